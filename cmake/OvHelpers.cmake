@@ -1,0 +1,24 @@
+# ov_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable; every test case runs in its own process under ctest.
+function(ov_add_test name)
+  if(NOT OV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE OV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "OV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# ov_shared_deliverable(<name> LIBS <targets...>)
+# A deliverable shared library built from the whole-archive of its static core, so that the
+# exported C functions (marked with default visibility) are all kept.
+function(ov_shared_deliverable name)
+  cmake_parse_arguments(D "" "" "CORE;LIBS" ${ARGN})
+  add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cc)
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${D_CORE}>" ${D_LIBS})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
