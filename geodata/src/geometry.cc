@@ -50,6 +50,7 @@ bool RangesOverlap(std::int32_t a0, std::int32_t a1, std::int32_t b0, std::int32
 
 }  // namespace
 
+// clang-format off
 const std::int32_t GeoSinTable[kGeoSinTableSize] = {
     0, 1608, 3216, 4821, 6424, 8022, 9616, 11204,
     12785, 14359, 15924, 17479, 19024, 20557, 22078, 23586,
@@ -92,6 +93,7 @@ const std::int32_t GeoSinTable[kGeoSinTableSize] = {
     60547, 61145, 61705, 62228, 62714, 63162, 63572, 63944,
     64277, 64571, 64827, 65043, 65220, 65358, 65457, 65516,
 };
+// clang-format on
 
 std::int32_t GeoSinMul(std::int32_t step, std::int16_t v) {
     const std::int64_t t = GeoSinTable[step & 255];
@@ -181,9 +183,9 @@ std::int32_t GeoInterpolate(std::int32_t x0, std::int32_t y0, std::int32_t x1, s
         }
     }
     // A quotient past 31 bits without a 1 bit appended beyond 2^30 is too large all the same.
-    const std::int64_t magnitude =
-        (overflow || q > static_cast<std::uint64_t>(kInt32Max)) ? kInt32Max
-                                                                 : static_cast<std::int64_t>(q);
+    const std::int64_t magnitude = (overflow || q > static_cast<std::uint64_t>(kInt32Max))
+                                       ? kInt32Max
+                                       : static_cast<std::int64_t>(q);
     return ClampToInt32(static_cast<std::int64_t>(y0) + sign * magnitude);
 }
 
@@ -327,8 +329,8 @@ void RectNormalize(GeoRect* r) {
 int GeoPointInPolygon(std::int32_t n, const AbsolutePoint* points, const AbsolutePoint* p) {
     if (n < 4) return kGeoOutside;
     // Work copy without consecutive repeats.
-    auto* pts = static_cast<AbsolutePoint*>(std::malloc(sizeof(AbsolutePoint) *
-                                                        static_cast<std::size_t>(n)));
+    auto* pts = static_cast<AbsolutePoint*>(
+        std::malloc(sizeof(AbsolutePoint) * static_cast<std::size_t>(n)));
     if (pts == nullptr) return kGeoOutside;
     std::int32_t count = 0;
     for (std::int32_t i = 0; i < n; ++i) {

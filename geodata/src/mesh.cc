@@ -9,7 +9,7 @@ std::atomic<std::int32_t> g_kindSet{0};
 constexpr std::uint32_t U(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 
 // The packing of the full-mesh kinds; quarter kinds pack their enclosing full mesh the same way.
-bool PackFullMesh(MapDataKind kind, std::int32_t c, std::int32_t r, std::uint32_t* code) {
+bool PackFullMesh(MapDataKind kind, std::int32_t c, std::int32_t r, MeshCode* code) {
     switch (kind) {
         case 0x10002:
             *code = ((U(c) << 7) & 0xFFFFu) | (U(r) << 23);
@@ -104,15 +104,15 @@ void MeshPositionFromAbs(MeshPosition* out, const AbsolutePoint* p, std::int32_t
         *out = MeshPosition{0, 0};
         return;
     }
-    const std::int64_t cx = (static_cast<std::int64_t>(p->x) - L->originX) * L->unitDenX /
-                            L->unitNumX / L->pointsX;
-    const std::int64_t cy = (static_cast<std::int64_t>(p->y) - L->originY) * L->unitDenY /
-                            L->unitNumY / L->pointsY;
+    const std::int64_t cx =
+        (static_cast<std::int64_t>(p->x) - L->originX) * L->unitDenX / L->unitNumX / L->pointsX;
+    const std::int64_t cy =
+        (static_cast<std::int64_t>(p->y) - L->originY) * L->unitDenY / L->unitNumY / L->pointsY;
     out->column = static_cast<std::int32_t>(cx);
     out->row = static_cast<std::int32_t>(cy);
 }
 
-int MeshCodeFromPosition(const MeshPosition* pos, MapDataKind kind, std::uint32_t* code,
+int MeshCodeFromPosition(const MeshPosition* pos, MapDataKind kind, MeshCode* code,
                          std::int32_t* subMesh) {
     std::int32_t c = pos->column;
     std::int32_t r = pos->row;
@@ -126,7 +126,7 @@ int MeshCodeFromPosition(const MeshPosition* pos, MapDataKind kind, std::uint32_
         r /= 4;
         full = kind & ~kMapKindQuarterBit;
     }
-    std::uint32_t packed = 0;
+    MeshCode packed = 0;
     if (!PackFullMesh(full, c, r, &packed)) return 0;
     *code = packed;
     *subMesh = s;

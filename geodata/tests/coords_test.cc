@@ -190,8 +190,8 @@ TEST(BearingParseOne, ReadsFieldsAsTheTextHoldsThem) {
         int deg, min, sec, ms;
     };
     const Case cases[] = {
-        {"139", 139, 0, 0, 0},              // no point: degrees only
-        {"139.4", 139, 40, 0, 0},           // a single minute digit reads as tens
+        {"139", 139, 0, 0, 0},     // no point: degrees only
+        {"139.4", 139, 40, 0, 0},  // a single minute digit reads as tens
         {"139.45", 139, 45, 0, 0},
         {"139.453", 139, 45, 30, 0},
         {"139.4535129", 139, 45, 35, 120},  // two fraction digits; the third is ignored
@@ -200,10 +200,10 @@ TEST(BearingParseOne, ReadsFieldsAsTheTextHoldsThem) {
         {"139.", 139, 0, 0, 0},
         {"", 0, 0, 0, 0},
         {".", 0, 0, 0, 0},
-        {"139.7299", 139, 72, 99, 0},       // out-of-range fields pass through
-        {"abc.defghi", 0, 0, 0, 0},         // letters read as 0
-        {"1x9.4y3z12", 1, 4, 3, 120},        // digits up to the first other character
-        {"139.45 5", 139, 45, 5, 0},        // a blank before a digit is skipped
+        {"139.7299", 139, 72, 99, 0},  // out-of-range fields pass through
+        {"abc.defghi", 0, 0, 0, 0},    // letters read as 0
+        {"1x9.4y3z12", 1, 4, 3, 120},  // digits up to the first other character
+        {"139.45 5", 139, 45, 5, 0},   // a blank before a digit is skipped
     };
     for (const Case& c : cases) {
         LatLongAxis a = Axis(9, 9, 9, 9);
@@ -428,10 +428,18 @@ TEST(MapCheckServiceArea, EdgesAreInside) {
         int inside;
     };
     const Case cases[] = {
-        {199229440, 245760000, 1}, {199229441, 245760000, 0}, {157286400, 245760000, 1},
-        {157286399, 245760000, 0}, {182190080, 220200960, 1}, {182190080, 220200959, 0},
-        {182190080, 272629760, 1}, {182190080, 272629761, 0}, {157286400, 220200960, 1},
-        {199229440, 272629760, 1}, {0, 0, 0},                 {-182190080, 245760000, 0},
+        {199229440, 245760000, 1},
+        {199229441, 245760000, 0},
+        {157286400, 245760000, 1},
+        {157286399, 245760000, 0},
+        {182190080, 220200960, 1},
+        {182190080, 220200959, 0},
+        {182190080, 272629760, 1},
+        {182190080, 272629761, 0},
+        {157286400, 220200960, 1},
+        {199229440, 272629760, 1},
+        {0, 0, 0},
+        {-182190080, 245760000, 0},
     };
     for (const Case& c : cases) {
         const AbsolutePoint p{c.x, c.y};

@@ -109,9 +109,18 @@ TEST(IntSqrt, SmallAndEdgeValues) {
     struct Case {
         std::uint32_t n, root;
     };
-    const Case cases[] = {{0, 0},          {1, 1},         {2, 1},        {3, 2},
-                          {4, 2},          {6, 2},         {7, 3},        {16383, 128},
-                          {16384, 128},    {65535, 256},   {65536, 256},  {1000000, 1000},
+    const Case cases[] = {{0, 0},
+                          {1, 1},
+                          {2, 1},
+                          {3, 2},
+                          {4, 2},
+                          {6, 2},
+                          {7, 3},
+                          {16383, 128},
+                          {16384, 128},
+                          {65535, 256},
+                          {65536, 256},
+                          {1000000, 1000},
                           {0xFFFFFFFFu, 65536}};
     for (const Case& c : cases) EXPECT_EQ(IntSqrt(c.n), c.root) << c.n;
 }
@@ -183,15 +192,15 @@ TEST(GeoInterpolate, PointsOnTheLineThroughTwoPoints) {
     };
     const Case cases[] = {
         {0, 0, 10, 100, 5, 50},
-        {0, 0, 10, 100, 15, 150},   // extended beyond the second point
-        {0, 0, 10, 100, -5, -50},   // and before the first
-        {0, 100, 10, 0, 5, 50},     // falling line
-        {10, 0, 0, 100, 5, 50},     // points given right to left
-        {0, 0, 3, 10, 1, 3},        // 3.33 truncates toward zero
-        {0, 0, 3, -10, 1, -3},      // -3.33 too
-        {0, 5, 3, 5, 100, 5},       // horizontal: y0
-        {7, 3, 7, 9, 100, 7},       // vertical: x0, as callers never ask for it
-        {5, 5, 15, 25, 5, 5},       // x at the first point
+        {0, 0, 10, 100, 15, 150},  // extended beyond the second point
+        {0, 0, 10, 100, -5, -50},  // and before the first
+        {0, 100, 10, 0, 5, 50},    // falling line
+        {10, 0, 0, 100, 5, 50},    // points given right to left
+        {0, 0, 3, 10, 1, 3},       // 3.33 truncates toward zero
+        {0, 0, 3, -10, 1, -3},     // -3.33 too
+        {0, 5, 3, 5, 100, 5},      // horizontal: y0
+        {7, 3, 7, 9, 100, 7},      // vertical: x0, as callers never ask for it
+        {5, 5, 15, 25, 5, 5},      // x at the first point
         {-1000000000, -1000000000, 1000000000, 1000000000, 12345, 12345},
         {0, 0, 1000000, 1000000000, 1, 1000},
     };
@@ -282,8 +291,8 @@ TEST(GeoDistanceMetres, FactorsOfCentralJapan) {
         {P(0, 0), P(0, 65536), 3696},
         {P(0, 0), P(65536, 65536), 5839},  // sqrt(4,520^2 + 3,696^2) = 5,838.7
         {P(100, 100), P(100, 100), 0},
-        {P(1, 0), P(0, 0), 1},             // -4,520 >> 16 rounds down to -1
-        {P(0, 0), P(1, 0), 0},             // 4,520 >> 16 is 0
+        {P(1, 0), P(0, 0), 1},  // -4,520 >> 16 rounds down to -1
+        {P(0, 0), P(1, 0), 0},  // 4,520 >> 16 is 0
         // One degree of longitude and one of latitude.
         {P(182190080, 245760000), P(182190080 + 1310720, 245760000), 90400},
         {P(182190080, 245760000), P(182190080, 245760000 + 1966080), 110880},
@@ -324,14 +333,12 @@ std::vector<DistanceVector> LoadDistanceVectors() {
 
 AbsolutePoint FromMilliseconds(long latMs, long lonMs) {
     LatLongDms d{};
-    d.lat = LatLongAxis{static_cast<std::int16_t>(latMs / 3600000),
-                        static_cast<std::uint8_t>(latMs / 60000 % 60),
-                        static_cast<std::uint8_t>(latMs / 1000 % 60),
-                        static_cast<std::uint16_t>(latMs % 1000)};
-    d.lon = LatLongAxis{static_cast<std::int16_t>(lonMs / 3600000),
-                        static_cast<std::uint8_t>(lonMs / 60000 % 60),
-                        static_cast<std::uint8_t>(lonMs / 1000 % 60),
-                        static_cast<std::uint16_t>(lonMs % 1000)};
+    d.lat = LatLongAxis{
+        static_cast<std::int16_t>(latMs / 3600000), static_cast<std::uint8_t>(latMs / 60000 % 60),
+        static_cast<std::uint8_t>(latMs / 1000 % 60), static_cast<std::uint16_t>(latMs % 1000)};
+    d.lon = LatLongAxis{
+        static_cast<std::int16_t>(lonMs / 3600000), static_cast<std::uint8_t>(lonMs / 60000 % 60),
+        static_cast<std::uint8_t>(lonMs / 1000 % 60), static_cast<std::uint16_t>(lonMs % 1000)};
     AbsolutePoint p{};
     LatLongToAbs(&p, &d);
     return p;
@@ -351,8 +358,8 @@ TEST(GeoDistanceMetres, AgreesWithGeodesicDistancesInCentralJapan) {
         std::uint32_t d = 0;
         GeoDistanceMetres(&d, &a, &b);
         const double tolerance = v.metres * 0.0135 + 3.0;
-        EXPECT_NEAR(d, v.metres, tolerance) << v.lat1 << " " << v.lon1 << " " << v.lat2 << " "
-                                            << v.lon2;
+        EXPECT_NEAR(d, v.metres, tolerance)
+            << v.lat1 << " " << v.lon1 << " " << v.lat2 << " " << v.lon2;
         if (v.metres > 1000) worst = std::max(worst, std::abs(d - v.metres) / v.metres);
         std::uint32_t back = 0;
         GeoDistanceMetres(&back, &b, &a);
@@ -430,16 +437,16 @@ TEST(RectCrossesLine, AxisParallelSegmentsAndSlopingLines) {
         int crosses;
     };
     const Case cases[] = {
-        {P(50, -10), P(50, 10), 1},      // vertical into the top
-        {P(50, 10), P(50, -10), 1},      // the same reversed
-        {P(50, -20), P(50, -10), 0},     // vertical above
-        {P(100, 100), P(100, 300), 1},   // vertical touching a corner
-        {P(101, -10), P(101, 300), 0},   // vertical just right of it
-        {P(-10, 50), P(10, 50), 1},      // horizontal into the left
-        {P(120, 50), P(300, 50), 0},     // horizontal to the right
-        {P(-10, -10), P(110, 110), 1},   // diagonal through
-        {P(-10, 50), P(50, -10), 1},     // cuts the top-left corner
-        {P(150, 0), P(250, 100), 0},     // its line passes beside the rectangle
+        {P(50, -10), P(50, 10), 1},     // vertical into the top
+        {P(50, 10), P(50, -10), 1},     // the same reversed
+        {P(50, -20), P(50, -10), 0},    // vertical above
+        {P(100, 100), P(100, 300), 1},  // vertical touching a corner
+        {P(101, -10), P(101, 300), 0},  // vertical just right of it
+        {P(-10, 50), P(10, 50), 1},     // horizontal into the left
+        {P(120, 50), P(300, 50), 0},    // horizontal to the right
+        {P(-10, -10), P(110, 110), 1},  // diagonal through
+        {P(-10, 50), P(50, -10), 1},    // cuts the top-left corner
+        {P(150, 0), P(250, 100), 0},    // its line passes beside the rectangle
         // A short segment far away whose line passes through: its own extent is not tested.
         {P(1000, 1000), P(1001, 1001), 1},
     };
@@ -458,9 +465,9 @@ TEST(GeoPointInPolygon, SquareInsideOutsideAndBoundary) {
         int result;
     };
     const Case cases[] = {
-        {P(5, 5), kGeoInside},   {P(15, 5), kGeoOutside}, {P(-1, 5), kGeoOutside},
-        {P(5, 11), kGeoOutside}, {P(10, 5), kGeoInside},  {P(0, 5), kGeoInside},
-        {P(0, 0), kGeoInside},   {P(10, 10), kGeoInside}, {P(5, 0), kGeoInside},
+        {P(5, 5), kGeoInside},   {P(15, 5), kGeoOutside},  {P(-1, 5), kGeoOutside},
+        {P(5, 11), kGeoOutside}, {P(10, 5), kGeoInside},   {P(0, 5), kGeoInside},
+        {P(0, 0), kGeoInside},   {P(10, 10), kGeoInside},  {P(5, 0), kGeoInside},
         {P(5, 10), kGeoInside},  {P(11, 10), kGeoOutside}, {P(-1, 0), kGeoOutside},
     };
     for (const Case& c : cases) {
@@ -486,8 +493,8 @@ TEST(GeoPointInPolygon, VerticesOnTheTestLine) {
     p = P(5, 5);
     EXPECT_EQ(GeoPointInPolygon(6, notch, &p), kGeoInside);
     // A horizontal edge on the line, approached from below and left above: one crossing.
-    const AbsolutePoint step[] = {P(0, 0), P(10, 0), P(10, 5), P(20, 5), P(20, 10),
-                                  P(0, 10), P(0, 0)};
+    const AbsolutePoint step[] = {P(0, 0),   P(10, 0), P(10, 5), P(20, 5),
+                                  P(20, 10), P(0, 10), P(0, 0)};
     p = P(25, 5);
     EXPECT_EQ(GeoPointInPolygon(7, step, &p), kGeoOutside);
     p = P(15, 5);
@@ -497,7 +504,7 @@ TEST(GeoPointInPolygon, VerticesOnTheTestLine) {
 }
 
 TEST(GeoPointInPolygon, RepeatsAreDroppedAndShortRingsAreOutside) {
-    const AbsolutePoint doubled[] = {P(0, 0), P(0, 0),   P(10, 0), P(10, 0), P(10, 10),
+    const AbsolutePoint doubled[] = {P(0, 0),  P(0, 0),  P(10, 0), P(10, 0), P(10, 10),
                                      P(0, 10), P(0, 10), P(0, 0),  P(0, 0)};
     AbsolutePoint p = P(5, 5);
     EXPECT_EQ(GeoPointInPolygon(9, doubled, &p), kGeoInside);

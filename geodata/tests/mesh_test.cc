@@ -15,21 +15,20 @@ namespace {
 
 AbsolutePoint FromMilliseconds(long latMs, long lonMs) {
     LatLongDms d{};
-    d.lat = LatLongAxis{static_cast<std::int16_t>(latMs / 3600000),
-                        static_cast<std::uint8_t>(latMs / 60000 % 60),
-                        static_cast<std::uint8_t>(latMs / 1000 % 60),
-                        static_cast<std::uint16_t>(latMs % 1000)};
-    d.lon = LatLongAxis{static_cast<std::int16_t>(lonMs / 3600000),
-                        static_cast<std::uint8_t>(lonMs / 60000 % 60),
-                        static_cast<std::uint8_t>(lonMs / 1000 % 60),
-                        static_cast<std::uint16_t>(lonMs % 1000)};
+    d.lat = LatLongAxis{
+        static_cast<std::int16_t>(latMs / 3600000), static_cast<std::uint8_t>(latMs / 60000 % 60),
+        static_cast<std::uint8_t>(latMs / 1000 % 60), static_cast<std::uint16_t>(latMs % 1000)};
+    d.lon = LatLongAxis{
+        static_cast<std::int16_t>(lonMs / 3600000), static_cast<std::uint8_t>(lonMs / 60000 % 60),
+        static_cast<std::uint8_t>(lonMs / 1000 % 60), static_cast<std::uint16_t>(lonMs % 1000)};
     AbsolutePoint p{};
     LatLongToAbs(&p, &d);
     return p;
 }
 
 AbsolutePoint Degrees(int latDeg, int latMin, int lonDeg, int lonMin) {
-    return FromMilliseconds(latDeg * 3600000L + latMin * 60000L, lonDeg * 3600000L + lonMin * 60000L);
+    return FromMilliseconds(latDeg * 3600000L + latMin * 60000L,
+                            lonDeg * 3600000L + lonMin * 60000L);
 }
 
 // Tokyo station, 35.6812 N 139.7671 E: regional mesh 5339-46-11.
@@ -97,8 +96,8 @@ TEST(MapDataLevelTable, RowsDescribeTheStatedMeshSizes) {
     // Width and height of a mesh per level in absolute units: 8 degrees by 5 degrees 20 minutes,
     // 2 degrees by 1 degree 20 minutes, 30 by 20 minutes, 7 minutes 30 seconds by 5 minutes,
     // 1 minute 30 seconds by 1 minute, 28.125 by 18.75 seconds.
-    const std::int64_t side[6] = {8LL * 1310720, 2LL * 1310720, 1310720 / 2, 1310720 / 8,
-                                  1310720 / 40, 1310720 * 28125LL / 3600000};
+    const std::int64_t side[6] = {8LL * 1310720, 2LL * 1310720, 1310720 / 2,
+                                  1310720 / 8,   1310720 / 40,  1310720 * 28125LL / 3600000};
     const MapDataKind kinds[6] = {0x10005, 0x10004, 0x10003, 0x10011, 0x10013, 0x10021};
     for (int level = 0; level < 6; ++level) {
         const MapDataLevel& full = MapDataLevelTable[level];
@@ -167,8 +166,8 @@ TEST(MeshGridTable, SizesPointsAndOrigins) {
         EXPECT_EQ(MeshGridTable[row].originY, regional.y) << row;
     }
     EXPECT_EQ(MeshGridTable[11].originX, Degrees(0, 0, 99, 0).x);
-    EXPECT_EQ(MeshGridTable[8].size, 16384);      // a third mesh
-    EXPECT_EQ(MeshGridTable[9].size, 163840);     // a secondary mesh
+    EXPECT_EQ(MeshGridTable[8].size, 16384);   // a third mesh
+    EXPECT_EQ(MeshGridTable[9].size, 163840);  // a secondary mesh
     EXPECT_EQ(MeshGridTable[10].size, 4 * 163840);
     EXPECT_EQ(MeshGridTable[11].size, 2 * 1310720);
 
@@ -370,8 +369,7 @@ TEST(AbsToRegionalMeshCode, AgreesWithJisCodes) {
         SCOPED_TRACE(std::to_string(m.latMs) + " " + std::to_string(m.lonMs));
         RegionalMeshCode c{};
         ASSERT_EQ(AbsToRegionalMeshCode(&c, &p, 8), 0);
-        ExpectCode(c, PrimaryByte(m.p), PrimaryByte(m.u), DigitPair(m.v, m.q),
-                   DigitPair(m.w, m.r));
+        ExpectCode(c, PrimaryByte(m.p), PrimaryByte(m.u), DigitPair(m.v, m.q), DigitPair(m.w, m.r));
         ASSERT_EQ(AbsToRegionalMeshCode(&c, &p, 9), 0);
         ExpectCode(c, PrimaryByte(m.p), PrimaryByte(m.u), DigitPair(m.v, m.q), 0xAA);
         ASSERT_EQ(AbsToRegionalMeshCode(&c, &p, 10), 0);
@@ -401,8 +399,8 @@ TEST(MeshPoints, OffsetsInsideTheMeshOfARow) {
     // Level 5 meshes: 10,240 units on 4,096 points.
     a = AbsolutePoint{10240 * 7 + 5, 10240 * 3 + 10239};
     AbsToMeshPoint(&mp, &a, 0);
-    EXPECT_EQ(mp.x, 2);      // (5 x 2 + 2) / 5
-    EXPECT_EQ(mp.y, 4096);   // (10,239 x 2 + 2) / 5: the far edge
+    EXPECT_EQ(mp.x, 2);     // (5 x 2 + 2) / 5
+    EXPECT_EQ(mp.y, 4096);  // (10,239 x 2 + 2) / 5: the far edge
     // Rows outside the table give zero.
     AbsToMeshPoint(&mp, &a, 13);
     EXPECT_EQ(mp.x, 0);

@@ -51,11 +51,12 @@ static_assert(offsetof(LatLongDms, lon) == 6);
 // digits.
 inline constexpr std::size_t kBearingTextSize = 16;
 inline constexpr std::size_t kBearingTextMaxChars = kBearingTextSize - 1;
+using BearingText = char[kBearingTextSize];
 
 // The point form of figure, pin, route-point and polygon records (32 bytes).
 struct BearingPoint {
-    char x[kBearingTextSize];  // longitude text
-    char y[kBearingTextSize];  // latitude text
+    BearingText x;  // longitude text
+    BearingText y;  // latitude text
 };
 static_assert(sizeof(BearingPoint) == 32);
 
@@ -104,7 +105,7 @@ void BearingParseOne(LatLongAxis* out, const char* text);
 void BearingFormat(LatLongDms* io, char* lonText, char* latText);
 
 // Field kinds of BearingAppendField.
-inline constexpr int kBearingFieldTwoDigits = 1;  // value / 10 and value mod 10
+inline constexpr int kBearingFieldTwoDigits = 1;   // value / 10 and value mod 10
 inline constexpr int kBearingFieldHundredths = 2;  // ms / 100 and (ms mod 100) / 10
 
 // Appends the two digits of `value` for `kind` to the terminated text in the 16-byte field

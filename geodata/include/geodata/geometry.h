@@ -33,18 +33,22 @@ std::int32_t GeoCosMul(std::int32_t step, std::int16_t v);
 std::int32_t GeoSinInterp(std::uint32_t angle, std::int32_t length);
 std::int32_t GeoCosInterp(std::uint32_t angle, std::int32_t length);
 
-// Integer square root by a table-free estimate and two refinement steps, then a last correction.
-// The result is the nearest root for most inputs; for about one large input in a hundred it is
-// one above it. IntSqrt(2) = 1, IntSqrt(3) = 2, IntSqrt(0xFFFFFFFF) = 65,536.
+// Integer square root by a table-free estimate, two refinement steps and a last correction by
+// e x (e + 1) < n (a 32-bit product). Below 2^20 the result is the nearest root; above, about one
+// input in a hundred comes out one above it, and a few near 2^30 two above.
+// IntSqrt(2) = 1, IntSqrt(3) = 2, IntSqrt(0xFFFFFFFF) = 65,536.
 std::uint32_t IntSqrt(std::uint32_t n);
 
-// Square root of a 64-bit value from a 32-bit window that starts at its highest bit pair; the
-// result holds about 16 significant bits.
+// Square root of a 64-bit value: IntSqrt of the 32-bit window that starts at its highest bit pair,
+// shifted back. The result holds about 16 significant bits; a root of 2^32 or more (only for the
+// very largest inputs) is kept at 0xFFFFFFFF.
 std::uint32_t IntSqrt64(std::uint64_t v);
 
-// The y of the line through (x0, y0) and (x1, y1) at x, extended beyond both ends. A horizontal
-// line gives y0; a vertical line gives x0 (callers never ask for one). A result whose magnitude
-// leaves 30 bits is 2,147,483,647 away from y0 in the line's direction, kept within 32 bits.
+// The y of the line through (x0, y0) and (x1, y1) at x, extended beyond both ends, truncated
+// toward zero. A horizontal line gives y0; a vertical line gives x0 (callers never ask for one).
+// The quotient |y1 - y0| x |x - x0| / |x1 - x0| is built one bit at a time; when appending a 1
+// bit brings it to 2^30 or more (or it outgrows 31 bits) it becomes 2,147,483,647. The sum with y0
+// is kept within 32 bits.
 std::int32_t GeoInterpolate(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                             std::int32_t x);
 

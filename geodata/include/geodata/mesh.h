@@ -90,11 +90,15 @@ static_assert(sizeof(MeshRange) == 16);
 // the position (0, 0).
 void MeshPositionFromAbs(MeshPosition* out, const AbsolutePoint* p, std::int32_t level);
 
-// Packs a mesh position into the 32-bit mesh code of `kind`. Quarter kinds pack the position of
+// The 32-bit key of one mesh of one kind: it keys the volume index, the mesh cache, the server
+// requests and the server's disk cache.
+using MeshCode = std::uint32_t;
+
+// Packs a mesh position into the mesh code of `kind`. Quarter kinds pack the position of
 // the enclosing full mesh (column / 4, row / 4) and give the sub-mesh number
 // (column mod 4) + 10 x (row mod 4); other kinds give sub-mesh number 0. Returns 1, or 0 for a
 // kind without packing (outputs untouched).
-int MeshCodeFromPosition(const MeshPosition* pos, MapDataKind kind, std::uint32_t* code,
+int MeshCodeFromPosition(const MeshPosition* pos, MapDataKind kind, MeshCode* code,
                          std::int32_t* subMesh);
 
 // A standard regional grid square code (4 bytes). Digits are packed two to a byte.
@@ -115,7 +119,7 @@ inline constexpr std::uint8_t kRegionalMeshAbsent = 0xAA;  // the digit pair is 
 // One row of the mesh point grid table. A mesh-relative point p becomes
 // p x multiplier / divisor absolute units.
 struct MeshGrid {
-    std::int32_t size;  // mesh size in absolute units
+    std::int32_t size;    // mesh size in absolute units
     std::int32_t points;  // points per mesh side
     std::int32_t multiplier;
     std::int32_t divisor;
