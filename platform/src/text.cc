@@ -147,13 +147,15 @@ std::string Sjis(std::string_view utf8) {
     if (cp < 0) {
         std::snprintf(what, sizeof what, "Sjis: malformed UTF-8 at byte %zu", bad);
     } else {
-        std::snprintf(what, sizeof what, "Sjis: U+%04lX \"%.*s\" at byte %zu has no CP932 form",
-                      cp, static_cast<int>(len), utf8.data() + bad, bad);
+        std::snprintf(what, sizeof what, "Sjis: U+%04lX \"%.*s\" at byte %zu has no CP932 form", cp,
+                      static_cast<int>(len), utf8.data() + bad, bad);
     }
     throw std::invalid_argument(what);
 }
 
-bool IsCp932LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsCp932LeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 std::size_t Cp932CutLength(std::string_view s, std::size_t maxBytes) {
     std::size_t i = 0;

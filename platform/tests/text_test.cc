@@ -24,14 +24,14 @@ struct KnownChar {
 TEST(Cp932, KnownCodePointsBothWays) {
     const KnownChar table[] = {
         {"東京", u"\u6771\u4EAC", bytes({0x93, 0x8C, 0x8B, 0x9E})},
-        {"～", u"\uFF5E", bytes({0x81, 0x60})},                 // full-width tilde
-        {"①", u"\u2460", bytes({0x87, 0x40})},                  // NEC row 13
-        {"ｱ", u"\uFF71", bytes({0xB1})},                        // half-width katakana
-        {"－", u"\uFF0D", bytes({0x81, 0x7C})},                 // full-width minus
+        {"～", u"\uFF5E", bytes({0x81, 0x60})},  // full-width tilde
+        {"①", u"\u2460", bytes({0x87, 0x40})},   // NEC row 13
+        {"ｱ", u"\uFF71", bytes({0xB1})},         // half-width katakana
+        {"－", u"\uFF0D", bytes({0x81, 0x7C})},  // full-width minus
         {"￢", u"\uFFE2", bytes({0x81, 0xCA})},
-        {"ⅰ", u"\u2170", bytes({0xFA, 0x40})},                  // IBM extension
-        {"A\\~", u"A\\~", "A\\~"},                              // ASCII stays ASCII
-        {"ソ", u"\u30BD", bytes({0x83, 0x5C})},                 // trail byte 0x5C
+        {"ⅰ", u"\u2170", bytes({0xFA, 0x40})},   // IBM extension
+        {"A\\~", u"A\\~", "A\\~"},               // ASCII stays ASCII
+        {"ソ", u"\u30BD", bytes({0x83, 0x5C})},  // trail byte 0x5C
         {"", u"", ""},
     };
     for (const auto& c : table) {
@@ -54,13 +54,13 @@ TEST(Cp932, OneWayMappings) {
 }
 
 TEST(Cp932, UnrepresentableAndMalformedInputFail) {
-    EXPECT_EQ(plat::Utf8ToCp932("caf\u00E9"), std::nullopt);   // é has no CP932 form
-    EXPECT_EQ(plat::Utf8ToCp932("\xFF"), std::nullopt);        // not UTF-8
-    EXPECT_EQ(plat::Utf8ToCp932("\xE6\x9D"), std::nullopt);    // truncated sequence
+    EXPECT_EQ(plat::Utf8ToCp932("caf\u00E9"), std::nullopt);  // é has no CP932 form
+    EXPECT_EQ(plat::Utf8ToCp932("\xFF"), std::nullopt);       // not UTF-8
+    EXPECT_EQ(plat::Utf8ToCp932("\xE6\x9D"), std::nullopt);   // truncated sequence
     EXPECT_EQ(plat::Utf16ToCp932(u"\u00E9"), std::nullopt);
     EXPECT_EQ(plat::Utf16ToCp932(std::u16string(1, u'\xD800')), std::nullopt);  // lone surrogate
     EXPECT_EQ(plat::Cp932ToUtf8(bytes({0x93})), std::nullopt);                  // lead byte alone
-    EXPECT_EQ(plat::Cp932ToUtf16(bytes({0x81, 0x20})), std::nullopt);          // bad trail byte
+    EXPECT_EQ(plat::Cp932ToUtf16(bytes({0x81, 0x20})), std::nullopt);           // bad trail byte
 }
 
 TEST(Cp932, SjisNamesTheCharacterItCannotConvert) {
