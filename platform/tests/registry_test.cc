@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -343,6 +345,37 @@ TEST_F(Registry, LeavesAStoreOfANewerVersionAlone) {
                              &k, nullptr),
               ERROR_BADDB);
     EXPECT_EQ(fixture::readFile(store()), file);
+}
+
+TEST_F(Registry, WritersInTwoProcessesLoseNothing) {
+    RegCloseKey(create(HKEY_LOCAL_MACHINE, "Shared"));
+    auto writeMany = [](const char* prefix) {
+        HKEY k = open(HKEY_LOCAL_MACHINE, "Shared", KEY_SET_VALUE);
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = prefix + std::to_string(i);
+            if (setDword(k, name.c_str(), i) != ERROR_SUCCESS) return false;
+        }
+        RegCloseKey(k);
+        return true;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(writeMany("child") ? 0 : 1);
+    EXPECT_TRUE(writeMany("parent"));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    HKEY k = open(HKEY_LOCAL_MACHINE, "Shared");
+    DWORD count = 0;
+    char name[32];
+    for (DWORD n = sizeof name;
+         RegEnumValue(k, count, name, &n, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         n = sizeof name) {
+        ++count;
+    }
+    EXPECT_EQ(count, 80u);
+    RegCloseKey(k);
 }
 
 TEST(RegistryLocation, FollowsTheEnvironment) {
