@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 namespace geodata {
@@ -301,6 +302,12 @@ std::unique_ptr<Volume> Volume::open(const std::string& hostPath) {
     if (!v->readAt(kVolumeDirectoryPosition, sector.data(), sector.size())) return nullptr;
     if (!v->directory_.parse(sector)) return nullptr;
     return v;
+}
+
+Volume::Volume(int fd, std::string path, std::uint64_t size)
+    : fd_(fd), path_(std::move(path)), size_(size) {
+    static std::atomic<std::uint64_t> next{1};
+    serial_ = next.fetch_add(1);
 }
 
 Volume::~Volume() {

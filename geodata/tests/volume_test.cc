@@ -392,6 +392,9 @@ TEST(VolumeSetTest, OpensTheVolumesOfTheList) {
     EXPECT_EQ(set.current()->path(), dir / "ONE.DAT");
     EXPECT_EQ(set.at(1)->path(), dir / "sub/TWO.DAT");
     EXPECT_EQ(set.findKind(0x10011).position, ChainVolume::kRoot);
+    const std::uint64_t serial0 = set.at(0)->serial();
+    EXPECT_NE(serial0, 0u);
+    EXPECT_NE(serial0, set.at(1)->serial());
     set.advance();
     EXPECT_EQ(set.currentIndex(), 1u);
     set.advance();
@@ -404,6 +407,7 @@ TEST(VolumeSetTest, OpensTheVolumesOfTheList) {
     ASSERT_TRUE(set.open(dir.path()));
     EXPECT_EQ(set.count(), 2u);
     EXPECT_EQ(set.currentIndex(), 0u);
+    EXPECT_NE(set.at(0)->serial(), serial0);  // a reopened volume is a new one
 
     set.close();
     EXPECT_EQ(set.count(), 0u);

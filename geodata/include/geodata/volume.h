@@ -125,6 +125,8 @@ public:
     Volume& operator=(const Volume&) = delete;
 
     const std::string& path() const { return path_; }
+    // A number no other volume opened by this process has had (never 0).
+    std::uint64_t serial() const { return serial_; }
     const VolumeDirectory& directory() const { return directory_; }
     // The file's size in bytes, taken when it was opened.
     std::uint64_t fileSize() const { return size_; }
@@ -136,10 +138,11 @@ public:
     bool readAt(std::uint64_t position, void* buffer, std::size_t length) const;
 
 private:
-    Volume(int fd, std::string path, std::uint64_t size) : fd_(fd), path_(std::move(path)), size_(size) {}
+    Volume(int fd, std::string path, std::uint64_t size);
     int fd_;
     std::string path_;
     std::uint64_t size_;
+    std::uint64_t serial_;
     VolumeDirectory directory_;
 };
 
