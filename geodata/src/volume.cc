@@ -174,18 +174,18 @@ VolumeExtent VolumeFindMesh(std::span<const std::uint8_t> block, std::uint32_t k
 
 bool VolumeIndexParent(std::uint32_t kind, std::uint32_t code, std::uint32_t* parentKind,
                        std::uint32_t* parentCode) {
-    if ((kind >> 16) != 1 || kind == kKindRootIndex) return false;
+    if ((kind >> 16) != 1 || kind == kMapKindRootDirectory) return false;
     switch ((kind >> 4) & 0xF) {
     case 0:
-        *parentKind = kKindRootIndex;
+        *parentKind = kMapKindRootDirectory;
         *parentCode = 0;
         return true;
     case 1:
-        *parentKind = kKindGroupIndex;
+        *parentKind = kMapKindGroupDirectory;
         *parentCode = code & 0xFF80FF80u;
         return true;
     case 2:
-        *parentKind = kKindCellIndex;
+        *parentKind = kMapKindThirdDirectory;
         *parentCode = code & 0xFFF0FFF0u;
         return true;
     default:
@@ -326,7 +326,7 @@ bool Volume::readAt(std::uint64_t position, void* buffer, std::size_t length) co
 }
 
 VolumeExtent VolumeLocate(const Volume& volume, std::uint32_t kind, std::uint32_t code) {
-    if (kind == kKindRootIndex) return VolumeFindKind(volume.directory(), kind);
+    if (kind == kMapKindRootDirectory) return VolumeFindKind(volume.directory(), kind);
     std::uint32_t parentKind, parentCode;
     if (!VolumeIndexParent(kind, code, &parentKind, &parentCode)) return {};
     // The chain is at most three index blocks deep, so the recursion ends.

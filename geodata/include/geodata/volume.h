@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "geodata/mesh.h"
+
 namespace geodata {
 
 // A volume is a CD image of 2,048-byte sectors that starts at CD sector 150: logical byte
@@ -29,11 +31,6 @@ inline constexpr std::uint64_t kVolumeDirectoryPosition = 0x53000;
 inline constexpr std::size_t kDataPathMax = 259;
 // The name of the volume list file in a data path.
 inline constexpr std::string_view kVolumeListName = "MAPDATA.INF";
-
-// Map data kinds of the volume index.
-inline constexpr std::uint32_t kKindRootIndex = 0x10000;
-inline constexpr std::uint32_t kKindGroupIndex = 0x10002;
-inline constexpr std::uint32_t kKindCellIndex = 0x10014;
 
 // Where a block lies in a volume, in logical bytes. Length 0 means "not found".
 struct VolumeExtent {
