@@ -15,13 +15,21 @@ namespace gdi_detail {
 extern const char kFontsConf[];
 
 void* FontConfig() {
-    static FcConfig* config = [] {
+    // The configuration is released at exit: fontconfig keeps parts of it where a leak checker
+    // cannot see them while it lives.
+    struct Holder {
+        FcConfig* config;
+        ~Holder() {
+            if (config) FcConfigDestroy(config);
+        }
+    };
+    static Holder holder{[] {
         FcConfig* c = FcInitLoadConfigAndFonts();
         if (c) FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kFontsConf),
                                               FcTrue);
         return c;
-    }();
-    return config;
+    }()};
+    return holder.config;
 }
 
 FontImpl::~FontImpl() {
