@@ -57,6 +57,7 @@ struct DcImpl {
     DibImpl* raster() const { return bitmap ? bitmap.Impl() : nullptr; }
     bool canDraw() const { return cr != nullptr && (kind != Dc::Kind::Printer || inPage); }
     Rect drawable() const;
+    Rect nearDrawable(const Rect& r) const;
     void bindBitmap(const Dib& dib);
 
     // Colours.
@@ -73,6 +74,7 @@ struct DcImpl {
     std::vector<Rect> visibleRects(const Rect& area) const;
 
     // Drawing (no recording, no argument checks beyond the geometry).
+    void polygonPath(std::span<const Point> points);  // sets cairo's path to the polygon
     void fillPath(const BrushDesc& b);  // fills cairo's current path with the brush
     void fillRect(const Rect& r, const BrushDesc& b);
     void drawLines(std::span<const Point> pts, bool closed);  // with the current pen

@@ -141,21 +141,100 @@ void DcImpl::cosmeticLines(std::span<const Point> pts, bool closed, const PenDes
     }
 }
 
+// cairo holds coordinates in 24.8 fixed point; shapes reaching beyond this are cut to a box
+// around the drawable area first.
+constexpr double kCairoSafe = double(1 << 22);
+
+namespace {
+
+using Vec = std::pair<double, double>;
+
+bool AllSafe(std::span<const Vec> v) {
+    for (const Vec& p : v) {
+        if (std::fabs(p.first) >= kCairoSafe || std::fabs(p.second) >= kCairoSafe) return false;
+    }
+    return true;
+}
+
+// The part of segment p-q inside the box, as parameters t0 <= t1 in [0, 1] (Liang-Barsky);
+// false when it misses the box.
+bool ClipSegment(const Vec& p, const Vec& q, double x0, double y0, double x1, double y1,
+                 double& t0, double& t1) {
+    t0 = 0;
+    t1 = 1;
+    double d[2] = {q.first - p.first, q.second - p.second};
+    double lo[2] = {x0, y0}, hi[2] = {x1, y1}, s[2] = {p.first, p.second};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (d[axis] == 0) {
+            if (s[axis] < lo[axis] || s[axis] > hi[axis]) return false;
+            continue;
+        }
+        double ta = (lo[axis] - s[axis]) / d[axis], tb = (hi[axis] - s[axis]) / d[axis];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// Sutherland-Hodgman against a box: inside the box the fill is the same under either rule.
+std::vector<Vec> ClipPolygon(std::vector<Vec> poly, double x0, double y0, double x1, double y1) {
+    auto clipEdge = [](const std::vector<Vec>& in, int axis, double bound, bool keepAbove) {
+        std::vector<Vec> out;
+        auto coord = [&](const Vec& p) { return axis == 0 ? p.first : p.second; };
+        auto inside = [&](const Vec& p) {
+            return keepAbove ? coord(p) >= bound : coord(p) <= bound;
+        };
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const Vec& a = in[i];
+            const Vec& b = in[(i + 1) % in.size()];
+            if (inside(a)) out.push_back(a);
+            if (inside(a) != inside(b)) {
+                double t = (bound - coord(a)) / (coord(b) - coord(a));
+                out.push_back({a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)});
+            }
+        }
+        return out;
+    };
+    poly = clipEdge(poly, 0, x0, true);
+    poly = clipEdge(poly, 0, x1, false);
+    poly = clipEdge(poly, 1, y0, true);
+    poly = clipEdge(poly, 1, y1, false);
+    return poly;
+}
+
+}  // namespace
+
+void DcImpl::polygonPath(std::span<const Point> points) {
+    std::vector<Vec> v;
+    for (const Point& p : points) v.push_back({double(p.x), double(p.y)});
+    if (!AllSafe(v)) {
+        Rect d = drawable();
+        v = ClipPolygon(std::move(v), d.left - 16.0, d.top - 16.0, d.right + 16.0, d.bottom + 16.0);
+    }
+    cairo_new_path(cr);
+    if (v.empty()) return;
+    cairo_move_to(cr, v[0].first, v[0].second);
+    for (std::size_t i = 1; i < v.size(); ++i) cairo_line_to(cr, v[i].first, v[i].second);
+    cairo_close_path(cr);
+}
+
 // Wide lines: cairo strokes at the pen width with flat dash ends and round joins; open lines
 // are lengthened by half the width at both ends, which gives their square ends. Odd widths are
 // centred on pixel centres, even widths on pixel edges.
 void DcImpl::geometricLines(std::span<const Point> pts, bool closed, const PenDesc& pd) {
     double w = pd.width;
     double off = pd.width % 2 == 1 ? 0.5 : 0.0;
-    std::vector<std::pair<double, double>> v;
+    std::vector<Vec> v;
     for (const Point& p : pts) {
-        std::pair<double, double> q{p.x + off, p.y + off};
+        Vec q{p.x + off, p.y + off};
         if (v.empty() || v.back() != q) v.push_back(q);
     }
     if (closed && v.size() > 1 && v.front() == v.back()) v.pop_back();
     if (v.size() < 2) return;
     if (!closed) {
-        auto extend = [&](std::pair<double, double>& end, const std::pair<double, double>& from) {
+        auto extend = [&](Vec& end, const Vec& from) {
             double ex = end.first - from.first, ey = end.second - from.second;
             double l = std::hypot(ex, ey);
             end.first += ex / l * w / 2;
@@ -165,20 +244,64 @@ void DcImpl::geometricLines(std::span<const Point> pts, bool closed, const PenDe
         extend(v.back(), v[v.size() - 2]);
     }
     applyClip();
-    cairo_new_path(cr);
-    cairo_move_to(cr, v[0].first, v[0].second);
-    for (std::size_t i = 1; i < v.size(); ++i) cairo_line_to(cr, v[i].first, v[i].second);
-    if (closed) cairo_close_path(cr);
-    cairo_set_line_width(cr, w);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     // cairo draws dashed one-pixel lines solid with round joins when the path runs along the
     // axes; at that width a mitred corner covers the same pixels.
     cairo_set_line_join(cr, pd.width == 1 ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
     cairo_set_miter_limit(cr, 2.0);
-    std::vector<double> dashes = GeometricPattern(pd);
-    cairo_set_dash(cr, dashes.data(), int(dashes.size()), 0);
+    cairo_set_line_width(cr, w);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     setSource(pixel(pd.color));
-    cairo_stroke(cr);
+    std::vector<double> dashes = GeometricPattern(pd);
+    double period = 0;
+    for (double d : dashes) period += d;
+
+    if (AllSafe(v)) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, v[0].first, v[0].second);
+        for (std::size_t i = 1; i < v.size(); ++i) cairo_line_to(cr, v[i].first, v[i].second);
+        if (closed) cairo_close_path(cr);
+        cairo_set_dash(cr, dashes.data(), int(dashes.size()), 0);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        return;
+    }
+    // Far-reaching lines: the parts inside a box around the drawable area, each stroked with
+    // the dash pattern where the whole line has it there.
+    if (closed) v.push_back(v.front());
+    Rect d = drawable();
+    double m = w + 16;
+    double bx0 = d.left - m, by0 = d.top - m, bx1 = d.right + m, by1 = d.bottom + m;
+    double along = 0;
+    bool open = false;  // a run is being built
+    auto strokeRun = [&]() {
+        if (!open) return;
+        cairo_stroke(cr);
+        open = false;
+    };
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        const Vec& p = v[i];
+        const Vec& q = v[i + 1];
+        double len = std::hypot(q.first - p.first, q.second - p.second);
+        double t0, t1;
+        if (ClipSegment(p, q, bx0, by0, bx1, by1, t0, t1)) {
+            Vec a{p.first + t0 * (q.first - p.first), p.second + t0 * (q.second - p.second)};
+            Vec b{p.first + t1 * (q.first - p.first), p.second + t1 * (q.second - p.second)};
+            if (!open || t0 > 0) {
+                strokeRun();
+                cairo_new_path(cr);
+                double phase = period > 0 ? std::fmod(along + t0 * len, period) : 0;
+                cairo_set_dash(cr, dashes.data(), int(dashes.size()), phase);
+                cairo_move_to(cr, a.first, a.second);
+                open = true;
+            }
+            cairo_line_to(cr, b.first, b.second);
+            if (t1 < 1) strokeRun();
+        } else {
+            strokeRun();
+        }
+        along += len;
+    }
+    strokeRun();
     cairo_set_dash(cr, nullptr, 0, 0);
 }
 
@@ -190,7 +313,17 @@ void DcImpl::fillPath(const BrushDesc& b) {
     }
 }
 
-void DcImpl::fillRect(const Rect& r, const BrushDesc& b) {
+// A rectangle cut down to the drawable area and a margin around it, so that cairo only sees
+// coordinates it can hold; what shows is unchanged.
+Rect DcImpl::nearDrawable(const Rect& r) const {
+    Rect d = drawable();
+    constexpr int kMargin = 16;
+    return Rect{std::max(r.left, d.left - kMargin), std::max(r.top, d.top - kMargin),
+                std::min(r.right, d.right + kMargin), std::min(r.bottom, d.bottom + kMargin)};
+}
+
+void DcImpl::fillRect(const Rect& rect, const BrushDesc& b) {
+    Rect r = nearDrawable(rect);
     if (r.IsEmpty()) return;
     applyClip();
     cairo_new_path(cr);
@@ -249,12 +382,9 @@ bool Dc::Polygon(std::span<const Point> points) {
     d.record(std::move(c));
     if (points.size() < 2 || !d.canDraw()) return false;
     d.applyClip();
-    cairo_new_path(d.cr);
     cairo_set_fill_rule(d.cr, d.fillMode == FillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD
                                                                 : CAIRO_FILL_RULE_WINDING);
-    cairo_move_to(d.cr, points[0].x, points[0].y);
-    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(d.cr, points[i].x, points[i].y);
-    cairo_close_path(d.cr);
+    d.polygonPath(points);
     d.fillPath(d.brush.Desc());
     d.drawLines(points, true);
     return true;
@@ -267,11 +397,11 @@ bool Dc::Rectangle(const Rect& rect) {
     d.record(std::move(c));
     if (!d.canDraw()) return false;
     Rect r = Ordered(rect);
+    if (r.IsEmpty()) return true;
     if (d.pen.Desc().style == PenStyle::Null) {
         d.fillRect(Rect{r.left, r.top, r.right - 1, r.bottom - 1}, d.brush.Desc());
         return true;
     }
-    if (r.IsEmpty()) return true;
     d.fillRect(r, d.brush.Desc());
     Point outline[4] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1},
                         {r.left, r.bottom - 1}};
@@ -297,13 +427,14 @@ bool Dc::FrameRect(const Rect& rect, const Brush& brush) {
     c.brush = brush.Desc();
     d.record(std::move(c));
     if (!d.canDraw()) return false;
-    if (rect.IsEmpty()) return true;
+    Rect r = d.nearDrawable(rect);
+    if (r.IsEmpty()) return true;
     d.applyClip();
     cairo_new_path(d.cr);
     cairo_set_fill_rule(d.cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_rectangle(d.cr, rect.left, rect.top, rect.Width(), rect.Height());
-    if (rect.Width() > 2 && rect.Height() > 2) {
-        cairo_rectangle(d.cr, rect.left + 1, rect.top + 1, rect.Width() - 2, rect.Height() - 2);
+    cairo_rectangle(d.cr, r.left, r.top, r.Width(), r.Height());
+    if (r.Width() > 2 && r.Height() > 2) {
+        cairo_rectangle(d.cr, r.left + 1, r.top + 1, r.Width() - 2, r.Height() - 2);
     }
     d.fillPath(brush.Desc());
     return true;

@@ -1,5 +1,6 @@
 // Raster operations on pixel words: inversion, focus rectangles, block transfers and icons.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "dc_impl.h"
@@ -21,9 +22,10 @@ int Nearest(std::int64_t i, std::int64_t n, std::int64_t m) {
 
 // The rectangle x, y, w, h with its far edges kept within the integer range.
 Rect AreaOf(int x, int y, int w, int h) {
-    std::int64_t right = std::int64_t(x) + w, bottom = std::int64_t(y) + h;
-    return Rect{x, y, int(std::min<std::int64_t>(right, INT32_MAX)),
-                int(std::min<std::int64_t>(bottom, INT32_MAX))};
+    auto clamp = [](std::int64_t v) {
+        return int(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return Rect{x, y, clamp(std::int64_t(x) + w), clamp(std::int64_t(y) + h)};
 }
 
 Rect BoundsOf(const std::vector<Rect>& rects) {
@@ -89,7 +91,7 @@ bool Dc::StretchBlt(int x, int y, int w, int h, const Dc& src, int sx, int sy, i
     DcImpl& d = *impl_;
     if (!src.impl_->bitmap) {
         DcCall c = d.call(w == sw && h == sh ? DcOp::BitBlt : DcOp::StretchBlt);
-        c.rect = Rect{x, y, x + w, y + h};
+        c.rect = AreaOf(x, y, w, h);
         c.value = std::uint32_t(rop);
         d.record(std::move(c));
         return false;
@@ -101,8 +103,9 @@ bool Dc::StretchDib(int x, int y, int w, int h, const Dib& src, int sx, int sy, 
                     Rop rop) {
     DcImpl& d = *impl_;
     DcCall c = d.call(w == sw && h == sh ? DcOp::BitBlt : DcOp::StretchBlt);
-    c.rect = Rect{x, y, x + w, y + h};
-    c.points = {Point{sx, sy}, Point{sx + sw, sy + sh}};
+    c.rect = AreaOf(x, y, w, h);
+    Rect from = AreaOf(sx, sy, sw, sh);
+    c.points = {Point{from.left, from.top}, Point{from.right, from.bottom}};
     c.value = std::uint32_t(rop);
     d.record(std::move(c));
     if (!src || w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || !d.canDraw()) return false;
@@ -114,8 +117,10 @@ bool Dc::StretchDib(int x, int y, int w, int h, const Dib& src, int sx, int sy, 
         if (rop != Rop::SrcCopy) return false;
         d.applyClip();
         cairo_save(d.cr);
+        Rect area = d.nearDrawable(AreaOf(x, y, w, h));
+        if (area.IsEmpty()) return true;
         cairo_new_path(d.cr);
-        cairo_rectangle(d.cr, x, y, w, h);
+        cairo_rectangle(d.cr, area.left, area.top, area.Width(), area.Height());
         cairo_clip(d.cr);
         cairo_translate(d.cr, x, y);
         cairo_scale(d.cr, double(w) / sw, double(h) / sh);
@@ -201,7 +206,7 @@ bool Dc::DrawIcon(int x, int y, const Icon& icon, int w, int h) {
         h = icon.Height();
     }
     DcCall c = d.call(DcOp::DrawIcon);
-    c.rect = Rect{x, y, x + w, y + h};
+    c.rect = AreaOf(x, y, w, h);
     d.record(std::move(c));
     DibImpl* t = d.raster();
     if (!icon || !t || w <= 0 || h <= 0) return false;

@@ -1,5 +1,6 @@
 // Text: extents, TextOut and DrawText with word breaking.
 #include <algorithm>
+#include <climits>
 
 #include "dc_impl.h"
 
@@ -14,21 +15,27 @@ bool DcImpl::textOut(int x, int y, std::string_view text) {
     FontImpl* f = font.Impl();
     if (!f || !canDraw()) return false;
     LineLayout line = LayoutLine(*f, text);
+    // Only what can show is handed to cairo: glyphs near the drawable area.
+    Rect d = drawable();
+    int h = f->metrics.height;
+    if (std::int64_t(y) + h < d.top - h || y > std::int64_t(d.bottom) + h) return true;
     applyClip();
     if (bkMode == BkMode::Opaque && line.width > 0) {
-        cairo_new_path(cr);
-        cairo_rectangle(cr, x, y, line.width, f->metrics.height);
-        setSource(pixel(bkColor));
-        cairo_fill(cr);
+        Rect box{x, y, int(std::min<std::int64_t>(std::int64_t(x) + line.width, INT32_MAX)),
+                 int(std::min<std::int64_t>(std::int64_t(y) + h, INT32_MAX))};
+        fillRect(box, BrushDesc{BrushKind::Solid, bkColor, {}, {}});
     }
-    if (line.glyphs.empty()) return true;
-    for (cairo_glyph_t& g : line.glyphs) {
-        g.x += x;
-        g.y = double(y) + f->metrics.ascent;
+    std::vector<cairo_glyph_t> shown;
+    double left = double(d.left) - 2.0 * h - 16, right = double(d.right) + h + 16;
+    for (const cairo_glyph_t& g : line.glyphs) {
+        double gx = g.x + x;
+        if (gx < left || gx > right) continue;
+        shown.push_back(cairo_glyph_t{g.index, gx, double(y) + f->metrics.ascent});
     }
+    if (shown.empty()) return true;
     cairo_set_scaled_font(cr, f->scaled);
     setSource(pixel(textColor));
-    cairo_show_glyphs(cr, line.glyphs.data(), int(line.glyphs.size()));
+    cairo_show_glyphs(cr, shown.data(), int(shown.size()));
     return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -62,13 +63,13 @@ LineLayout LayoutLine(FontImpl& font, std::string_view text) {
     LineLayout out;
     std::vector<CharSpan> chars = SplitCp932(text);
     out.glyphs.reserve(chars.size());
-    int x = 0;
+    std::int64_t x = 0;
     for (const CharSpan& c : chars) {
         Glyph g = font.glyphOf(c, text);
         out.glyphs.push_back(cairo_glyph_t{g.index, double(x), 0.0});
         x += g.advance;
     }
-    out.width = x;
+    out.width = int(std::min<std::int64_t>(x, INT32_MAX));
     return out;
 }
 

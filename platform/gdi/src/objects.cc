@@ -23,7 +23,7 @@ Pen Pen::Geometric(PenStyle style, int width, ColorRef color,
     PenDesc d;
     d.style = style;
     d.geometric = true;
-    d.width = std::max(width, 1);
+    d.width = std::clamp(width, 1, kMaxPenWidth);
     d.color = color;
     if (style == PenStyle::User) {
         bool ok = !userStyle.empty() && userStyle.size() <= 16;

@@ -12,7 +12,7 @@ namespace {
 
 cairo_region_t* R(void* p) { return static_cast<cairo_region_t*>(p); }
 
-constexpr std::int64_t kSpanLimit = std::int64_t(1) << 30;
+constexpr std::int64_t kSpanLimit = std::int64_t(1) << 29;  // widths fit in an int
 
 cairo_rectangle_int_t ToCairo(const Rect& r) {
     return cairo_rectangle_int_t{r.left, r.top, r.right - r.left, r.bottom - r.top};

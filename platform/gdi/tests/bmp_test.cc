@@ -230,3 +230,19 @@ TEST(BmpReader, ReadsFiles) {
     EXPECT_EQ(Pixels(ReadBmpFile(path)), kColour);
     std::remove(path.c_str());
 }
+
+// The PNG writer for tests and the demo: the signature and the image header's size.
+TEST(PngWriter, WritesAPngFile) {
+    std::string path = gditest::TempPath("out.png");
+    ASSERT_TRUE(WritePngFile(DibOf(kColour), path));
+    Bytes b = datakit::readFile(path);
+    std::remove(path.c_str());
+    ASSERT_GT(b.size(), 33u);
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 8), (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+    datakit::ByteReader r(b);
+    r.seek(12);
+    EXPECT_EQ(r.fixed(4), "IHDR");
+    EXPECT_EQ(r.u32be(), 5u);
+    EXPECT_EQ(r.u32be(), 3u);
+    EXPECT_FALSE(WritePngFile(Dib(), path));
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include "platform/gdi.h"
 #include "test_util.h"
 
@@ -178,6 +181,25 @@ TEST(Pen, HugeCoordinatesAreClipped) {
     dc->MoveTo({-2000000000, 4});
     dc->LineTo({2000000000, 4});
     EXPECT_EQ(RowString(dc->Bitmap(), 4, 0, 20, kRed), std::string(20, '#'));
+
+    // A dashed wide line keeps its pattern where it shows: 3 on, 1 off from its start.
+    dc->SelectPen(Pen::Geometric(PenStyle::Dash, 1, Rgb(255, 0, 0)));
+    dc->MoveTo({-2000000001, 8});
+    dc->LineTo({2000000000, 8});
+    std::string want;
+    for (int x = 0; x < 20; ++x) want += std::fmod(x + 0.5 + 2000000001.0, 4.0) < 3 ? '#' : '.';
+    EXPECT_EQ(RowString(dc->Bitmap(), 8, 0, 20, kRed), want);
+
+    // A polygon around everything fills everything.
+    auto d2 = Canvas(20, 20);
+    d2->SelectPen(Pen::Geometric(PenStyle::Solid, 3, Rgb(0, 0, 255)));
+    d2->SelectBrush(Brush::Solid(Rgb(255, 0, 0)));
+    Point all[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}};
+    d2->Polygon(all);
+    for (int y = 0; y < 20; ++y) EXPECT_EQ(RowString(d2->Bitmap(), y, 0, 20, kRed), std::string(20, '#'));
+    d2->SelectBrush(Brush::Solid(Rgb(255, 255, 255)));
+    d2->Rectangle(Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX});
+    EXPECT_EQ(RowString(d2->Bitmap(), 10, 0, 20, 0xFFFFFF), std::string(20, '#'));
 }
 
 TEST(Shapes, PolygonFillModes) {

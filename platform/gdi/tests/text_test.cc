@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "platform/gdi.h"
@@ -196,4 +197,23 @@ TEST(Text, MalformedBytes) {
         EXPECT_TRUE(dc->TextOut(0, 0, s));
         EXPECT_GE(dc->GetTextExtent(s).cx, 0);
     }
+}
+
+// Text placed far outside the bitmap draws nothing and fails nothing.
+TEST(Text, FarPositions) {
+    auto dc = Canvas(50, 20);
+    dc->SelectFont(Font::Create(MakeLogFont(kGothic, -12)));
+    std::string longText(5000, 'W');
+    EXPECT_TRUE(dc->TextOut(INT_MAX, INT_MIN, kCaption));
+    EXPECT_TRUE(dc->TextOut(INT_MIN, 0, longText));
+    EXPECT_TRUE(dc->TextOut(-2000000000, 2000000000, longText));
+    EXPECT_GT(dc->DrawText(longText, Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, kDtWordBreak), 0);
+    int white = 0;
+    InkBox(dc->Bitmap(), 0xFFFFFF, &white);
+    EXPECT_EQ(white, 50 * 20);
+    // A line that starts far left but reaches into the bitmap shows its visible part.
+    dc->SetBkMode(BkMode::Transparent);
+    EXPECT_TRUE(dc->TextOut(-6 * 4990, 2, longText));
+    InkBox(dc->Bitmap(), 0xFFFFFF, &white);
+    EXPECT_LT(white, 50 * 20);
 }

@@ -42,9 +42,11 @@ struct PenDesc {
 
 class PLAT_GDI_API Pen {
 public:
+    static constexpr int kMaxPenWidth = 32767;
+
     Pen();  // the default pen: cosmetic, solid, black
     static Pen Cosmetic(PenStyle style, ColorRef color);
-    // Width below 1 counts as 1. A User pen needs 1 to 16 lengths, each 1..65535, not all
+    // Width below 1 counts as 1, above kMaxPenWidth as kMaxPenWidth. A User pen needs 1 to 16 lengths, each 1..65535, not all
     // gaps of zero; otherwise, or with any other style and lengths given, the result is a solid
     // pen of that width.
     static Pen Geometric(PenStyle style, int width, ColorRef color,

@@ -1,6 +1,7 @@
 // Basic types of the graphics layer: points, rectangles, colours.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #define PLAT_GDI_API __attribute__((visibility("default")))
@@ -26,13 +27,20 @@ struct Rect {
     std::int32_t right = 0;
     std::int32_t bottom = 0;
 
-    std::int32_t Width() const { return right - left; }
-    std::int32_t Height() const { return bottom - top; }
+    // Width and height, held to the 32-bit range.
+    std::int32_t Width() const { return Span(left, right); }
+    std::int32_t Height() const { return Span(top, bottom); }
     bool IsEmpty() const { return right <= left || bottom <= top; }
     bool Contains(std::int32_t x, std::int32_t y) const {
         return x >= left && x < right && y >= top && y < bottom;
     }
     friend bool operator==(const Rect&, const Rect&) = default;
+
+private:
+    static std::int32_t Span(std::int32_t a, std::int32_t b) {
+        std::int64_t d = std::int64_t(b) - a;
+        return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : std::int32_t(d);
+    }
 };
 
 // Colours handed to drawing calls are COLORREFs: 0x00BBGGRR, red in the low byte. With the top
