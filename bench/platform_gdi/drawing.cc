@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -34,7 +35,7 @@ std::vector<Point> Blob(int n, unsigned seed) {
     std::uniform_real_distribution<double> r(150, 380);
     std::vector<Point> pts;
     for (int i = 0; i < n; ++i) {
-        double a = 2 * M_PI * i / n, rad = r(rng);
+        double a = 2 * std::numbers::pi * i / n, rad = r(rng);
         pts.push_back({int(kW / 2 + rad * std::cos(a)), int(kH / 2 + rad * std::sin(a))});
     }
     return pts;

@@ -134,9 +134,15 @@ Dib DecodeDibPixels(std::span<const std::uint8_t> data, std::size_t at, const Di
         for (int x = 0; x < h.width; ++x) {
             std::uint32_t px;
             switch (h.bpp) {
-                case 1: px = h.table[(src[x >> 3] >> (7 - (x & 7))) & 1]; break;
-                case 4: px = h.table[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]; break;
-                case 8: px = h.table[src[x]]; break;
+                case 1:
+                    px = h.table[(src[x >> 3] >> (7 - (x & 7))) & 1];
+                    break;
+                case 4:
+                    px = h.table[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF];
+                    break;
+                case 8:
+                    px = h.table[src[x]];
+                    break;
                 case 24: {
                     const std::uint8_t* b = src + 3 * std::size_t(x);
                     px = (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[1]) << 8) | b[0];

@@ -136,7 +136,8 @@ void DcImpl::applyClip() {
     cairo_clip(cr);
     if (clip) {
         cairo_new_path(cr);
-        for (const Rect& r : clip->Rects()) cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
+        for (const Rect& r : clip->Rects())
+            cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
         cairo_clip(cr);
     }
     clipApplied = true;
@@ -370,9 +371,7 @@ Rect Dc::GetClipBox() const {
 
 bool Dc::HasClip() const { return impl_->clip.has_value(); }
 
-Region Dc::GetClipRegion() const {
-    return impl_->clip ? *impl_->clip : Region(impl_->drawable());
-}
+Region Dc::GetClipRegion() const { return impl_->clip ? *impl_->clip : Region(impl_->drawable()); }
 
 // ---- Device
 
@@ -383,8 +382,10 @@ int Dc::GetDeviceCaps(DeviceCap cap) const {
     int dpi = printer ? p.dpi : 96;
     auto px = [&](int tenthMm) { return int(std::lround(double(tenthMm) * dpi / 254.0)); };
     switch (cap) {
-        case DeviceCap::HorzRes: return d.Width();
-        case DeviceCap::VertRes: return d.Height();
+        case DeviceCap::HorzRes:
+            return d.Width();
+        case DeviceCap::VertRes:
+            return d.Height();
         case DeviceCap::HorzSize:
             return printer ? (p.paperWidthTenthMm - 2 * p.marginTenthMm) / 10
                            : int(std::lround(d.Width() * 25.4 / dpi));
@@ -392,13 +393,19 @@ int Dc::GetDeviceCaps(DeviceCap cap) const {
             return printer ? (p.paperHeightTenthMm - 2 * p.marginTenthMm) / 10
                            : int(std::lround(d.Height() * 25.4 / dpi));
         case DeviceCap::LogPixelsX:
-        case DeviceCap::LogPixelsY: return dpi;
-        case DeviceCap::BitsPixel: return 32;
-        case DeviceCap::Planes: return 1;
-        case DeviceCap::PhysicalWidth: return printer ? px(p.paperWidthTenthMm) : 0;
-        case DeviceCap::PhysicalHeight: return printer ? px(p.paperHeightTenthMm) : 0;
+        case DeviceCap::LogPixelsY:
+            return dpi;
+        case DeviceCap::BitsPixel:
+            return 32;
+        case DeviceCap::Planes:
+            return 1;
+        case DeviceCap::PhysicalWidth:
+            return printer ? px(p.paperWidthTenthMm) : 0;
+        case DeviceCap::PhysicalHeight:
+            return printer ? px(p.paperHeightTenthMm) : 0;
         case DeviceCap::PhysicalOffsetX:
-        case DeviceCap::PhysicalOffsetY: return printer ? px(p.marginTenthMm) : 0;
+        case DeviceCap::PhysicalOffsetY:
+            return printer ? px(p.marginTenthMm) : 0;
     }
     return 0;
 }

@@ -75,7 +75,7 @@ struct DcImpl {
 
     // Drawing (no recording, no argument checks beyond the geometry).
     void polygonPath(std::span<const Point> points);  // sets cairo's path to the polygon
-    void fillPath(const BrushDesc& b);  // fills cairo's current path with the brush
+    void fillPath(const BrushDesc& b);                // fills cairo's current path with the brush
     void fillRect(const Rect& r, const BrushDesc& b);
     void drawLines(std::span<const Point> pts, bool closed);  // with the current pen
     void cosmeticLines(std::span<const Point> pts, bool closed, const PenDesc& pd);

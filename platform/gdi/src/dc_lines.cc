@@ -15,11 +15,16 @@ namespace {
 // On-off lengths of the built-in styles, starting with "on" (see PenStyle).
 std::vector<int> CosmeticPattern(PenStyle s) {
     switch (s) {
-        case PenStyle::Dash: return {18, 6};
-        case PenStyle::Dot: return {3, 3};
-        case PenStyle::DashDot: return {9, 6, 3, 6};
-        case PenStyle::DashDotDot: return {9, 3, 3, 3, 3, 3};
-        default: return {};
+        case PenStyle::Dash:
+            return {18, 6};
+        case PenStyle::Dot:
+            return {3, 3};
+        case PenStyle::DashDot:
+            return {9, 6, 3, 6};
+        case PenStyle::DashDotDot:
+            return {9, 3, 3, 3, 3, 3};
+        default:
+            return {};
     }
 }
 
@@ -31,11 +36,20 @@ std::vector<double> GeometricPattern(const PenDesc& pd) {
     }
     std::vector<int> units;
     switch (pd.style) {
-        case PenStyle::Dash: units = {3, 1}; break;
-        case PenStyle::Dot: units = {1, 1}; break;
-        case PenStyle::DashDot: units = {3, 1, 1, 1}; break;
-        case PenStyle::DashDotDot: units = {3, 1, 1, 1, 1, 1}; break;
-        default: break;
+        case PenStyle::Dash:
+            units = {3, 1};
+            break;
+        case PenStyle::Dot:
+            units = {1, 1};
+            break;
+        case PenStyle::DashDot:
+            units = {3, 1, 1, 1};
+            break;
+        case PenStyle::DashDotDot:
+            units = {3, 1, 1, 1, 1, 1};
+            break;
+        default:
+            break;
     }
     for (int u : units) out.push_back(double(u) * pd.width);
     return out;
@@ -158,8 +172,8 @@ bool AllSafe(std::span<const Vec> v) {
 
 // The part of segment p-q inside the box, as parameters t0 <= t1 in [0, 1] (Liang-Barsky);
 // false when it misses the box.
-bool ClipSegment(const Vec& p, const Vec& q, double x0, double y0, double x1, double y1,
-                 double& t0, double& t1) {
+bool ClipSegment(const Vec& p, const Vec& q, double x0, double y0, double x1, double y1, double& t0,
+                 double& t1) {
     t0 = 0;
     t1 = 1;
     double d[2] = {q.first - p.first, q.second - p.second};
@@ -192,7 +206,8 @@ std::vector<Vec> ClipPolygon(std::vector<Vec> poly, double x0, double y0, double
             if (inside(a)) out.push_back(a);
             if (inside(a) != inside(b)) {
                 double t = (bound - coord(a)) / (coord(b) - coord(a));
-                out.push_back({a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)});
+                out.push_back(
+                    {a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)});
             }
         }
         return out;
@@ -403,8 +418,8 @@ bool Dc::Rectangle(const Rect& rect) {
         return true;
     }
     d.fillRect(r, d.brush.Desc());
-    Point outline[4] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1},
-                        {r.left, r.bottom - 1}};
+    Point outline[4] = {
+        {r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}};
     d.drawLines(outline, true);
     return true;
 }

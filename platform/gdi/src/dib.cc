@@ -32,8 +32,7 @@ Dib Dib::Wrap(std::uint32_t* pixels, int width, int height, int strideBytes) {
     if (!pixels || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return {};
     if (strideBytes % 4 != 0 || std::int64_t(strideBytes) < std::int64_t(width) * 4) return {};
     cairo_surface_t* s = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, width, height,
-        strideBytes);
+        reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, width, height, strideBytes);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return {};

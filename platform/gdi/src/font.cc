@@ -26,8 +26,8 @@ void* FontConfig() {
     };
     static Holder holder{[] {
         FcConfig* c = FcInitLoadConfigAndFonts();
-        if (c) FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kFontsConf),
-                                              FcTrue);
+        if (c)
+            FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kFontsConf), FcTrue);
         return c;
     }()};
     return holder.config;

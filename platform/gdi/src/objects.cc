@@ -120,17 +120,29 @@ Brush Brush::Null() {
 MonoBitmap HatchTile(HatchStyle style) {
     std::uint8_t rows[8] = {};
     for (int y = 0; y < 8; ++y) {
-        std::uint8_t vertical = 0x08;             // column 4
-        std::uint8_t horizontal = y == 6 ? 0xFF : 0;  // row 6
-        std::uint8_t fdiag = std::uint8_t(0x80 >> y);    // x == y
-        std::uint8_t bdiag = std::uint8_t(0x01 << y);    // x + y == 7
+        std::uint8_t vertical = 0x08;                  // column 4
+        std::uint8_t horizontal = y == 6 ? 0xFF : 0;   // row 6
+        std::uint8_t fdiag = std::uint8_t(0x80 >> y);  // x == y
+        std::uint8_t bdiag = std::uint8_t(0x01 << y);  // x + y == 7
         switch (style) {
-            case HatchStyle::Horizontal: rows[y] = horizontal; break;
-            case HatchStyle::Vertical: rows[y] = vertical; break;
-            case HatchStyle::FDiagonal: rows[y] = fdiag; break;
-            case HatchStyle::BDiagonal: rows[y] = bdiag; break;
-            case HatchStyle::Cross: rows[y] = std::uint8_t(horizontal | vertical); break;
-            case HatchStyle::DiagCross: rows[y] = std::uint8_t(fdiag | bdiag); break;
+            case HatchStyle::Horizontal:
+                rows[y] = horizontal;
+                break;
+            case HatchStyle::Vertical:
+                rows[y] = vertical;
+                break;
+            case HatchStyle::FDiagonal:
+                rows[y] = fdiag;
+                break;
+            case HatchStyle::BDiagonal:
+                rows[y] = bdiag;
+                break;
+            case HatchStyle::Cross:
+                rows[y] = std::uint8_t(horizontal | vertical);
+                break;
+            case HatchStyle::DiagCross:
+                rows[y] = std::uint8_t(fdiag | bdiag);
+                break;
         }
     }
     return MonoBitmap::Tile8(rows);

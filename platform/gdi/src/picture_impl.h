@@ -28,7 +28,7 @@ struct DibHeader {
     bool bitfields = false;
     std::uint32_t masks[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};  // red, green, blue
     std::vector<std::uint32_t> table;  // colours 0x00RRGGBB for depths up to 8
-    std::size_t end = 0;  // offset just past the header, the masks and the colour table
+    std::size_t end = 0;     // offset just past the header, the masks and the colour table
     std::size_t stride = 0;  // bytes per row of pixels
 };
 

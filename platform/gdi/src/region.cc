@@ -88,17 +88,20 @@ Region Region::FromPolygon(std::span<const Point> points, FillMode mode) {
         const Point& p = points[i];
         const Point& q = points[(i + 1) % points.size()];
         if (p.y == q.y) continue;
-        Edge e{p.x, p.y, std::int64_t(q.x) - p.x, std::int64_t(q.y) - p.y,
-               std::min<std::int64_t>(p.y, q.y), std::max<std::int64_t>(p.y, q.y),
+        Edge e{p.x,
+               p.y,
+               std::int64_t(q.x) - p.x,
+               std::int64_t(q.y) - p.y,
+               std::min<std::int64_t>(p.y, q.y),
+               std::max<std::int64_t>(p.y, q.y),
                q.y > p.y ? 1 : -1};
         ylo = std::min(ylo, e.ymin);
         yhi = std::max(yhi, e.ymax);
         edges.push_back(e);
     }
     if (edges.empty()) return out;
-    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
-        return a.ymin < b.ymin;
-    });
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& a, const Edge& b) { return a.ymin < b.ymin; });
     std::int64_t yStart = std::max<std::int64_t>(ylo, -kPolygonRowLimit);
     std::int64_t yEnd = std::min<std::int64_t>(yhi, kPolygonRowLimit);
 
@@ -152,9 +155,7 @@ Region Region::FromPolygon(std::span<const Point> points, FillMode mode) {
     return out;
 }
 
-bool Region::Contains(int x, int y) const {
-    return cairo_region_contains_point(R(region_), x, y);
-}
+bool Region::Contains(int x, int y) const { return cairo_region_contains_point(R(region_), x, y); }
 
 bool Region::IsEmpty() const { return cairo_region_is_empty(R(region_)); }
 

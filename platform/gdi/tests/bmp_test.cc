@@ -8,8 +8,8 @@
 #include "test_util.h"
 
 using namespace plat;
-using datakit::ByteWriter;
 using datakit::Bytes;
+using datakit::ByteWriter;
 using gditest::MakeBmp;
 using gditest::PackRows;
 using gditest::Pixels;
@@ -55,9 +55,9 @@ TEST(BmpWriter, ReadBackByIndependentReader) {
         std::string path = gditest::TempPath("out" + std::to_string(bpp) + ".bmp");
         ASSERT_TRUE(WriteBmpFile(dc->Bitmap(), path, bpp));
         int status = 0;
-        std::string out = gditest::Run("python3 '" OV_SOURCE_DIR
-                                       "/platform/gdi/tests/read_bmp.py' '" + path + "' 2>&1",
-                                       &status);
+        std::string out = gditest::Run(
+            "python3 '" OV_SOURCE_DIR "/platform/gdi/tests/read_bmp.py' '" + path + "' 2>&1",
+            &status);
         std::remove(path.c_str());
         ASSERT_EQ(status, 0) << out;
         std::istringstream in(out);
@@ -93,7 +93,8 @@ TEST(BmpWriter, RoundTripsThroughTheReader) {
 TEST(BmpReader, DepthsAndRowOrders) {
     std::vector<std::uint32_t> table = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF,
                                         0x808080, 0x123456, 0x00FFFF, 0xFF00FF};
-    Rows idx = {{0, 1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1, 0}, {1, 1, 0, 0, 1, 0, 1, 0, 1}};
+    Rows idx = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1, 0}, {1, 1, 0, 0, 1, 0, 1, 0, 1}};
     for (bool topDown : {false, true}) {
         for (int bpp : {1, 4, 8}) {
             Rows use = idx;
@@ -185,7 +186,12 @@ TEST(BmpReader, RefusesMalformedFiles) {
         {"empty", {}},
         {"shorter than the file header", Bytes(good.begin(), good.begin() + 13)},
         {"header cut short", Bytes(good.begin(), good.begin() + 40)},
-        {"wrong magic", [&] { Bytes b = good; b[1] = 'X'; return b; }()},
+        {"wrong magic",
+         [&] {
+             Bytes b = good;
+             b[1] = 'X';
+             return b;
+         }()},
         {"header size 39", Patch32(good, 14, 39)},
         {"header size past the file", Patch32(good, 14, 200)},
         {"width 0", Patch32(good, 18, 0)},
@@ -201,7 +207,8 @@ TEST(BmpReader, RefusesMalformedFiles) {
         {"0 bits", Patch16(good, 28, 0)},
         {"run-length compression", Patch32(good, 30, 1)},
         {"bit fields with 24 bits", Patch32(good, 30, 3)},
-        {"bit fields mask not one run", [&] {
+        {"bit fields mask not one run",
+         [&] {
              Bytes b = Patch32(Patch16(good, 28, 32), 30, 3);
              b.resize(b.size() + 100);
              return Patch32(b, 54, 0x00FF00FF);
@@ -238,7 +245,8 @@ TEST(PngWriter, WritesAPngFile) {
     Bytes b = datakit::readFile(path);
     std::remove(path.c_str());
     ASSERT_GT(b.size(), 33u);
-    EXPECT_EQ(Bytes(b.begin(), b.begin() + 8), (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 8),
+              (Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}));
     datakit::ByteReader r(b);
     r.seek(12);
     EXPECT_EQ(r.fixed(4), "IHDR");

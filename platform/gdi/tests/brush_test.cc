@@ -56,8 +56,8 @@ TEST(Brush, HatchTilesPixelExact) {
                 for (int x = 0; x < 24; ++x) {
                     bool inside = x >= 3 && x < 21 && y >= 5 && y < 23;
                     bool line = c.rows[y % 8][x % 8] == '#';
-                    std::uint32_t want = !inside ? kUnder
-                                         : line  ? kHatch
+                    std::uint32_t want = !inside                  ? kUnder
+                                         : line                   ? kHatch
                                          : mode == BkMode::Opaque ? kBk
                                                                   : kUnder;
                     ASSERT_EQ(dc->Bitmap().Pixel(x, y), want)

@@ -4,8 +4,8 @@
 #include "test_util.h"
 
 using namespace plat;
-using datakit::ByteWriter;
 using datakit::Bytes;
+using datakit::ByteWriter;
 using gditest::PackRows;
 using gditest::Pixels;
 using Rows = std::vector<std::vector<std::uint32_t>>;
@@ -165,7 +165,8 @@ TEST(IconReader, RefusesMalformedFiles) {
     for (const Case& c : cases) {
         Bytes b = c.bytes;
         // Keep the directory's size in step with a cut file, so that the cut is what fails.
-        if (std::string(c.name) == "mask cut short") b = patch32(b, 6 + 8, std::uint32_t(image.size() - 1));
+        if (std::string(c.name) == "mask cut short")
+            b = patch32(b, 6 + 8, std::uint32_t(image.size() - 1));
         EXPECT_FALSE(ReadIcon(b)) << c.name;
     }
     EXPECT_FALSE(ReadIconFile("/nonexistent-folder/none.ico"));

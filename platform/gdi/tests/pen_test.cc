@@ -55,10 +55,8 @@ TEST(Pen, CosmeticDashPatterns) {
         PenStyle style;
         std::vector<int> lengths;
     } cases[] = {
-        {PenStyle::Dash, {18, 6}},
-        {PenStyle::Dot, {3, 3}},
-        {PenStyle::DashDot, {9, 6, 3, 6}},
-        {PenStyle::DashDotDot, {9, 3, 3, 3, 3, 3}},
+        {PenStyle::Dash, {18, 6}},         {PenStyle::Dot, {3, 3}},
+        {PenStyle::DashDot, {9, 6, 3, 6}}, {PenStyle::DashDotDot, {9, 3, 3, 3, 3, 3}},
         {PenStyle::Solid, {1, 0}},
     };
     for (const Case& c : cases) {
@@ -162,7 +160,8 @@ TEST(Pen, NullPenDrawsNothing) {
     dc->LineTo({19, 19});
     Point pts[] = {{0, 5}, {19, 5}};
     dc->Polyline(pts);
-    for (int y = 0; y < 20; ++y) EXPECT_EQ(RowString(dc->Bitmap(), y, 0, 20, 0xFFFFFF), std::string(20, '#'));
+    for (int y = 0; y < 20; ++y)
+        EXPECT_EQ(RowString(dc->Bitmap(), y, 0, 20, 0xFFFFFF), std::string(20, '#'));
 }
 
 TEST(Pen, BadUserStyleFallsBackToSolid) {
@@ -196,7 +195,8 @@ TEST(Pen, HugeCoordinatesAreClipped) {
     d2->SelectBrush(Brush::Solid(Rgb(255, 0, 0)));
     Point all[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}};
     d2->Polygon(all);
-    for (int y = 0; y < 20; ++y) EXPECT_EQ(RowString(d2->Bitmap(), y, 0, 20, kRed), std::string(20, '#'));
+    for (int y = 0; y < 20; ++y)
+        EXPECT_EQ(RowString(d2->Bitmap(), y, 0, 20, kRed), std::string(20, '#'));
     d2->SelectBrush(Brush::Solid(Rgb(255, 255, 255)));
     d2->Rectangle(Rect{INT_MIN, INT_MIN, INT_MAX, INT_MAX});
     EXPECT_EQ(RowString(d2->Bitmap(), 10, 0, 20, 0xFFFFFF), std::string(20, '#'));
@@ -217,7 +217,8 @@ TEST(Shapes, PolygonFillModes) {
     }
 }
 
-// Without a pen a polygon covers the pixels whose centres are inside: [left, right) x [top, bottom).
+// Without a pen a polygon covers the pixels whose centres are inside: [left, right) x [top,
+// bottom).
 TEST(Shapes, PolygonWithoutPenCoversPixelCentres) {
     auto dc = Canvas(20, 20);
     dc->SelectPen(Pen::Null());

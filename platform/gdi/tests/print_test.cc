@@ -41,7 +41,8 @@ TEST(Printer, DeviceCaps) {
     auto screen = Dc::CreateMemory(Dib::Create(640, 480));
     EXPECT_EQ(screen->GetDeviceCaps(DeviceCap::LogPixelsX), 96);
     EXPECT_EQ(screen->GetDeviceCaps(DeviceCap::HorzRes), 640);
-    EXPECT_EQ(screen->GetDeviceCaps(DeviceCap::BitsPixel) * screen->GetDeviceCaps(DeviceCap::Planes), 32);
+    EXPECT_EQ(
+        screen->GetDeviceCaps(DeviceCap::BitsPixel) * screen->GetDeviceCaps(DeviceCap::Planes), 32);
 }
 
 TEST(Printer, RefusesBadSettings) {

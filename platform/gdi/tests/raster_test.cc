@@ -55,7 +55,8 @@ TEST(Raster, StretchPicksNearestSourcePixel) {
     auto up = Canvas(8, 8, 0xFFFFFF);
     up->StretchBlt(0, 0, 8, 8, *src, 0, 0, 4, 4, Rop::SrcCopy);
     for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(up->Bitmap().Pixel(x, y), std::uint32_t(10 * (y / 2) + x / 2));
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(up->Bitmap().Pixel(x, y), std::uint32_t(10 * (y / 2) + x / 2));
     }
     auto down = Canvas(2, 2, 0xFFFFFF);
     down->StretchBlt(0, 0, 2, 2, *src, 0, 0, 4, 4, Rop::SrcCopy);
@@ -91,7 +92,8 @@ TEST(Raster, ClipExclusion) {
     window->FillRect(Rect{0, 19, 20, 20}, Brush::Solid(0));  // wholly clipped away
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 20; ++x) {
-            bool in = x >= 2 && x < 18 && y >= 2 && y < 18 && !(x >= 10 && x < 14 && y >= 4 && y < 8);
+            bool in =
+                x >= 2 && x < 18 && y >= 2 && y < 18 && !(x >= 10 && x < 14 && y >= 4 && y < 8);
             ASSERT_EQ(window->Bitmap().Pixel(x, y), in ? 0x00AA00u : 0xFFFFFFu) << x << "," << y;
         }
     }
@@ -140,7 +142,8 @@ TEST(Raster, FocusRectangleIsDottedAndUndoesItself) {
     EXPECT_EQ(RowString(dc->Bitmap(), 3, 0, 10, kW), ".#.....#..");
     EXPECT_EQ(RowString(dc->Bitmap(), 6, 0, 10, kW), "..#.#.#...");
     dc->DrawFocusRect(Rect{1, 1, 8, 7});
-    for (int y = 0; y < 8; ++y) EXPECT_EQ(RowString(dc->Bitmap(), y, 0, 10, 0), std::string(10, '#'));
+    for (int y = 0; y < 8; ++y)
+        EXPECT_EQ(RowString(dc->Bitmap(), y, 0, 10, 0), std::string(10, '#'));
 }
 
 // Icons: where the mask is set the destination stays (XOR with the colour), elsewhere the

@@ -38,7 +38,8 @@ TEST(Recording, LogsPenBrushPolygonTextAndClip) {
         "SelectClip box=(0,0,40,40)",
         "SelectPen geo/dash/3/0000ff",
         "SelectBrush hatch/diagcross/0000ff",
-        "Polygon pen=geo/dash/3/0000ff brush=hatch/diagcross/0000ff fill=alt pts=(0,0)(10,0)(10,10)",
+        "Polygon pen=geo/dash/3/0000ff brush=hatch/diagcross/0000ff fill=alt "
+        "pts=(0,0)(10,0)(10,10)",
         "SelectPen cos/solid/1/000000",
         "SelectBrush solid/ffffff",
         "RemoveClip box=(0,0,50,50)",

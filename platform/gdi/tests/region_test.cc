@@ -99,7 +99,8 @@ TEST(Region, DegenerateAndHugePolygons) {
     std::vector<Point> flat = {{0, 5}, {10, 5}, {20, 5}};
     EXPECT_TRUE(Region::FromPolygon(flat, FillMode::Alternate).IsEmpty());
     // Rows beyond the limit are left out, so a vast polygon is cut, not scanned.
-    std::vector<Point> vast = {{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}};
+    std::vector<Point> vast = {
+        {-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}};
     Region r = Region::FromPolygon(vast, FillMode::Alternate);
     EXPECT_TRUE(r.Contains(0, 0));
     EXPECT_FALSE(r.Contains(0, Region::kPolygonRowLimit + 10));

@@ -2,13 +2,13 @@
 // descriptions, pixel dumps and running outside tools.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "datakit/bytes.h"
 #include "platform/gdi.h"
@@ -121,8 +121,8 @@ inline std::string Run(const std::string& cmd, int* status = nullptr) {
 
 inline std::string TempPath(const std::string& name) {
     const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/ovgdi_" + std::to_string(::getpid()) +
-           "_" + name;
+    return std::string(dir && *dir ? dir : "/tmp") + "/ovgdi_" + std::to_string(::getpid()) + "_" +
+           name;
 }
 
 }  // namespace gditest

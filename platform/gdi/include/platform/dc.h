@@ -24,11 +24,11 @@ enum class Rop : std::uint32_t {
 };
 
 enum class DeviceCap {
-    HorzRes,        // width of the drawable area in pixels
-    VertRes,        // height of the drawable area in pixels
-    HorzSize,       // width of the drawable area in millimetres
-    VertSize,       // height of the drawable area in millimetres
-    LogPixelsX,     // pixels per inch
+    HorzRes,     // width of the drawable area in pixels
+    VertRes,     // height of the drawable area in pixels
+    HorzSize,    // width of the drawable area in millimetres
+    VertSize,    // height of the drawable area in millimetres
+    LogPixelsX,  // pixels per inch
     LogPixelsY,
     BitsPixel,      // 32
     Planes,         // 1
@@ -56,12 +56,38 @@ enum DrawTextFlags : unsigned {
 
 // One entry of a recording device context's log.
 enum class DcOp {
-    SelectPen, SelectBrush, SelectFont, SelectPalette, SelectBitmap,
-    SetTextColor, SetBkColor, SetBkMode, SetPolyFillMode,
-    SelectClip, RemoveClip, IntersectClip, ExcludeClip,
-    MoveTo, LineTo, Polyline, Polygon, Rectangle, FillRect, FrameRect, InvertRect, DrawFocusRect,
-    TextOut, DrawText, BitBlt, StretchBlt, DrawIcon,
-    StartDoc, StartPage, EndPage, EndDoc, AbortDoc,
+    SelectPen,
+    SelectBrush,
+    SelectFont,
+    SelectPalette,
+    SelectBitmap,
+    SetTextColor,
+    SetBkColor,
+    SetBkMode,
+    SetPolyFillMode,
+    SelectClip,
+    RemoveClip,
+    IntersectClip,
+    ExcludeClip,
+    MoveTo,
+    LineTo,
+    Polyline,
+    Polygon,
+    Rectangle,
+    FillRect,
+    FrameRect,
+    InvertRect,
+    DrawFocusRect,
+    TextOut,
+    DrawText,
+    BitBlt,
+    StretchBlt,
+    DrawIcon,
+    StartDoc,
+    StartPage,
+    EndPage,
+    EndDoc,
+    AbortDoc,
 };
 
 struct PLAT_GDI_API DcCall {

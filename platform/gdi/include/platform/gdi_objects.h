@@ -46,9 +46,9 @@ public:
 
     Pen();  // the default pen: cosmetic, solid, black
     static Pen Cosmetic(PenStyle style, ColorRef color);
-    // Width below 1 counts as 1, above kMaxPenWidth as kMaxPenWidth. A User pen needs 1 to 16 lengths, each 1..65535, not all
-    // gaps of zero; otherwise, or with any other style and lengths given, the result is a solid
-    // pen of that width.
+    // Width below 1 counts as 1, above kMaxPenWidth as kMaxPenWidth. A User pen needs 1 to 16
+    // lengths, each 1..65535, not all gaps of zero; otherwise, or with any other style and lengths
+    // given, the result is a solid pen of that width.
     static Pen Geometric(PenStyle style, int width, ColorRef color,
                          std::span<const std::uint32_t> userStyle = {});
     static Pen Null();
@@ -268,9 +268,7 @@ public:
     const Dib& Color() const { return data_->color; }
     const MonoBitmap& Mask() const { return data_->mask; }
     bool HasAlpha() const { return !data_->alpha.empty(); }
-    std::uint8_t Alpha(int x, int y) const {
-        return data_->alpha[std::size_t(y) * Width() + x];
-    }
+    std::uint8_t Alpha(int x, int y) const { return data_->alpha[std::size_t(y) * Width() + x]; }
     Point HotSpot() const { return data_->hotSpot; }
 
 private:
