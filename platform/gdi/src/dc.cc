@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dc_impl.h"
+#include "platform/text.h"
 
 namespace plat {
 
@@ -426,7 +427,7 @@ bool Dc::StartDoc(std::string_view docName) {
         cairo_surface_destroy(s);
         return false;
     }
-    if (auto title = gdi_detail::Cp932ToUtf8(docName)) {
+    if (auto title = plat::Cp932ToUtf8(docName)) {
         cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, title->c_str());
     }
     d.pdf = s;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "impl.h"
+#include "platform/text.h"
 
 namespace plat {
 
@@ -42,7 +43,7 @@ Glyph FontImpl::glyphOf(const CharSpan& c, std::string_view text) {
     std::lock_guard<std::mutex> lock(mu);
     auto it = glyphs.find(c.code);
     if (it != glyphs.end()) return it->second;
-    std::string utf8 = Cp932ToUtf8(text.substr(c.pos, c.len)).value_or("?");
+    std::string utf8 = plat::Cp932ToUtf8(text.substr(c.pos, c.len)).value_or("?");
     Glyph g;
     cairo_glyph_t* list = nullptr;
     int n = 0;
@@ -115,7 +116,7 @@ std::shared_ptr<FontImpl> Build(const LogFont& lf) {
     FcPattern* pat = FcPatternCreate();
     std::string face = FaceName(lf);
     if (!face.empty()) {
-        if (auto utf8 = gdi_detail::Cp932ToUtf8(face)) {
+        if (auto utf8 = plat::Cp932ToUtf8(face)) {
             FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8->c_str()));
         }
     }

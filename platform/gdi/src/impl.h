@@ -73,9 +73,6 @@ struct LineLayout {
 };
 LineLayout LayoutLine(FontImpl& font, std::string_view text);
 
-// Converts CP932 text to UTF-8; nullopt when the bytes are not valid CP932.
-std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
-
 // The fontconfig configuration with the system's aliases (fontconfig's FcConfig*).
 void* FontConfig();
 
