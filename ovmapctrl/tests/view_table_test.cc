@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "../src/map_result.h"
+#include "../src/view_table.h"
+
+namespace {
+
+class ViewTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ViewTableInit(&t_);
+        MapTakeResult();
+    }
+    ViewTable t_;
+};
+
+}  // namespace
+
+TEST(ViewTableDefaults, SymbolEntries) {
+    const ViewTable& d = ViewTableDefaults();
+    struct Case {
+        int n, cls, subtype;
+    };
+    const Case kinds[] = {
+        {0, 50, 0},    {13, 74, 0},   {47, 29, 0},   {69, 169, 1},  {75, 169, 8},  {79, 169, 13},
+        {80, 169, 0},  {92, 115, 1},  {103, 115, 13}, {104, 115, 0}, {107, 115, 16}, {131, 125, 0},
+        {150, 119, 1}, {171, 152, 24}, {176, 152, 23}, {188, 153, 11}, {197, 83, 0}, {215, 75, 8},
+        {236, 72, 0},
+    };
+    for (const Case& c : kinds) {
+        EXPECT_EQ(d.entries[c.n].pointClass, c.cls) << c.n;
+        EXPECT_EQ(d.entries[c.n].pointSubtype, c.subtype) << c.n;
+    }
+    for (int n = 0; n < 237; ++n) {
+        const ViewEntry& e = d.entries[n];
+        const int visible = (n >= 69 && n <= 80) || n >= 92 ? 0 : 1;
+        EXPECT_EQ(e.visible, visible) << n;
+        EXPECT_EQ(e.defaultVisible, visible) << n;
+        EXPECT_EQ(e.colour, 0) << n;
+        EXPECT_EQ(e.extra, 0) << n;
+        EXPECT_EQ(e.used, 0) << n;
+    }
+}
+
+TEST(ViewTableDefaults, ColourEntries) {
+    const ViewTable& d = ViewTableDefaults();
+    struct Case {
+        int n, colour, defaultColour, extra;
+    };
+    const Case cases[] = {
+        {237, 57, 57, 0},     {243, 1, 1, 0},       {246, 63, 63, 0},     {247, 219, 219, 0},
+        {249, 100, 100, 0x9A}, {252, 96, 96, 0},    {266, 201, 201, 0},   {273, 13, 13, 0},
+        {274, 50, 50, 0},     {276, 2, 2, 0},       {281, 1, 1, 0},       {283, 116, 116, 0},
+        {285, 218, 218, 0x09}, {290, 218, 218, 0x09}, {291, 100, 100, 0x9A}, {292, 172, 172, 0x09},
+        {302, 209, 209, 0x09}, {303, 215, 215, 0x99}, {304, 136, 136, 0x09}, {309, 215, 215, 0x09},
+        {310, 215, 215, 0},   {311, 173, 173, 0x09}, {317, 202, 202, 0x09}, {318, 219, 219, 0x99},
+        {319, 96, 96, 0},     {320, 1, 1, 0x09},    {321, 130, 130, 0},   {326, 4, 4, 0},
+        {327, 72, 72, 0},     {328, 130, 130, 0x99}, {331, 199, 199, 0},  {332, 181, 19, 0},
+        {344, 181, 19, 0},    {345, 211, 211, 0},   {348, 211, 211, 0},
+    };
+    for (const Case& c : cases) {
+        const ViewEntry& e = d.entries[c.n];
+        EXPECT_EQ(e.colour, c.colour) << c.n;
+        EXPECT_EQ(e.defaultColour, c.defaultColour) << c.n;
+        EXPECT_EQ(e.extra, c.extra) << c.n;
+        EXPECT_EQ(e.defaultExtra, c.extra) << c.n;
+    }
+    for (int n = 237; n < kViewEntryCount; ++n) {
+        EXPECT_EQ(d.entries[n].pointClass, 0xFF) << n;
+        EXPECT_EQ(d.entries[n].pointSubtype, 0xFF) << n;
+        EXPECT_EQ(d.entries[n].visible, 1) << n;
+        EXPECT_EQ(d.entries[n].defaultVisible, 1) << n;
+    }
+}
+
+TEST(ViewTableDefaults, LayoutAsTheHostSeesIt) {
+    // Entry 249 at byte 249 x 12: {FF FF 00 00, colour 100, default 100, visible 1, 1, 9A, 9A, 0 0}.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&ViewTableDefaults());
+    const std::uint8_t expected[12] = {0xFF, 0xFF, 0, 0, 100, 100, 1, 1, 0x9A, 0x9A, 0, 0};
+    EXPECT_EQ(std::memcmp(bytes + 249 * 12, expected, 12), 0);
+    const std::uint8_t first[12] = {0, 50, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(bytes, first, 12), 0);
+}
+
+TEST_F(ViewTableTest, Lookup) {
+    ViewEntry* e = nullptr;
+    ASSERT_EQ(ViewTableLookup(&t_, 348, &e), 1);
+    EXPECT_EQ(e, &t_.entries[348]);
+    EXPECT_EQ(ViewTableLookup(&t_, 349, &e), 0);
+    EXPECT_EQ(e, nullptr);
+    EXPECT_EQ(ViewTableLookup(&t_, 0xFFFF, &e), 0);
+    EXPECT_EQ(ViewTableLookup(&t_, -1, &e), 0);
+}
+
+TEST(ViewFamilies, Addressing) {
+    struct Case {
+        ViewFamily f;
+        int kind, item, entry;
+    };
+    const Case cases[] = {
+        {ViewFamily::Symbol, 1, 1, 0},      {ViewFamily::Symbol, 1, 92, 91},
+        {ViewFamily::Symbol, 2, 1, 92},     {ViewFamily::Symbol, 7, 27, 215},
+        {ViewFamily::Symbol, 8, 21, 236},   {ViewFamily::Colour, 1, 1, 247},
+        {ViewFamily::Colour, 1, 6, 252},    {ViewFamily::Colour, 2, 10, 246},
+        {ViewFamily::Colour, 3, 11, 284},   {ViewFamily::Colour, 4, 1, 247},
+        {ViewFamily::Colour, 4, 2, 267},    {ViewFamily::Colour, 4, 8, 273},
+        {ViewFamily::Colour, 5, 1, 327},    {ViewFamily::BlockMap, 1, 6, 290},
+        {ViewFamily::BlockMap, 2, 15, 305}, {ViewFamily::BlockMap, 3, 8, 313},
+        {ViewFamily::BlockMap, 4, 1, 314},  {ViewFamily::BlockMap, 5, 4, 321},
+        {ViewFamily::BlockMap, 5, 5, 328},
+    };
+    for (const Case& c : cases) {
+        int entry = -1;
+        EXPECT_EQ(ViewFamilyEntry(c.f, c.kind, c.item, &entry), 0);
+        EXPECT_EQ(entry, c.entry) << static_cast<int>(c.f) << " " << c.kind << " " << c.item;
+    }
+    const int symbolCounts[] = {92, 16, 16, 21, 32, 12, 27, 21};
+    for (int k = 1; k <= 8; ++k) EXPECT_EQ(ViewFamilyItemCount(ViewFamily::Symbol, k), symbolCounts[k - 1]);
+    EXPECT_EQ(ViewFamilyKindCount(ViewFamily::Colour), 5);
+    EXPECT_EQ(ViewFamilyItemCount(ViewFamily::Colour, 6), 0);
+}
+
+// Every export's argument checks, in order: the kind, then the item, then its own.
+TEST_F(ViewTableTest, ArgumentCheckOrder) {
+    int a = 0, b = 0, c = 0;
+    bool used = false;
+    struct Case {
+        const char* name;
+        int code;
+        std::function<int()> call;
+    };
+    const Case cases[] = {
+        {"symbol kind 0", 4002, [&] { return ViewGetSymbol(&t_, 0, 1, &a, &b); }},
+        {"symbol kind 9, item 0", 4002, [&] { return ViewGetSymbol(&t_, 9, 0, &a, &b); }},
+        {"symbol item 93", 4001, [&] { return ViewGetDefaultSymbol(&t_, 1, 93, &a, &b); }},
+        {"set symbol item 0", 4001, [&] { return ViewSetSymbol(&t_, 2, 0, 1, 1, &used); }},
+        {"default symbol bad item before bad selector", 4001,
+         [&] { return ViewDefaultSymbol(&t_, 8, 22, 9); }},
+        {"default symbol selector 4", 4004, [&] { return ViewDefaultSymbol(&t_, 1, 1, 4); }},
+        {"default symbol selector 0", 4004, [&] { return ViewDefaultSymbol(&t_, 1, 1, 0); }},
+        {"colour kind 6", 4002, [&] { return ViewGetColor(&t_, 6, 1, &a); }},
+        {"colour kind 2 item 11", 4003, [&] { return ViewGetColor(&t_, 2, 11, &a); }},
+        {"default colour kind 5 item 2", 4003, [&] { return ViewGetDefaultColor(&t_, 5, 2, &a); }},
+        {"set colour kind 0 item 99", 4002, [&] { return ViewSetColor(&t_, 0, 99, 5); }},
+        {"reset colour item 0", 4003, [&] { return ViewDefaultColor(&t_, 3, 0); }},
+        {"visible kind 6", 4002, [&] { return ViewGetVisible(&t_, 6, 1, &a); }},
+        {"default visible item 21", 4003, [&] { return ViewGetDefaultVisible(&t_, 1, 21, &a); }},
+        {"set visible item 12", 4003, [&] { return ViewSetVisible(&t_, 3, 12, 1); }},
+        {"reset visible kind -1", 4002, [&] { return ViewDefaultVisible(&t_, -1, 1); }},
+        {"gaiku kind 6", 4002, [&] { return ViewGetGaiku(&t_, 6, 1, &a, &b, &c); }},
+        {"gaiku item 7", 4001, [&] { return ViewGetDefaultGaiku(&t_, 1, 7, &a, &b, &c); }},
+        {"set gaiku bad item before bad mask", 4001,
+         [&] { return ViewSetGaiku(&t_, 4, 5, 0, 0, 0, 0); }},
+        {"set gaiku mask 0", 4004, [&] { return ViewSetGaiku(&t_, 4, 1, 0, 0, 0, 0); }},
+        {"set gaiku mask 8 before bad colour", 4004,
+         [&] { return ViewSetGaiku(&t_, 4, 1, 0, 0, 0, 9); }},
+        {"set gaiku colour 0", 4003, [&] { return ViewSetGaiku(&t_, 4, 1, 0, 0, 0, 1); }},
+        {"set gaiku colour 253", 4003, [&] { return ViewSetGaiku(&t_, 1, 1, 253, 1, 1, 7); }},
+        {"reset gaiku item 16", 4001, [&] { return ViewDefaultGaiku(&t_, 2, 16, 7); }},
+    };
+    const ViewTable before = t_;
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.call(), 0) << k.name;
+        EXPECT_EQ(MapTakeResult(), k.code) << k.name;
+    }
+    EXPECT_EQ(std::memcmp(&before, &t_, sizeof t_), 0) << "a failed call changed the table";
+}
+
+TEST_F(ViewTableTest, ColourSetAndReset) {
+    ASSERT_EQ(ViewSetColor(&t_, 1, 6, 5), 1);
+    EXPECT_EQ(t_.entries[252].colour, 5);
+    int v = 0;
+    ASSERT_EQ(ViewGetColor(&t_, 1, 6, &v), 1);
+    EXPECT_EQ(v, 5);
+    ASSERT_EQ(ViewGetDefaultColor(&t_, 1, 6, &v), 1);
+    EXPECT_EQ(v, 96);
+    ASSERT_EQ(ViewDefaultColor(&t_, 1, 6), 1);
+    ASSERT_EQ(ViewGetColor(&t_, 1, 6, &v), 1);
+    EXPECT_EQ(v, 96);
+    // Only the low byte is kept; the contour kind lists land first.
+    ASSERT_EQ(ViewSetColor(&t_, 4, 1, 0x1234), 1);
+    EXPECT_EQ(t_.entries[247].colour, 0x34);
+    EXPECT_EQ(MapPeekResult(), 0);
+}
+
+TEST_F(ViewTableTest, VisibleSetAndReset) {
+    int v = -1;
+    ASSERT_EQ(ViewSetVisible(&t_, 2, 3, 0x102), 1);
+    ASSERT_EQ(ViewGetVisible(&t_, 2, 3, &v), 1);
+    EXPECT_EQ(v, 2);  // the byte as stored
+    ASSERT_EQ(ViewGetDefaultVisible(&t_, 2, 3, &v), 1);
+    EXPECT_EQ(v, 1);
+    ASSERT_EQ(ViewDefaultVisible(&t_, 2, 3), 1);
+    ASSERT_EQ(ViewGetVisible(&t_, 2, 3, &v), 1);
+    EXPECT_EQ(v, 1);
+}
+
+TEST_F(ViewTableTest, SymbolSetAndReset) {
+    int visible = -1, large = -1;
+    bool used = true;
+    ASSERT_EQ(ViewSetSymbol(&t_, 1, 70, 1, 5, &used), 1);  // entry 69, hidden by default
+    EXPECT_FALSE(used);
+    EXPECT_EQ(t_.entries[69].visible, 1);
+    EXPECT_EQ(t_.entries[69].extra, 1);
+    ASSERT_EQ(ViewGetSymbol(&t_, 1, 70, &visible, &large), 1);
+    EXPECT_EQ(visible, 1);
+    EXPECT_EQ(large, 1);
+    ASSERT_EQ(ViewGetDefaultSymbol(&t_, 1, 70, &visible, &large), 1);
+    EXPECT_EQ(visible, 0);
+    EXPECT_EQ(large, 0);
+    // Visible only for exactly 1.
+    ASSERT_EQ(ViewSetSymbol(&t_, 1, 1, 2, 0, &used), 1);
+    EXPECT_EQ(t_.entries[0].visible, 0);
+
+    ASSERT_EQ(ViewDefaultSymbol(&t_, 1, 70, 2), 1);
+    EXPECT_EQ(t_.entries[69].visible, 1);
+    EXPECT_EQ(t_.entries[69].extra, 0);
+    ASSERT_EQ(ViewDefaultSymbol(&t_, 1, 70, 1), 1);
+    EXPECT_EQ(t_.entries[69].visible, 0);
+    ViewSetSymbol(&t_, 1, 70, 1, 1, &used);
+    ASSERT_EQ(ViewDefaultSymbol(&t_, 1, 70, 3), 1);
+    EXPECT_EQ(t_.entries[69].visible, 0);
+    EXPECT_EQ(t_.entries[69].extra, 0);
+
+    // A change of an entry that the last draw used is reported.
+    t_.entries[100].used = 1;
+    ASSERT_EQ(ViewSetSymbol(&t_, 2, 9, 1, 0, &used), 1);
+    EXPECT_TRUE(used);
+}
+
+TEST_F(ViewTableTest, GaikuSetAndReset) {
+    int colour = 0, visible = 0, pattern = 0;
+    // Block-map kind 2 item 1 is entry 291: colour 100, extra 0x9A (pattern bit set).
+    ASSERT_EQ(ViewGetGaiku(&t_, 2, 1, &colour, &visible, &pattern), 1);
+    EXPECT_EQ(colour, 100);
+    EXPECT_EQ(visible, 1);
+    EXPECT_EQ(pattern, 1);
+
+    ASSERT_EQ(ViewSetGaiku(&t_, 2, 1, 252, 0, 0, 7), 1);
+    ASSERT_EQ(ViewGetGaiku(&t_, 2, 1, &colour, &visible, &pattern), 1);
+    EXPECT_EQ(colour, 252);
+    EXPECT_EQ(visible, 0);
+    EXPECT_EQ(pattern, 0);
+    EXPECT_EQ(t_.entries[291].extra, 0x1A);  // only bit 7 changes
+
+    // Mask 2 ignores the colour, however invalid.
+    ASSERT_EQ(ViewSetGaiku(&t_, 2, 1, 999, 1, 0, 2), 1);
+    EXPECT_EQ(t_.entries[291].colour, 252);
+    EXPECT_EQ(t_.entries[291].visible, 1);
+    ASSERT_EQ(ViewSetGaiku(&t_, 2, 1, 0, 0, 1, 4), 1);
+    EXPECT_EQ(t_.entries[291].extra, 0x9A);
+
+    ASSERT_EQ(ViewGetDefaultGaiku(&t_, 2, 1, &colour, &visible, &pattern), 1);
+    EXPECT_EQ(colour, 100);
+    EXPECT_EQ(visible, 1);
+    EXPECT_EQ(pattern, 1);
+
+    t_.entries[291].extra = 0x00;
+    ASSERT_EQ(ViewDefaultGaiku(&t_, 2, 1, 1), 1);
+    EXPECT_EQ(t_.entries[291].colour, 100);
+    EXPECT_EQ(t_.entries[291].extra, 0x00);
+    ASSERT_EQ(ViewDefaultGaiku(&t_, 2, 1, 4), 1);
+    EXPECT_EQ(t_.entries[291].extra, 0x9A);
+}
+
+TEST_F(ViewTableTest, CopyAndClearUsed) {
+    ViewSetColor(&t_, 1, 1, 7);
+    t_.entries[5].used = 1;
+    ViewTable copy;
+    ViewTableCopy(&copy, &t_);
+    EXPECT_EQ(std::memcmp(&copy, &t_, sizeof copy), 0);
+    ViewTableClearUsed(&copy);
+    for (const ViewEntry& e : copy.entries) EXPECT_EQ(e.used, 0);
+    EXPECT_EQ(copy.entries[247].colour, 7);
+}
