@@ -16,6 +16,9 @@ endfunction()
 # A deliverable shared library built from the whole-archive of its static core, so that the
 # exported C functions (marked with default visibility) are all kept.
 function(ov_shared_deliverable name)
+  if(OV_FUZZ)
+    return()  # fuzz targets link the static cores
+  endif()
   cmake_parse_arguments(D "" "" "CORE;LIBS" ${ARGN})
   add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cc)
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${D_CORE}>" ${D_LIBS})
