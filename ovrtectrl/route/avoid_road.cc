@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <fstream>
 #include <new>
 #include <set>
 #include <utility>
@@ -97,6 +98,19 @@ std::string AvoidRecordsToText(const std::uint8_t* data, std::size_t size) {
     AppendLines(text, first);
     AppendLines(text, second);
     return text;
+}
+
+bool ReadAvoidRoadFile(const char* path, std::string& text) {
+    if (!path) return false;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uint64_t>(size) > kAvoidFileMax) return false;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return false;
+    text = AvoidRecordsToText(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return true;
 }
 
 void AvoidRoadTable::clear() {

@@ -18,6 +18,10 @@ inline constexpr std::size_t kAvoidFileMax = 16u << 20;
 // per distinct (a, b) pair in file order, then one per distinct (c, d) pair.
 std::string AvoidRecordsToText(const std::uint8_t* data, std::size_t size);
 
+// Reads the avoid-road file at `path` whole and normalises it; false when it cannot be opened
+// or read whole, or is larger than kAvoidFileMax.
+bool ReadAvoidRoadFile(const char* path, std::string& text);
+
 struct AvoidRoadEntry {
     std::uint16_t first;   // a mesh key of the search
     std::uint16_t second;  // a link index in that mesh
