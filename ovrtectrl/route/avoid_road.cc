@@ -1,6 +1,7 @@
 #include "avoid_road.h"
 
 #include <climits>
+#include <initializer_list>
 #include <cstdio>
 #include <fstream>
 #include <new>
