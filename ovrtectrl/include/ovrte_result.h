@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "geodata/coords.h"  // RouteBasePoint, RouteShapePoint
+
 // Bit 31 of the first word: the block is a route table, else it is one bare route record.
 inline constexpr std::uint32_t kRouteTableFlag = 0x80000000u;
 // A route table entry that names no route (0 does too).
@@ -54,17 +56,9 @@ struct RouteTableCount {
     std::uint32_t count;
 };
 
-// A base point: longitude and latitude in 1/2048 arc-second from 0 degrees east and north.
-struct RouteBasePoint {
-    std::int32_t longitude;
-    std::int32_t latitude;
-};
-
-// A shape point: offsets from the current base point in steps of 4 absolute units, with flags.
-struct RouteShapePoint {
-    std::uint16_t x;
-    std::uint16_t y;
-};
+// A base point (RouteBasePoint): longitude and latitude in 1/2048 arc-second from 0 degrees
+// east and north. A shape point (RouteShapePoint): offsets from the current base point in steps
+// of 4 absolute units, with flags:
 inline constexpr std::uint16_t kShapeOffsetMask = 0x1FFF;
 inline constexpr std::uint16_t kShapeXNextBase = 0x8000;  // advance to the next base point first
 inline constexpr std::uint16_t kShapeXCrossing = 0x4000;  // has an entry in the crossing table
@@ -104,7 +98,7 @@ static_assert(offsetof(RouteSectionHeader, baseTableOffset) == 8 * 4);
 static_assert(offsetof(RouteSectionHeader, pointListOffset) == 9 * 4);
 static_assert(offsetof(RouteSectionHeader, crossTableOffset) == 10 * 4);
 static_assert(sizeof(RouteTableCount) == 4);
-static_assert(sizeof(RouteBasePoint) == 8 && offsetof(RouteBasePoint, latitude) == 4);
+static_assert(sizeof(RouteBasePoint) == 8 && offsetof(RouteBasePoint, lat) == 4);
 static_assert(sizeof(RouteShapePoint) == 4 && offsetof(RouteShapePoint, y) == 2);
 static_assert(sizeof(RouteCrossEntry) == 8 && offsetof(RouteCrossEntry, nameOffset) == 4);
 static_assert(sizeof(RouteCrossName) == 20 && offsetof(RouteCrossName, length) == 2 &&

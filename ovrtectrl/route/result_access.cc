@@ -90,8 +90,8 @@ int PointData(const void* result, std::int32_t route, std::uint32_t index, Point
                 RouteBasePoint bp{};
                 std::uint32_t lon = 0, lat = 0;
                 if (base >= s.baseCount ||
-                    !r.block.u32(s.basePos(base) + offsetof(RouteBasePoint, longitude), lon) ||
-                    !r.block.u32(s.basePos(base) + offsetof(RouteBasePoint, latitude), lat)) {
+                    !r.block.u32(s.basePos(base) + offsetof(RouteBasePoint, lon), lon) ||
+                    !r.block.u32(s.basePos(base) + offsetof(RouteBasePoint, lat), lat)) {
                     readStatus = Status::BadBaseIndex;
                     return false;
                 }
@@ -121,8 +121,8 @@ int PointData(const void* result, std::int32_t route, std::uint32_t index, Point
                         }
                     }
                 }
-                bp.longitude = static_cast<std::int32_t>(lon);
-                bp.latitude = static_cast<std::int32_t>(lat);
+                bp.lon = static_cast<std::int32_t>(lon);
+                bp.lat = static_cast<std::int32_t>(lat);
                 ShapePointTexts(bp, x, y, longitude, latitude);
                 *tollFlag = (y & kShapeYTollRoad) ? 1 : 0;
                 found = true;
