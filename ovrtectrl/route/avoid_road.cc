@@ -3,10 +3,11 @@
 #include <climits>
 #include <initializer_list>
 #include <cstdio>
-#include <fstream>
 #include <new>
 #include <set>
 #include <utility>
+
+#include "platform/file.h"
 
 namespace rte {
 
@@ -103,13 +104,17 @@ std::string AvoidRecordsToText(const std::uint8_t* data, std::size_t size) {
 
 bool ReadAvoidRoadFile(const char* path, std::string& text) {
     if (!path) return false;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kAvoidFileMax) return false;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), size)) return false;
+    plat::File file = plat::File::Open(path, plat::FileAccess::Read);
+    if (!file) return false;
+    const auto size = file.Size();
+    if (!size || *size > kAvoidFileMax) return false;
+    std::string bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(*size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!bytes.empty() && !file.ReadExact(bytes.data(), bytes.size())) return false;
     text = AvoidRecordsToText(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     return true;
 }

@@ -22,7 +22,6 @@ const char* StatusName(Status s) {
         case Status::NoMemory: return "out of memory";
         case Status::ServerFailed: return "server library failed";
         case Status::ServerResultBad: return "server result refused";
-        case Status::AvoidFileUnreadable: return "avoid-road file unreadable";
     }
     return "?";
 }

@@ -21,7 +21,6 @@ enum class Status {
     NoMemory,
     ServerFailed,       // the server library answered a non-zero code
     ServerResultBad,    // the server library answered success without a block
-    AvoidFileUnreadable,
 };
 
 const char* StatusName(Status s);

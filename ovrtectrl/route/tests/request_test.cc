@@ -220,22 +220,33 @@ TEST_F(AvoidIntake, FileIsNotReadWithoutTheFlag) {
     EXPECT_EQ(avoid, "");
 }
 
-TEST_F(AvoidIntake, PathFieldWithoutTerminatorIsCutAt262) {
-    // The field's 263 bytes hold no NUL: a path of 262 characters naming a real file, and one
-    // more byte. The engine reads the 262 and finds the file.
-    const std::string path = dir_ + "/" + std::string(262 - dir_.size() - 1, 'a');
-    ASSERT_EQ(path.size(), 262u);
+TEST_F(AvoidIntake, LongestPathIsRead) {
+    // A path of 259 characters, the longest the system's paths allow, naming a real file.
+    const std::string path = dir_ + "/" + std::string(259 - dir_.size() - 1, 'a');
+    ASSERT_EQ(path.size(), 259u);
     datakit::writeFile(path, std::string_view("5,6,,,\n"));
     RteCalcRequest r{};
     r.avoidRoad = 1;
-    std::memcpy(r.avoidRoadFile, path.data(), 262);
-    r.avoidRoadFile[262] = 'X';
+    std::strcpy(r.avoidRoadFile, path.c_str());
     rte::RteInternalRequest in;
     std::string avoid;
     rte::IntakeRequest(r, in, avoid);
     std::remove(path.c_str());
     EXPECT_EQ(r.avoidRoad, 1);
     EXPECT_EQ(avoid, "0x0005,0x0006,0\n");
+}
+
+TEST_F(AvoidIntake, PathFieldWithoutTerminatorIsRefused) {
+    // The field's 263 bytes hold no NUL: the engine takes 262 of them, a path longer than the
+    // system's paths, and goes on without the list.
+    RteCalcRequest r{};
+    r.avoidRoad = 1;
+    std::memset(r.avoidRoadFile, 'a', sizeof r.avoidRoadFile);
+    rte::RteInternalRequest in;
+    std::string avoid;
+    rte::IntakeRequest(r, in, avoid);
+    EXPECT_EQ(r.avoidRoad, 0);
+    EXPECT_EQ(in.avoidRoad, 0);
 }
 
 }  // namespace
