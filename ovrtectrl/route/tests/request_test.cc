@@ -196,6 +196,20 @@ TEST_F(AvoidIntake, ReadableFileGivesItsTextAndKeepsTheFlag) {
     EXPECT_EQ(avoid, "0x0001,0x0002,0\n0x0003,0x0004,0\n");
 }
 
+TEST_F(AvoidIntake, DriveLetterPathsGoThroughTheDriveTable) {
+    datakit::writeFile(dir_ + "/Avoid.csv", std::string_view("7,8,,,"));
+    ::setenv("ORVANDEL_DRIVES", ("X=" + dir_ + ":fixed").c_str(), 1);
+    RteCalcRequest r{};
+    r.avoidRoad = 1;
+    std::strcpy(r.avoidRoadFile, "x:\\AVOID.CSV");  // found whatever the case of its name
+    rte::RteInternalRequest in;
+    std::string avoid;
+    rte::IntakeRequest(r, in, avoid);
+    std::remove((dir_ + "/Avoid.csv").c_str());
+    EXPECT_EQ(in.avoidRoad, 1);
+    EXPECT_EQ(avoid, "0x0007,0x0008,0\n");
+}
+
 TEST_F(AvoidIntake, UnreadableFileClearsTheFlagInTheCallersRequest) {
     RteCalcRequest r{};
     r.avoidRoad = 1;
