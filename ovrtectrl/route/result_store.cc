@@ -1,6 +1,6 @@
 #include "result_store.h"
 
-#include <cstdlib>
+#include "platform/memory.h"
 #include <unordered_map>
 
 namespace rte {
@@ -16,12 +16,13 @@ std::unordered_map<const void*, std::size_t>& Live() {
 
 void* ResultAlloc(std::size_t size) {
     if (size == 0) size = 1;
-    void* p = std::calloc(1, size);
+    // A fixed, zero-filled global block: its handle is its address.
+    void* p = plat::GlobalAlloc(plat::GMEM_FIXED | plat::GMEM_ZEROINIT, size);
     if (!p) return nullptr;
     try {
         Live().emplace(p, size);
     } catch (...) {
-        std::free(p);
+        plat::GlobalFree(static_cast<plat::HGLOBAL>(p));
         return nullptr;
     }
     return p;
@@ -41,7 +42,7 @@ bool ResultFree(void* handle) {
     auto it = Live().find(handle);
     if (it == Live().end()) return false;
     Live().erase(it);
-    std::free(handle);
+    plat::GlobalFree(static_cast<plat::HGLOBAL>(handle));
     return true;
 }
 
