@@ -17,7 +17,7 @@ MapSurface* Current() {
 }  // namespace
 
 int MapSurfaceCreate(plat::HWND window, MapSurface* surface) {
-    plat::WinRect client{};
+    plat::Rect client{};
     if (!plat::GetClientRect(window, &client)) return 0;
     surface->formLeft = client.left;
     surface->formTop = client.top;

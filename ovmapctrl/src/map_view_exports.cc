@@ -467,7 +467,7 @@ OVMAP_EXPORT int OVMapGetViewRect(int id, char* lon1, char* lat1, char* lon2, ch
     const MapSurface& s = inst->surface;
     std::int32_t w = s.formWidth;
     std::int32_t h = s.formHeight;
-    plat::WinRect client{};
+    plat::Rect client{};
     if (plat::GetClientRect(s.window, &client)) {
         if (client.right - client.left < s.formLeft + w) w = client.right - client.left - s.formLeft;
         if (client.bottom - client.top < s.formTop + h) h = client.bottom - client.top - s.formTop;

@@ -125,8 +125,7 @@ int Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wai
             wake = *deadline;
         }
         if (InRange(WM_TIMER, first, last)) {
-            // Wake when the soonest timer becomes due (in clock ticks taken as milliseconds; an
-            // injected clock is looked at again at every wake).
+            // Wake when the soonest timer becomes due (clock ticks taken as milliseconds).
             std::uint32_t now = TickNow();
             std::int64_t soonest = INT64_MAX;
             for (auto& t : q->timers) {
@@ -134,8 +133,10 @@ int Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wai
                 soonest = std::min<std::int64_t>(soonest, static_cast<std::int32_t>(t.due - now));
             }
             if (soonest != INT64_MAX) {
-                wake = std::min(wake, Clock::now() + std::chrono::milliseconds(
-                                                         std::max<std::int64_t>(soonest, 1)));
+                // Looked at again at least every 50 ms, so that a clock moved by a test from
+                // another thread is noticed.
+                soonest = std::clamp<std::int64_t>(soonest, 1, 50);
+                wake = std::min(wake, Clock::now() + std::chrono::milliseconds(soonest));
             }
         }
         if (wake == Clock::time_point::max()) {
@@ -155,7 +156,7 @@ std::shared_ptr<Queue> CurrentQueue() {
     return t_queue.q;
 }
 
-bool PostWithPoint(HWND h, UINT msg, WPARAM wp, LPARAM lp, WinPoint pt) {
+bool PostWithPoint(HWND h, UINT msg, WPARAM wp, LPARAM lp, Point pt) {
     std::shared_ptr<Queue> q;
     if (h == nullptr) {
         q = CurrentQueue();
@@ -181,7 +182,7 @@ void PurgeWindow(Queue& q, HWND h) {
 }  // namespace win_detail
 
 bool PostMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    return PostWithPoint(h, msg, wp, lp, WinPoint{0, 0});
+    return PostWithPoint(h, msg, wp, lp, Point{0, 0});
 }
 
 void PostQuitMessage(int exitCode) {
@@ -358,9 +359,9 @@ bool KillTimer(HWND h, UINT_PTR id) {
 
 // ---- Painting -------------------------------------------------------------------------------
 
-bool InvalidateRect(HWND h, const WinRect* r, bool) {
+bool InvalidateRect(HWND h, const Rect* r, bool) {
     std::shared_ptr<Queue> q;
-    WinRect client{};
+    Rect client{};
     {
         auto& reg = Reg();
         std::lock_guard lk(reg.m);
@@ -368,9 +369,9 @@ bool InvalidateRect(HWND h, const WinRect* r, bool) {
         if (!w) return false;
         if ((w->style & WS_VISIBLE) == 0) return true;  // hidden windows are not painted
         q = w->queue;
-        client = WinRect{0, 0, w->width, w->height};
+        client = Rect{0, 0, w->width, w->height};
     }
-    WinRect add = r ? *r : client;
+    Rect add = r ? *r : client;
     add.left = std::max(add.left, client.left);
     add.top = std::max(add.top, client.top);
     add.right = std::min(add.right, client.right);
@@ -379,7 +380,7 @@ bool InvalidateRect(HWND h, const WinRect* r, bool) {
     std::lock_guard lk(q->m);
     auto [it, fresh] = q->dirty.emplace(FromHwnd(h), add);
     if (!fresh) {
-        WinRect& u = it->second;
+        Rect& u = it->second;
         u.left = std::min(u.left, add.left);
         u.top = std::min(u.top, add.top);
         u.right = std::max(u.right, add.right);
@@ -389,7 +390,7 @@ bool InvalidateRect(HWND h, const WinRect* r, bool) {
     return true;
 }
 
-bool ValidateRect(HWND h, const WinRect*) {
+bool ValidateRect(HWND h, const Rect*) {
     auto q = QueueOf(h);
     if (!q) return false;
     std::lock_guard lk(q->m);
@@ -397,13 +398,13 @@ bool ValidateRect(HWND h, const WinRect*) {
     return true;
 }
 
-bool GetUpdateRect(HWND h, WinRect* r, bool) {
+bool GetUpdateRect(HWND h, Rect* r, bool) {
     auto q = QueueOf(h);
     if (!q) return false;
     std::lock_guard lk(q->m);
     auto it = q->dirty.find(FromHwnd(h));
     if (it == q->dirty.end()) {
-        if (r) *r = WinRect{0, 0, 0, 0};
+        if (r) *r = Rect{0, 0, 0, 0};
         return false;
     }
     if (r) *r = it->second;
@@ -472,9 +473,9 @@ bool InjectMouse(HWND h, UINT msg, WPARAM keys, int x, int y) {
         std::lock_guard lk(q->m);
         if (q->capture != nullptr) target = q->capture;
     }
-    WinPoint screen{x, y};
+    Point screen{x, y};
     if (!ClientToScreen(h, &screen)) return false;
-    WinPoint local = screen;
+    Point local = screen;
     if (!ScreenToClient(target, &local)) return false;
     return PostWithPoint(target, msg, keys, MAKELPARAM(local.x, local.y), screen);
 }

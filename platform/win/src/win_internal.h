@@ -73,7 +73,7 @@ struct Queue {
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::vector<Timer> timers;
-    std::map<std::uintptr_t, WinRect> dirty;  // update regions by handle (creation order)
+    std::map<std::uintptr_t, Rect> dirty;  // update regions by handle (creation order)
     bool quit = false;
     int quitCode = 0;
     bool alive = true;
@@ -81,8 +81,16 @@ struct Queue {
     HCURSOR cursor = 0;
 };
 
+// A device context handed out by GetDC or BeginPaint, with the pixels it draws into.
+struct DcRecord {
+    HWND hwnd = nullptr;
+    std::shared_ptr<PixelBuffer> pixels;  // declared before the context: freed after it
+    std::unique_ptr<Dc> dc;
+};
+
 struct Registry {
     std::mutex m;
+    std::unordered_map<Dc*, DcRecord> dcs;
     std::unordered_map<std::uintptr_t, std::shared_ptr<Window>> windows;
     std::map<std::string, ClassRecord> classes;  // by folded name
     std::map<std::string, UINT> messages;        // by folded name
@@ -111,7 +119,7 @@ std::shared_ptr<Queue> QueueOf(HWND h);
 LRESULT CallProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 
 // Posts with an explicit pointer position.
-bool PostWithPoint(HWND h, UINT msg, WPARAM wp, LPARAM lp, WinPoint pt);
+bool PostWithPoint(HWND h, UINT msg, WPARAM wp, LPARAM lp, Point pt);
 
 // Drops everything the queue holds for a window that is going away.
 void PurgeWindow(Queue& q, HWND h);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/text.h"
 #include "win_internal.h"
 
 namespace plat {
@@ -45,7 +46,7 @@ std::string FoldName(const std::string& name) {
     std::string out = name;
     for (std::size_t i = 0; i < out.size(); ++i) {
         auto b = static_cast<unsigned char>(out[i]);
-        if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
+        if (IsCp932LeadByte(b)) {
             ++i;  // the trail byte of a double-byte character stays as it is
         } else if (b >= 'A' && b <= 'Z') {
             out[i] = static_cast<char>(b - 'A' + 'a');
@@ -216,23 +217,23 @@ std::string GetWindowText(HWND h) {
     return w ? w->name : std::string();
 }
 
-bool GetClientRect(HWND h, WinRect* r) {
+bool GetClientRect(HWND h, Rect* r) {
     if (r == nullptr) return false;
     auto& reg = Reg();
     std::lock_guard lk(reg.m);
     auto w = FindLocked(h);
     if (!w) return false;
-    *r = WinRect{0, 0, w->width, w->height};
+    *r = Rect{0, 0, w->width, w->height};
     return true;
 }
 
-bool GetWindowRect(HWND h, WinRect* r) {
+bool GetWindowRect(HWND h, Rect* r) {
     if (r == nullptr) return false;
     auto& reg = Reg();
     std::lock_guard lk(reg.m);
     auto w = FindLocked(h);
     if (!w) return false;
-    *r = WinRect{w->x, w->y, w->x + w->width, w->y + w->height};
+    *r = Rect{w->x, w->y, w->x + w->width, w->y + w->height};
     return true;
 }
 
@@ -385,7 +386,7 @@ bool GetWindowPixels(HWND h, std::vector<std::uint32_t>* pixels, int* width, int
     return true;
 }
 
-bool ClientToScreen(HWND h, WinPoint* p) {
+bool ClientToScreen(HWND h, Point* p) {
     if (p == nullptr) return false;
     auto& reg = Reg();
     std::lock_guard lk(reg.m);
@@ -401,9 +402,9 @@ bool ClientToScreen(HWND h, WinPoint* p) {
     return true;
 }
 
-bool ScreenToClient(HWND h, WinPoint* p) {
+bool ScreenToClient(HWND h, Point* p) {
     if (p == nullptr) return false;
-    WinPoint origin{0, 0};
+    Point origin{0, 0};
     if (!ClientToScreen(h, &origin)) return false;
     p->x -= origin.x;
     p->y -= origin.y;

@@ -243,12 +243,12 @@ TEST(RegisteredMessages, UniqueAndStablePerName) {
 TEST_F(MessageTest, PaintComesAfterPostedMessagesWithTheUnitedRectangle) {
     ShowWindow(win, SW_SHOW);
     ValidateRect(win, nullptr);
-    WinRect a{10, 10, 20, 20};
-    WinRect b{50, 5, 200, 15};  // clipped to the 100 x 80 client area
+    Rect a{10, 10, 20, 20};
+    Rect b{50, 5, 200, 15};  // clipped to the 100 x 80 client area
     InvalidateRect(win, &a, false);
     InvalidateRect(win, &b, false);
     PostMessage(win, WM_USER, 0, 0);
-    WinRect u{};
+    Rect u{};
     ASSERT_TRUE(GetUpdateRect(win, &u, false));
     EXPECT_EQ(u.left, 10);
     EXPECT_EQ(u.top, 5);

@@ -82,7 +82,7 @@ TEST_F(WindowTest, CreationSendsCreateSizeMoveAndKeepsProperties) {
         EXPECT_EQ(g_log[2].lp, MAKELPARAM(3, 4));
     }
 
-    WinRect r{};
+    Rect r{};
     ASSERT_TRUE(GetClientRect(h, &r));
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 0);
@@ -190,7 +190,7 @@ TEST_F(WindowTest, ResizeReplacesPixelsAndSendsSize) {
 TEST_F(WindowTest, ChildCoordinatesAddUpToTheScreen) {
     HWND top = CreateWindow("TestWindow", "", 0, 100, 50, 300, 300, nullptr, nullptr);
     HWND child = CreateWindow("TestWindow", "", WS_CHILD, 10, 20, 100, 100, top, nullptr);
-    WinPoint p{1, 2};
+    Point p{1, 2};
     ASSERT_TRUE(ClientToScreen(child, &p));
     EXPECT_EQ(p.x, 111);
     EXPECT_EQ(p.y, 72);

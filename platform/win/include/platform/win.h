@@ -8,13 +8,17 @@
 // it the next time it looks at its queue, while the sender waits (and meanwhile runs messages
 // sent to its own thread). Timers run on the kernel's tick clock, so tests drive them by
 // injecting the clock. Each window owns a 32-bit pixel buffer the size of its client area
-// (0x00RRGGBB words, top row first, cleared to 0 when created or resized).
+// (0x00RRGGBB words, top row first, cleared to 0 when created or resized); GetDC gives a device
+// context that draws into it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/dc.h"
+#include "platform/gdi_types.h"
 
 #define PLAT_WIN_API __attribute__((visibility("default")))
 
@@ -30,25 +34,13 @@ using UINT_PTR = std::uintptr_t;
 using ATOM = std::uint16_t;
 using HCURSOR = std::int32_t;  // a cursor id; 0 = none
 
-struct WinPoint {
-    std::int32_t x;
-    std::int32_t y;
-};
-
-struct WinRect {
-    std::int32_t left;
-    std::int32_t top;
-    std::int32_t right;
-    std::int32_t bottom;
-};
-
 struct MSG {
     HWND hwnd;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
     std::uint32_t time;  // tick of the kernel clock when the message was posted or generated
-    WinPoint pt;         // pointer position (screen) for injected mouse messages, else 0, 0
+    Point pt;         // pointer position (screen) for injected mouse messages, else 0, 0
 };
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
@@ -172,9 +164,9 @@ PLAT_WIN_API HWND GetOwner(HWND h);
 PLAT_WIN_API std::string GetClassName(HWND h);
 PLAT_WIN_API std::string GetWindowText(HWND h);
 // Client rectangle: 0, 0, width, height.
-PLAT_WIN_API bool GetClientRect(HWND h, WinRect* r);
+PLAT_WIN_API bool GetClientRect(HWND h, Rect* r);
 // Position in the parent's client coordinates (screen coordinates for a top-level window).
-PLAT_WIN_API bool GetWindowRect(HWND h, WinRect* r);
+PLAT_WIN_API bool GetWindowRect(HWND h, Rect* r);
 // Moves and resizes; a new size replaces the pixel buffer (cleared) and sends WM_SIZE, a new
 // position sends WM_MOVE; repaint invalidates the whole client area.
 PLAT_WIN_API bool MoveWindow(HWND h, int x, int y, int width, int height, bool repaint);
@@ -245,13 +237,29 @@ PLAT_WIN_API bool KillTimer(HWND h, UINT_PTR id);
 
 // Adds the rectangle (none = the whole client area), clipped to the client area, to the
 // window's update region (kept as its bounding rectangle).
-PLAT_WIN_API bool InvalidateRect(HWND h, const WinRect* r, bool erase);
+PLAT_WIN_API bool InvalidateRect(HWND h, const Rect* r, bool erase);
 // Removes the update region (any rectangle validates all of it).
-PLAT_WIN_API bool ValidateRect(HWND h, const WinRect* r);
+PLAT_WIN_API bool ValidateRect(HWND h, const Rect* r);
 // True when the window has an update region; its bounding rectangle goes to r.
-PLAT_WIN_API bool GetUpdateRect(HWND h, WinRect* r, bool erase);
+PLAT_WIN_API bool GetUpdateRect(HWND h, Rect* r, bool erase);
 // Sends WM_PAINT at once when the window has an update region.
 PLAT_WIN_API bool UpdateWindow(HWND h);
+
+// A device context drawing into the window's pixel buffer (client coordinates); none for an
+// unknown window or an empty client area. The buffer it draws into stays valid until ReleaseDC,
+// even when the window is resized or destroyed meanwhile.
+PLAT_WIN_API Dc* GetDC(HWND h);
+// Frees a context that GetDC or BeginPaint gave for h; 1, or 0 when it is not one of them.
+PLAT_WIN_API int ReleaseDC(HWND h, Dc* dc);
+
+struct PAINTSTRUCT {
+    Dc* hdc;
+    bool fErase;
+    Rect rcPaint;  // the update region's bounding rectangle
+};
+// Takes the update region (the window is validated) and gives a device context clipped to it.
+PLAT_WIN_API Dc* BeginPaint(HWND h, PAINTSTRUCT* ps);
+PLAT_WIN_API bool EndPaint(HWND h, const PAINTSTRUCT* ps);
 
 // ---- Mouse capture, cursor, input ---------------------------------------------------------
 
@@ -265,8 +273,8 @@ PLAT_WIN_API HCURSOR SetCursor(HCURSOR cursor);
 PLAT_WIN_API HCURSOR GetCursor();
 // Converts between a window's client coordinates and screen coordinates (the sum of the
 // positions along its parent chain).
-PLAT_WIN_API bool ClientToScreen(HWND h, WinPoint* p);
-PLAT_WIN_API bool ScreenToClient(HWND h, WinPoint* p);
+PLAT_WIN_API bool ClientToScreen(HWND h, Point* p);
+PLAT_WIN_API bool ScreenToClient(HWND h, Point* p);
 // Posts a mouse message as the system would: to the capture window of h's thread when there is
 // one (coordinates converted into its client area), else to h; x, y are h's client
 // coordinates. False when h is not a window or msg is not a mouse message.
