@@ -1,10 +1,14 @@
 #include "map_instance.h"
 
 #include <climits>
+#include <cstdlib>
 #include <new>
 
 #include "map_result.h"
+#include "map_source.h"
+#include "mesh_cache.h"
 #include "ovmapctrl/map.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -49,10 +53,29 @@ void ViewDefaults(MapViewBlock* v) {
     v->overlays = std::make_shared<MapSharedOverlays>();
 }
 
+// The face of both map fonts.
+void SetDefaultFace(plat::LogFont* lf) {
+    plat::Cp932Copy(lf->faceName, sizeof lf->faceName, plat::Sjis("ＭＳ Ｐゴシック"));
+}
+
 void DrawDefaults(MapDrawContext* d) {
     d->status = 0;
     d->current.state = kMapViewNone;
     d->next.state = kMapViewNone;
+    d->mapFont = plat::LogFont{};
+    d->mapFont.height = -16;
+    d->mapFont.weight = 400;
+    d->mapFont.charSet = 128;
+    d->mapFont.outPrecision = 3;
+    d->mapFont.clipPrecision = 2;
+    d->mapFont.quality = 1;
+    d->mapFont.pitchAndFamily = 0x32;
+    SetDefaultFace(&d->mapFont);
+    d->addressFont = plat::LogFont{};
+    d->addressFont.height = -12;
+    d->addressFont.weight = 400;
+    d->addressFont.charSet = 128;
+    SetDefaultFace(&d->addressFont);
 }
 
 bool WindowHasMap(plat::HWND window) {
@@ -164,8 +187,10 @@ OVMAP_EXPORT int OVMapCopyWindow(plat::HWND window, int sourceId) {
     inst->view.scrollWidth = 0;
     inst->view.pinLayers = source->view.pinLayers;
     inst->view.overlays = source->view.overlays;
-    // The drawing context: the layer settings, range rings and home mark; no view yet.
+    // The drawing context: fonts, layer settings, range rings and home mark; no view yet.
     DrawDefaults(&inst->draw);
+    inst->draw.mapFont = source->draw.mapFont;
+    inst->draw.addressFont = source->draw.addressFont;
     inst->draw.namesLast = source->draw.namesLast;
     inst->draw.layerAbove = source->draw.layerAbove;
     inst->draw.rings = source->draw.rings;
@@ -206,9 +231,23 @@ OVMAP_EXPORT int OVMapDelEvent(int, int index) {
     return 1;
 }
 
-void MapEngineAttach() {}
+OVMAP_EXPORT int OVMapSetServerUsed(int id, int flag) {
+    if (!MapSelectInstance(id)) {
+        MapStoreResult(kMapUnknownId);
+        return 0;
+    }
+    g_current->serverUsed = flag;
+    DataApplyServerUsed(flag, MapAnyInstanceUsesServer());
+    return 1;
+}
+
+void MapEngineAttach() {
+    MeshCacheInit();
+    DataSourceGetMode();  // the source's state exists from here on (see OnLoad)
+}
 
 void MapEngineDetach() {
+    MeshCacheFree();
     while (g_list) {
         MapInstance* inst = g_list;
         g_list = inst->next;
@@ -219,8 +258,13 @@ void MapEngineDetach() {
 
 namespace {
 
-// Load and unload of the library.
-__attribute__((constructor)) void OnLoad() { MapEngineAttach(); }
-__attribute__((destructor)) void OnUnload() { MapEngineDetach(); }
+void OnUnload() { MapEngineDetach(); }
+
+// Load of the library. The unload step is registered after the mesh cache and the data source
+// exist, so it runs (at exit, or when the library is unloaded) before they are torn down.
+__attribute__((constructor)) void OnLoad() {
+    MapEngineAttach();
+    std::atexit(OnUnload);
+}
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "geodata/coords.h"
 #include "map_surface.h"
 #include "map_view.h"
+#include "platform/gdi_objects.h"
 #include "platform/win.h"
 
 // The requested or the current view of a map: twenty signed 32-bit fields in this order.
@@ -80,6 +81,8 @@ struct MapDrawContext {
     MapHomeMark home;
     std::int32_t namesLast;
     std::int32_t layerAbove;
+    plat::LogFont mapFont;      // the names
+    plat::LogFont addressFont;
 };
 
 // The traffic overlay state of a map; the traffic code fills this record in.

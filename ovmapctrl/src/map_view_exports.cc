@@ -600,3 +600,46 @@ OVMAP_EXPORT int OVMapSetPrint(int id, int flag) {
     MapSurfaceSetPrintCopy(flag);
     return 1;
 }
+
+OVMAP_EXPORT plat::Dc* OVMapGetDC(int id, int* x, int* y, int* width, int* height) {
+    if (!Select(id, 0)) return nullptr;
+    MapSurfaceGetFormStart(x, y);
+    MapSurfaceGetFormSize(width, height);
+    // The print copy of the surface is a bitmap of the drawing surface, which has none yet.
+    return nullptr;
+}
+
+// ---- Fonts ----------------------------------------------------------------------------------
+
+namespace {
+
+int GetFont(int id, plat::LogFont* out, plat::LogFont MapDrawContext::*font) {
+    MapInstance* inst = Select(id, 0);
+    if (!inst || out == nullptr) return 0;
+    *out = inst->draw.*font;
+    return 1;
+}
+
+int SetFont(int id, const plat::LogFont* in, plat::LogFont MapDrawContext::*font) {
+    MapInstance* inst = Select(id);
+    if (!inst || in == nullptr) return 0;
+    plat::LogFont& lf = inst->draw.*font;
+    lf = *in;
+    lf.faceName[sizeof lf.faceName - 1] = '\0';
+    return 1;
+}
+
+}  // namespace
+
+OVMAP_EXPORT int OVMapGetFont(int id, plat::LogFont* out) {
+    return GetFont(id, out, &MapDrawContext::mapFont);
+}
+OVMAP_EXPORT int OVMapSetFont(int id, const plat::LogFont* in) {
+    return SetFont(id, in, &MapDrawContext::mapFont);
+}
+OVMAP_EXPORT int OVMapGetAddressFont(int id, plat::LogFont* out) {
+    return GetFont(id, out, &MapDrawContext::addressFont);
+}
+OVMAP_EXPORT int OVMapSetAddressFont(int id, const plat::LogFont* in) {
+    return SetFont(id, in, &MapDrawContext::addressFont);
+}

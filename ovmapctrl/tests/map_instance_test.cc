@@ -5,6 +5,8 @@
 
 #include "../src/map_instance.h"
 #include "../src/map_result.h"
+#include "../src/map_source.h"
+#include "ovmapctrl/source.h"
 #include "ovmapctrl/map.h"
 #include "platform/win.h"
 
@@ -182,6 +184,25 @@ TEST_F(MapInstanceTest, ServerUseIsSeenAcrossMaps) {
     EXPECT_TRUE(MapAnyInstanceUsesServer());
     EXPECT_EQ(OVMapDeleteLayer(1), 1);
     EXPECT_FALSE(MapAnyInstanceUsesServer());
+}
+
+TEST_F(MapInstanceTest, SetServerUsedSwitchesTheSourceOfEveryMap) {
+    ASSERT_EQ(OVMapSetWindow(NewWindow()), 1);
+    ASSERT_EQ(OVMapSetWindow(NewWindow()), 2);
+    EXPECT_EQ(OVMapGetServerUsed(), 0);
+    EXPECT_EQ(OVMapSetServerUsed(1, 1), 1);
+    EXPECT_EQ(OVMapGetServerUsed(), 1);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceServer);
+    EXPECT_EQ(OVMapGetSelectLayer(), 1);
+    // Map 2 turns it off for the process; map 1 still counts as using the server.
+    EXPECT_EQ(OVMapSetServerUsed(2, 0), 1);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
+    EXPECT_EQ(OVMapGetServerUsed(), 1);
+    EXPECT_EQ(OVMapSetServerUsed(1, 0), 1);
+    EXPECT_EQ(OVMapGetServerUsed(), 0);
+    EXPECT_EQ(OVMapSetServerUsed(5, 1), 0);
+    EXPECT_EQ(OVMapGetResult(), kMapUnknownId);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
 }
 
 TEST_F(MapInstanceTest, UnloadFreesEveryMap) {

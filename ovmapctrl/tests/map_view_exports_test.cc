@@ -450,6 +450,66 @@ TEST_F(MapViewExportsTest, SmallMovesOnlyShiftTheWindowOverTheSurface) {
     EXPECT_EQ(inst->draw.current.windowOffset.x, base.x);
 }
 
+TEST_F(MapViewExportsTest, Fonts) {
+    // "ＭＳ Ｐゴシック" in code page 932.
+    const char* face = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";
+    plat::LogFont lf{};
+    ASSERT_EQ(OVMapGetFont(id, &lf), 1);
+    EXPECT_EQ(lf.height, -16);
+    EXPECT_EQ(lf.width, 0);
+    EXPECT_EQ(lf.weight, 400);
+    EXPECT_EQ(lf.charSet, 128);
+    EXPECT_EQ(lf.outPrecision, 3);
+    EXPECT_EQ(lf.clipPrecision, 2);
+    EXPECT_EQ(lf.quality, 1);
+    EXPECT_EQ(lf.pitchAndFamily, 0x32);
+    EXPECT_STREQ(lf.faceName, face);
+    plat::LogFont addr{};
+    ASSERT_EQ(OVMapGetAddressFont(id, &addr), 1);
+    EXPECT_EQ(addr.height, -12);
+    EXPECT_EQ(addr.weight, 400);
+    EXPECT_EQ(addr.charSet, 128);
+    EXPECT_EQ(addr.outPrecision, 0);
+    EXPECT_EQ(addr.pitchAndFamily, 0);
+    EXPECT_STREQ(addr.faceName, face);
+
+    // A face that fills the whole field is kept terminated.
+    lf.height = -20;
+    std::memset(lf.faceName, 'A', sizeof lf.faceName);
+    EXPECT_EQ(OVMapSetFont(id, &lf), 1);
+    plat::LogFont back{};
+    ASSERT_EQ(OVMapGetFont(id, &back), 1);
+    EXPECT_EQ(back.height, -20);
+    EXPECT_EQ(std::string(back.faceName), std::string(31, 'A'));
+    EXPECT_EQ(OVMapSetAddressFont(id, &lf), 1);
+    ASSERT_EQ(OVMapGetAddressFont(id, &back), 1);
+    EXPECT_EQ(back.height, -20);
+
+    // A copy takes the fonts along.
+    plat::HWND print = plat::CreateWindow("MapHost", "", 0, 0, 0, 100, 100, nullptr, nullptr);
+    const int copy = OVMapCopyWindow(print, id);
+    ASSERT_EQ(OVMapGetFont(copy, &back), 1);
+    EXPECT_EQ(back.height, -20);
+
+    EXPECT_EQ(OVMapGetFont(99, &back), 0);
+    EXPECT_EQ(MapTakeResult(), 0);
+    EXPECT_EQ(OVMapSetFont(99, &lf), 0);
+    EXPECT_EQ(MapTakeResult(), kMapUnknownId);
+    EXPECT_EQ(OVMapGetFont(id, nullptr), 0);
+    EXPECT_EQ(OVMapSetFont(id, nullptr), 0);
+}
+
+TEST_F(MapViewExportsTest, PrintContextNeedsTheSurfaceBitmaps) {
+    int x = -1, y = -1, w = -1, h = -1;
+    EXPECT_EQ(OVMapGetDC(id, &x, &y, &w, &h), nullptr);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(OVMapGetDC(99, &x, &y, &w, &h), nullptr);
+    EXPECT_EQ(MapTakeResult(), 0);
+}
+
 TEST_F(MapViewExportsTest, WidgetsWithoutTiles) {
     Draw();
     EXPECT_EQ(OVMapDirHitCheck(id, 10, 10), 0);

@@ -6,6 +6,8 @@
 // area. All calls must come from one thread.
 #pragma once
 
+#include "platform/dc.h"
+#include "platform/gdi_objects.h"
 #include "platform/win.h"
 
 #ifndef OVMAP_EXPORT
@@ -19,6 +21,9 @@ OVMAP_EXPORT int OVMapDeleteLayer(int id);
 OVMAP_EXPORT plat::HWND OVMapGetWindow(int id);
 OVMAP_EXPORT int OVMapGetSelectLayer();
 OVMAP_EXPORT int OVMapGetResult();
+// Stores the map's server-used flag and makes the map data server (flag not 0) or nothing
+// (flag 0) the data source of every map.
+OVMAP_EXPORT int OVMapSetServerUsed(int id, int flag);
 // Event 0: map data is about to be read; event 1: the layers are about to be drawn. The message
 // is posted to the map's window with both parameters 0. Indices other than 0 and 1: 0.
 OVMAP_EXPORT int OVMapSetEvent(int id, int index, plat::UINT message);
@@ -93,3 +98,13 @@ OVMAP_EXPORT int OVMapSetFormStart(int id, int x, int y);
 OVMAP_EXPORT int OVMapGetFormSize(int id, int* width, int* height);
 OVMAP_EXPORT int OVMapSetFormSize(int id, int width, int height);
 OVMAP_EXPORT int OVMapSetPrint(int id, int flag);
+// The device context of the print copy of the surface (none while the surface has no bitmaps),
+// with the drawn area's offset and size.
+OVMAP_EXPORT plat::Dc* OVMapGetDC(int id, int* x, int* y, int* width, int* height);
+
+// The fonts of the names and of the addresses (ANSI LOGFONT, 60 bytes); used from the next
+// redraw.
+OVMAP_EXPORT int OVMapGetFont(int id, plat::LogFont* out);
+OVMAP_EXPORT int OVMapSetFont(int id, const plat::LogFont* in);
+OVMAP_EXPORT int OVMapGetAddressFont(int id, plat::LogFont* out);
+OVMAP_EXPORT int OVMapSetAddressFont(int id, const plat::LogFont* in);
