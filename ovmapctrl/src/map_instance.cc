@@ -76,6 +76,7 @@ void DrawDefaults(MapDrawContext* d) {
     d->addressFont.weight = 400;
     d->addressFont.charSet = 128;
     SetDefaultFace(&d->addressFont);
+    ViewTableInit(&d->viewTable);
 }
 
 bool WindowHasMap(plat::HWND window) {
@@ -195,6 +196,7 @@ OVMAP_EXPORT int OVMapCopyWindow(plat::HWND window, int sourceId) {
     inst->draw.layerAbove = source->draw.layerAbove;
     inst->draw.rings = source->draw.rings;
     inst->draw.home = source->draw.home;
+    ViewTableCopy(&inst->draw.viewTable, &source->draw.viewTable);
     return Adopt(inst);
 }
 

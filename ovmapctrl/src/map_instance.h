@@ -11,6 +11,7 @@
 #include "map_view.h"
 #include "platform/gdi_objects.h"
 #include "platform/win.h"
+#include "view_table.h"
 
 // The requested or the current view of a map: twenty signed 32-bit fields in this order.
 struct MapViewSettings {
@@ -83,6 +84,7 @@ struct MapDrawContext {
     std::int32_t layerAbove;
     plat::LogFont mapFont;      // the names
     plat::LogFont addressFont;
+    ViewTable viewTable;        // the map's drawing styles
 };
 
 // The traffic overlay state of a map; the traffic code fills this record in.

@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "map_instance.h"
+#include "map_redraw.h"
 #include "map_result.h"
+#include "ovmapctrl/style.h"
+#include "palette.h"
 
 namespace {
 
@@ -417,4 +421,203 @@ int ViewDefaultGaiku(ViewTable* t, int kind, int item, int mask) {
     if (mask & 2) e->visible = e->defaultVisible;
     if (mask & 4) e->extra = e->defaultExtra;
     return 1;
+}
+
+// ---- Exports --------------------------------------------------------------------------------
+
+namespace {
+
+MapInstance* Select(int id) { return MapSelectInstance(id) ? MapCurrentInstance() : nullptr; }
+
+ViewTable* SelectTable(int id) {
+    MapInstance* inst = Select(id);
+    return inst ? &inst->draw.viewTable : nullptr;
+}
+
+}  // namespace
+
+OVMAP_EXPORT int OVMapGetViewSymbol(int id, int kind, int item, int* visible, int* large) {
+    ViewTable* t = SelectTable(id);
+    if (!t || !visible || !large) return 0;
+    return ViewGetSymbol(t, kind, item, visible, large);
+}
+
+OVMAP_EXPORT int OVMapGetDefaultViewSymbol(int id, int kind, int item, int* visible, int* large) {
+    ViewTable* t = SelectTable(id);
+    if (!t || !visible || !large) return 0;
+    return ViewGetDefaultSymbol(t, kind, item, visible, large);
+}
+
+OVMAP_EXPORT int OVMapSetViewSymbol(int id, int kind, int item, int visible, int large) {
+    MapInstance* inst = Select(id);
+    if (!inst) return 0;
+    bool used = false;
+    if (!ViewSetSymbol(&inst->draw.viewTable, kind, item, visible, large, &used)) return 0;
+    if (used) inst->view.styleChangePending = 1;
+    return 1;
+}
+
+OVMAP_EXPORT int OVMapDefaultViewSymbol(int id, int kind, int item, int what) {
+    ViewTable* t = SelectTable(id);
+    return t ? ViewDefaultSymbol(t, kind, item, what) : 0;
+}
+
+OVMAP_EXPORT int OVMapGetViewColor(int id, int kind, int item, int* colour) {
+    ViewTable* t = SelectTable(id);
+    if (!t || !colour) return 0;
+    return ViewGetColor(t, kind, item, colour);
+}
+
+OVMAP_EXPORT int OVMapGetDefaultViewColor(int id, int kind, int item, int* colour) {
+    ViewTable* t = SelectTable(id);
+    if (!t || !colour) return 0;
+    return ViewGetDefaultColor(t, kind, item, colour);
+}
+
+OVMAP_EXPORT int OVMapSetViewColor(int id, int kind, int item, int colour) {
+    ViewTable* t = SelectTable(id);
+    return t ? ViewSetColor(t, kind, item, colour) : 0;
+}
+
+OVMAP_EXPORT int OVMapDefaultViewColor(int id, int kind, int item) {
+    ViewTable* t = SelectTable(id);
+    return t ? ViewDefaultColor(t, kind, item) : 0;
+}
+
+OVMAP_EXPORT int OVMapGetViewVisible(int id, int kind, int item, int* visible) {
+    ViewTable* t = SelectTable(id);
+    if (!t || !visible) return 0;
+    return ViewGetVisible(t, kind, item, visible);
+}
+
+OVMAP_EXPORT int OVMapGetDefaultViewVisible(int id, int kind, int item, int* visible) {
+    ViewTable* t = SelectTable(id);
+    if (!t || !visible) return 0;
+    return ViewGetDefaultVisible(t, kind, item, visible);
+}
+
+OVMAP_EXPORT int OVMapSetViewVisible(int id, int kind, int item, int visible) {
+    ViewTable* t = SelectTable(id);
+    return t ? ViewSetVisible(t, kind, item, visible) : 0;
+}
+
+OVMAP_EXPORT int OVMapDefaultViewVisible(int id, int kind, int item) {
+    ViewTable* t = SelectTable(id);
+    return t ? ViewDefaultVisible(t, kind, item) : 0;
+}
+
+OVMAP_EXPORT int OVMapGetViewGaiku(int id, int kind, int item, int* colour, int* visible,
+                                   int* pattern) {
+    ViewTable* t = SelectTable(id);
+    if (!t || !colour || !visible || !pattern) return 0;
+    return ViewGetGaiku(t, kind, item, colour, visible, pattern);
+}
+
+OVMAP_EXPORT int OVMapGetDefaultViewGaiku(int id, int kind, int item, int* colour, int* visible,
+                                          int* pattern) {
+    ViewTable* t = SelectTable(id);
+    if (!t || !colour || !visible || !pattern) return 0;
+    return ViewGetDefaultGaiku(t, kind, item, colour, visible, pattern);
+}
+
+OVMAP_EXPORT int OVMapSetViewGaiku(int id, int kind, int item, int colour, int visible,
+                                   int pattern, int mask) {
+    ViewTable* t = SelectTable(id);
+    return t ? ViewSetGaiku(t, kind, item, colour, visible, pattern, mask) : 0;
+}
+
+OVMAP_EXPORT int OVMapDefaultViewGaiku(int id, int kind, int item, int mask) {
+    ViewTable* t = SelectTable(id);
+    return t ? ViewDefaultGaiku(t, kind, item, mask) : 0;
+}
+
+OVMAP_EXPORT int OVMapGetGaikuType(int id) {
+    MapInstance* inst = Select(id);
+    return inst ? inst->view.current.blockType : 0;
+}
+
+OVMAP_EXPORT int OVMapSetGaikuType(int id, int type) {
+    MapInstance* inst = Select(id);
+    if (!inst) return 0;
+    inst->view.request.blockType = type;
+    return 1;
+}
+
+OVMAP_EXPORT int OVMapGetRoadType(int id) {
+    MapInstance* inst = Select(id);
+    return inst ? inst->view.request.roadType : -1;
+}
+
+OVMAP_EXPORT int OVMapSetRoadType(int id, int type) {
+    MapInstance* inst = Select(id);
+    if (!inst) return 0;
+    // The road style tables exist for one-pass (0) and layered (1) drawing only.
+    if (type != 0 && type != 1) {
+        MapStoreResult(kViewBadSelector);
+        return 0;
+    }
+    inst->view.request.roadType = type;
+    return 1;
+}
+
+OVMAP_EXPORT int OVMapGetRoadMapType(int id) {
+    MapInstance* inst = Select(id);
+    return inst ? inst->view.request.roadMapType : -1;
+}
+
+OVMAP_EXPORT int OVMapSetRoadMapType(int id, int type) {
+    MapInstance* inst = Select(id);
+    if (!inst || type < 0 || type > 2) return 0;
+    inst->view.request.roadMapType = type;
+    MapSetRedrawLevel(kMapRedrawFull);
+    return MapDrawView();
+}
+
+OVMAP_EXPORT int OVMapGetUserLut(int id, void* buffer) {
+    ViewTable* t = SelectTable(id);
+    if (!t) {
+        MapStoreResult(kMapDeleteUnknownId);
+        return 0;
+    }
+    if (!buffer) return 0;
+    std::memcpy(buffer, t, sizeof(ViewTable));
+    return 1;
+}
+
+OVMAP_EXPORT int OVMapSetUserLut(int id, const void* table) {
+    ViewTable* t = SelectTable(id);
+    if (!t || !table) return 0;
+    std::memcpy(t, table, sizeof(ViewTable));
+    return 1;
+}
+
+OVMAP_EXPORT int OVMapGetPalColor(int, int index) {
+    return PaletteFind(static_cast<std::uint8_t>(index & 0xFF));
+}
+
+// The file exports of the style table and the CSV layers have no body in the engine: they
+// select the map and report failure.
+OVMAP_EXPORT int OVMapAddCSVLayer(int id, const char*) {
+    MapSelectInstance(id);
+    return 0;
+}
+OVMAP_EXPORT int OVMapSaveCSVLayer(int id, const char*) {
+    MapSelectInstance(id);
+    return 0;
+}
+OVMAP_EXPORT int OVMapReadQMTable(int id, const char*) {
+    MapSelectInstance(id);
+    return 0;
+}
+OVMAP_EXPORT int OVMapSaveQMTable(int id, const char*) {
+    MapSelectInstance(id);
+    return 0;
+}
+OVMAP_EXPORT int OVMapReadViewTable(int id, const char*) {
+    MapSelectInstance(id);
+    return 0;
+}
+OVMAP_EXPORT int OVMapSaveViewTable(int id, const char*) {
+    MapSelectInstance(id);
+    return 0;
 }

@@ -3,8 +3,12 @@
 #include <cstring>
 #include <functional>
 
+#include "../src/map_instance.h"
 #include "../src/map_result.h"
 #include "../src/view_table.h"
+#include "ovmapctrl/map.h"
+#include "ovmapctrl/style.h"
+#include "platform/win.h"
 
 namespace {
 
@@ -275,4 +279,224 @@ TEST_F(ViewTableTest, CopyAndClearUsed) {
     ViewTableClearUsed(&copy);
     for (const ViewEntry& e : copy.entries) EXPECT_EQ(e.used, 0);
     EXPECT_EQ(copy.entries[247].colour, 7);
+}
+
+namespace {
+
+plat::LRESULT HostProc(plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
+    return plat::DefWindowProc(h, msg, wp, lp);
+}
+
+class ViewExports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::WNDCLASS wc;
+        wc.lpfnWndProc = HostProc;
+        wc.lpszClassName = "StyleHost";
+        ASSERT_NE(plat::RegisterClass(wc), 0);
+        window_ = NewWindow();
+        id_ = OVMapSetWindow(window_);
+        ASSERT_GT(id_, 0);
+        MapTakeResult();
+    }
+    plat::HWND NewWindow() {
+        return plat::CreateWindow("StyleHost", "", plat::WS_VISIBLE, 0, 0, 320, 240, nullptr,
+                                  nullptr);
+    }
+    MapInstance* Instance() {
+        EXPECT_EQ(MapSelectInstance(id_), 1);
+        return MapCurrentInstance();
+    }
+    plat::HWND window_ = nullptr;
+    int id_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ViewExports, UnknownMap) {
+    const int unknown = id_ + 100;
+    int a = 0, b = 0, c = 0;
+    EXPECT_EQ(OVMapGetViewColor(unknown, 1, 1, &a), 0);
+    EXPECT_EQ(OVMapSetViewSymbol(unknown, 1, 1, 1, 1), 0);
+    EXPECT_EQ(OVMapGetViewGaiku(unknown, 1, 1, &a, &b, &c), 0);
+    EXPECT_EQ(OVMapSetViewGaiku(unknown, 9, 1, 0, 0, 0, 0), 0);  // no argument check either
+    EXPECT_EQ(OVMapSetGaikuType(unknown, 2), 0);
+    EXPECT_EQ(OVMapSetRoadType(unknown, 5), 0);
+    EXPECT_EQ(OVMapSetRoadMapType(unknown, 1), 0);
+    EXPECT_EQ(MapTakeResult(), 0);
+    EXPECT_EQ(OVMapGetGaikuType(unknown), 0);
+    EXPECT_EQ(OVMapGetRoadType(unknown), -1);
+    EXPECT_EQ(OVMapGetRoadMapType(unknown), -1);
+    // The whole table of an unknown map is refused with 2003, the buffer left alone.
+    std::uint8_t buffer[4188];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    EXPECT_EQ(OVMapGetUserLut(unknown, buffer), 0);
+    EXPECT_EQ(MapTakeResult(), 2003);
+    EXPECT_EQ(buffer[0], 0xEE);
+    EXPECT_EQ(OVMapSetUserLut(unknown, buffer), 0);
+}
+
+TEST_F(ViewExports, ArgumentCodesThroughTheExports) {
+    int v = 0;
+    EXPECT_EQ(OVMapGetViewColor(id_, 2, 11, &v), 0);
+    EXPECT_EQ(MapTakeResult(), 4003);
+    EXPECT_EQ(OVMapGetViewColor(id_, 6, 1, &v), 0);
+    EXPECT_EQ(MapTakeResult(), 4002);
+    EXPECT_EQ(OVMapDefaultViewSymbol(id_, 1, 1, 4), 0);
+    EXPECT_EQ(MapTakeResult(), 4004);
+    EXPECT_EQ(OVMapSetViewGaiku(id_, 1, 1, 253, 1, 1, 1), 0);
+    EXPECT_EQ(MapTakeResult(), 4003);
+    int colour = 0, visible = 0, pattern = 0;
+    ASSERT_EQ(OVMapGetViewGaiku(id_, 1, 1, &colour, &visible, &pattern), 1);
+    EXPECT_EQ(colour, 218);
+    ASSERT_EQ(OVMapSetViewGaiku(id_, 1, 1, 252, 1, 1, 1), 1);
+    ASSERT_EQ(OVMapGetViewGaiku(id_, 1, 1, &colour, &visible, &pattern), 1);
+    EXPECT_EQ(colour, 252);
+}
+
+TEST_F(ViewExports, ChangesReadBackThroughTheGetters) {
+    int v = 0;
+    ASSERT_EQ(OVMapSetViewColor(id_, 1, 6, 5), 1);  // water
+    ASSERT_EQ(OVMapGetViewColor(id_, 1, 6, &v), 1);
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(Instance()->draw.viewTable.entries[252].colour, 5);
+    ASSERT_EQ(OVMapDefaultViewColor(id_, 1, 6), 1);
+    ASSERT_EQ(OVMapGetViewColor(id_, 1, 6, &v), 1);
+    EXPECT_EQ(v, 96);
+    ASSERT_EQ(OVMapGetDefaultViewColor(id_, 3, 1, &v), 1);
+    EXPECT_EQ(v, 50);
+
+    ASSERT_EQ(OVMapSetViewVisible(id_, 2, 8, 0), 1);
+    ASSERT_EQ(OVMapGetViewVisible(id_, 2, 8, &v), 1);
+    EXPECT_EQ(v, 0);
+    ASSERT_EQ(OVMapGetDefaultViewVisible(id_, 2, 8, &v), 1);
+    EXPECT_EQ(v, 1);
+    ASSERT_EQ(OVMapDefaultViewVisible(id_, 2, 8), 1);
+    ASSERT_EQ(OVMapGetViewVisible(id_, 2, 8, &v), 1);
+    EXPECT_EQ(v, 1);
+
+    int visible = 0, large = 0;
+    ASSERT_EQ(OVMapSetViewSymbol(id_, 3, 6, 1, 1), 1);
+    ASSERT_EQ(OVMapGetViewSymbol(id_, 3, 6, &visible, &large), 1);
+    EXPECT_EQ(visible, 1);
+    EXPECT_EQ(large, 1);
+    ASSERT_EQ(OVMapDefaultViewSymbol(id_, 3, 6, 3), 1);
+    ASSERT_EQ(OVMapGetViewSymbol(id_, 3, 6, &visible, &large), 1);
+    EXPECT_EQ(visible, 0);
+    EXPECT_EQ(large, 0);
+
+    int colour = 0, pattern = 0;
+    ASSERT_EQ(OVMapSetViewGaiku(id_, 5, 2, 30, 0, 1, 7), 1);  // entry 319
+    ASSERT_EQ(OVMapGetViewGaiku(id_, 5, 2, &colour, &visible, &pattern), 1);
+    EXPECT_EQ(colour, 30);
+    EXPECT_EQ(visible, 0);
+    EXPECT_EQ(pattern, 1);
+    ASSERT_EQ(OVMapDefaultViewGaiku(id_, 5, 2, 7), 1);
+    ASSERT_EQ(OVMapGetViewGaiku(id_, 5, 2, &colour, &visible, &pattern), 1);
+    EXPECT_EQ(colour, 96);
+    EXPECT_EQ(visible, 1);
+    EXPECT_EQ(pattern, 0);
+    ASSERT_EQ(OVMapGetDefaultViewGaiku(id_, 5, 5, &colour, &visible, &pattern), 1);
+    EXPECT_EQ(colour, 130);
+    EXPECT_EQ(pattern, 1);
+    EXPECT_EQ(MapTakeResult(), 0);
+}
+
+TEST_F(ViewExports, SymbolChangeOfAUsedEntryAsksForARedraw) {
+    MapInstance* inst = Instance();
+    ASSERT_EQ(OVMapSetViewSymbol(id_, 1, 1, 0, 0), 1);
+    EXPECT_EQ(inst->view.styleChangePending, 0);
+    inst->draw.viewTable.entries[0].used = 1;
+    ASSERT_EQ(OVMapSetViewSymbol(id_, 1, 1, 1, 0), 1);
+    EXPECT_EQ(inst->view.styleChangePending, 1);
+    // Colour changes never do.
+    inst->view.styleChangePending = 0;
+    inst->draw.viewTable.entries[247].used = 1;
+    ASSERT_EQ(OVMapSetViewColor(id_, 1, 1, 3), 1);
+    EXPECT_EQ(inst->view.styleChangePending, 0);
+}
+
+TEST_F(ViewExports, GaikuTypeFollowsTheRedraw) {
+    EXPECT_EQ(OVMapGetGaikuType(id_), -1);
+    ASSERT_EQ(OVMapSetGaikuType(id_, 2), 1);
+    EXPECT_EQ(OVMapGetGaikuType(id_), -1);
+    OVMapSetDirEx(id_, 0);  // a redraw
+    EXPECT_EQ(OVMapGetGaikuType(id_), 2);
+}
+
+TEST_F(ViewExports, RoadTypes) {
+    EXPECT_EQ(OVMapGetRoadType(id_), 1);
+    ASSERT_EQ(OVMapSetRoadType(id_, 0), 1);
+    EXPECT_EQ(OVMapGetRoadType(id_), 0);
+    // Only the types the road tables have.
+    for (int type : {2, -1, 11}) {
+        EXPECT_EQ(OVMapSetRoadType(id_, type), 0) << type;
+        EXPECT_EQ(MapTakeResult(), 4004) << type;
+    }
+    EXPECT_EQ(OVMapGetRoadType(id_), 0);
+
+    EXPECT_EQ(OVMapGetRoadMapType(id_), 0);
+    EXPECT_EQ(OVMapSetRoadMapType(id_, 3), 0);
+    EXPECT_EQ(MapTakeResult(), 0);
+    EXPECT_EQ(OVMapGetRoadMapType(id_), 0);
+    ASSERT_EQ(OVMapSetRoadMapType(id_, 2), 1);
+    EXPECT_EQ(OVMapGetRoadMapType(id_), 2);
+    // The setter redrew: the request reached the current view, with the map-type row of
+    // road map type 2 on a first attempt.
+    MapInstance* inst = Instance();
+    EXPECT_EQ(inst->view.current.roadMapType, 2);
+    EXPECT_EQ(inst->view.request.mapTypeRow, 1);
+}
+
+TEST_F(ViewExports, UserTableRoundTripAndCopies) {
+    ViewTable lut;
+    ASSERT_EQ(OVMapGetUserLut(id_, &lut), 1);
+    EXPECT_EQ(std::memcmp(&lut, &ViewTableDefaults(), sizeof lut), 0);
+
+    // A second map takes the first map's styles, as a sub-map window does.
+    OVMapSetViewColor(id_, 1, 6, 5);
+    ASSERT_EQ(OVMapGetUserLut(id_, &lut), 1);
+    const int second = OVMapSetWindow(NewWindow());
+    ASSERT_GT(second, 0);
+    int v = 0;
+    ASSERT_EQ(OVMapGetViewColor(second, 1, 6, &v), 1);
+    EXPECT_EQ(v, 96);
+    ASSERT_EQ(OVMapSetUserLut(second, &lut), 1);
+    ASSERT_EQ(OVMapGetViewColor(second, 1, 6, &v), 1);
+    EXPECT_EQ(v, 5);
+
+    // A copy of a map starts with its styles; later changes stay apart.
+    const int copy = OVMapCopyWindow(NewWindow(), id_);
+    ASSERT_GT(copy, 0);
+    ASSERT_EQ(OVMapGetViewColor(copy, 1, 6, &v), 1);
+    EXPECT_EQ(v, 5);
+    OVMapSetViewColor(copy, 1, 6, 7);
+    ASSERT_EQ(OVMapGetViewColor(id_, 1, 6, &v), 1);
+    EXPECT_EQ(v, 5);
+}
+
+TEST_F(ViewExports, PaletteColour) {
+    EXPECT_EQ(OVMapGetPalColor(id_, 1), 0x000000);
+    EXPECT_EQ(OVMapGetPalColor(id_, 217), 0xC0C0C0);
+    EXPECT_EQ(OVMapGetPalColor(id_, 255), 0xFFFFFF);
+    EXPECT_EQ(OVMapGetPalColor(-5, 0x100 + 16), 0x006699);  // any map id, low byte only
+}
+
+TEST_F(ViewExports, FileExportsDoNothing) {
+    const int second = OVMapSetWindow(NewWindow());
+    ASSERT_GT(second, 0);
+    ViewTable before;
+    ASSERT_EQ(OVMapGetUserLut(id_, &before), 1);
+    EXPECT_EQ(OVMapReadQMTable(id_, "table.dat"), 0);
+    EXPECT_EQ(OVMapGetSelectLayer(), id_);
+    EXPECT_EQ(OVMapSaveQMTable(second, "table.dat"), 0);
+    EXPECT_EQ(OVMapGetSelectLayer(), second);
+    EXPECT_EQ(OVMapReadViewTable(id_, nullptr), 0);
+    EXPECT_EQ(OVMapSaveViewTable(id_, nullptr), 0);
+    EXPECT_EQ(OVMapAddCSVLayer(id_, "pins.csv"), 0);
+    EXPECT_EQ(OVMapSaveCSVLayer(id_, "pins.csv"), 0);
+    EXPECT_EQ(MapTakeResult(), 0);
+    ViewTable after;
+    ASSERT_EQ(OVMapGetUserLut(id_, &after), 1);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof after), 0);
 }
