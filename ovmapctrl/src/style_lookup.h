@@ -23,6 +23,12 @@ struct StyleView {
     const std::uint8_t* roadTemplates;  // the selected road template row (ViewRoadRowSelect)
 };
 
+struct MapViewTransform;
+
+// The lookups' view of a drawing pass over a view record with the map's table: element mask,
+// the scale step's columns, step, data level and road type; road pass 0, no road row selected.
+StyleView StyleViewOf(const MapViewTransform& view, ViewTable* table);
+
 // An element's style: a line template (line elements) or an area template (polygons).
 struct ElementStyle {
     LineTemplate* line;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../src/map_view.h"
 #include "../src/palette.h"
 #include "../src/style_convert.h"
 #include "../src/style_lookup.h"
@@ -421,4 +422,37 @@ TEST(StyleTemplates, AreaTemplates) {
     EXPECT_EQ(StyleAreaTemplate(3)->outline, StyleLineTemplate(0));
     EXPECT_EQ(StyleAreaTemplate(3)->shadow, StyleAreaTemplate(0));
     EXPECT_EQ(StyleAreaTemplate(5), nullptr);
+}
+
+TEST(StyleView, FromTheScaleRecordOfAView) {
+    // Road map type 1 at step 6 uses scale record 32: level 3, mask byte 4, detail column 0,
+    // road row 5, symbol column 1, name column 2.
+    MapViewTransform view{};
+    view.roadType = 1;
+    MapViewTakeScaleRecord(&view, 3, 6, 200000);
+    ViewTable table;
+    ViewTableInit(&table);
+    const StyleView v = StyleViewOf(view, &table);
+    EXPECT_EQ(v.table, &table);
+    EXPECT_EQ(v.elementMask, 0x0400u);
+    EXPECT_EQ(v.detailColumn, 0);
+    EXPECT_EQ(v.roadRow, 5);
+    EXPECT_EQ(v.symbolColumn, 1);
+    EXPECT_EQ(v.nameColumn, 2);
+    EXPECT_EQ(v.scaleStep, 6);
+    EXPECT_EQ(v.dataLevel, 3);
+    EXPECT_EQ(v.roadType, 1);
+    EXPECT_EQ(v.roadPass, 0);
+}
+
+TEST(StyleView, DetailColumnAtTheFinestLevel) {
+    MapViewTransform view{};
+    MapViewTakeScaleRecord(&view, 0, 16, 1000);
+    ViewTable table;
+    ViewTableInit(&table);
+    const StyleView v = StyleViewOf(view, &table);
+    EXPECT_EQ(v.elementMask, 0x0200u);
+    EXPECT_EQ(v.detailColumn, 1);
+    EXPECT_EQ(v.roadRow, 10);
+    EXPECT_EQ(v.dataLevel, 5);
 }

@@ -1,0 +1,19 @@
+#include "map_scale.h"
+#include "map_view.h"
+#include "style_lookup.h"
+
+StyleView StyleViewOf(const MapViewTransform& view, ViewTable* table) {
+    StyleView v{};
+    v.table = table;
+    v.elementMask = static_cast<std::uint32_t>(view.switches[kMapElementMaskSwitch] & 0xFF) << 8;
+    v.detailColumn = view.switches[7];
+    v.roadRow = view.switches[8];
+    v.symbolColumn = view.switches[9];
+    v.nameColumn = view.switches[10];
+    v.scaleStep = view.scaleStep;
+    v.dataLevel = view.dataLevel;
+    v.roadType = view.roadType;
+    v.roadPass = 0;
+    v.roadTemplates = nullptr;
+    return v;
+}
