@@ -1,263 +1,292 @@
 // The symbol records: bitmap, anchor, hot spot and plane colours of every symbol number.
+#include <array>
+
 #include "style_lookup.h"
 
 namespace {
 
-// {bitmap, anchor, hot spot x, y, plane colours}. Anchor 0x55 centres the symbol both ways;
-// the home mark stands with the tip of its pin (hot spot 7, 15) on the point.
-constexpr SymbolRecord kSymbolRecords[kSymbolRecordCount] = {
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 0: view entry 0
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 1: view entry 1
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 2: view entry 2
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 3: view entry 3
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 4: view entry 4
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 5: view entry 5
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 6: view entry 6
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 7: view entry 7
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 8: view entry 8
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 9: view entry 9
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 10: view entry 10
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 11: view entry 11
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 12: view entry 12
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 13: view entry 13
-    {nullptr, 0x55, 0, 0, {216, 1, 1, 0, 0, 0, 0, 0}},  // 14: reserved
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 15: view entry 15
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 16: view entry 16
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 17: view entry 17
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 18: view entry 18
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 19: view entry 189
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 20: view entry 210
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 21: view entry 211
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 22: view entry 212
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 23: view entry 213
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 24: view entry 214
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 25: view entry 25
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 26: view entry 26
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 27: view entry 27
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 28: view entry 28
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 29: view entry 29
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 30: view entry 30
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 31: view entry 31
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 32: view entry 32
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 33: view entry 33
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 34: view entry 34
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 35: view entry 35
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 36: view entry 36
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 37: view entry 37
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 38: view entry 38
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 39: view entry 39
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 40: view entry 40
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 41: view entry 41
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 42: view entry 42
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 43: view entry 43
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 44: view entry 44
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 45: view entry 45
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 46: view entry 46
-    {nullptr, 0x55, 0, 0, {216, 122, 1, 0, 0, 0, 0, 0}},  // 47: view entry 178
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 48: view entry 48
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 49: view entry 49
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 50: view entry 50
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 51: view entry 51
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 52: view entry 52
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 53: view entry 53
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 54: view entry 54
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 55: view entry 55
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 56: view entry 56
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 57: view entry 57
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 58: view entry 58
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 59: view entry 59
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 60: view entry 60
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 61: view entry 61
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 62: view entry 62
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 63: view entry 63
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 64: view entry 64
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 65: view entry 65
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 66: view entry 66
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 67: view entry 67
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 68: view entry 68
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 69: view entry 69
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 70: view entry 70
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 71: view entry 71
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 72: view entry 72
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 73: view entry 73
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 74: view entry 74
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 75: view entry 75
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 76: view entry 76
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 77: view entry 77
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 78: view entry 78
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 79: view entry 79
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 80: view entry 80
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 81: view entry 81
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 82: view entry 82
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 83: view entry 83
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 84: view entry 84
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 85: view entry 85
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 86: view entry 86
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 87: view entry 87
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 88: view entry 88
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 89: view entry 89
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 90: view entry 90
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 91: view entry 91
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 92: view entry 92
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 93: view entry 93
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 94: view entry 94
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 95: view entry 95
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 96: view entry 96
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 97: view entry 97
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 98: view entry 98
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 99: view entry 99
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 100: view entry 100
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 101: view entry 101
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 102: view entry 102
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 103: view entry 103
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 104: view entry 104
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 105: view entry 105
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 106: view entry 106
-    {nullptr, 0x55, 0, 0, {216, 20, 1, 0, 0, 0, 0, 0}},  // 107: view entry 107
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 108: view entry 108
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 109: view entry 109
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 110: view entry 110
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 111: view entry 111
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 112: view entry 112
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 113: view entry 113
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 114: view entry 114
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 115: view entry 115
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 116: view entry 116
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 117: view entry 117
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 118: view entry 118
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 119: view entry 119
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 120: view entry 120
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 121: view entry 121
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 122: view entry 122
-    {nullptr, 0x55, 0, 0, {216, 193, 1, 0, 0, 0, 0, 0}},  // 123: view entry 123
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 124: view entry 124
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 125: view entry 125
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 126: view entry 126
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 127: view entry 127
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 128: view entry 128
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 129: view entry 129
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 130: view entry 130
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 131: view entry 131
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 132: view entry 132
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 133: view entry 133
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 134: view entry 134
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 135: view entry 135
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 136: view entry 136
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 137: view entry 137
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 138: view entry 138
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 139: view entry 139
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 140: view entry 140
-    {nullptr, 0x55, 0, 0, {216, 1, 1, 0, 0, 0, 0, 0}},  // 141: not used by the point styles
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 142: view entry 142
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 143: view entry 143
-    {nullptr, 0x55, 0, 0, {216, 82, 1, 0, 0, 0, 0, 0}},  // 144: view entry 144
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 145: view entry 145
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 146: view entry 146
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 147: view entry 147
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 148: view entry 148
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 149: view entry 149
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 150: view entry 150
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 151: view entry 151
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 152: view entry 152
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 153: view entry 153
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 154: view entry 154
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 155: view entry 155
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 156: view entry 156
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 157: view entry 157
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 158: view entry 158
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 159: view entry 159
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 160: view entry 160
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 161: view entry 161
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 162: view entry 162
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 163: view entry 163
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 164: view entry 164
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 165: view entry 165
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 166: view entry 166
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 167: view entry 167
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 168: view entry 168
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 169: view entry 169
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 170: view entry 170
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 171: view entry 171
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 172: view entry 172
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 173: view entry 173
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 174: view entry 174
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 175: view entry 175
-    {nullptr, 0x55, 0, 0, {216, 145, 1, 0, 0, 0, 0, 0}},  // 176: view entry 176
-    {nullptr, 0x55, 0, 0, {216, 122, 1, 0, 0, 0, 0, 0}},  // 177: view entry 177
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 178: view entry 47
-    {nullptr, 0x55, 0, 0, {216, 122, 1, 0, 0, 0, 0, 0}},  // 179: view entry 179
-    {nullptr, 0x55, 0, 0, {216, 122, 1, 0, 0, 0, 0, 0}},  // 180: view entry 180
-    {nullptr, 0x55, 0, 0, {216, 122, 1, 0, 0, 0, 0, 0}},  // 181: view entry 181
-    {nullptr, 0x55, 0, 0, {216, 122, 1, 0, 0, 0, 0, 0}},  // 182: view entry 182
-    {nullptr, 0x55, 0, 0, {216, 122, 1, 0, 0, 0, 0, 0}},  // 183: view entry 183
-    {nullptr, 0x55, 0, 0, {216, 122, 1, 0, 0, 0, 0, 0}},  // 184: view entry 184
-    {nullptr, 0x55, 0, 0, {216, 122, 1, 0, 0, 0, 0, 0}},  // 185: view entry 185
-    {nullptr, 0x55, 0, 0, {216, 122, 1, 0, 0, 0, 0, 0}},  // 186: view entry 186
-    {nullptr, 0x55, 0, 0, {216, 122, 1, 0, 0, 0, 0, 0}},  // 187: view entry 187
-    {nullptr, 0x55, 0, 0, {216, 122, 1, 0, 0, 0, 0, 0}},  // 188: view entry 188
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 189: view entry 19
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 190: view entry 190
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 191: view entry 191
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 192: view entry 192
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 193: view entry 193
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 194: view entry 194
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 195: view entry 195
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 196: view entry 196
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 197: view entry 197
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 198: view entry 198
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 199: view entry 199
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 200: view entry 200
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 201: view entry 201
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 202: view entry 202
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 203: view entry 203
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 204: view entry 204
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 205: view entry 205
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 206: view entry 206
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 207: view entry 207
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 208: view entry 208
-    {nullptr, 0x55, 0, 0, {216, 15, 1, 0, 0, 0, 0, 0}},  // 209: view entry 209
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 210: view entry 20
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 211: view entry 21
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 212: view entry 22
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 213: view entry 23
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 214: view entry 24
-    {nullptr, 0x55, 0, 0, {216, 1, 1, 0, 0, 0, 0, 0}},  // 215: not used by the point styles
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 216: view entry 216
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 217: view entry 217
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 218: view entry 218
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 219: view entry 219
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 220: view entry 220
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 221: view entry 221
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 222: view entry 222
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 223: view entry 223
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 224: view entry 224
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 225: view entry 225
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 226: view entry 226
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 227: view entry 227
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 228: view entry 228
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 229: view entry 229
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 230: view entry 230
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 231: view entry 231
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 232: view entry 232
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 233: view entry 233
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 234: view entry 234
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 235: view entry 235
-    {nullptr, 0x55, 0, 0, {216, 44, 1, 0, 0, 0, 0, 0}},  // 236: view entry 236
-    {nullptr, 0x55, 0, 0, {216, 11, 1, 0, 0, 0, 0, 0}},  // 237: view entry 14
-    {nullptr, 0x55, 0, 0, {216, 1, 1, 0, 0, 0, 0, 0}},  // 238: not used by the point styles
-    {nullptr, 0x55, 0, 0, {216, 1, 1, 0, 0, 0, 0, 0}},  // 239: not used by the point styles
-    {nullptr, 0x55, 0, 0, {216, 1, 1, 0, 0, 0, 0, 0}},  // 240: not used by the point styles
-    {nullptr, 0x55, 0, 0, {216, 1, 1, 0, 0, 0, 0, 0}},  // 241: not used by the point styles
-    {nullptr, 0x55, 0, 0, {216, 1, 1, 0, 0, 0, 0, 0}},  // 242: not used by the point styles
-    {nullptr, 0xFF, 7, 15, {145, 216, 1, 0, 0, 0, 0, 0}},  // 243: home mark
+constexpr int kHomeMarkSymbol = 243;
+
+// Plane colours (palette indices) of each symbol's picture, plane by plane: filled pictures take
+// the colour of their symbol family, pictures with a face have it white inside a coloured
+// border, centre marks are white on a filled picture and coloured on a face.
+struct SymbolPlanes {
+    std::uint8_t planes[8];
 };
 
-constexpr int kHomeMarkSymbol = 243;
+constexpr SymbolPlanes kSymbolPlanes[kSymbolRecordCount] = {
+    {11},  // 0: view entry 0
+    {11},  // 1: view entry 1
+    {11},  // 2: view entry 2
+    {11},  // 3: view entry 3
+    {11},  // 4: view entry 4
+    {11},  // 5: view entry 5
+    {11},  // 6: view entry 6
+    {11},  // 7: view entry 7
+    {11},  // 8: view entry 8
+    {11},  // 9: view entry 9
+    {11},  // 10: view entry 10
+    {11},  // 11: view entry 11
+    {11},  // 12: view entry 12
+    {11},  // 13: view entry 13
+    {44},  // 14: reserved
+    {11},  // 15: view entry 15
+    {11},  // 16: view entry 16
+    {11},  // 17: view entry 17
+    {11},  // 18: view entry 18
+    {15},  // 19: view entry 189
+    {15},  // 20: view entry 210
+    {15},  // 21: view entry 211
+    {15},  // 22: view entry 212
+    {15},  // 23: view entry 213
+    {15},  // 24: view entry 214
+    {11},  // 25: view entry 25
+    {11},  // 26: view entry 26
+    {11},  // 27: view entry 27
+    {11},  // 28: view entry 28
+    {11},  // 29: view entry 29
+    {11},  // 30: view entry 30
+    {11},  // 31: view entry 31
+    {11},  // 32: view entry 32
+    {11},  // 33: view entry 33
+    {11},  // 34: view entry 34
+    {11},  // 35: view entry 35
+    {11},  // 36: view entry 36
+    {11},  // 37: view entry 37
+    {11},  // 38: view entry 38
+    {11},  // 39: view entry 39
+    {11},  // 40: view entry 40
+    {11},  // 41: view entry 41
+    {11},  // 42: view entry 42
+    {11},  // 43: view entry 43
+    {11},  // 44: view entry 44
+    {11},  // 45: view entry 45
+    {11},  // 46: view entry 46
+    {122},  // 47: view entry 178
+    {216, 11},  // 48: view entry 48
+    {216, 11},  // 49: view entry 49
+    {216, 11},  // 50: view entry 50
+    {216, 11},  // 51: view entry 51
+    {216, 11},  // 52: view entry 52
+    {216, 11},  // 53: view entry 53
+    {216, 11},  // 54: view entry 54
+    {216, 11},  // 55: view entry 55
+    {216, 11},  // 56: view entry 56
+    {216, 11},  // 57: view entry 57
+    {216, 11},  // 58: view entry 58
+    {216, 11},  // 59: view entry 59
+    {216, 11},  // 60: view entry 60
+    {216, 11},  // 61: view entry 61
+    {216, 11},  // 62: view entry 62
+    {216, 11},  // 63: view entry 63
+    {216, 11},  // 64: view entry 64
+    {216, 11},  // 65: view entry 65
+    {216, 11},  // 66: view entry 66
+    {216, 11},  // 67: view entry 67
+    {216, 11},  // 68: view entry 68
+    {216, 11},  // 69: view entry 69
+    {216, 11},  // 70: view entry 70
+    {216, 11},  // 71: view entry 71
+    {216, 11},  // 72: view entry 72
+    {216, 11},  // 73: view entry 73
+    {216, 11},  // 74: view entry 74
+    {216, 11},  // 75: view entry 75
+    {216, 11},  // 76: view entry 76
+    {216, 11},  // 77: view entry 77
+    {216, 11},  // 78: view entry 78
+    {216, 11},  // 79: view entry 79
+    {216, 11},  // 80: view entry 80
+    {216, 11},  // 81: view entry 81
+    {216, 11},  // 82: view entry 82
+    {216, 11},  // 83: view entry 83
+    {216, 11},  // 84: view entry 84
+    {216, 11},  // 85: view entry 85
+    {216, 11},  // 86: view entry 86
+    {216, 11},  // 87: view entry 87
+    {216, 11},  // 88: view entry 88
+    {216, 11},  // 89: view entry 89
+    {216, 11},  // 90: view entry 90
+    {216, 11},  // 91: view entry 91
+    {216, 20},  // 92: view entry 92
+    {216, 20},  // 93: view entry 93
+    {216, 20},  // 94: view entry 94
+    {216, 20},  // 95: view entry 95
+    {20, 216},  // 96: view entry 96
+    {20, 216},  // 97: view entry 97
+    {20, 216},  // 98: view entry 98
+    {20, 216},  // 99: view entry 99
+    {20, 216},  // 100: view entry 100
+    {20, 216},  // 101: view entry 101
+    {20, 216},  // 102: view entry 102
+    {20, 216},  // 103: view entry 103
+    {20, 216},  // 104: view entry 104
+    {20, 216},  // 105: view entry 105
+    {20, 216},  // 106: view entry 106
+    {20, 216},  // 107: view entry 107
+    {193, 216},  // 108: view entry 108
+    {193, 216},  // 109: view entry 109
+    {193, 216},  // 110: view entry 110
+    {193, 216},  // 111: view entry 111
+    {193, 216},  // 112: view entry 112
+    {193, 216},  // 113: view entry 113
+    {193, 216},  // 114: view entry 114
+    {193, 216},  // 115: view entry 115
+    {193, 216},  // 116: view entry 116
+    {193, 216},  // 117: view entry 117
+    {193, 216},  // 118: view entry 118
+    {193, 216},  // 119: view entry 119
+    {193, 216},  // 120: view entry 120
+    {193, 216},  // 121: view entry 121
+    {193, 216},  // 122: view entry 122
+    {193, 216},  // 123: view entry 123
+    {82, 216},  // 124: view entry 124
+    {82, 216},  // 125: view entry 125
+    {82, 216},  // 126: view entry 126
+    {82, 216},  // 127: view entry 127
+    {82, 216},  // 128: view entry 128
+    {82, 216},  // 129: view entry 129
+    {82, 216},  // 130: view entry 130
+    {82, 216},  // 131: view entry 131
+    {82, 216},  // 132: view entry 132
+    {82, 216},  // 133: view entry 133
+    {82, 216},  // 134: view entry 134
+    {82, 216},  // 135: view entry 135
+    {82, 216},  // 136: view entry 136
+    {82, 216},  // 137: view entry 137
+    {82, 216},  // 138: view entry 138
+    {82, 216},  // 139: view entry 139
+    {82, 216},  // 140: view entry 140
+    {44, 216},  // 141: not used by the point styles
+    {82, 216},  // 142: view entry 142
+    {82, 216},  // 143: view entry 143
+    {216, 82, 82},  // 144: view entry 144
+    {216, 145, 145},  // 145: view entry 145
+    {216, 145, 145},  // 146: view entry 146
+    {216, 145, 145},  // 147: view entry 147
+    {216, 145, 145},  // 148: view entry 148
+    {216, 145, 145},  // 149: view entry 149
+    {216, 145, 145},  // 150: view entry 150
+    {216, 145, 145},  // 151: view entry 151
+    {216, 145, 145},  // 152: view entry 152
+    {216, 145, 145},  // 153: view entry 153
+    {216, 145, 145},  // 154: view entry 154
+    {216, 145, 145},  // 155: view entry 155
+    {216, 145, 145},  // 156: view entry 156
+    {216, 145, 145},  // 157: view entry 157
+    {216, 145, 145},  // 158: view entry 158
+    {216, 145, 145},  // 159: view entry 159
+    {216, 145, 145},  // 160: view entry 160
+    {216, 145, 145},  // 161: view entry 161
+    {216, 145, 145},  // 162: view entry 162
+    {216, 145, 145},  // 163: view entry 163
+    {216, 145, 145},  // 164: view entry 164
+    {216, 145, 145},  // 165: view entry 165
+    {216, 145, 145},  // 166: view entry 166
+    {216, 145, 145},  // 167: view entry 167
+    {216, 145, 145},  // 168: view entry 168
+    {216, 145, 145},  // 169: view entry 169
+    {216, 145, 145},  // 170: view entry 170
+    {216, 145, 145},  // 171: view entry 171
+    {216, 145, 145},  // 172: view entry 172
+    {216, 145, 145},  // 173: view entry 173
+    {216, 145, 145},  // 174: view entry 174
+    {216, 145, 145},  // 175: view entry 175
+    {216, 145, 145},  // 176: view entry 176
+    {216, 122, 122},  // 177: view entry 177
+    {216, 11, 11},  // 178: view entry 47
+    {216, 122, 122},  // 179: view entry 179
+    {216, 122, 122},  // 180: view entry 180
+    {216, 122, 122},  // 181: view entry 181
+    {216, 122, 122},  // 182: view entry 182
+    {216, 122, 122},  // 183: view entry 183
+    {216, 122, 122},  // 184: view entry 184
+    {216, 122, 122},  // 185: view entry 185
+    {216, 122, 122},  // 186: view entry 186
+    {216, 122, 122},  // 187: view entry 187
+    {216, 122, 122},  // 188: view entry 188
+    {216, 11, 11},  // 189: view entry 19
+    {216, 15, 15},  // 190: view entry 190
+    {216, 15, 15},  // 191: view entry 191
+    {15},  // 192: view entry 192
+    {15},  // 193: view entry 193
+    {15},  // 194: view entry 194
+    {15},  // 195: view entry 195
+    {15},  // 196: view entry 196
+    {15},  // 197: view entry 197
+    {15},  // 198: view entry 198
+    {15},  // 199: view entry 199
+    {15},  // 200: view entry 200
+    {15},  // 201: view entry 201
+    {15},  // 202: view entry 202
+    {15},  // 203: view entry 203
+    {15},  // 204: view entry 204
+    {15},  // 205: view entry 205
+    {15},  // 206: view entry 206
+    {15},  // 207: view entry 207
+    {15},  // 208: view entry 208
+    {15},  // 209: view entry 209
+    {11},  // 210: view entry 20
+    {11},  // 211: view entry 21
+    {11},  // 212: view entry 22
+    {11},  // 213: view entry 23
+    {11},  // 214: view entry 24
+    {44},  // 215: not used by the point styles
+    {44},  // 216: view entry 216
+    {44},  // 217: view entry 217
+    {44},  // 218: view entry 218
+    {44},  // 219: view entry 219
+    {44},  // 220: view entry 220
+    {44},  // 221: view entry 221
+    {44},  // 222: view entry 222
+    {44},  // 223: view entry 223
+    {44},  // 224: view entry 224
+    {44},  // 225: view entry 225
+    {44},  // 226: view entry 226
+    {44},  // 227: view entry 227
+    {44},  // 228: view entry 228
+    {44},  // 229: view entry 229
+    {44},  // 230: view entry 230
+    {44},  // 231: view entry 231
+    {44},  // 232: view entry 232
+    {44},  // 233: view entry 233
+    {44},  // 234: view entry 234
+    {44},  // 235: view entry 235
+    {44},  // 236: view entry 236
+    {11},  // 237: view entry 14
+    {44},  // 238: not used by the point styles
+    {44},  // 239: not used by the point styles
+    {44},  // 240: not used by the point styles
+    {44},  // 241: not used by the point styles
+    {44},  // 242: not used by the point styles
+    {145},  // 243: home mark
+};
+
+std::array<SymbolRecord, kSymbolRecordCount> BuildRecords() {
+    std::array<SymbolRecord, kSymbolRecordCount> records{};
+    for (int n = 0; n < kSymbolRecordCount; ++n) {
+        SymbolRecord& r = records[static_cast<std::size_t>(n)];
+        r.bitmap = nullptr;  // the pictures are attached with the symbol drawing
+        r.anchor = 0x55;  // centred both ways
+        for (int p = 0; p < 8; ++p) r.planes[p] = kSymbolPlanes[n].planes[p];
+    }
+    // The home mark stands with the tip of its pin on the point.
+    SymbolRecord& home = records[kHomeMarkSymbol];
+    home.anchor = 0xFF;
+    home.hotX = 7;
+    home.hotY = 15;
+    return records;
+}
+
+const std::array<SymbolRecord, kSymbolRecordCount>& Records() {
+    static const std::array<SymbolRecord, kSymbolRecordCount> records = BuildRecords();
+    return records;
+}
 
 }  // namespace
 
 const SymbolRecord* StyleSymbolRecord(int number) {
-    return number >= 0 && number < kSymbolRecordCount ? &kSymbolRecords[number] : nullptr;
+    if (number < 0 || number >= kSymbolRecordCount) return nullptr;
+    return &Records()[static_cast<std::size_t>(number)];
 }
 
-const SymbolRecord* StyleHomeMarkSymbol() { return &kSymbolRecords[kHomeMarkSymbol]; }
+const SymbolRecord* StyleHomeMarkSymbol() { return &Records()[kHomeMarkSymbol]; }
