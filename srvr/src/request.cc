@@ -49,23 +49,6 @@ std::int32_t ReadNumber(std::string_view text) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// The status of an answer judged by its HTTP status line: 0 for 2xx, else the HTTP code;
-// false when the first line is no status line.
-bool StatusFromStatusLine(const char* headers, std::int32_t* status) {
-    std::string_view text(headers);
-    std::string_view line = text.substr(0, text.find('\n'));
-    if (!BeginsWithNoCase(line, "HTTP/")) return false;
-    std::size_t sp = line.find(' ');
-    if (sp == std::string_view::npos || line.size() < sp + 4) return false;
-    std::int32_t code = 0;
-    for (std::size_t i = sp + 1; i < sp + 4; ++i) {
-        if (line[i] < '0' || line[i] > '9') return false;
-        code = code * 10 + (line[i] - '0');
-    }
-    *status = code >= 200 && code <= 299 ? 0 : code;
-    return true;
-}
-
 bool CancelCheck(void* context) {
     return static_cast<const SrvrClient*>(context)->Cancelled();
 }
@@ -178,7 +161,7 @@ void SrvrGetUrl(SrvrRequest* r) {
         return;
     }
     std::int32_t status = 0;
-    const bool found = r->statusName.empty() ? StatusFromStatusLine(r->headers, &status)
+    const bool found = r->statusName.empty() ? SrvrParseStatusLine(r->headers, &status) != 0
                                              : SrvrParseStatusHeader(r->headers, r->statusName, &status) != 0;
     if (!found) {
         SrvrCheckAbort(r, kSrvrNetworkFailure);
@@ -244,6 +227,21 @@ void SrvrGetUrl(SrvrRequest* r) {
     r->result = status;
     plat::InternetCloseHandle(r->request);
     r->request = nullptr;
+}
+
+int SrvrParseStatusLine(const char* headers, std::int32_t* status) {
+    std::string_view text(headers);
+    std::string_view line = text.substr(0, text.find('\n'));
+    if (!BeginsWithNoCase(line, "HTTP/")) return 0;
+    std::size_t sp = line.find(' ');
+    if (sp == std::string_view::npos || line.size() < sp + 4) return 0;
+    std::int32_t code = 0;
+    for (std::size_t i = sp + 1; i < sp + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9') return 0;
+        code = code * 10 + (line[i] - '0');
+    }
+    *status = code >= 200 && code <= 299 ? 0 : code;
+    return 1;
 }
 
 int SrvrParseStatusHeader(const char* headers, const std::string& name, std::int32_t* status) {

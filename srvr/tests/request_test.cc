@@ -252,6 +252,40 @@ TEST(RequestText, ParseStatusHeader) {
     EXPECT_EQ(status, 0);
 }
 
+TEST(RequestText, ParseStatusLine) {
+    struct Case {
+        const char* headers;
+        int found;
+        std::int32_t status;
+    } cases[] = {
+        {"HTTP/1.1 200 OK\r\n\r\n", 1, 0},
+        {"HTTP/1.1 204 No Content\r\n\r\n", 1, 0},
+        {"HTTP/1.1 500 Internal Server Error\r\nOvMap-StatusCode: 0\r\n\r\n", 1, 500},
+        {"HTTP/1.1 302 Found\r\n\r\n", 1, 302},
+        {"HTTP/1.1 2\r\n", 0, -1},
+        {"OvMap-StatusCode: 0\r\n", 0, -1},
+        {"", 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headers);
+        std::int32_t status = -1;
+        EXPECT_EQ(SrvrParseStatusLine(c.headers, &status), c.found);
+        EXPECT_EQ(status, c.status);
+    }
+}
+
+TEST_F(RequestTest, WithoutStatusNameOnlyASuccessfulAnswerHasABody) {
+    ASSERT_TRUE(server.Start(Routes({
+        Route("/v", R"({"body": "2024.1\r\n"})"),
+        Route("/error", R"({"status": 500, "reason": "Internal Server Error", "body": "<html>error</html>"})"),
+    })));
+    Fetch f(&client, "");
+    EXPECT_EQ(f.Get(server.BaseUrl() + "/v"), 0);
+    EXPECT_EQ(f.Body(), "2024.1\r\n");
+    EXPECT_EQ(f.Get(server.BaseUrl() + "/error"), 500);
+    EXPECT_EQ(f.Body(), "<null>");
+}
+
 TEST(RequestText, Base64MatchesTheStandardVectors) {
     // RFC 4648, section 10.
     const char* vectors[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},

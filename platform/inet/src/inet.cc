@@ -1,5 +1,7 @@
 #include "platform/inet.h"
 
+#include "http_headers.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -29,8 +31,6 @@ using plat::HINTERNET;
 using plat::InternetHandle;
 using Clock = std::chrono::steady_clock;
 
-// Bytes of response headers kept per response; a server that sends more is refused.
-constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 // Body bytes buffered ahead of the reader; beyond this the transfer pauses.
 constexpr std::size_t kBodyBufferBytes = 256 * 1024;
 // Longest wait between two looks at the cancel check.
@@ -49,18 +49,6 @@ std::nullptr_t FailNull(std::uint32_t code) {
     return nullptr;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        unsigned char a = static_cast<unsigned char>(text[i]);
-        unsigned char b = static_cast<unsigned char>(prefix[i]);
-        if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a + 32);
-        if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + 32);
-        if (a != b) return false;
-    }
-    return true;
-}
-
 struct Session;
 
 struct Request : InternetHandle {
@@ -74,11 +62,7 @@ struct Request : InternetHandle {
     int redirects = 0;
 
     // The response being received.
-    std::string block;       // header lines so far, CR LF ended
-    long status = 0;         // from its status line
-    bool hasLocation = false;
-    bool headersDone = false;
-    bool redirecting = false;
+    inet::HttpHeaderReader head;
     bool headerOverflow = false;
 
     std::string body;        // buffered body bytes from bodyPos on
@@ -183,50 +167,13 @@ std::uint32_t ErrorFromCurl(CURLcode code) {
     }
 }
 
-// Reads the status code of a status line "HTTP/x[.y] NNN ...": 0 when it has none.
-long StatusOfLine(std::string_view line) {
-    std::size_t sp = line.find(' ');
-    if (sp == std::string_view::npos) return 0;
-    long code = 0;
-    int digits = 0;
-    for (std::size_t i = sp + 1; i < line.size() && digits < 3; ++i, ++digits) {
-        char c = line[i];
-        if (c < '0' || c > '9') return 0;
-        code = code * 10 + (c - '0');
-    }
-    return digits == 3 ? code : 0;
-}
-
-bool IsRedirectStatus(long status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* r = static_cast<Request*>(user);
     const std::size_t n = size * count;
     r->lastActivity = Clock::now();
-    if (r->headersDone) return n;  // trailers of a chunked body are not kept
-    std::string_view line(data, n);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    if (StartsWithNoCase(line, "HTTP/")) {
-        r->block.clear();
-        r->hasLocation = false;
-        r->status = StatusOfLine(line);
-    }
-    if (r->block.size() + line.size() + 2 > kMaxHeaderBytes) {
+    if (!r->head.AddLine(std::string_view(data, n))) {
         r->headerOverflow = true;
         return 0;  // ends the transfer
-    }
-    r->block.append(line);
-    r->block.append("\r\n");
-    if (StartsWithNoCase(line, "location:")) r->hasLocation = true;
-    if (line.empty()) {
-        if (r->status >= 100 && r->status < 200) {
-            r->block.clear();  // an interim response; the real one follows
-        } else {
-            r->headersDone = true;
-            r->redirecting = IsRedirectStatus(r->status) && r->hasLocation;
-        }
     }
     return n;
 }
@@ -235,7 +182,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* r = static_cast<Request*>(user);
     const std::size_t n = size * count;
     r->lastActivity = Clock::now();
-    if (r->redirecting) return n;  // the body of a redirect is dropped
+    if (r->head.redirect()) return n;  // the body of a redirect is dropped
     if (r->Buffered() >= kBodyBufferBytes) {
         r->paused = true;
         return CURL_WRITEFUNC_PAUSE;
@@ -271,11 +218,7 @@ void DestroyRequest(Request* r) {
 // Starts the transfer of r->url with the given headers, resetting the response state.
 bool StartTransfer(Request* r, curl_slist* headers) {
     FreeEasy(r);
-    r->block.clear();
-    r->status = 0;
-    r->hasLocation = false;
-    r->headersDone = false;
-    r->redirecting = false;
+    r->head = inet::HttpHeaderReader{};
     r->headerOverflow = false;
     r->body.clear();
     r->bodyPos = 0;
@@ -380,20 +323,7 @@ std::uint32_t CheckHttpsUrl(const std::string& url) {
 // The absolute URL of the current response's Location, resolved against r->url; empty when it
 // cannot be resolved.
 std::string RedirectTarget(Request* r) {
-    std::string location;
-    std::string_view rest(r->block);
-    while (!rest.empty()) {
-        std::size_t eol = rest.find("\r\n");
-        std::string_view line = rest.substr(0, eol);
-        rest = eol == std::string_view::npos ? std::string_view{} : rest.substr(eol + 2);
-        if (StartsWithNoCase(line, "location:")) {
-            line.remove_prefix(9);
-            while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-            while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-            location.assign(line);
-            break;
-        }
-    }
+    const std::string location = inet::HttpFindHeader(r->head.block(), "location");
     if (location.empty()) return {};
     CURLU* u = curl_url();
     if (u == nullptr) return {};
@@ -409,6 +339,17 @@ std::string RedirectTarget(Request* r) {
     return out;
 }
 
+bool IsAuthorization(std::string_view line) {
+    static constexpr std::string_view kName = "authorization:";
+    if (line.size() < kName.size()) return false;
+    for (std::size_t i = 0; i < kName.size(); ++i) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c != kName[i]) return false;
+    }
+    return true;
+}
+
 // Splits CR LF separated header lines into two lists: all of them, and all but Authorization.
 bool BuildHeaderLists(std::string_view text, curl_slist** all, curl_slist** noAuth) {
     while (!text.empty()) {
@@ -420,41 +361,13 @@ bool BuildHeaderLists(std::string_view text, curl_slist** all, curl_slist** noAu
         curl_slist* a = curl_slist_append(*all, copy.c_str());
         if (a == nullptr) return false;
         *all = a;
-        if (!StartsWithNoCase(line, "authorization:")) {
+        if (!IsAuthorization(line)) {
             curl_slist* b = curl_slist_append(*noAuth, copy.c_str());
             if (b == nullptr) return false;
             *noAuth = b;
         }
     }
     return true;
-}
-
-// The value of the Content-Length header of the final response: 1 found, 0 absent, -1 invalid.
-int FindContentLength(const std::string& block, std::uint32_t* value) {
-    int found = 0;
-    std::uint32_t first = 0;
-    std::string_view rest(block);
-    while (!rest.empty()) {
-        std::size_t eol = rest.find("\r\n");
-        std::string_view line = rest.substr(0, eol);
-        rest = eol == std::string_view::npos ? std::string_view{} : rest.substr(eol + 2);
-        if (!StartsWithNoCase(line, "content-length:")) continue;
-        line.remove_prefix(15);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-        if (line.empty()) return -1;
-        std::uint64_t v = 0;
-        for (char c : line) {
-            if (c < '0' || c > '9') return -1;
-            v = v * 10 + static_cast<std::uint64_t>(c - '0');
-            if (v > 0xFFFFFFFFull) return -1;
-        }
-        if (found && v != first) return -1;
-        first = static_cast<std::uint32_t>(v);
-        found = 1;
-    }
-    if (found) *value = first;
-    return found;
 }
 
 bool CopyText(const std::string& text, void* buffer, std::uint32_t* length) {
@@ -549,12 +462,12 @@ HINTERNET InternetOpenUrl(HINTERNET handle, const char* url, const char* headers
 
     if (!StartTransfer(r, r->headers)) return drop(tLastError);
     for (;;) {
-        if (!Drive(r, [](Request* q) { return q->headersDone; })) return drop(tLastError);
-        if (!r->headersDone) {
+        if (!Drive(r, [](Request* q) { return q->head.done(); })) return drop(tLastError);
+        if (!r->head.done()) {
             FailTransfer(r);
             return drop(tLastError);
         }
-        if (!r->redirecting) return r;
+        if (!r->head.redirect()) return r;
         if (++r->redirects > kMaxRedirects) return drop(ERROR_HTTP_REDIRECT_FAILED);
         std::string next = RedirectTarget(r);
         if (next.empty()) return drop(ERROR_HTTP_REDIRECT_FAILED);
@@ -572,11 +485,11 @@ bool HttpQueryInfo(HINTERNET handle, std::uint32_t infoLevel, void* buffer, std:
     if (index != nullptr || length == nullptr) return Fail(ERROR_INVALID_PARAMETER);
     switch (infoLevel) {
         case HTTP_QUERY_RAW_HEADERS_CRLF:
-            return CopyText(r->block, buffer, length);
+            return CopyText(r->head.block(), buffer, length);
         case HTTP_QUERY_CONTENT_LENGTH:
         case HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER: {
             std::uint32_t value = 0;
-            int found = FindContentLength(r->block, &value);
+            int found = inet::HttpFindContentLength(r->head.block(), &value);
             if (found == 0) return Fail(ERROR_HTTP_HEADER_NOT_FOUND);
             if (found < 0) return Fail(ERROR_HTTP_INVALID_SERVER_RESPONSE);
             if (infoLevel == HTTP_QUERY_CONTENT_LENGTH) return CopyText(std::to_string(value), buffer, length);

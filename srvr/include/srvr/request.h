@@ -100,6 +100,10 @@ int SrvrCheckAbort(SrvrRequest* r, std::int32_t code);
 // An empty name matches the first line.
 int SrvrParseStatusHeader(const char* headers, const std::string& name, std::int32_t* status);
 
+// Judges an answer by its HTTP status line: 1 with *status 0 for a 2xx code and the code itself
+// for any other; 0 when the first line is no status line.
+int SrvrParseStatusLine(const char* headers, std::int32_t* status);
+
 // Replaces the first occurrence of `from` in the NUL-terminated `text` (a buffer of `capacity`
 // bytes) by `to`. False, with the text unchanged, when the result would not fit.
 bool SrvrReplaceText(char* text, std::size_t capacity, const std::string& from, const std::string& to);

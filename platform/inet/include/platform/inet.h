@@ -17,7 +17,9 @@
 
 #include <cstdint>
 
-namespace [[gnu::visibility("default")]] plat {
+#define PLAT_INET_API __attribute__((visibility("default")))
+
+namespace plat {
 
 struct InternetHandle;
 using HINTERNET = InternetHandle*;
@@ -63,22 +65,22 @@ inline constexpr std::uint32_t ERROR_INTERNET_SECURE_FAILURE = 12175;
 
 // Opens a session. `proxy` is used only with INTERNET_OPEN_TYPE_PROXY ("host:port", or a URL
 // of an http proxy); `proxyBypass` and `flags` must be null and 0.
-HINTERNET InternetOpen(const char* agent, std::uint32_t accessType, const char* proxy,
+PLAT_INET_API HINTERNET InternetOpen(const char* agent, std::uint32_t accessType, const char* proxy,
                        const char* proxyBypass, std::uint32_t flags);
 
 // Sets a session option (only INTERNET_OPTION_RECEIVE_TIMEOUT); it applies to the waits that
 // begin after the call.
-bool InternetSetOption(HINTERNET session, std::uint32_t option, const void* buffer,
+PLAT_INET_API bool InternetSetOption(HINTERNET session, std::uint32_t option, const void* buffer,
                        std::uint32_t length);
 
 // Gives the session a check that every wait of its requests asks at least every 50 ms; when it
 // returns true the wait ends and the call fails with ERROR_INTERNET_OPERATION_CANCELLED. The
 // check runs on the thread that waits. Null removes it.
-bool InternetSetCancelCheck(HINTERNET session, bool (*cancelled)(void* context), void* context);
+PLAT_INET_API bool InternetSetCancelCheck(HINTERNET session, bool (*cancelled)(void* context), void* context);
 
 // Sends a GET of `url` and waits for the response headers. `headers` holds extra header lines
 // separated by CR LF (null for none); `flags` must be 0. Returns the request handle, or null.
-HINTERNET InternetOpenUrl(HINTERNET session, const char* url, const char* headers,
+PLAT_INET_API HINTERNET InternetOpenUrl(HINTERNET session, const char* url, const char* headers,
                           std::uint32_t headersLength, std::uint32_t flags,
                           std::uintptr_t context);
 
@@ -91,20 +93,20 @@ HINTERNET InternetOpenUrl(HINTERNET session, const char* url, const char* header
 // missing header fails with ERROR_HTTP_HEADER_NOT_FOUND; a value that is not a decimal number
 // below 2^32, or two different values, with ERROR_HTTP_INVALID_SERVER_RESPONSE.
 // `index` must be null.
-bool HttpQueryInfo(HINTERNET request, std::uint32_t infoLevel, void* buffer,
+PLAT_INET_API bool HttpQueryInfo(HINTERNET request, std::uint32_t infoLevel, void* buffer,
                    std::uint32_t* length, std::uint32_t* index);
 
 // Reads up to `toRead` bytes of the body into `buffer`, waiting until at least one byte is
 // there. *read = 0 with true means the body has ended. A connection that breaks (also one
 // that ends before the Content-Length is complete) fails once the bytes that did arrive have
 // been read.
-bool InternetReadFile(HINTERNET request, void* buffer, std::uint32_t toRead,
+PLAT_INET_API bool InternetReadFile(HINTERNET request, void* buffer, std::uint32_t toRead,
                       std::uint32_t* read);
 
 // Closes a request, or a session together with its open requests.
-bool InternetCloseHandle(HINTERNET handle);
+PLAT_INET_API bool InternetCloseHandle(HINTERNET handle);
 
 // The reason of the calling thread's last failure of the calls above.
-std::uint32_t InternetGetLastError();
+PLAT_INET_API std::uint32_t InternetGetLastError();
 
 }  // namespace plat
