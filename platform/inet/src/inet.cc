@@ -37,15 +37,13 @@ constexpr std::size_t kBodyBufferBytes = 256 * 1024;
 constexpr long kPollSliceMs = 50;
 constexpr int kMaxRedirects = 10;
 
-thread_local std::uint32_t tLastError = 0;
-
-bool Fail(std::uint32_t code) {
-    tLastError = code;
+bool Fail(plat::LONG code) {
+    plat::SetLastError(static_cast<plat::DWORD>(code));
     return false;
 }
 
-std::nullptr_t FailNull(std::uint32_t code) {
-    tLastError = code;
+std::nullptr_t FailNull(plat::LONG code) {
+    plat::SetLastError(static_cast<plat::DWORD>(code));
     return nullptr;
 }
 
@@ -88,11 +86,12 @@ struct Session : InternetHandle {
     std::vector<Request*> requests;
 };
 
-// Every live handle, so that a stale or foreign one is recognised instead of being used.
+// Every live handle, so that a stale or foreign one is recognised instead of being used. Set
+// up when the library is loaded, so that it outlives the users that start later.
 std::mutex gHandlesMutex;
+std::unordered_set<InternetHandle*> gLiveHandles;
 std::unordered_set<InternetHandle*>& LiveHandles() {
-    static auto* handles = new std::unordered_set<InternetHandle*>;
-    return *handles;
+    return gLiveHandles;
 }
 
 void Register(InternetHandle* h) {
@@ -132,7 +131,7 @@ bool CurlReady() {
     return gCurlReady;
 }
 
-std::uint32_t ErrorFromCurl(CURLcode code) {
+plat::LONG ErrorFromCurl(CURLcode code) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
@@ -303,10 +302,10 @@ bool FailTransfer(Request* r) {
 }
 
 // Checks that `url` is an absolute https URL: 0, or the error code.
-std::uint32_t CheckHttpsUrl(const std::string& url) {
+plat::LONG CheckHttpsUrl(const std::string& url) {
     CURLU* u = curl_url();
     if (u == nullptr) return plat::ERROR_NOT_ENOUGH_MEMORY;
-    std::uint32_t err = 0;
+    plat::LONG err = 0;
     char* scheme = nullptr;
     if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         err = plat::ERROR_INTERNET_INVALID_URL;
@@ -433,7 +432,7 @@ HINTERNET InternetOpenUrl(HINTERNET handle, const char* url, const char* headers
     Session* s = AsSession(handle);
     if (s == nullptr) return nullptr;
     if (url == nullptr || flags != 0) return FailNull(ERROR_INVALID_PARAMETER);
-    if (std::uint32_t err = CheckHttpsUrl(url); err != 0) return FailNull(err);
+    if (LONG err = CheckHttpsUrl(url); err != 0) return FailNull(err);
 
     auto* r = new (std::nothrow) Request;
     if (r == nullptr) return FailNull(ERROR_NOT_ENOUGH_MEMORY);
@@ -454,18 +453,18 @@ HINTERNET InternetOpenUrl(HINTERNET handle, const char* url, const char* headers
     Register(r);
     s->requests.push_back(r);
 
-    auto drop = [&](std::uint32_t code) -> HINTERNET {
+    auto drop = [&](LONG code) -> HINTERNET {
         s->requests.erase(std::find(s->requests.begin(), s->requests.end(), r));
         DestroyRequest(r);
         return FailNull(code);
     };
 
-    if (!StartTransfer(r, r->headers)) return drop(tLastError);
+    if (!StartTransfer(r, r->headers)) return drop(static_cast<LONG>(GetLastError()));
     for (;;) {
-        if (!Drive(r, [](Request* q) { return q->head.done(); })) return drop(tLastError);
+        if (!Drive(r, [](Request* q) { return q->head.done(); })) return drop(static_cast<LONG>(GetLastError()));
         if (!r->head.done()) {
             FailTransfer(r);
-            return drop(tLastError);
+            return drop(static_cast<LONG>(GetLastError()));
         }
         if (!r->head.redirect()) return r;
         if (++r->redirects > kMaxRedirects) return drop(ERROR_HTTP_REDIRECT_FAILED);
@@ -474,7 +473,7 @@ HINTERNET InternetOpenUrl(HINTERNET handle, const char* url, const char* headers
         if (CheckHttpsUrl(next) != 0) return drop(ERROR_HTTP_REDIRECT_FAILED);
         r->url = std::move(next);
         // Credentials go to the address the caller named, never to where it redirects.
-        if (!StartTransfer(r, r->redirectHeaders)) return drop(tLastError);
+        if (!StartTransfer(r, r->redirectHeaders)) return drop(static_cast<LONG>(GetLastError()));
     }
 }
 
@@ -546,10 +545,6 @@ bool InternetCloseHandle(HINTERNET handle) {
     curl_multi_cleanup(s->multi);
     delete s;
     return true;
-}
-
-std::uint32_t InternetGetLastError() {
-    return tLastError;
 }
 
 }  // namespace plat

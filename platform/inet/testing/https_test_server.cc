@@ -165,7 +165,7 @@ bool HttpsTestServer::Start(const std::string& configJson, const HttpsServerOpti
     pid_ = Spawn(argv);
     if (pid_ < 0) return false;
     // The server writes its port once it listens; give it a bounded time to start.
-    for (int i = 0; i < 200 && port_ == 0; ++i) {
+    for (int i = 0; i < 800 && port_ == 0; ++i) {
         std::string text = ReadWholeFile(portFile);
         if (!text.empty()) port_ = std::atoi(text.c_str());
         if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -75,7 +75,7 @@ TEST_F(InetTest, GetSendsAgentAndExtraHeadersAndStreamsTheBody) {
     const char* extra = "Content-Type: application/x-www-form-urlencoded \r\nX-Probe: 1";
     HINTERNET req = InternetOpenUrl(s.h, (server.BaseUrl() + "/data?a=1").c_str(), extra,
                                     INTERNET_HEADERS_NUL_TERMINATED, 0, 0);
-    ASSERT_NE(req, nullptr) << InternetGetLastError();
+    ASSERT_NE(req, nullptr) << static_cast<LONG>(GetLastError());
 
     std::string headers = RawHeaders(req);
     EXPECT_EQ(headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << headers;
@@ -107,7 +107,7 @@ TEST_F(InetTest, LargeBodyArrivesWholeThroughSmallReads) {
     ASSERT_TRUE(server.Start(Config({Route("/big", R"({"body_file": )" + JsonString(file) + "}")})));
     Session s;
     HINTERNET req = InternetOpenUrl(s.h, (server.BaseUrl() + "/big").c_str(), nullptr, 0, 0, 0);
-    ASSERT_NE(req, nullptr) << InternetGetLastError();
+    ASSERT_NE(req, nullptr) << static_cast<LONG>(GetLastError());
     std::string body;
     ASSERT_TRUE(ReadBody(req, &body, 1000));
     EXPECT_EQ(body.size(), big.size());
@@ -126,7 +126,7 @@ TEST_F(InetTest, ContentLengthHeaderCases) {
         const char* path;
         bool ok;
         std::uint32_t value;
-        std::uint32_t error;
+        LONG error;
     } cases[] = {
         {"/none", false, 0, ERROR_HTTP_HEADER_NOT_FOUND},
         {"/bad", false, 0, ERROR_HTTP_INVALID_SERVER_RESPONSE},
@@ -136,12 +136,12 @@ TEST_F(InetTest, ContentLengthHeaderCases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         HINTERNET req = InternetOpenUrl(s.h, (server.BaseUrl() + c.path).c_str(), nullptr, 0, 0, 0);
-        ASSERT_NE(req, nullptr) << InternetGetLastError();
+        ASSERT_NE(req, nullptr) << static_cast<LONG>(GetLastError());
         std::uint32_t value = 77, size = sizeof value;
         bool ok = HttpQueryInfo(req, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &value, &size, nullptr);
         EXPECT_EQ(ok, c.ok);
         if (ok) EXPECT_EQ(value, c.value);
-        else EXPECT_EQ(InternetGetLastError(), c.error);
+        else EXPECT_EQ(static_cast<LONG>(GetLastError()), c.error);
         InternetCloseHandle(req);
     }
 }
@@ -154,7 +154,7 @@ TEST_F(InetTest, BodyCutShortFailsAfterTheBytesThatArrived) {
     std::string body;
     EXPECT_FALSE(ReadBody(req, &body));
     EXPECT_EQ(body, "0123");
-    EXPECT_EQ(InternetGetLastError(), ERROR_INTERNET_CONNECTION_ABORTED);
+    EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_INTERNET_CONNECTION_ABORTED);
 }
 
 TEST_F(InetTest, ReceiveTimeoutEndsWaitsForHeadersAndForBody) {
@@ -165,7 +165,7 @@ TEST_F(InetTest, ReceiveTimeoutEndsWaitsForHeadersAndForBody) {
     Session s(300);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(InternetOpenUrl(s.h, (server.BaseUrl() + "/slowhead").c_str(), nullptr, 0, 0, 0), nullptr);
-    EXPECT_EQ(InternetGetLastError(), ERROR_INTERNET_TIMEOUT);
+    EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_INTERNET_TIMEOUT);
 
     HINTERNET req = InternetOpenUrl(s.h, (server.BaseUrl() + "/slowbody").c_str(), nullptr, 0, 0, 0);
     ASSERT_NE(req, nullptr);
@@ -173,7 +173,7 @@ TEST_F(InetTest, ReceiveTimeoutEndsWaitsForHeadersAndForBody) {
     std::uint32_t got = 9;
     EXPECT_FALSE(InternetReadFile(req, &c, 1, &got));
     EXPECT_EQ(got, 0u);
-    EXPECT_EQ(InternetGetLastError(), ERROR_INTERNET_TIMEOUT);
+    EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_INTERNET_TIMEOUT);
     // Both waits ended long before the server would have answered.
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 }
@@ -189,7 +189,7 @@ TEST_F(InetTest, CancelCheckEndsAWaitEarly) {
     });
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(InternetOpenUrl(s.h, (server.BaseUrl() + "/stall").c_str(), nullptr, 0, 0, 0), nullptr);
-    EXPECT_EQ(InternetGetLastError(), ERROR_INTERNET_OPERATION_CANCELLED);
+    EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_INTERNET_OPERATION_CANCELLED);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
     t.join();
 }
@@ -200,7 +200,7 @@ TEST_F(InetTest, OnlyHttpsUrlsAreFetched) {
     const std::string port = std::to_string(server.port());
     struct Case {
         std::string url;
-        std::uint32_t error;
+        LONG error;
     } cases[] = {
         {"http://127.0.0.1:" + port + "/", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
         {"ftp://127.0.0.1:" + port + "/", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
@@ -210,7 +210,7 @@ TEST_F(InetTest, OnlyHttpsUrlsAreFetched) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(InternetOpenUrl(s.h, c.url.c_str(), nullptr, 0, 0, 0), nullptr);
-        EXPECT_EQ(InternetGetLastError(), c.error);
+        EXPECT_EQ(static_cast<LONG>(GetLastError()), c.error);
     }
     EXPECT_TRUE(server.Requests().empty());
 }
@@ -224,7 +224,7 @@ TEST_F(InetTest, UntrustedCertificateIsRefused) {
     ASSERT_TRUE(other.Start(Config({})));
     Session s;
     EXPECT_EQ(InternetOpenUrl(s.h, (server.BaseUrl() + "/").c_str(), nullptr, 0, 0, 0), nullptr);
-    EXPECT_EQ(InternetGetLastError(), ERROR_INTERNET_SECURE_FAILURE);
+    EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_INTERNET_SECURE_FAILURE);
     EXPECT_TRUE(server.Requests().empty());
 }
 
@@ -234,7 +234,7 @@ TEST_F(InetTest, CertificateForAnotherHostIsRefused) {
     ASSERT_TRUE(server.Start(Config({Route("/", R"({"body": "x"})")}), options));
     Session s;
     EXPECT_EQ(InternetOpenUrl(s.h, (server.BaseUrl() + "/").c_str(), nullptr, 0, 0, 0), nullptr);
-    EXPECT_EQ(InternetGetLastError(), ERROR_INTERNET_SECURE_FAILURE);
+    EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_INTERNET_SECURE_FAILURE);
     EXPECT_TRUE(server.Requests().empty());
 }
 
@@ -247,7 +247,7 @@ TEST_F(InetTest, RedirectIsFollowedWithoutAuthorization) {
     const char* extra = "Content-Type: text/plain\r\nAuthorization: Basic dXNlcjpwYXNz";
     HINTERNET req = InternetOpenUrl(s.h, (server.BaseUrl() + "/old").c_str(), extra,
                                     INTERNET_HEADERS_NUL_TERMINATED, 0, 0);
-    ASSERT_NE(req, nullptr) << InternetGetLastError();
+    ASSERT_NE(req, nullptr) << static_cast<LONG>(GetLastError());
     EXPECT_EQ(RawHeaders(req).rfind("HTTP/1.1 200", 0), 0u);
     std::string body;
     ASSERT_TRUE(ReadBody(req, &body));
@@ -270,9 +270,9 @@ TEST_F(InetTest, RedirectsThatLeaveHttpsOrLoopAreRefused) {
     }));
     Session s;
     EXPECT_EQ(InternetOpenUrl(s.h, (server.BaseUrl() + "/toplain").c_str(), nullptr, 0, 0, 0), nullptr);
-    EXPECT_EQ(InternetGetLastError(), ERROR_HTTP_REDIRECT_FAILED);
+    EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_HTTP_REDIRECT_FAILED);
     EXPECT_EQ(InternetOpenUrl(s.h, (server.BaseUrl() + "/loop").c_str(), nullptr, 0, 0, 0), nullptr);
-    EXPECT_EQ(InternetGetLastError(), ERROR_HTTP_REDIRECT_FAILED);
+    EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_HTTP_REDIRECT_FAILED);
     EXPECT_EQ(server.CountRequests("/loop"), 11);  // the first request and ten redirects
     EXPECT_EQ(server.CountRequests("/x"), 0);
 }
@@ -286,7 +286,7 @@ TEST_F(InetTest, NamedProxyCarriesTheRequest) {
     const std::string name = "127.0.0.1:" + std::to_string(proxy.port());
     Session s(5000, INTERNET_OPEN_TYPE_PROXY, name.c_str());
     HINTERNET req = InternetOpenUrl(s.h, (server.BaseUrl() + "/p").c_str(), nullptr, 0, 0, 0);
-    ASSERT_NE(req, nullptr) << InternetGetLastError();
+    ASSERT_NE(req, nullptr) << static_cast<LONG>(GetLastError());
     std::string body;
     ASSERT_TRUE(ReadBody(req, &body));
     EXPECT_EQ(body, "via proxy");
@@ -302,7 +302,7 @@ TEST_F(InetTest, PreconfiguredAccessIgnoresProxiesOfTheEnvironment) {
     setenv("ALL_PROXY", "http://127.0.0.1:9", 1);
     Session s;
     HINTERNET req = InternetOpenUrl(s.h, (server.BaseUrl() + "/d").c_str(), nullptr, 0, 0, 0);
-    ASSERT_NE(req, nullptr) << InternetGetLastError();
+    ASSERT_NE(req, nullptr) << static_cast<LONG>(GetLastError());
     std::string body;
     ASSERT_TRUE(ReadBody(req, &body));
     EXPECT_EQ(body, "direct");
@@ -317,7 +317,7 @@ TEST_F(InetTest, HeaderBufferTooSmallReportsTheSizeNeeded) {
     char small[8];
     std::uint32_t len = sizeof small;
     EXPECT_FALSE(HttpQueryInfo(req, HTTP_QUERY_RAW_HEADERS_CRLF, small, &len, nullptr));
-    EXPECT_EQ(InternetGetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(len, full.size() + 1);
 }
 
@@ -330,11 +330,11 @@ TEST_F(InetTest, StaleAndWrongHandlesAreRecognised) {
     char c;
     std::uint32_t got;
     EXPECT_FALSE(InternetReadFile(session, &c, 1, &got));
-    EXPECT_EQ(InternetGetLastError(), ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+    EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
     // Closing the session closes its request too.
     EXPECT_TRUE(InternetCloseHandle(session));
     EXPECT_FALSE(InternetReadFile(req, &c, 1, &got));
-    EXPECT_EQ(InternetGetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_INVALID_HANDLE);
     EXPECT_FALSE(InternetCloseHandle(req));
     EXPECT_EQ(InternetOpen("x", INTERNET_OPEN_TYPE_PROXY, "", nullptr, 0), nullptr);
 }

@@ -12,10 +12,14 @@
 // header given to InternetOpenUrl is sent to the first URL only, never after a redirect.
 //
 // A handle is used by one thread at a time; different sessions may run on different threads.
-// Failures return false or null and leave the reason in InternetGetLastError.
+// Failures return false or null and leave the reason in the calling thread's last error
+// (platform/error.h).
 #pragma once
 
 #include <cstdint>
+
+#include "platform/error.h"
+#include "platform/types.h"
 
 #define PLAT_INET_API __attribute__((visibility("default")))
 
@@ -43,25 +47,23 @@ inline constexpr std::uint32_t HTTP_QUERY_FLAG_NUMBER = 0x20000000;
 // A headers length of this value means that the headers text ends with a NUL.
 inline constexpr std::uint32_t INTERNET_HEADERS_NUL_TERMINATED = 0xFFFFFFFF;
 
-// Error codes left by a failure.
-inline constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
-inline constexpr std::uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
-inline constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
-inline constexpr std::uint32_t ERROR_INSUFFICIENT_BUFFER = 122;
-inline constexpr std::uint32_t ERROR_INTERNET_TIMEOUT = 12002;
-inline constexpr std::uint32_t ERROR_INTERNET_INTERNAL_ERROR = 12004;
-inline constexpr std::uint32_t ERROR_INTERNET_INVALID_URL = 12005;
-inline constexpr std::uint32_t ERROR_INTERNET_UNRECOGNIZED_SCHEME = 12006;
-inline constexpr std::uint32_t ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
-inline constexpr std::uint32_t ERROR_INTERNET_INVALID_OPTION = 12009;
-inline constexpr std::uint32_t ERROR_INTERNET_OPERATION_CANCELLED = 12017;
-inline constexpr std::uint32_t ERROR_INTERNET_INCORRECT_HANDLE_TYPE = 12018;
-inline constexpr std::uint32_t ERROR_INTERNET_CANNOT_CONNECT = 12029;
-inline constexpr std::uint32_t ERROR_INTERNET_CONNECTION_ABORTED = 12030;
-inline constexpr std::uint32_t ERROR_HTTP_HEADER_NOT_FOUND = 12150;
-inline constexpr std::uint32_t ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
-inline constexpr std::uint32_t ERROR_HTTP_REDIRECT_FAILED = 12156;
-inline constexpr std::uint32_t ERROR_INTERNET_SECURE_FAILURE = 12175;
+// Error codes of the HTTP client, besides ERROR_INVALID_HANDLE, ERROR_NOT_ENOUGH_MEMORY and
+// ERROR_INVALID_PARAMETER.
+inline constexpr LONG ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr LONG ERROR_INTERNET_TIMEOUT = 12002;
+inline constexpr LONG ERROR_INTERNET_INTERNAL_ERROR = 12004;
+inline constexpr LONG ERROR_INTERNET_INVALID_URL = 12005;
+inline constexpr LONG ERROR_INTERNET_UNRECOGNIZED_SCHEME = 12006;
+inline constexpr LONG ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
+inline constexpr LONG ERROR_INTERNET_INVALID_OPTION = 12009;
+inline constexpr LONG ERROR_INTERNET_OPERATION_CANCELLED = 12017;
+inline constexpr LONG ERROR_INTERNET_INCORRECT_HANDLE_TYPE = 12018;
+inline constexpr LONG ERROR_INTERNET_CANNOT_CONNECT = 12029;
+inline constexpr LONG ERROR_INTERNET_CONNECTION_ABORTED = 12030;
+inline constexpr LONG ERROR_HTTP_HEADER_NOT_FOUND = 12150;
+inline constexpr LONG ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
+inline constexpr LONG ERROR_HTTP_REDIRECT_FAILED = 12156;
+inline constexpr LONG ERROR_INTERNET_SECURE_FAILURE = 12175;
 
 // Opens a session. `proxy` is used only with INTERNET_OPEN_TYPE_PROXY ("host:port", or a URL
 // of an http proxy); `proxyBypass` and `flags` must be null and 0.
@@ -105,8 +107,5 @@ PLAT_INET_API bool InternetReadFile(HINTERNET request, void* buffer, std::uint32
 
 // Closes a request, or a session together with its open requests.
 PLAT_INET_API bool InternetCloseHandle(HINTERNET handle);
-
-// The reason of the calling thread's last failure of the calls above.
-PLAT_INET_API std::uint32_t InternetGetLastError();
 
 }  // namespace plat
