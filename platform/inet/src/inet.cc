@@ -131,6 +131,11 @@ bool CurlReady() {
     return gCurlReady;
 }
 
+// libcurl and its TLS library are set up when this library is loaded: they register their own
+// teardown at exit then, so it runs after that of every user that starts later and still has
+// connections to close.
+[[maybe_unused]] const bool gCurlSetUpAtLoad = CurlReady();
+
 plat::LONG ErrorFromCurl(CURLcode code) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
