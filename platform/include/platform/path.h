@@ -1,0 +1,30 @@
+// The path layer: how the system's paths name files of this machine.
+//
+// The system's paths are CP932 text with "\" or "/" between names and an optional drive
+// letter ("D:\QMDATA\MAPDATA.INF"). NativePath maps one to a path of this machine:
+//  - a drive letter and colon become the drive's folder from the drive table
+//    (platform/drives.h); a path without one is taken as written (relative to the current
+//    folder, or from "/" when it starts with a separator);
+//  - "." and empty names are dropped; ".." drops the name before it, and never climbs above
+//    a drive's folder or "/";
+//  - each name that does not exist as written is looked up without regard to ASCII case in
+//    its folder (the first match in name order is taken); a name that is not found at all, and
+//    everything after it, stays as written, so that a new file can be created;
+//  - names are converted from CP932 to the machine's UTF-8.
+// A path of MAX_PATH (260) bytes or more is refused (ERROR_FILENAME_EXCED_RANGE), as are an
+// empty path or one with a NUL (ERROR_INVALID_NAME), a name that is not valid CP932
+// (ERROR_NO_UNICODE_TRANSLATION) and a drive letter that is not in the table
+// (ERROR_INVALID_DRIVE). Failures set the last error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/api.h"
+
+namespace PLAT_VISIBLE plat {
+
+std::optional<std::string> NativePath(std::string_view path);
+
+}  // namespace plat

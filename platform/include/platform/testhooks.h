@@ -1,0 +1,25 @@
+// Hooks that let tests reach failure paths that a healthy machine never takes.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "platform/api.h"
+
+namespace PLAT_VISIBLE plat {
+namespace testhooks {
+
+// Called by every atomic replace (AtomicFile::Commit, the registry store) after the new
+// content is written and forced to the disk, just before the rename, with the native paths of
+// the temporary file and the target. Returning false makes the replace fail at that point,
+// as if the machine had stopped there. An empty function removes the hook.
+void SetBeforeReplaceHook(
+    std::function<bool(const std::string& temp, const std::string& target)> hook);
+
+// The number of threads now blocked in a wait on a platform object or in Sleep under a
+// ManualClock, so that a test can advance the clock once its waiters are in place.
+std::size_t BlockedWaits();
+
+}  // namespace testhooks
+}  // namespace plat

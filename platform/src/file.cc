@@ -1,0 +1,523 @@
+#include "platform/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "internal.h"
+#include "platform/error.h"
+#include "platform/path.h"
+#include "platform/testhooks.h"
+#include "platform/text.h"
+
+namespace plat {
+
+struct FileInternals {
+    static File adopt(int fd) { return File(fd); }
+    static int release(File& f) {
+        const int fd = f.fd_;
+        f.fd_ = -1;
+        return fd;
+    }
+};
+
+namespace {
+
+std::string folderOf(const std::string& p) {
+    const auto slash = p.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return p.substr(0, slash);
+}
+
+std::string nameOf(const std::string& p) {
+    const auto slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+// The last error for a failed call on `native`: a missing folder is ERROR_PATH_NOT_FOUND.
+void setErrorFor(int err, const std::string& native) {
+    if (err == ENOENT) {
+        struct stat st;
+        if (::stat(folderOf(native).c_str(), &st) != 0) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return;
+        }
+    }
+    SetLastError(ErrorFromErrno(err));
+}
+
+std::mutex g_hookMutex;
+std::function<bool(const std::string&, const std::string&)> g_beforeReplace;
+
+bool writeAll(int fd, const void* data, std::size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            SetLastError(ErrorFromErrno(errno));
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace testhooks {
+void SetBeforeReplaceHook(std::function<bool(const std::string&, const std::string&)> hook) {
+    std::lock_guard lock(g_hookMutex);
+    g_beforeReplace = std::move(hook);
+}
+}  // namespace testhooks
+
+namespace internal {
+
+bool BeforeReplace(const std::string& temp, const std::string& target) {
+    std::function<bool(const std::string&, const std::string&)> hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_beforeReplace;
+    }
+    return !hook || hook(temp, target);
+}
+
+int CreateTempBeside(const std::string& target, std::string& tempPath, mode_t createMode) {
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = folderOf(target);
+    const std::string name = nameOf(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
+                      counter.fetch_add(1));
+        tempPath = JoinPath(folder, "." + name + suffix);
+        const int fd =
+            ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            setErrorFor(errno, tempPath);
+            return -1;
+        }
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return -1;
+}
+
+bool CommitTemp(int fd, const std::string& temp, const std::string& target, int mode) {
+    auto fail = [&](DWORD code) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        SetLastError(code);
+        return false;
+    };
+    struct stat old;
+    if (mode >= 0) {
+        if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) return fail(ErrorFromErrno(errno));
+    } else if (::stat(target.c_str(), &old) == 0) {
+        if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(ErrorFromErrno(errno));
+    }
+    if (::fsync(fd) != 0) return fail(ErrorFromErrno(errno));
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail(ErrorFromErrno(errno));
+    if (!BeforeReplace(temp, target)) return fail(ERROR_WRITE_FAULT);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(ErrorFromErrno(errno));
+    const int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool WriteAtomicNative(const std::string& target, std::string_view data, int mode) {
+    std::string temp;
+    const int fd = CreateTempBeside(target, temp, mode >= 0 ? static_cast<mode_t>(mode) : 0666);
+    if (fd < 0) return false;
+    if (!writeAll(fd, data.data(), data.size())) {
+        const DWORD err = GetLastError();
+        ::close(fd);
+        ::unlink(temp.c_str());
+        SetLastError(err);
+        return false;
+    }
+    return CommitTemp(fd, temp, target, mode);
+}
+
+bool MakeFolders(const std::string& folder, mode_t mode) {
+    struct stat st;
+    if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return true;
+    const std::string parent = folderOf(folder);
+    if (parent != folder && !MakeFolders(parent, mode)) return false;
+    if (::mkdir(folder.c_str(), mode) != 0 && errno != EEXIST) {
+        SetLastError(ErrorFromErrno(errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace internal
+
+// ---- File ----
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+File File::Open(std::string_view path, FileAccess access, FileCreate create) {
+    auto native = NativePath(path);
+    if (!native) return File();
+    int flags = O_CLOEXEC;
+    switch (access) {
+        case FileAccess::Read:
+            flags |= O_RDONLY;
+            break;
+        case FileAccess::Write:
+            flags |= O_WRONLY;
+            break;
+        case FileAccess::ReadWrite:
+            flags |= O_RDWR;
+            break;
+    }
+    switch (create) {
+        case FileCreate::OpenExisting:
+            break;
+        case FileCreate::CreateNew:
+            flags |= O_CREAT | O_EXCL;
+            break;
+        case FileCreate::CreateAlways:
+            if (access == FileAccess::Read) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return File();
+            }
+            flags |= O_CREAT | O_TRUNC;
+            break;
+        case FileCreate::OpenAlways:
+            flags |= O_CREAT;
+            break;
+    }
+    const int fd = ::open(native->c_str(), flags, 0666);
+    if (fd < 0) {
+        setErrorFor(errno, *native);
+        return File();
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return File();
+    }
+    return File(fd);
+}
+
+bool File::Read(void* buffer, std::size_t n, std::size_t& got) {
+    got = 0;
+    if (fd_ < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    char* p = static_cast<char*>(buffer);
+    while (got < n) {
+        const ssize_t r = ::read(fd_, p + got, n - got);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            SetLastError(ErrorFromErrno(errno));
+            return false;
+        }
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool File::ReadExact(void* buffer, std::size_t n) {
+    std::size_t got = 0;
+    if (!Read(buffer, n, got)) return false;
+    if (got != n) {
+        SetLastError(ERROR_READ_FAULT);
+        return false;
+    }
+    return true;
+}
+
+bool File::Write(const void* data, std::size_t n) {
+    if (fd_ < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    return writeAll(fd_, data, n);
+}
+
+bool File::Seek(std::int64_t offset, SeekOrigin origin) {
+    if (fd_ < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    const int whence = origin == SeekOrigin::Begin     ? SEEK_SET
+                       : origin == SeekOrigin::Current ? SEEK_CUR
+                                                       : SEEK_END;
+    if (::lseek(fd_, static_cast<off_t>(offset), whence) < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> File::Tell() const {
+    const off_t at = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) {
+        SetLastError(fd_ < 0 ? ERROR_INVALID_HANDLE : ErrorFromErrno(errno));
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(at);
+}
+
+std::optional<std::uint64_t> File::Size() const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+        SetLastError(fd_ < 0 ? ERROR_INVALID_HANDLE : ErrorFromErrno(errno));
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool File::Sync() {
+    if (fd_ < 0 || ::fsync(fd_) != 0) {
+        SetLastError(fd_ < 0 ? ERROR_INVALID_HANDLE : ErrorFromErrno(errno));
+        return false;
+    }
+    return true;
+}
+
+void File::Close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+// ---- AtomicFile ----
+
+AtomicFile::~AtomicFile() { Abandon(); }
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : file_(std::move(other.file_)),
+      temp_(std::move(other.temp_)),
+      target_(std::move(other.target_)) {
+    other.temp_.clear();
+}
+
+AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
+    if (this != &other) {
+        Abandon();
+        file_ = std::move(other.file_);
+        temp_ = std::move(other.temp_);
+        target_ = std::move(other.target_);
+        other.temp_.clear();
+    }
+    return *this;
+}
+
+AtomicFile AtomicFile::Create(std::string_view path) {
+    AtomicFile out;
+    auto native = NativePath(path);
+    if (!native) return out;
+    struct stat st;
+    if (::stat(native->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return out;
+    }
+    std::string temp;
+    const int fd = internal::CreateTempBeside(*native, temp, 0666);
+    if (fd < 0) return out;
+    out.file_ = FileInternals::adopt(fd);
+    out.temp_ = std::move(temp);
+    out.target_ = std::move(*native);
+    return out;
+}
+
+bool AtomicFile::Commit() {
+    if (!file_.IsOpen()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    const int fd = FileInternals::release(file_);
+    const bool ok = internal::CommitTemp(fd, temp_, target_, -1);
+    temp_.clear();
+    return ok;
+}
+
+void AtomicFile::Abandon() {
+    if (file_.IsOpen()) file_.Close();
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+bool WriteFileAtomic(std::string_view path, std::span<const std::uint8_t> data) {
+    AtomicFile f = AtomicFile::Create(path);
+    return f && f.Write(data.data(), data.size()) && f.Commit();
+}
+
+// ---- TextReader ----
+
+TextReader::TextReader(File file, std::size_t maxLineBytes)
+    : file_(std::move(file)), max_(std::max<std::size_t>(maxLineBytes, 1)), buf_(64 * 1024) {}
+
+TextReader TextReader::Open(std::string_view path, std::size_t maxLineBytes) {
+    return TextReader(File::Open(path, FileAccess::Read), maxLineBytes);
+}
+
+// Makes at least `n` bytes available unless the file ends first.
+bool TextReader::fill(std::size_t n) {
+    while (end_ - pos_ < n && !eof_ && !failed_) {
+        if (pos_ > 0) {
+            std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+            end_ -= pos_;
+            pos_ = 0;
+        }
+        std::size_t got = 0;
+        if (!file_.Read(buf_.data() + end_, buf_.size() - end_, got)) {
+            failed_ = true;
+        } else if (got == 0) {
+            eof_ = true;
+        }
+        end_ += got;
+    }
+    return end_ - pos_ >= n;
+}
+
+bool TextReader::ReadLine(std::string& line) {
+    line.clear();
+    if (!file_.IsOpen() || failed_) return false;
+    bool any = false;
+    for (;;) {
+        if (!fill(1)) return any && !failed_;
+        any = true;
+        const char* b = buf_.data() + pos_;
+        const std::size_t take = std::min(end_ - pos_, max_ - line.size());
+        if (const void* nl = std::memchr(b, '\n', take)) {
+            const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - b);
+            line.append(b, n);
+            pos_ += n + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return true;
+        }
+        line.append(b, take);
+        pos_ += take;
+        if (line.size() == max_) {
+            // A full piece. A line end right after it still belongs to it.
+            if (fill(1) && buf_[pos_] == '\n') {
+                ++pos_;
+                if (line.back() == '\r') line.pop_back();
+            } else if (fill(2) && buf_[pos_] == '\r' && buf_[pos_ + 1] == '\n') {
+                pos_ += 2;
+            }
+            return !failed_;
+        }
+    }
+}
+
+// ---- folders ----
+
+std::optional<std::vector<DirEntry>> ListDirectory(std::string_view path) {
+    auto native = NativePath(path);
+    if (!native) return std::nullopt;
+    DIR* dir = ::opendir(native->c_str());
+    if (!dir) {
+        setErrorFor(errno, *native);
+        return std::nullopt;
+    }
+    std::vector<DirEntry> out;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        auto name = std::all_of(n.begin(), n.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x80; })
+                        ? std::optional<std::string>(n)
+                        : Utf8ToCp932(n);
+        if (!name) continue;
+        DirEntry entry{std::move(*name), false, 0};
+        struct stat st;
+        if (::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0) {
+            entry.isDirectory = S_ISDIR(st.st_mode);
+            entry.size = entry.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
+        }
+        out.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return out;
+}
+
+DWORD GetFileAttributes(std::string_view path) {
+    auto native = NativePath(path);
+    struct stat st;
+    if (!native) return INVALID_FILE_ATTRIBUTES;
+    if (::stat(native->c_str(), &st) != 0) {
+        setErrorFor(errno, *native);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    DWORD attrs = 0;
+    if (S_ISDIR(st.st_mode)) attrs |= FILE_ATTRIBUTE_DIRECTORY;
+    if ((st.st_mode & 0222) == 0) attrs |= FILE_ATTRIBUTE_READONLY;
+    return attrs ? attrs : FILE_ATTRIBUTE_NORMAL;
+}
+
+BOOL CreateDirectory(std::string_view path, void*) {
+    auto native = NativePath(path);
+    if (!native) return 0;
+    if (::mkdir(native->c_str(), 0777) != 0) {
+        if (errno == EEXIST) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+        } else {
+            setErrorFor(errno, *native);
+        }
+        return 0;
+    }
+    return 1;
+}
+
+BOOL RemoveDirectory(std::string_view path) {
+    auto native = NativePath(path);
+    if (!native) return 0;
+    if (::rmdir(native->c_str()) != 0) {
+        setErrorFor(errno, *native);
+        return 0;
+    }
+    return 1;
+}
+
+BOOL DeleteFile(std::string_view path) {
+    auto native = NativePath(path);
+    if (!native) return 0;
+    if (::unlink(native->c_str()) != 0) {
+        setErrorFor(errno, *native);
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace plat

@@ -1,0 +1,179 @@
+#include "platform/text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace plat {
+namespace {
+
+// One iconv descriptor per direction and thread, opened on first use.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " +
+                                     to);
+        }
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts `n` bytes; on failure returns false and sets `badOffset` to the offset of the
+    // input that could not be converted.
+    bool run(const char* in, std::size_t n, std::string& out, std::size_t& badOffset) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        out.assign(n * 2 + 8, '\0');
+        char* src = const_cast<char*>(in);
+        std::size_t srcLeft = n;
+        std::size_t used = 0;
+        for (;;) {
+            char* dst = out.data() + used;
+            std::size_t dstLeft = out.size() - used;
+            const std::size_t r = iconv(cd_, srcLeft ? &src : nullptr, &srcLeft, &dst, &dstLeft);
+            used = out.size() - dstLeft;
+            if (r != static_cast<std::size_t>(-1)) {
+                if (srcLeft == 0) break;
+                continue;
+            }
+            if (errno == E2BIG) {
+                out.resize(out.size() * 2);
+                continue;
+            }
+            badOffset = static_cast<std::size_t>(src - in);
+            return false;
+        }
+        out.resize(used);
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+Converter& utf8ToCp932() {
+    thread_local Converter c("CP932", "UTF-8");
+    return c;
+}
+Converter& cp932ToUtf8() {
+    thread_local Converter c("UTF-8", "CP932");
+    return c;
+}
+Converter& cp932ToUtf16() {
+    thread_local Converter c("UTF-16LE", "CP932");
+    return c;
+}
+Converter& utf16ToCp932() {
+    thread_local Converter c("CP932", "UTF-16LE");
+    return c;
+}
+
+std::optional<std::string> convert(Converter& c, std::string_view in) {
+    std::string out;
+    std::size_t bad = 0;
+    if (!c.run(in.data(), in.size(), out, bad)) return std::nullopt;
+    return out;
+}
+
+// Decodes the UTF-8 sequence at `s[at]` for an error message; -1 when it is malformed.
+long decodeUtf8At(std::string_view s, std::size_t at, std::size_t& len) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c0 = b(at);
+    long cp;
+    if (c0 < 0x80) {
+        len = 1;
+        return c0;
+    } else if (c0 >= 0xC2 && c0 < 0xE0) {
+        len = 2;
+        cp = c0 & 0x1F;
+    } else if (c0 >= 0xE0 && c0 < 0xF0) {
+        len = 3;
+        cp = c0 & 0x0F;
+    } else if (c0 >= 0xF0 && c0 < 0xF5) {
+        len = 4;
+        cp = c0 & 0x07;
+    } else {
+        return -1;
+    }
+    if (at + len > s.size()) return -1;
+    for (std::size_t i = 1; i < len; ++i) {
+        if ((b(at + i) & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (b(at + i) & 0x3F);
+    }
+    return cp;
+}
+
+}  // namespace
+
+std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
+    return convert(utf8ToCp932(), utf8);
+}
+
+std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
+    return convert(cp932ToUtf8(), cp932);
+}
+
+std::optional<std::u16string> Cp932ToUtf16(std::string_view cp932) {
+    auto bytes = convert(cp932ToUtf16(), cp932);
+    if (!bytes) return std::nullopt;
+    std::u16string out(bytes->size() / 2, u'\0');
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>((*bytes)[2 * i]) |
+                                       static_cast<unsigned char>((*bytes)[2 * i + 1]) << 8);
+    }
+    return out;
+}
+
+std::optional<std::string> Utf16ToCp932(std::u16string_view utf16) {
+    std::string bytes(utf16.size() * 2, '\0');
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(utf16[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(utf16[i] >> 8);
+    }
+    return convert(utf16ToCp932(), bytes);
+}
+
+std::string Sjis(std::string_view utf8) {
+    std::string out;
+    std::size_t bad = 0;
+    if (utf8ToCp932().run(utf8.data(), utf8.size(), out, bad)) return out;
+    std::size_t len = 0;
+    const long cp = bad < utf8.size() ? decodeUtf8At(utf8, bad, len) : -1;
+    char what[160];
+    if (cp < 0) {
+        std::snprintf(what, sizeof what, "Sjis: malformed UTF-8 at byte %zu", bad);
+    } else {
+        std::snprintf(what, sizeof what, "Sjis: U+%04lX \"%.*s\" at byte %zu has no CP932 form", cp,
+                      static_cast<int>(len), utf8.data() + bad, bad);
+    }
+    throw std::invalid_argument(what);
+}
+
+bool IsCp932LeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+std::size_t Cp932CutLength(std::string_view s, std::size_t maxBytes) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t n =
+            IsCp932LeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+        if (i + n > maxBytes) break;
+        i += n;
+    }
+    return i;
+}
+
+std::size_t Cp932Copy(char* dst, std::size_t dstSize, std::string_view src) {
+    if (dstSize == 0 || dst == nullptr) return 0;
+    const std::size_t n = Cp932CutLength(src, dstSize - 1);
+    if (n) std::memmove(dst, src.data(), n);
+    dst[n] = '\0';
+    return n;
+}
+
+}  // namespace plat

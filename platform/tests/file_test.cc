@@ -1,0 +1,229 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "fixture.h"
+#include "platform/error.h"
+#include "platform/testhooks.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace plat;
+namespace fs = std::filesystem;
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Files, OpenDispositions) {
+    fixture::TempDir dir;
+    const std::string existing = dir / "Old.bin";
+    fixture::writeFile(existing, "old content");
+    struct Case {
+        std::string path;
+        FileAccess access;
+        FileCreate create;
+        LONG error;  // 0: opens
+    } cases[] = {
+        {existing, FileAccess::Read, FileCreate::OpenExisting, 0},
+        {dir / "old.BIN", FileAccess::Read, FileCreate::OpenExisting, 0},
+        {dir / "missing", FileAccess::Read, FileCreate::OpenExisting, ERROR_FILE_NOT_FOUND},
+        {dir / "nofolder\\x", FileAccess::Read, FileCreate::OpenExisting, ERROR_PATH_NOT_FOUND},
+        {existing, FileAccess::Write, FileCreate::CreateNew, ERROR_FILE_EXISTS},
+        {dir / "OLD.BIN", FileAccess::Write, FileCreate::CreateNew, ERROR_FILE_EXISTS},
+        {dir.str(), FileAccess::Read, FileCreate::OpenExisting, ERROR_ACCESS_DENIED},
+        {existing, FileAccess::Read, FileCreate::CreateAlways, ERROR_INVALID_PARAMETER},
+        {dir / "new1", FileAccess::Write, FileCreate::CreateNew, 0},
+        {dir / "new2", FileAccess::ReadWrite, FileCreate::OpenAlways, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        SetLastError(0);
+        File f = File::Open(c.path, c.access, c.create);
+        EXPECT_EQ(f.IsOpen(), c.error == 0);
+        if (c.error) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(c.error));
+        }
+    }
+    EXPECT_EQ(fixture::readFile(existing), "old content");
+
+    File t = File::Open(dir / "old.bin", FileAccess::Write, FileCreate::CreateAlways);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t.Size(), 0u);  // the existing file, emptied: no second file beside it
+    EXPECT_EQ(namesIn(dir.str()), (std::vector<std::string>{"Old.bin", "new1", "new2"}));
+}
+
+TEST(Files, ReadWriteSeekSize) {
+    fixture::TempDir dir;
+    File f = File::Open(dir / "data.bin", FileAccess::ReadWrite, FileCreate::CreateNew);
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f.Write("0123456789", 10));
+    EXPECT_EQ(f.Size(), 10u);
+    EXPECT_EQ(f.Tell(), 10u);
+    ASSERT_TRUE(f.Seek(-4, SeekOrigin::End));
+    char buf[8] = {};
+    std::size_t got = 0;
+    ASSERT_TRUE(f.Read(buf, 8, got));
+    EXPECT_EQ(got, 4u);  // short only at the end
+    EXPECT_EQ(std::string(buf, got), "6789");
+    ASSERT_TRUE(f.Seek(2));
+    ASSERT_TRUE(f.Seek(1, SeekOrigin::Current));
+    EXPECT_TRUE(f.ReadExact(buf, 3));
+    EXPECT_EQ(std::string(buf, 3), "345");
+    EXPECT_FALSE(f.ReadExact(buf, 5));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_READ_FAULT));
+    EXPECT_FALSE(f.Seek(-1));
+    EXPECT_TRUE(f.Sync());
+
+    // Others read while it is open for writing.
+    File r1 = File::Open(dir / "DATA.BIN", FileAccess::Read);
+    File r2 = File::Open(dir / "data.bin", FileAccess::Read);
+    ASSERT_TRUE(r1 && r2);
+    EXPECT_TRUE(r1.ReadExact(buf, 2) && r2.ReadExact(buf + 2, 2));
+    EXPECT_EQ(std::string(buf, 4), "0101");
+
+    File closed;
+    EXPECT_FALSE(closed.Write("x", 1));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(Files, AtomicReplaceKeepsTheOldFileUntilCommit) {
+    fixture::TempDir dir;
+    const std::string target = dir / "style.tbl";
+    fixture::writeFile(target, "old");
+    ::chmod(target.c_str(), 0640);
+
+    {
+        AtomicFile w = AtomicFile::Create(target);
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(w.Write("new content", 11));
+        EXPECT_EQ(fixture::readFile(target), "old");  // nothing visible before Commit
+        ASSERT_TRUE(w.Commit());
+    }
+    EXPECT_EQ(fixture::readFile(target), "new content");
+    EXPECT_EQ(fixture::modeOf(target), 0640u);  // permissions kept
+
+    {
+        AtomicFile w = AtomicFile::Create(dir / "STYLE.TBL");  // same file, other case
+        ASSERT_TRUE(w.Write("abandoned", 9));
+    }  // destroyed without Commit
+    EXPECT_EQ(fixture::readFile(target), "new content");
+
+    // The machine stops between writing the new file and renaming it.
+    std::string seenTemp;
+    testhooks::SetBeforeReplaceHook([&](const std::string& temp, const std::string&) {
+        seenTemp = temp;
+        EXPECT_EQ(fixture::readFile(temp), "lost");  // complete and on disk by now
+        return false;
+    });
+    const std::uint8_t lost[] = {'l', 'o', 's', 't'};
+    EXPECT_FALSE(WriteFileAtomic(target, lost));
+    testhooks::SetBeforeReplaceHook({});
+    EXPECT_EQ(fs::path(seenTemp).parent_path(), dir.path());  // beside its target
+    EXPECT_EQ(fixture::readFile(target), "new content");
+    EXPECT_EQ(namesIn(dir.str()), (std::vector<std::string>{"style.tbl"}));  // no temp left
+
+    const std::uint8_t fresh[] = {'o', 'k'};
+    EXPECT_TRUE(WriteFileAtomic(dir / "fresh.dat", fresh));
+    EXPECT_EQ(fixture::readFile(dir / "fresh.dat"), "ok");
+    EXPECT_FALSE(WriteFileAtomic(dir / "no\\such\\folder.dat", fresh));
+}
+
+std::vector<std::string> allLines(TextReader r) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (r.ReadLine(line)) lines.push_back(line);
+    EXPECT_FALSE(r.Failed());
+    return lines;
+}
+
+TEST(Files, TextLinesEndWithCrLfOrLf) {
+    fixture::TempDir dir;
+    using L = std::vector<std::string>;
+    struct Case {
+        std::string content;
+        L lines;
+    } cases[] = {
+        {"a\r\nb\nc\r\r\n\r\nlast", {"a", "b", "c\r", "", "last"}},
+        {"one\r\n", {"one"}},
+        {"\n\n", {"", ""}},
+        {"", {}},
+        {"lone\rcr\n", {"lone\rcr"}},
+        {Sjis("ソ表\r\n"), {Sjis("ソ表")}},  // trail bytes 0x5C, 0x5C
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        fixture::writeFile(dir / "t.txt", c.content);
+        EXPECT_EQ(allLines(TextReader::Open(dir / "t.txt")), c.lines);
+    }
+
+    // A CR LF split across the reader's 64 KiB buffer is still one line end.
+    std::string big(65535, 'x');
+    big += "\r\nnext";
+    fixture::writeFile(dir / "big.txt", big);
+    EXPECT_EQ(allLines(TextReader::Open(dir / "big.txt")), (L{std::string(65535, 'x'), "next"}));
+
+    // Lines longer than the limit come in pieces; an end right after a full piece closes it.
+    fixture::writeFile(dir / "long.txt", "abcdefg\r\nabcd\r\nabcde\n");
+    EXPECT_EQ(allLines(TextReader::Open(dir / "long.txt", 4)),
+              (L{"abcd", "efg", "abcd", "abcd", "e"}));
+
+    TextReader missing = TextReader::Open(dir / "none.txt");
+    std::string line;
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_FALSE(missing.ReadLine(line));
+}
+
+TEST(Files, ListingsAreSortedAndPlain) {
+    fixture::TempDir dir;
+    const std::string d = dir / "list";
+    fixture::writeFile(d + "/b.dat", "12345");
+    fixture::writeFile(d + "/A.DAT", "1");
+    fixture::writeFile(d + "/東京.txt", "");
+    fixture::writeFile(d + "/caf\u00E9.txt", "");  // no CP932 form
+    fs::create_directories(d + "/sub");
+    fs::create_directories(d + "/.hidden");
+
+    auto list = ListDirectory(dir / "LIST");
+    ASSERT_TRUE(list);
+    std::vector<std::string> names;
+    for (const auto& e : *list) names.push_back(e.name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{".hidden", "A.DAT", "b.dat", "sub", Sjis("東京.txt")}));
+    EXPECT_EQ((*list)[2].size, 5u);
+    EXPECT_FALSE((*list)[2].isDirectory);
+    EXPECT_TRUE((*list)[3].isDirectory);
+
+    EXPECT_EQ(ListDirectory(dir / "nothing"), std::nullopt);
+}
+
+TEST(Files, FoldersAndAttributes) {
+    fixture::TempDir dir;
+    EXPECT_TRUE(CreateDirectory(dir / "Cache"));
+    EXPECT_FALSE(CreateDirectory(dir / "cache"));  // the same folder
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(CreateDirectory(dir / "a\\b\\c"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(GetFileAttributes(dir / "CACHE"), FILE_ATTRIBUTE_DIRECTORY);
+
+    fixture::writeFile(dir / "Cache/x.std", "x");
+    EXPECT_EQ(GetFileAttributes(dir / "cache\\X.STD"), FILE_ATTRIBUTE_NORMAL);
+    ::chmod((dir / "Cache/x.std").c_str(), 0444);
+    EXPECT_EQ(GetFileAttributes(dir / "cache\\x.std"), FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(RemoveDirectory(dir / "cache"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+    EXPECT_FALSE(DeleteFile(dir / "cache"));
+    EXPECT_TRUE(DeleteFile(dir / "CACHE\\X.STD"));
+    EXPECT_EQ(GetFileAttributes(dir / "cache\\x.std"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(RemoveDirectory(dir / "cache"));
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include "platform/path.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "fixture.h"
+#include "platform/drives.h"
+#include "platform/error.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace plat;
+
+class PathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* f : {"cd/QMSTD3/MAPDATA.INF", "cd/data/readme.txt", "hd/Mixed/File.Txt",
+                              "hd/東京/地図.dat", "hd/ソ/x", "hd/Dup/a", "hd/dup/b"}) {
+            fixture::writeFile(dir / f, "x");
+        }
+        const std::string drives = "D=" + (dir / "cd") + ":cdrom;e=" + (dir / "hd") + ":fixed";
+        ::setenv("ORVANDEL_DRIVES", drives.c_str(), 1);
+    }
+    fixture::TempDir dir;
+};
+
+TEST_F(PathTest, MapsDrivesSeparatorsCaseAndDots) {
+    const std::string cd = dir / "cd";
+    const std::string hd = dir / "hd";
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"D:\\QMSTD3\\MAPDATA.INF", cd + "/QMSTD3/MAPDATA.INF"},
+        {"d:/qmstd3/mapdata.inf", cd + "/QMSTD3/MAPDATA.INF"},         // case of every name
+        {"D:\\qmstd3/..\\DATA\\README.TXT", cd + "/data/readme.txt"},  // ".." then fallback
+        {"D:\\..\\..\\data", cd + "/data"},                            // not above the drive
+        {"D:\\QMSTD3\\\\.\\MAPDATA.INF", cd + "/QMSTD3/MAPDATA.INF"},  // empty names and "."
+        {"D:", cd},
+        {"D:\\", cd},
+        {"D:QMSTD3", cd + "/QMSTD3"},
+        {"E:\\mixed\\NEW.TXT", hd + "/Mixed/NEW.TXT"},  // a missing name stays as written
+        {"E:\\nothere\\Sub\\x", hd + "/nothere/Sub/x"},
+        {"E:\\DUP\\A", hd + "/Dup/a"},  // first match in byte order
+        {"E:\\dup\\b", hd + "/dup/b"},  // exact spelling wins
+        {Sjis("E:\\東京\\地図.DAT"), hd + "/東京/地図.dat"},
+        {Sjis("E:\\ソ\\X"), hd + "/ソ/x"},                 // trail byte 0x5C is not a separator
+        {hd + "/MIXED/file.TXT", hd + "/Mixed/File.Txt"},  // a native absolute path
+        {"/../" + hd.substr(1) + "/mixed", hd + "/Mixed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(NativePath(c.in), c.out);
+    }
+}
+
+TEST_F(PathTest, RelativePathsStartAtTheCurrentFolder) {
+    const std::string old = std::filesystem::current_path();
+    ASSERT_EQ(::chdir((dir / "hd").c_str()), 0);
+    EXPECT_EQ(NativePath("mixed\\file.txt"), "Mixed/File.Txt");
+    EXPECT_EQ(NativePath("Mixed\\..\\..\\x"), "../x");
+    EXPECT_EQ(NativePath("."), ".");
+    ASSERT_EQ(::chdir(old.c_str()), 0);
+}
+
+TEST_F(PathTest, RefusesBadPaths) {
+    struct Case {
+        std::string in;
+        LONG error;
+    } cases[] = {
+        {"", ERROR_INVALID_NAME},
+        {std::string("D:\\a\0b", 6), ERROR_INVALID_NAME},
+        {"Q:\\x", ERROR_INVALID_DRIVE},
+        {"E:\\" + std::string(257, 'a'), ERROR_FILENAME_EXCED_RANGE},  // 260 bytes
+        {"E:\\\x81", ERROR_NO_UNICODE_TRANSLATION},                    // lead byte alone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        SetLastError(0);
+        EXPECT_EQ(NativePath(c.in), std::nullopt);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(c.error));
+    }
+    // 259 bytes is still a path.
+    EXPECT_EQ(NativePath("E:\\" + std::string(256, 'a')), dir / "hd" + "/" + std::string(256, 'a'));
+}
+
+TEST(Drives, TableFromTheEnvironment) {
+    fixture::TempDir dir;
+    ::setenv("ORVANDEL_DRIVES", "D=/mnt/cd:cdrom;bogus;1=/x;f=/net/share:remote;G=/w:weird;H=", 1);
+    EXPECT_EQ(GetLogicalDrives(), (1u << 3) | (1u << 5) | (1u << 6));
+    struct Case {
+        const char* path;
+        UINT type;
+    } cases[] = {
+        {"D:\\", DRIVE_CDROM},   {"d:", DRIVE_CDROM},          {"F:\\data\\x", DRIVE_REMOTE},
+        {"G:", DRIVE_FIXED},     {"Z:\\", DRIVE_NO_ROOT_DIR},  {"\\x", DRIVE_NO_ROOT_DIR},
+        {"", DRIVE_NO_ROOT_DIR}, {nullptr, DRIVE_NO_ROOT_DIR},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetDriveType(c.path), c.type) << (c.path ? c.path : "null");
+    }
+    EXPECT_EQ(GetDriveMapping('g')->folder, "/w:weird");  // not a type word: part of the folder
+    EXPECT_EQ(GetDriveMapping('F')->folder, "/net/share");
+}
+
+TEST(Drives, StoredTableAndOverride) {
+    fixture::TempDir dir;
+    EXPECT_EQ(GetLogicalDrives(), 0u);
+    const std::string folder = dir / "地図 disc";
+    EXPECT_EQ(SetDriveMapping('q', folder, DRIVE_CDROM), ERROR_SUCCESS);
+    EXPECT_EQ(SetDriveMapping('C', "/", DRIVE_FIXED), ERROR_SUCCESS);
+    EXPECT_EQ(SetDriveMapping('C', "/", 99), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(SetDriveMapping('1', "/", DRIVE_FIXED), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(SetDriveMapping('E', "/caf\u00E9", DRIVE_FIXED), ERROR_NO_UNICODE_TRANSLATION);
+
+    EXPECT_EQ(GetLogicalDrives(), (1u << 2) | (1u << 16));
+    auto q = GetDriveMapping('Q');
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->folder, folder);
+    EXPECT_EQ(q->type, DRIVE_CDROM);
+    EXPECT_EQ(GetDriveType("q:\\"), DRIVE_CDROM);
+    EXPECT_EQ(NativePath("Q:\\MAPDATA.INF"), folder + "/MAPDATA.INF");
+
+    // The environment replaces the stored table while it is set.
+    ::setenv("ORVANDEL_DRIVES", "E=/e", 1);
+    EXPECT_EQ(GetLogicalDrives(), 1u << 4);
+    EXPECT_EQ(GetDriveType("Q:"), DRIVE_NO_ROOT_DIR);
+    ::unsetenv("ORVANDEL_DRIVES");
+
+    EXPECT_EQ(RemoveDriveMapping('Q'), ERROR_SUCCESS);
+    EXPECT_EQ(RemoveDriveMapping('Q'), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetLogicalDrives(), 1u << 2);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+std::string bytes(std::initializer_list<unsigned> list) {
+    std::string s;
+    for (unsigned b : list) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+// Code points from the published CP932 table.
+struct KnownChar {
+    const char* utf8;
+    std::u16string utf16;
+    std::string cp932;
+};
+
+TEST(Cp932, KnownCodePointsBothWays) {
+    const KnownChar table[] = {
+        {"東京", u"\u6771\u4EAC", bytes({0x93, 0x8C, 0x8B, 0x9E})},
+        {"～", u"\uFF5E", bytes({0x81, 0x60})},  // full-width tilde
+        {"①", u"\u2460", bytes({0x87, 0x40})},   // NEC row 13
+        {"ｱ", u"\uFF71", bytes({0xB1})},         // half-width katakana
+        {"－", u"\uFF0D", bytes({0x81, 0x7C})},  // full-width minus
+        {"￢", u"\uFFE2", bytes({0x81, 0xCA})},
+        {"ⅰ", u"\u2170", bytes({0xFA, 0x40})},   // IBM extension
+        {"A\\~", u"A\\~", "A\\~"},               // ASCII stays ASCII
+        {"ソ", u"\u30BD", bytes({0x83, 0x5C})},  // trail byte 0x5C
+        {"", u"", ""},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(plat::Utf8ToCp932(c.utf8), c.cp932);
+        EXPECT_EQ(plat::Sjis(c.utf8), c.cp932);
+        EXPECT_EQ(plat::Cp932ToUtf8(c.cp932), std::string(c.utf8));
+        EXPECT_EQ(plat::Cp932ToUtf16(c.cp932), c.utf16);
+        EXPECT_EQ(plat::Utf16ToCp932(c.utf16), c.cp932);
+    }
+}
+
+TEST(Cp932, OneWayMappings) {
+    // U+301C is written as 81 60 like U+FF5E; 81 60 reads back as U+FF5E.
+    EXPECT_EQ(plat::Utf8ToCp932("\u301C"), bytes({0x81, 0x60}));
+    EXPECT_EQ(plat::Cp932ToUtf16(bytes({0x81, 0x60})), u"\uFF5E");
+    // The NEC-selected IBM row (ED 40 = U+7E8A) reads; writing prefers the IBM row (FA 5C).
+    EXPECT_EQ(plat::Cp932ToUtf16(bytes({0xED, 0x40})), u"\u7E8A");
+    EXPECT_EQ(plat::Utf16ToCp932(u"\u7E8A"), bytes({0xFA, 0x5C}));
+}
+
+TEST(Cp932, UnrepresentableAndMalformedInputFail) {
+    EXPECT_EQ(plat::Utf8ToCp932("caf\u00E9"), std::nullopt);  // é has no CP932 form
+    EXPECT_EQ(plat::Utf8ToCp932("\xFF"), std::nullopt);       // not UTF-8
+    EXPECT_EQ(plat::Utf8ToCp932("\xE6\x9D"), std::nullopt);   // truncated sequence
+    EXPECT_EQ(plat::Utf16ToCp932(u"\u00E9"), std::nullopt);
+    EXPECT_EQ(plat::Utf16ToCp932(std::u16string(1, u'\xD800')), std::nullopt);  // lone surrogate
+    EXPECT_EQ(plat::Cp932ToUtf8(bytes({0x93})), std::nullopt);                  // lead byte alone
+    EXPECT_EQ(plat::Cp932ToUtf16(bytes({0x81, 0x20})), std::nullopt);           // bad trail byte
+}
+
+TEST(Cp932, SjisNamesTheCharacterItCannotConvert) {
+    try {
+        plat::Sjis("地図\U0001F5FA");
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("U+1F5FA"), std::string::npos) << what;
+        EXPECT_NE(what.find("byte 6"), std::string::npos) << what;
+    }
+    try {
+        plat::Sjis("ok\xC0\x80");
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("malformed UTF-8 at byte 2"), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(Cp932, LeadBytes) {
+    for (unsigned b = 0; b < 256; ++b) {
+        const bool want = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        EXPECT_EQ(plat::IsCp932LeadByte(static_cast<unsigned char>(b)), want) << b;
+    }
+}
+
+TEST(Cp932, CutLengthNeverSplitsADoubleByteCharacter) {
+    // "aソb東" = 61 | 83 5C | 62 | 93 8C : the trail byte 5C of "ソ" must not be taken for a
+    // single-byte character when counting from the start.
+    const std::string s = "a" + bytes({0x83, 0x5C}) + "b" + bytes({0x93, 0x8C});
+    const std::size_t want[] = {0, 1, 1, 3, 4, 4, 6, 6};
+    for (std::size_t max = 0; max < std::size(want); ++max) {
+        EXPECT_EQ(plat::Cp932CutLength(s, max), want[max]) << max;
+    }
+    // A lead byte that ends the text counts as one byte.
+    EXPECT_EQ(plat::Cp932CutLength("ab" + bytes({0x93}), 3), 3u);
+}
+
+TEST(Cp932, CopyIsBoundedTerminatedAndWhole) {
+    const std::string tokyo = plat::Sjis("東京都");  // 6 bytes
+    struct Case {
+        std::size_t dstSize;
+        std::size_t copied;
+    } cases[] = {{1, 0}, {2, 0}, {3, 2}, {4, 2}, {6, 4}, {7, 6}, {20, 6}};
+    for (const auto& c : cases) {
+        char buf[24];
+        std::memset(buf, 'X', sizeof buf);
+        EXPECT_EQ(plat::Cp932Copy(buf, c.dstSize, tokyo), c.copied) << c.dstSize;
+        EXPECT_EQ(std::string(buf), tokyo.substr(0, c.copied));
+        EXPECT_EQ(buf[c.dstSize], 'X') << "wrote past the destination";
+    }
+    char untouched = 'X';
+    EXPECT_EQ(plat::Cp932Copy(&untouched, 0, tokyo), 0u);
+    EXPECT_EQ(untouched, 'X');
+}
+
+}  // namespace
