@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/error.h"
 #include "platform/registry.h"
 
 namespace plat {

@@ -4,10 +4,18 @@
 // A server library describes its creatable classes once and expands the entry points:
 //
 //   static const plat::ServerModule& Module() {
-//       static const plat::ServerModule m{&TypeLib(), {
-//           plat::ClassDef{.clsid = kClsid, .progId = "Lib.Ctrl.1", .typeName = "Lib Control",
-//                          .create = &MyCtrl::CreateInstance, .control = true, ...},
-//       }};
+//       static const plat::ServerModule m = [] {
+//           plat::ServerModule s;          // its ModuleRef is this library's
+//           s.typeLib = &TypeLib();
+//           plat::ClassDef c;
+//           c.clsid = kClsid;
+//           c.progId = "Lib.Ctrl.1";
+//           c.typeName = "Lib Control";
+//           c.create = &MyCtrl::CreateInstance;
+//           c.control = true;
+//           s.classes.push_back(c);
+//           return s;
+//       }();
 //       return m;
 //   }
 //   PLAT_COM_SERVER_EXPORTS(Module)
