@@ -178,6 +178,8 @@ public:
     HRESULT Unadvise(std::uint32_t cookie) override;
 
     const IID& iid() const { return iid_; }
+    // Sets the interface of a point made before its owner knew it (no sink connected yet).
+    void SetInterface(const IID& iid) { iid_ = iid; }
     std::size_t SinkCount() const { return sinks_.size(); }
     // The sinks now connected (each with a reference), in the order they were advised.
     std::vector<ComPtr<IUnknown>> Sinks() const;

@@ -2,6 +2,10 @@
 // by ProgID from another process.
 #include "testserver.h"
 
+#if PLATCOM_WITH_CONTROL
+#include "testcontrol.h"
+#endif
+
 #include "platform/dispatch.h"
 #include "platform/server.h"
 
@@ -46,6 +50,10 @@ const TypeLibInfo& TypeLib() {
         t.name = "PlatComTestLib";
         t.help = "Test library";
         t.types = {&counterClass};
+#if PLATCOM_WITH_CONTROL
+        t.types.insert(t.types.end(), {&TestControlClass(), &TestControlDispatch().Info(),
+                                       &TestControlEvents().Info()});
+#endif
         return t;
     }();
     return lib;
@@ -62,6 +70,20 @@ const ServerModule& Module() {
         c.typeName = "Test counter";
         c.create = &Counter::CreateInstance;
         s.classes.push_back(c);
+#if PLATCOM_WITH_CONTROL
+        ClassDef t;
+        t.clsid = kClsidControl;
+        t.progId = "PlatComTest.Control.1";
+        t.typeName = "Test control";
+        t.create = &CreateTestControl;
+        t.control = true;
+        t.insertable = true;
+        t.miscStatus = OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST | OLEMISC_INSIDEOUT |
+                       OLEMISC_CANTLINKINSIDE | OLEMISC_RECOMPOSEONRESIZE;
+        t.toolboxBitmap = 1;
+        t.categories = {CATID_SafeForScripting, CATID_SafeForInitializing};
+        s.classes.push_back(t);
+#endif
         return s;
     }();
     return m;
