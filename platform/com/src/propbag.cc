@@ -2,6 +2,7 @@
 #include "platform/propbag.h"
 
 #include <charconv>
+#include <unordered_set>
 #include <limits>
 
 #include "platform/text.h"
@@ -279,6 +280,7 @@ PropertyBag PropertyBag::Parse(std::string_view text, BagReadReport* report) {
     }
     std::size_t lineNo = 0;
     bool header = false;
+    std::unordered_set<std::string> seen;
     while (!text.empty()) {
         std::size_t eol = text.find('\n');
         std::string_view line = text.substr(0, eol);
@@ -318,7 +320,7 @@ PropertyBag PropertyBag::Parse(std::string_view text, BagReadReport* report) {
         SkipBlanks(probe);
         if (probe.empty() || probe.front() == '#') continue;
         PropEntry e;
-        bool ok = ParseLine(line, e) && !bag.Find(e.key) && bag.entries_.size() < kMaxEntries;
+        bool ok = ParseLine(line, e) && bag.entries_.size() < kMaxEntries && seen.insert(e.key).second;
         if (!ok) {
             if (r.skippedLines++ == 0) r.firstSkippedLine = lineNo;
             continue;
