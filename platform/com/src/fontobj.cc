@@ -179,7 +179,7 @@ const Font& FontObject::GdiFont() const {
 
 // ---- FontHolder ---------------------------------------------------------------------------
 
-class FontHolder::Sink final : public IPropertyNotifySink, private RefCounted {
+class FontHolder::Sink final : private RefCounted, public IPropertyNotifySink {
 public:
     explicit Sink(FontHolder* holder) : holder_(holder) {}
     HRESULT QueryInterface(const IID& iid, void** object) override {

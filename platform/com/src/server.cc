@@ -16,7 +16,7 @@ namespace plat {
 
 namespace {
 
-class ClassFactory final : public IClassFactory, private RefCounted {
+class ClassFactory final : private RefCounted, public IClassFactory {
 public:
     ClassFactory(const ClassDef& def, ModuleRef module) : RefCounted(module), def_(def), module_(module) {}
 

@@ -55,7 +55,7 @@ std::string RecordedEvent::Describe() const {
 
 // ---- Site: the ambient properties ---------------------------------------------------------
 
-class TestContainer::Site final : public IDispatch, private RefCounted {
+class TestContainer::Site final : private RefCounted, public IDispatch {
 public:
     explicit Site(TestContainer* owner) : owner_(owner) {}
     void Orphan() { owner_ = nullptr; }
@@ -99,7 +99,7 @@ private:
 
 // ---- Sink: the control's events -----------------------------------------------------------
 
-class TestContainer::Sink final : public IDispatch, private RefCounted {
+class TestContainer::Sink final : private RefCounted, public IDispatch {
 public:
     Sink(TestContainer* owner, const IID& events) : owner_(owner), events_(events) {}
     void Orphan() { owner_ = nullptr; }

@@ -260,7 +260,8 @@ struct ModuleRef {
     return detail::g_moduleUsage.load(std::memory_order_acquire);
 }
 
-// Base of the objects our libraries implement: a reference count that starts at 1 (the creator's
+// Base of the objects our libraries implement (derive from it first, so that the object is
+// deleted at the address it was made at): a reference count that starts at 1 (the creator's
 // reference) and deletes the object when it drops to 0, and the usage count of the library that
 // defines the object's class (the default argument is evaluated there, in the derived class's
 // constructor).

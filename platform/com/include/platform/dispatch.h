@@ -588,7 +588,7 @@ private:
 
 // Reference counting, QueryInterface (IUnknown, IDispatch and the table's interface id), type
 // information, GetIDsOfNames and Invoke over the member table of the derived class.
-class DispatchObject : public IDispatch, protected RefCounted {
+class DispatchObject : protected RefCounted, public IDispatch {
 public:
     HRESULT QueryInterface(const IID& iid, void** object) override;
     std::uint32_t AddRef() override { return AddRefImpl(); }
