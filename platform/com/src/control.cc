@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
-namespace plat {
+namespace PLAT_VISIBLE plat {
 
 namespace {
 

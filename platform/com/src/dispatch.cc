@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace plat {
+namespace PLAT_VISIBLE plat {
 
 // ---- Exceptions ---------------------------------------------------------------------------
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace plat {
+namespace PLAT_VISIBLE plat {
 
 // ---- Type library -------------------------------------------------------------------------
 

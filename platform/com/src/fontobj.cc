@@ -7,7 +7,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/text.h"
 
-namespace plat {
+namespace PLAT_VISIBLE plat {
 
 struct FontObject::Cache {
     FontDesc desc;

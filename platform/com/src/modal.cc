@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
-namespace plat {
+namespace PLAT_VISIBLE plat {
 
 namespace {
 std::mutex g_mutex;

@@ -4,7 +4,7 @@
 #include "platform/fontobj.h"
 #include "platform/picture.h"
 
-namespace plat {
+namespace PLAT_VISIBLE plat {
 
 namespace {
 std::int32_t ToHimetric(int pixels) {

@@ -8,7 +8,7 @@
 #include "platform/text.h"
 #include "platform/variant.h"
 
-namespace plat {
+namespace PLAT_VISIBLE plat {
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/error.h"
 #include "platform/registry.h"
 
-namespace plat {
+namespace PLAT_VISIBLE plat {
 
 // ---- Class factory ------------------------------------------------------------------------
 

@@ -12,7 +12,7 @@
 #include "platform/dispatch.h"
 #include "platform/text.h"
 
-namespace plat {
+namespace PLAT_VISIBLE plat {
 
 std::optional<GUID> ParseGuid(std::string_view text) {
     GUID g;

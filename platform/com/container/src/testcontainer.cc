@@ -8,7 +8,7 @@
 #include "platform/picture.h"
 #include "platform/server.h"
 
-namespace plat {
+namespace PLAT_VISIBLE plat {
 
 namespace {
 
