@@ -14,7 +14,10 @@
 //   --pump MS             dispatch messages for MS milliseconds
 //   --png FILE            save the control's window as PNG
 //   --save-bag FILE       write the control's properties as a property bag
-// Events are printed as they arrive ("event Name(args)"). Texts on the command line and in the
+//   --answer N            answer the next message box or dialog with N (IDOK 1, IDCANCEL 2,
+//                         IDYES 6, IDNO 7); unanswered ones take their default
+// Events are printed as they arrive ("event Name(args)"), and so are message boxes and dialogs
+// ("modal box "text" -> answer", "modal dialog ID "title" -> answer"). Texts on the command line and in the
 // output are UTF-8; the control sees CP932. Exit status 0, or 1 after the first failure.
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/modal.h"
 #include "platform/testcontainer.h"
 #include "platform/text.h"
 
@@ -81,16 +85,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: ovcontainer PROGID [--bag FILE] [--design] [--size WxH] [--show]\n"
                              "       [--set NAME=VALUE] [--get NAME] [--call NAME[=A,B]] [--click X,Y]\n"
                              "       [--rclick X,Y] [--dblclick X,Y] [--move X,Y] [--pump MS]\n"
-                             "       [--png FILE] [--save-bag FILE]\n");
+                             "       [--png FILE] [--save-bag FILE] [--answer N]\n");
         return 2;
     }
     TestContainer c;
     HRESULT hr = c.Create(argv[1]);
     if (FAILED(hr)) return Fail("cannot create " + std::string(argv[1]) + ": " + Hex(hr));
-    std::size_t printed = 0;
+    ModalScript modal;
+    std::size_t printed = 0, printedModal = 0;
     auto printEvents = [&] {
         for (; printed < c.Events().size(); ++printed)
             std::printf("event %s\n", ToUtf8(c.Events()[printed].Describe()).c_str());
+        for (; printedModal < modal.records().size(); ++printedModal) {
+            const ModalScript::Record& r = modal.records()[printedModal];
+            if (r.kind == ModalKind::MessageBox)
+                std::printf("modal box \"%s\" -> %d\n", ToUtf8(r.text).c_str(), r.answer);
+            else
+                std::printf("modal dialog %d \"%s\" -> %d\n", r.dialogId, ToUtf8(r.title).c_str(), r.answer);
+        }
     };
     bool loaded = false;
     int width = 400, height = 300;
@@ -179,6 +191,7 @@ int main(int argc, char** argv) {
                 if (r == DISP_E_EXCEPTION)
                     return Fail("exception " + Hex(e.scode) + ": " + ToUtf8(e.description.ToCp932().value_or("")));
                 if (FAILED(r)) return Fail("call failed: " + Hex(r));
+                printEvents();  // what happened during the call comes first
                 std::printf("%s -> %s\n", name.c_str(), Show(result).c_str());
             } else if (opt == "--click" || opt == "--rclick" || opt == "--dblclick" || opt == "--move") {
                 int x = 0, y = 0;
@@ -199,6 +212,10 @@ int main(int argc, char** argv) {
                 if (!ensureShown()) return Fail("cannot show the control");
                 c.Repaint();
                 if (!c.SaveWindowPng(path)) return Fail("cannot write " + path);
+            } else if (opt == "--answer") {
+                long long n = 0;
+                if (!ParseInt(arg(), n)) return Fail("bad answer");
+                modal.Answer(static_cast<int>(n));
             } else if (opt == "--save-bag") {
                 std::string path = arg();
                 if (!ensureLoaded()) return Fail("cannot initialise the control");

@@ -415,7 +415,7 @@ TEST_F(ControlTest, TheContainerToolDrivesTheControl) {
     }
     std::string cmd = std::string(PLATCOM_CONTAINER_TOOL) + " " + kProgId + " --bag " + bagIn +
                       " --size 60x40 --get Count --set Count=10 --get Caption --call Fire=2 --click 3,4" +
-                      " --png " + png + " --save-bag " + bagOut + " 2>&1";
+                      " --png " + png + " --save-bag " + bagOut + " --answer 7 --call ShowMessage=Sure? 2>&1";
     FILE* f = ::popen(cmd.c_str(), "r");
     ASSERT_TRUE(f);
     std::string out;
@@ -429,6 +429,7 @@ TEST_F(ControlTest, TheContainerToolDrivesTheControl) {
     EXPECT_NE(out.find("event Changed(10, True)\n"), std::string::npos) << out;
     EXPECT_NE(out.find("event Painted(60, 40)\n"), std::string::npos) << out;
     EXPECT_NE(out.find("event Clicked(\"3\", \"4\")\nevent MouseDown(1, 0, 3, 4)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("modal box \"Sure?\" -> 7\nShowMessage -> 7\n"), std::string::npos) << out;
     std::ifstream saved(bagOut, std::ios::binary);
     std::stringstream ss;
     ss << saved.rdbuf();
