@@ -23,5 +23,9 @@ function(ov_shared_deliverable name)
   add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cc)
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${D_CORE}>" ${D_LIBS})
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # Only the C exports leave the library: C++ symbols (standard-library templates that the
+  # headers mark visible) stay local.
+  target_link_options(${name} PRIVATE -Wl,--no-undefined
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/deliverable.map)
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/deliverable.map)
 endfunction()

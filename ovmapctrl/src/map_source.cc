@@ -1,0 +1,472 @@
+#include "map_source.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "geodata/lzw.h"
+#include "geodata/mesh.h"
+#include "geodata/volume.h"
+#include "map_result.h"
+#include "ovmapctrl/source.h"
+#include "platform/drives.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/registry.h"
+
+namespace {
+
+// ---- the machine: paths, files, drives, the registry ----
+
+// The host path of a system path; empty when it cannot name a file.
+std::string HostPath(std::string_view path) {
+    std::optional<std::string> native = plat::NativePath(path);
+    return native ? *native : std::string();
+}
+
+bool FileReadable(const std::string& path) {
+    return plat::File::Open(path, plat::FileAccess::Read).IsOpen();
+}
+
+bool IsFolder(const std::string& path) {
+    plat::DWORD a = plat::GetFileAttributes(path);
+    return a != plat::INVALID_FILE_ATTRIBUTES && (a & plat::FILE_ATTRIBUTE_DIRECTORY);
+}
+
+plat::UINT DriveTypeOf(std::string_view path) {
+    std::string p(path);
+    return plat::GetDriveType(p.c_str());
+}
+
+// A string value of the install key, at most 260 bytes with its terminating zero.
+bool RegistryReadInstallValue(std::string_view name, std::string* out) {
+    plat::HKEY key = nullptr;
+    std::string keyName(kInstallKey);
+    if (plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, keyName.c_str(), 0, plat::KEY_READ, &key) !=
+        plat::ERROR_SUCCESS) {
+        return false;
+    }
+    char buffer[geodata::kDataPathMax + 1] = {};
+    plat::DWORD type = 0;
+    plat::DWORD size = sizeof buffer;
+    std::string valueName(name);
+    plat::LONG rc = plat::RegQueryValueEx(key, valueName.c_str(), nullptr, &type,
+                                          reinterpret_cast<plat::BYTE*>(buffer), &size);
+    plat::RegCloseKey(key);
+    if (rc != plat::ERROR_SUCCESS || type != plat::REG_SZ) return false;
+    out->assign(buffer, strnlen(buffer, sizeof buffer));
+    return true;
+}
+
+// Decodes an LZW-type block; false when it is invalid or larger than the cache could hold.
+bool DecodeBlock(const std::uint8_t* block, std::size_t length, std::vector<std::uint8_t>* out) {
+    std::uint32_t size = 0;
+    std::uint8_t* data = LzwDecode(block, length, &size, kMeshCacheBudget);
+    if (!data) return false;
+    out->assign(data, data + size);
+    std::free(data);
+    return true;
+}
+
+// ---- source state ----
+
+struct SourceState {
+    int mode = kDataSourceNone;
+    std::string path;
+    geodata::VolumeSet volumes{HostPath};
+    int serverKind = 0;
+    bool anyServerUsed = false;
+    DataServerLoader serverLoader = nullptr;
+};
+
+SourceState& Source() {
+    static SourceState state;
+    return state;
+}
+
+// Copies a path given to an export and drops one trailing separator. False when it is longer
+// than a data path may be.
+bool TakePath(const char* given, std::string* out) {
+    if (!given) return false;
+    std::size_t n = strnlen(given, geodata::kDataPathMax + 1);
+    if (n > geodata::kDataPathMax) return false;
+    out->assign(given, n);
+    if (out->size() > 1 && (out->back() == '\\' || out->back() == '/')) out->pop_back();
+    return true;
+}
+
+// The registry's path names the given one: the first two characters compared without regard
+// to case (the drive letter), the rest exactly.
+bool SameInstallPath(std::string_view given, std::string_view installed) {
+    if (given.size() != installed.size()) return false;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        char a = given[i], b = installed[i];
+        if (i < 2) {
+            if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+            if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+        }
+        if (a != b) return false;
+    }
+    return true;
+}
+
+// Writes a path to an export's 260-byte out buffer.
+void PutPath(char* out, std::string_view path) {
+    std::size_t n = std::min(path.size(), geodata::kDataPathMax);
+    std::memcpy(out, path.data(), n);
+    out[n] = 0;
+}
+
+// Kinds with a folder in a data directory, and the mask that gives their group folder.
+bool DirectoryGroupMask(std::uint32_t kind, std::uint32_t* mask) {
+    switch (kind) {
+    case 0x10004: case 0x10005: case 0x10104: case 0x10105:
+        *mask = 0xF000F000u;
+        return true;
+    case 0x10013: case 0x10021: case 0x10113: case 0x10121:
+        *mask = 0xFFF0FFF0u;
+        return true;
+    case 0x10003: case 0x10011: case 0x10103: case 0x10111:
+        *mask = 0xFF00FF00u;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The header of a block file, in front of its payload.
+constexpr std::size_t kBlockFileHeader = 24;
+
+// Copies `n` bytes into a new pool block of the slot: status 1, or -5 without memory.
+void FillSlot(MeshCacheSlot* s, const std::uint8_t* data, std::size_t n) {
+    MemPoolBlock* block = MeshCacheAllocData(n);
+    if (!block) {
+        s->status = kMeshSlotFailed;
+        return;
+    }
+    if (n) std::memcpy(MemPoolLock(block), data, n);
+    MemPoolUnlock(block);
+    s->block = block;
+    s->length = static_cast<std::uint32_t>(n);
+    s->status = kMeshSlotLoaded;
+}
+
+// Mode 2: the block file of the slot's mesh under the data directory.
+void DirectoryLoad(MeshCacheSlot* s) {
+    std::uint32_t mask;
+    if (!DirectoryGroupMask(s->kind, &mask)) {
+        s->status = kMeshSlotNotFound;
+        return;
+    }
+    const bool quarter = (s->kind & 0x100) != 0;
+    char name[64];
+    if (quarter) {
+        std::snprintf(name, sizeof name, "%08X\\%08X\\%08X%02d.STD", s->kind, s->code & mask,
+                      s->code, s->sub);
+    } else {
+        std::snprintf(name, sizeof name, "%08X\\%08X\\%08X.STD", s->kind, s->code & mask,
+                      s->code);
+    }
+    std::string path;
+    std::vector<std::uint8_t> file;
+    if (!geodata::VolumeJoinPath(Source().path, name, &path) ||
+        !geodata::FileLoadWhole(HostPath(path), &file) || file.size() <= kBlockFileHeader) {
+        s->status = kMeshSlotNotFound;
+        return;
+    }
+    const std::uint8_t* payload = file.data() + kBlockFileHeader;
+    const std::size_t payloadSize = file.size() - kBlockFileHeader;
+    if (quarter) {
+        // Quarter meshes are stored raw, as in the server's blocks.
+        FillSlot(s, payload, payloadSize);
+        return;
+    }
+    std::vector<std::uint8_t> decoded;
+    if (!DecodeBlock(payload, payloadSize, &decoded)) {
+        s->status = kMeshSlotFailed;
+        return;
+    }
+    file = {};
+    FillSlot(s, decoded.data(), decoded.size());
+}
+
+// Modes 1 and 3: locate the block in the current volume, then read it.
+void VolumeLoad(int slot) {
+    MeshCacheSlot* s = MeshCacheSlotForLoad(slot);
+    if ((s->kind >> 16) != 1) return;  // not map data: the status stays as it is
+
+    geodata::VolumeExtent extent;
+    if (s->kind == kMapKindRootDirectory) {
+        extent = Source().volumes.findKind(s->kind);
+    } else {
+        std::uint32_t indexKind, indexCode;
+        if (!geodata::VolumeIndexParent(s->kind, s->code, &indexKind, &indexCode)) {
+            s->status = kMeshSlotNotFound;
+            return;
+        }
+        int index = MeshCacheFetch(indexKind, indexCode, 0);
+        if (index == kMeshCacheNoSlot) {
+            s->status = kMeshSlotFailed;
+            return;
+        }
+        MeshCacheSlot indexSlot;
+        MeshCacheGetSlot(index, &indexSlot);
+        if (indexSlot.status != kMeshSlotLoaded) {
+            // Nothing worth keeping: a slot that is not loaded is never found again.
+            s->status = indexSlot.status;
+            MeshCacheRelease(index, true);
+            return;
+        }
+        const std::uint8_t* data = nullptr;
+        std::uint32_t length = 0;
+        MeshCacheLock(index, &data, &length);
+        extent = geodata::VolumeFindMesh({data, length}, s->kind, s->code);
+        MeshCacheUnlock(index);
+        MeshCacheRelease(index, false);
+    }
+
+    if (!extent.found()) {
+        s->status = kMeshSlotNotFound;
+        return;
+    }
+    const geodata::Volume* volume = Source().volumes.current();
+    // A block that would lie outside its volume file is damaged data: refused before any
+    // memory is taken for it.
+    if (extent.position == geodata::VolumeExtent::kNoPosition || !volume ||
+        !volume->holds(extent.position, extent.length)) {
+        s->status = kMeshSlotFailed;
+        return;
+    }
+    MemPoolBlock* block = MeshCacheAllocData(extent.length);
+    if (!block) {
+        s->status = kMeshSlotFailed;
+        return;
+    }
+    bool read = volume->readAt(extent.position, MemPoolLock(block), extent.length);
+    MemPoolUnlock(block);
+    if (!read) {
+        MemPoolFree(block);
+        s->status = kMeshSlotFailed;
+        return;
+    }
+    s->block = block;
+    s->position = extent.position;
+    s->length = extent.length;
+    s->volume = volume->serial();
+    s->status = kMeshSlotLoaded;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Source state
+
+int DataSourceGetMode() { return Source().mode; }
+
+const std::string& DataSourcePath() { return Source().path; }
+
+std::size_t DataVolumeCount() { return Source().volumes.count(); }
+
+MeshVolumeId DataCurrentVolumeId() {
+    const geodata::Volume* v = Source().volumes.current();
+    return v ? v->serial() : 0;
+}
+
+void DataAdvanceVolume() { Source().volumes.advance(); }
+
+int DataOpenVolumes() {
+    SourceState& st = Source();
+    return st.volumes.open(st.path) ? 1 : 0;
+}
+
+void DataCloseVolumes() { Source().volumes.close(); }
+
+void DataReleaseSource() {
+    MeshCacheMarkStale();
+    DataCloseVolumes();
+    Source().mode = kDataSourceNone;
+}
+
+int DataSetSource(std::string_view path, int mode) {
+    SourceState& st = Source();
+    if (mode == kDataSourceCdrom || mode == kDataSourceDirectory || mode == kDataSourceImage) {
+        if (st.mode == mode && st.path == path) return 1;
+        DataReleaseSource();
+        st.path.assign(path);
+    } else {
+        DataReleaseSource();
+    }
+    st.mode = mode;
+    if (mode == kDataSourceCdrom || mode == kDataSourceImage) {
+        if (!DataOpenVolumes()) {
+            st.mode = kDataSourceNone;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void DataLoad(int mode, int slot) {
+    MeshCacheSlot* s = MeshCacheSlotForLoad(slot);
+    if (!s) return;
+    switch (mode) {
+    case kDataSourceServer:
+        if (Source().serverLoader) {
+            Source().serverLoader(slot);
+        } else {
+            s->status = kMeshSlotNotFound;
+        }
+        break;
+    case kDataSourceDirectory:
+        DirectoryLoad(s);
+        break;
+    case kDataSourceCdrom:
+    case kDataSourceImage:
+        VolumeLoad(slot);
+        break;
+    default:
+        s->status = kMeshSlotNotFound;
+        break;
+    }
+}
+
+void DataSetServerLoader(DataServerLoader loader) { Source().serverLoader = loader; }
+
+void DataApplyServerUsed(int flag, bool anyMapUsesServer) {
+    DataSetSource({}, flag ? kDataSourceServer : kDataSourceNone);
+    Source().anyServerUsed = anyMapUsesServer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Installed data sets and drives
+
+int RegGetInstallPath(std::string* path) {
+    std::string value;
+    if (RegistryReadInstallValue(kInstallImageValue, &value)) {
+        *path = value;
+        return kDataSourceImage;
+    }
+    if (RegistryReadInstallValue(kInstallDataValue, &value)) {
+        *path = value;
+        return kDataSourceDirectory;
+    }
+    return kDataSourceNone;
+}
+
+bool PathIsLocalDrive(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        return DriveTypeOf(path) != plat::DRIVE_REMOTE;
+    }
+    if (!path.empty() && path[0] == '/') return DriveTypeOf(path) != plat::DRIVE_REMOTE;
+    return false;
+}
+
+bool DataIsCdromRoot(std::string_view path) {
+    if (path.size() > geodata::kDataPathMax + 1) return false;
+    std::string p(path);
+    if (p.size() > 1 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+    if (DriveTypeOf(p) != plat::DRIVE_CDROM) return false;
+    std::string list;
+    return geodata::VolumeJoinPath(p, geodata::kVolumeListName, &list) && FileReadable(list);
+}
+
+bool DataFindCdrom(std::string* drive) {
+    std::uint32_t mask = plat::GetLogicalDrives();
+    for (int i = 0; i < 26; ++i) {
+        if (!(mask & (1u << i))) continue;
+        std::string root{static_cast<char>('A' + i), ':', '\\'};
+        if (DataIsCdromRoot(root)) {
+            *drive = root.substr(0, 2);
+            return true;
+        }
+    }
+    drive->clear();
+    return false;
+}
+
+bool DataCheckDir(std::string_view path, int mode) {
+    std::string joined;
+    if (mode == kDataSourceImage &&
+        geodata::VolumeJoinPath(path, geodata::kVolumeListName, &joined) && FileReadable(joined)) {
+        return true;
+    }
+    static const char* const kKindFolders[] = {
+        "00010005", "00010004", "00010003", "00010011", "00010013", "00010021",
+        "00010105", "00010104", "00010103", "00010111", "00010113", "00010121",
+    };
+    for (const char* name : kKindFolders) {
+        if (geodata::VolumeJoinPath(path, name, &joined) && IsFolder(joined)) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exports
+
+OVMAP_EXPORT int OVMapInitPath(char* path) {
+    if (!path) return 0;
+    std::string found;
+    if (RegGetInstallPath(&found) != kDataSourceNone && found.size() <= geodata::kDataPathMax &&
+        PathIsLocalDrive(found)) {
+        PutPath(path, found);
+        return 1;
+    }
+    if (DataFindCdrom(&found)) {
+        PutPath(path, found);
+        return 1;
+    }
+    return 0;
+}
+
+OVMAP_EXPORT int OVMapGetPath(char* path) {
+    const std::string& p = Source().path;
+    if (p.empty() || !path) return 0;
+    PutPath(path, p);
+    return 1;
+}
+
+OVMAP_EXPORT int OVMapSetPath(const char* given) {
+    std::string path;
+    if (!TakePath(given, &path) || !PathIsLocalDrive(path)) return 0;
+    if (DataIsCdromRoot(path)) return DataSetSource(path, kDataSourceCdrom);
+    std::string installed;
+    int mode = RegGetInstallPath(&installed);
+    if (mode == kDataSourceNone || !SameInstallPath(path, installed) || !DataCheckDir(path, mode)) {
+        return 0;
+    }
+    return DataSetSource(path, mode);
+}
+
+OVMAP_EXPORT int OVMapCheckPath(const char* given) {
+    std::string path;
+    if (!TakePath(given, &path)) return 0;
+    if (DataIsCdromRoot(path)) {
+        // Without a source of its own the engine takes the path as its data path, so that it is
+        // reported; volumes are opened only by a source that reads them.
+        SourceState& st = Source();
+        if (st.mode == kDataSourceNone || st.mode == kDataSourceServer) st.path = path;
+        return 1;
+    }
+    std::string installed;
+    int mode = RegGetInstallPath(&installed);
+    return mode != kDataSourceNone && PathIsLocalDrive(path) && SameInstallPath(path, installed) &&
+                   DataCheckDir(path, mode)
+               ? 1
+               : 0;
+}
+
+OVMAP_EXPORT int OVMapGetDataKind() { return Source().serverKind; }
+
+OVMAP_EXPORT int OVMapSetDataKind(int kind) {
+    if (kind != 0 && kind != 1) return 0;
+    Source().serverKind = kind;
+    if (Source().mode == kDataSourceServer) MapSetDataKindSet(kind);
+    return 1;
+}
+
+OVMAP_EXPORT int OVMapGetServerUsed() { return Source().anyServerUsed ? 1 : 0; }

@@ -1,0 +1,74 @@
+// The engine's data source: nothing, the root of a CD-ROM, an installed data directory, an
+// installed CD image (volume files on disk) or the map data server. One source at a time for
+// the whole process; the mesh cache fills its slots from it through DataLoad.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "mesh_cache.h"
+
+enum DataSourceMode : int {
+    kDataSourceNone = 0,
+    kDataSourceCdrom = 1,
+    kDataSourceDirectory = 2,
+    kDataSourceImage = 3,
+    kDataSourceServer = 4,
+};
+
+// The registry key and values of the installed data set (under the local machine).
+inline constexpr std::string_view kInstallKey = "SOFTWARE\\KTW\\Orvandel\\2.00";
+inline constexpr std::string_view kInstallImageValue = "InstallImage";
+inline constexpr std::string_view kInstallDataValue = "InstallData";
+
+int DataSourceGetMode();
+// The data path ("" when none was set). It outlives a change of source to none or the server.
+const std::string& DataSourcePath();
+
+// The open data volumes (modes 1 and 3).
+std::size_t DataVolumeCount();
+// The current volume's identity, 0 when no volume is open.
+MeshVolumeId DataCurrentVolumeId();
+// The next volume becomes current; after the last, the first.
+void DataAdvanceVolume();
+// Opens the volumes of the data path's volume list: 1, or 0 when the list cannot be read.
+int DataOpenVolumes();
+void DataCloseVolumes();
+
+// Makes (path, mode) the source: 1, or 0 when its volumes cannot be opened (the source is then
+// none). Modes 1 to 3 with the current mode and path change nothing.
+int DataSetSource(std::string_view path, int mode);
+// Marks every cached slot stale, closes the volumes and leaves no source.
+void DataReleaseSource();
+
+// Fills cache slot `slot` (holding kind, code and sub) from the source of `mode`: the slot ends
+// with status 1 and its data, or with -2 (not in the source) or -5 (read, decode or memory
+// failure).
+void DataLoad(int mode, int slot);
+
+// The installed data set: 3 with the "InstallImage" path, 2 with the "InstallData" path, or 0.
+int RegGetInstallPath(std::string* path);
+// A drive-letter path on a drive that is not a network drive, or an absolute folder of this
+// machine outside any network drive.
+bool PathIsLocalDrive(std::string_view path);
+// The path lies on a CD-ROM drive and "%s\MAPDATA.INF" opens for reading.
+bool DataIsCdromRoot(std::string_view path);
+// The first CD-ROM drive (A to Z) whose root holds the volume list: its letter and a colon.
+bool DataFindCdrom(std::string* drive);
+// The path holds a data set for `mode`: in mode 3 the volume list; in any mode a folder named
+// after a map data kind.
+bool DataCheckDir(std::string_view path, int mode);
+
+// ---- the map data server ----
+
+// Fills a slot from the map data server's cache (set by the server client's code). Without a
+// loader every mesh of the server source is missing (-2).
+using DataServerLoader = void (*)(int slot);
+void DataSetServerLoader(DataServerLoader loader);
+
+// For OVMapSetServerUsed, after the map's own flag was stored: switches the process to the server
+// (flag not 0) or to no source (flag 0) and keeps whether any map uses the server, which
+// OVMapGetServerUsed answers.
+void DataApplyServerUsed(int flag, bool anyMapUsesServer);

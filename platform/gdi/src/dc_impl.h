@@ -1,0 +1,92 @@
+// The state behind a device context.
+#pragma once
+
+#include <cairo.h>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "impl.h"
+#include "platform/dc.h"
+
+namespace plat::gdi_detail {
+
+// A brush reduced to pixel words, for the raster operations.
+struct BrushRaster {
+    bool null = true;
+    int tw = 1;
+    int th = 1;
+    std::vector<std::uint32_t> tile{0};
+    std::uint32_t at(int x, int y) const {
+        int tx = ((x % tw) + tw) % tw;
+        int ty = ((y % th) + th) % th;
+        return tile[std::size_t(ty) * std::size_t(tw) + std::size_t(tx)];
+    }
+};
+
+struct DcImpl {
+    Dc::Kind kind = Dc::Kind::Memory;
+    Dib bitmap;
+    cairo_surface_t* pdf = nullptr;
+    cairo_t* cr = nullptr;
+
+    PrinterSettings printer;
+    bool inDoc = false;
+    bool inPage = false;
+    int pages = 0;
+
+    Pen pen;
+    Brush brush;
+    Font font;
+    Palette palette;
+    ColorRef textColor = 0;
+    ColorRef bkColor = 0xFFFFFF;
+    BkMode bkMode = BkMode::Opaque;
+    FillMode fillMode = FillMode::Alternate;
+    Point pos;
+    std::optional<Region> clip;
+    bool clipApplied = false;
+
+    bool recording = false;
+    std::vector<DcCall> log;
+
+    ~DcImpl();
+
+    // The target.
+    DibImpl* raster() const { return bitmap ? bitmap.Impl() : nullptr; }
+    bool canDraw() const { return cr != nullptr && (kind != Dc::Kind::Printer || inPage); }
+    Rect drawable() const;
+    Rect nearDrawable(const Rect& r) const;
+    void bindBitmap(const Dib& dib);
+
+    // Colours.
+    std::uint32_t pixel(ColorRef c) const;
+    void setSource(std::uint32_t px) const;
+    // Sets the brush as cairo's source; false for the null brush.
+    bool setBrushSource(const BrushDesc& b) const;
+    BrushRaster brushRaster(const BrushDesc& b) const;
+
+    // Clipping.
+    void clipChanged() { clipApplied = false; }
+    void applyClip();
+    // The visible part of `area` as rectangles (clip, target bounds).
+    std::vector<Rect> visibleRects(const Rect& area) const;
+
+    // Drawing (no recording, no argument checks beyond the geometry).
+    void polygonPath(std::span<const Point> points);  // sets cairo's path to the polygon
+    void fillPath(const BrushDesc& b);                // fills cairo's current path with the brush
+    void fillRect(const Rect& r, const BrushDesc& b);
+    void drawLines(std::span<const Point> pts, bool closed);  // with the current pen
+    void cosmeticLines(std::span<const Point> pts, bool closed, const PenDesc& pd);
+    void geometricLines(std::span<const Point> pts, bool closed, const PenDesc& pd);
+    bool textOut(int x, int y, std::string_view text);
+
+    // Recording.
+    DcCall call(DcOp op) const;
+    void record(DcCall c) {
+        if (recording) log.push_back(std::move(c));
+    }
+};
+
+}  // namespace plat::gdi_detail

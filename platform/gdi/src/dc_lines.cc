@@ -1,0 +1,458 @@
+// Lines, polygons and rectangles.
+#include <algorithm>
+#include <cmath>
+
+#include "dc_impl.h"
+
+namespace plat {
+
+using gdi_detail::DcImpl;
+
+namespace gdi_detail {
+
+namespace {
+
+// On-off lengths of the built-in styles, starting with "on" (see PenStyle).
+std::vector<int> CosmeticPattern(PenStyle s) {
+    switch (s) {
+        case PenStyle::Dash:
+            return {18, 6};
+        case PenStyle::Dot:
+            return {3, 3};
+        case PenStyle::DashDot:
+            return {9, 6, 3, 6};
+        case PenStyle::DashDotDot:
+            return {9, 3, 3, 3, 3, 3};
+        default:
+            return {};
+    }
+}
+
+std::vector<double> GeometricPattern(const PenDesc& pd) {
+    std::vector<double> out;
+    if (pd.style == PenStyle::User) {
+        for (std::uint32_t v : pd.userStyle) out.push_back(v);
+        return out;
+    }
+    std::vector<int> units;
+    switch (pd.style) {
+        case PenStyle::Dash:
+            units = {3, 1};
+            break;
+        case PenStyle::Dot:
+            units = {1, 1};
+            break;
+        case PenStyle::DashDot:
+            units = {3, 1, 1, 1};
+            break;
+        case PenStyle::DashDotDot:
+            units = {3, 1, 1, 1, 1, 1};
+            break;
+        default:
+            break;
+    }
+    for (int u : units) out.push_back(double(u) * pd.width);
+    return out;
+}
+
+// Rounds a / n to the nearest integer, halves upward (n > 0).
+std::int64_t RoundDiv(std::int64_t a, std::int64_t n) {
+    std::int64_t num = 2 * a + n, den = 2 * n;
+    std::int64_t q = num / den;
+    if ((num % den != 0) && ((num < 0) != (den < 0))) --q;
+    return q;
+}
+
+}  // namespace
+
+void DcImpl::drawLines(std::span<const Point> pts, bool closed) {
+    const PenDesc& pd = pen.Desc();
+    if (pd.style == PenStyle::Null || pts.size() < 2) return;
+    if (pd.geometric) {
+        geometricLines(pts, closed, pd);
+    } else {
+        cosmeticLines(pts, closed, pd);
+    }
+}
+
+// One-pixel lines: each segment from p up to but not including q, with every pixel of the
+// major axis stepped once; the style pattern runs on across the segments.
+void DcImpl::cosmeticLines(std::span<const Point> pts, bool closed, const PenDesc& pd) {
+    std::vector<int> pattern = CosmeticPattern(pd.style);
+    std::vector<bool> on;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        for (int k = 0; k < pattern[i]; ++k) on.push_back(i % 2 == 0);
+    }
+    std::uint32_t px = pixel(pd.color);
+
+    Region vis(drawable());
+    if (clip) vis.Intersect(*clip);
+    Rect box = vis.Bounds();
+    if (box.IsEmpty()) return;
+    bool simple = vis.Kind() == RegionKind::Simple;
+
+    DibImpl* target = raster();
+    if (target) {
+        target->beginDirect();
+    } else {
+        applyClip();
+        cairo_new_path(cr);
+    }
+    auto plot = [&](std::int64_t x, std::int64_t y) {
+        if (!box.Contains(int(x), int(y))) return;
+        if (!simple && !vis.Contains(int(x), int(y))) return;
+        if (target) {
+            target->row(int(y))[x] = px;
+        } else {
+            cairo_rectangle(cr, double(x), double(y), 1, 1);
+        }
+    };
+
+    std::int64_t phase = 0;
+    std::size_t n = pts.size();
+    std::size_t segments = closed ? n : n - 1;
+    for (std::size_t s = 0; s < segments; ++s) {
+        const Point& p = pts[s];
+        const Point& q = pts[(s + 1) % n];
+        std::int64_t dx = std::int64_t(q.x) - p.x, dy = std::int64_t(q.y) - p.y;
+        std::int64_t len = std::max(std::llabs(dx), std::llabs(dy));
+        if (len == 0) continue;
+        bool xMajor = std::llabs(dx) >= std::llabs(dy);
+        // The steps whose major coordinate lies inside the visible box.
+        std::int64_t major0 = xMajor ? p.x : p.y;
+        std::int64_t step = (xMajor ? dx : dy) > 0 ? 1 : -1;
+        std::int64_t lo = xMajor ? box.left : box.top;
+        std::int64_t hi = xMajor ? box.right : box.bottom;  // exclusive
+        std::int64_t i0, i1;
+        if (step > 0) {
+            i0 = lo - major0;
+            i1 = hi - major0;
+        } else {
+            i0 = major0 - hi + 1;
+            i1 = major0 - lo + 1;
+        }
+        i0 = std::max<std::int64_t>(i0, 0);
+        i1 = std::min<std::int64_t>(i1, len);
+        for (std::int64_t i = i0; i < i1; ++i) {
+            if (!on.empty() && !on[std::size_t((phase + i) % std::int64_t(on.size()))]) continue;
+            std::int64_t x, y;
+            if (xMajor) {
+                x = p.x + i * step;
+                y = p.y + RoundDiv(i * dy, len);
+            } else {
+                y = p.y + i * step;
+                x = p.x + RoundDiv(i * dx, len);
+            }
+            plot(x, y);
+        }
+        phase += len;
+    }
+    if (target) {
+        target->endDirect();
+    } else {
+        setSource(px);
+        cairo_fill(cr);
+    }
+}
+
+// cairo holds coordinates in 24.8 fixed point; shapes reaching beyond this are cut to a box
+// around the drawable area first.
+constexpr double kCairoSafe = double(1 << 22);
+
+namespace {
+
+using Vec = std::pair<double, double>;
+
+bool AllSafe(std::span<const Vec> v) {
+    for (const Vec& p : v) {
+        if (std::fabs(p.first) >= kCairoSafe || std::fabs(p.second) >= kCairoSafe) return false;
+    }
+    return true;
+}
+
+// The part of segment p-q inside the box, as parameters t0 <= t1 in [0, 1] (Liang-Barsky);
+// false when it misses the box.
+bool ClipSegment(const Vec& p, const Vec& q, double x0, double y0, double x1, double y1, double& t0,
+                 double& t1) {
+    t0 = 0;
+    t1 = 1;
+    double d[2] = {q.first - p.first, q.second - p.second};
+    double lo[2] = {x0, y0}, hi[2] = {x1, y1}, s[2] = {p.first, p.second};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (d[axis] == 0) {
+            if (s[axis] < lo[axis] || s[axis] > hi[axis]) return false;
+            continue;
+        }
+        double ta = (lo[axis] - s[axis]) / d[axis], tb = (hi[axis] - s[axis]) / d[axis];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// Sutherland-Hodgman against a box: inside the box the fill is the same under either rule.
+std::vector<Vec> ClipPolygon(std::vector<Vec> poly, double x0, double y0, double x1, double y1) {
+    auto clipEdge = [](const std::vector<Vec>& in, int axis, double bound, bool keepAbove) {
+        std::vector<Vec> out;
+        auto coord = [&](const Vec& p) { return axis == 0 ? p.first : p.second; };
+        auto inside = [&](const Vec& p) {
+            return keepAbove ? coord(p) >= bound : coord(p) <= bound;
+        };
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const Vec& a = in[i];
+            const Vec& b = in[(i + 1) % in.size()];
+            if (inside(a)) out.push_back(a);
+            if (inside(a) != inside(b)) {
+                double t = (bound - coord(a)) / (coord(b) - coord(a));
+                out.push_back(
+                    {a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)});
+            }
+        }
+        return out;
+    };
+    poly = clipEdge(poly, 0, x0, true);
+    poly = clipEdge(poly, 0, x1, false);
+    poly = clipEdge(poly, 1, y0, true);
+    poly = clipEdge(poly, 1, y1, false);
+    return poly;
+}
+
+}  // namespace
+
+void DcImpl::polygonPath(std::span<const Point> points) {
+    std::vector<Vec> v;
+    for (const Point& p : points) v.push_back({double(p.x), double(p.y)});
+    if (!AllSafe(v)) {
+        Rect d = drawable();
+        v = ClipPolygon(std::move(v), d.left - 16.0, d.top - 16.0, d.right + 16.0, d.bottom + 16.0);
+    }
+    cairo_new_path(cr);
+    if (v.empty()) return;
+    cairo_move_to(cr, v[0].first, v[0].second);
+    for (std::size_t i = 1; i < v.size(); ++i) cairo_line_to(cr, v[i].first, v[i].second);
+    cairo_close_path(cr);
+}
+
+// Wide lines: cairo strokes at the pen width with flat dash ends and round joins; open lines
+// are lengthened by half the width at both ends, which gives their square ends. Odd widths are
+// centred on pixel centres, even widths on pixel edges.
+void DcImpl::geometricLines(std::span<const Point> pts, bool closed, const PenDesc& pd) {
+    double w = pd.width;
+    double off = pd.width % 2 == 1 ? 0.5 : 0.0;
+    std::vector<Vec> v;
+    for (const Point& p : pts) {
+        Vec q{p.x + off, p.y + off};
+        if (v.empty() || v.back() != q) v.push_back(q);
+    }
+    if (closed && v.size() > 1 && v.front() == v.back()) v.pop_back();
+    if (v.size() < 2) return;
+    if (!closed) {
+        auto extend = [&](Vec& end, const Vec& from) {
+            double ex = end.first - from.first, ey = end.second - from.second;
+            double l = std::hypot(ex, ey);
+            end.first += ex / l * w / 2;
+            end.second += ey / l * w / 2;
+        };
+        extend(v.front(), v[1]);
+        extend(v.back(), v[v.size() - 2]);
+    }
+    applyClip();
+    // cairo draws dashed one-pixel lines solid with round joins when the path runs along the
+    // axes; at that width a mitred corner covers the same pixels.
+    cairo_set_line_join(cr, pd.width == 1 ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
+    cairo_set_miter_limit(cr, 2.0);
+    cairo_set_line_width(cr, w);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    setSource(pixel(pd.color));
+    std::vector<double> dashes = GeometricPattern(pd);
+    double period = 0;
+    for (double d : dashes) period += d;
+
+    if (AllSafe(v)) {
+        cairo_new_path(cr);
+        cairo_move_to(cr, v[0].first, v[0].second);
+        for (std::size_t i = 1; i < v.size(); ++i) cairo_line_to(cr, v[i].first, v[i].second);
+        if (closed) cairo_close_path(cr);
+        cairo_set_dash(cr, dashes.data(), int(dashes.size()), 0);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        return;
+    }
+    // Far-reaching lines: the parts inside a box around the drawable area, each stroked with
+    // the dash pattern where the whole line has it there.
+    if (closed) v.push_back(v.front());
+    Rect d = drawable();
+    double m = w + 16;
+    double bx0 = d.left - m, by0 = d.top - m, bx1 = d.right + m, by1 = d.bottom + m;
+    double along = 0;
+    bool open = false;  // a run is being built
+    auto strokeRun = [&]() {
+        if (!open) return;
+        cairo_stroke(cr);
+        open = false;
+    };
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        const Vec& p = v[i];
+        const Vec& q = v[i + 1];
+        double len = std::hypot(q.first - p.first, q.second - p.second);
+        double t0, t1;
+        if (ClipSegment(p, q, bx0, by0, bx1, by1, t0, t1)) {
+            Vec a{p.first + t0 * (q.first - p.first), p.second + t0 * (q.second - p.second)};
+            Vec b{p.first + t1 * (q.first - p.first), p.second + t1 * (q.second - p.second)};
+            if (!open || t0 > 0) {
+                strokeRun();
+                cairo_new_path(cr);
+                double phase = period > 0 ? std::fmod(along + t0 * len, period) : 0;
+                cairo_set_dash(cr, dashes.data(), int(dashes.size()), phase);
+                cairo_move_to(cr, a.first, a.second);
+                open = true;
+            }
+            cairo_line_to(cr, b.first, b.second);
+            if (t1 < 1) strokeRun();
+        } else {
+            strokeRun();
+        }
+        along += len;
+    }
+    strokeRun();
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
+void DcImpl::fillPath(const BrushDesc& b) {
+    if (setBrushSource(b)) {
+        cairo_fill(cr);
+    } else {
+        cairo_new_path(cr);
+    }
+}
+
+// A rectangle cut down to the drawable area and a margin around it, so that cairo only sees
+// coordinates it can hold; what shows is unchanged.
+Rect DcImpl::nearDrawable(const Rect& r) const {
+    Rect d = drawable();
+    constexpr int kMargin = 16;
+    return Rect{std::max(r.left, d.left - kMargin), std::max(r.top, d.top - kMargin),
+                std::min(r.right, d.right + kMargin), std::min(r.bottom, d.bottom + kMargin)};
+}
+
+void DcImpl::fillRect(const Rect& rect, const BrushDesc& b) {
+    Rect r = nearDrawable(rect);
+    if (r.IsEmpty()) return;
+    applyClip();
+    cairo_new_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
+    fillPath(b);
+}
+
+}  // namespace gdi_detail
+
+namespace {
+Rect Ordered(const Rect& r) {
+    return Rect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                std::max(r.top, r.bottom)};
+}
+}  // namespace
+
+Point Dc::MoveTo(Point p) {
+    DcCall c = impl_->call(DcOp::MoveTo);
+    c.points = {p};
+    impl_->record(std::move(c));
+    Point old = impl_->pos;
+    impl_->pos = p;
+    return old;
+}
+
+Point Dc::CurrentPosition() const { return impl_->pos; }
+
+bool Dc::LineTo(Point p) {
+    DcImpl& d = *impl_;
+    DcCall c = d.call(DcOp::LineTo);
+    c.points = {d.pos, p};
+    d.record(std::move(c));
+    Point from = d.pos;
+    d.pos = p;
+    if (!d.canDraw()) return false;
+    Point seg[2] = {from, p};
+    d.drawLines(seg, false);
+    return true;
+}
+
+bool Dc::Polyline(std::span<const Point> points) {
+    DcImpl& d = *impl_;
+    DcCall c = d.call(DcOp::Polyline);
+    c.points.assign(points.begin(), points.end());
+    d.record(std::move(c));
+    if (points.size() < 2 || !d.canDraw()) return false;
+    d.drawLines(points, false);
+    return true;
+}
+
+bool Dc::Polygon(std::span<const Point> points) {
+    DcImpl& d = *impl_;
+    DcCall c = d.call(DcOp::Polygon);
+    c.points.assign(points.begin(), points.end());
+    d.record(std::move(c));
+    if (points.size() < 2 || !d.canDraw()) return false;
+    d.applyClip();
+    cairo_set_fill_rule(d.cr, d.fillMode == FillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD
+                                                                : CAIRO_FILL_RULE_WINDING);
+    d.polygonPath(points);
+    d.fillPath(d.brush.Desc());
+    d.drawLines(points, true);
+    return true;
+}
+
+bool Dc::Rectangle(const Rect& rect) {
+    DcImpl& d = *impl_;
+    DcCall c = d.call(DcOp::Rectangle);
+    c.rect = rect;
+    d.record(std::move(c));
+    if (!d.canDraw()) return false;
+    Rect r = Ordered(rect);
+    if (r.IsEmpty()) return true;
+    if (d.pen.Desc().style == PenStyle::Null) {
+        d.fillRect(Rect{r.left, r.top, r.right - 1, r.bottom - 1}, d.brush.Desc());
+        return true;
+    }
+    d.fillRect(r, d.brush.Desc());
+    Point outline[4] = {
+        {r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}};
+    d.drawLines(outline, true);
+    return true;
+}
+
+bool Dc::FillRect(const Rect& rect, const Brush& brush) {
+    DcImpl& d = *impl_;
+    DcCall c = d.call(DcOp::FillRect);
+    c.rect = rect;
+    c.brush = brush.Desc();
+    d.record(std::move(c));
+    if (!d.canDraw()) return false;
+    d.fillRect(rect, brush.Desc());
+    return true;
+}
+
+bool Dc::FrameRect(const Rect& rect, const Brush& brush) {
+    DcImpl& d = *impl_;
+    DcCall c = d.call(DcOp::FrameRect);
+    c.rect = rect;
+    c.brush = brush.Desc();
+    d.record(std::move(c));
+    if (!d.canDraw()) return false;
+    Rect r = d.nearDrawable(rect);
+    if (r.IsEmpty()) return true;
+    d.applyClip();
+    cairo_new_path(d.cr);
+    cairo_set_fill_rule(d.cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(d.cr, r.left, r.top, r.Width(), r.Height());
+    if (r.Width() > 2 && r.Height() > 2) {
+        cairo_rectangle(d.cr, r.left + 1, r.top + 1, r.Width() - 2, r.Height() - 2);
+    }
+    d.fillPath(brush.Desc());
+    return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,79 @@
+// Internal representations shared by the sources of the graphics layer.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dc.h"
+#include "platform/dib.h"
+#include "platform/gdi_objects.h"
+
+namespace plat::gdi_detail {
+
+struct DibImpl {
+    cairo_surface_t* surface = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::uint8_t* data = nullptr;
+
+    ~DibImpl() {
+        if (surface) cairo_surface_destroy(surface);
+    }
+    std::uint32_t* row(int y) const {
+        return reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
+    }
+    // Direct pixel access must be bracketed so that cairo sees the change.
+    void beginDirect() const { cairo_surface_flush(surface); }
+    void endDirect() const { cairo_surface_mark_dirty(surface); }
+};
+
+// One glyph of a CP932 character: its glyph index in the face and its advance in pixels.
+struct Glyph {
+    unsigned long index = 0;
+    int advance = 0;
+};
+
+// A CP932 character: its bytes in the text and whether it is a double-byte character.
+struct CharSpan {
+    std::size_t pos = 0;
+    std::size_t len = 0;
+    std::uint32_t code = 0;
+};
+
+// Splits CP932 text into characters (a lead byte followed by any byte is one character).
+std::vector<CharSpan> SplitCp932(std::string_view text);
+
+struct FontImpl {
+    LogFont lf{};
+    cairo_font_face_t* face = nullptr;
+    cairo_scaled_font_t* scaled = nullptr;
+    TextMetrics metrics;
+    std::string family;
+    std::string file;
+
+    std::mutex mu;
+    std::unordered_map<std::uint32_t, Glyph> glyphs;
+
+    ~FontImpl();
+    Glyph glyphOf(const CharSpan& c, std::string_view text);
+};
+
+// The layout of one line of text: glyphs with their x offsets and the total width.
+struct LineLayout {
+    std::vector<cairo_glyph_t> glyphs;
+    int width = 0;
+};
+LineLayout LayoutLine(FontImpl& font, std::string_view text);
+
+// The fontconfig configuration with the system's aliases (fontconfig's FcConfig*).
+void* FontConfig();
+
+}  // namespace plat::gdi_detail
