@@ -2,9 +2,7 @@
 // by ProgID from another process.
 #include "testserver.h"
 
-#if PLATCOM_WITH_CONTROL
 #include "testcontrol.h"
-#endif
 
 #include "platform/dispatch.h"
 #include "platform/server.h"
@@ -49,11 +47,8 @@ const TypeLibInfo& TypeLib() {
         t.minor = 2;
         t.name = "PlatComTestLib";
         t.help = "Test library";
-        t.types = {&counterClass};
-#if PLATCOM_WITH_CONTROL
-        t.types.insert(t.types.end(), {&TestControlClass(), &TestControlDispatch().Info(),
-                                       &TestControlEvents().Info()});
-#endif
+        t.types = {&counterClass, &TestControlClass(), &TestControlDispatch().Info(),
+                   &TestControlEvents().Info()};
         return t;
     }();
     return lib;
@@ -70,7 +65,6 @@ const ServerModule& Module() {
         c.typeName = "Test counter";
         c.create = &Counter::CreateInstance;
         s.classes.push_back(c);
-#if PLATCOM_WITH_CONTROL
         ClassDef t;
         t.clsid = kClsidControl;
         t.progId = "PlatComTest.Control.1";
@@ -83,7 +77,6 @@ const ServerModule& Module() {
         t.toolboxBitmap = 1;
         t.categories = {CATID_SafeForScripting, CATID_SafeForInitializing};
         s.classes.push_back(t);
-#endif
         return s;
     }();
     return m;
