@@ -194,7 +194,7 @@ std::uint32_t LoadListSize(std::uint16_t meshWord) {
 void RteMeshSlotsInit() {
     for (MeshSlot& m : g_slots) {
         if (m.state == kMeshLoaded && IsWorkSlot(m)) std::free(m.data);
-        m = MeshSlot{};
+        ClearSlot(m);
     }
 }
 
