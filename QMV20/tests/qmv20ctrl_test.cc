@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ovmapctrl/map.h"
+#include "platform/dc.h"
 #include "platform/fontobj.h"
 #include "platform/modal.h"
 #include "platform/picture.h"
@@ -449,8 +450,11 @@ TEST_F(QMV20Test, MapInstanceLivesWithTheWindow) {
     ASSERT_EQ(c.InitNew(), S_OK);
     EXPECT_EQ(ctrl->MapId(), 0);
     // Without a window nothing is painted and nothing fired.
-    Dib d = Dib::Create(50, 50);
+    auto dc = Dc::CreateMemory(Dib::Create(50, 50));
+    ASSERT_TRUE(dc);
+    EXPECT_EQ(c.Control()->Draw(dc.get(), Rect{0, 0, 50, 50}), S_OK);
     EXPECT_TRUE(c.EventsNamed("RedrawComplete").empty());
+    EXPECT_TRUE(modal.empty());
 
     ASSERT_EQ(c.Show(300, 200), S_OK);
     int id = ctrl->MapId();
@@ -515,6 +519,13 @@ TEST_F(QMV20Test, MissingPathMessageShownOncePerPath) {
     EXPECT_EQ(modal[0].style & 0xF, MB_OK);
     // Painting goes on after the message.
     EXPECT_EQ(c.EventsNamed("RedrawComplete").size(), 3u);
+    // Another path that holds no data set is told once more.
+    PropertyBag other;
+    other.Set("MapDir", std::string("C:\\OTHER"));
+    ASSERT_EQ(c.LoadBag(other), S_OK);
+    ASSERT_TRUE(c.Repaint());
+    ASSERT_TRUE(c.Repaint());
+    EXPECT_EQ(modal.size(), 2u);
 }
 
 TEST_F(QMV20Test, NoMissingPathMessageWhenSwitchedOff) {
