@@ -1,6 +1,7 @@
 // The persisted properties of the map view control, exchanged in their order.
 #include <cstring>
 
+#include "ovmapctrl/server.h"
 #include "ovmapctrl/source.h"
 #include "platform/pictobj.h"
 #include "platform/text.h"
@@ -106,9 +107,15 @@ void CQMV20Ctrl::DoPropExchange(PropExchange& px) {
     for (std::size_t i = 0; i < pictures_.size(); ++i)
         ExchangePicture(px, "ControlPicture" + std::to_string(i), pictures_[i]);
 
+    // The map data client's proxy settings. (The traffic client is not part of this system.)
+    OVMapSetProxyNameUsed(p.mapProxyNameUsed ? 1 : 0);
+    OVMapSetProxyName(p.mapProxyName.c_str());
+
     // Server accounts: the passwords are read from older sets, never written.
     px.String("MapServerUserID", p.mapServerUserID, "");
+    OVMapSetUserID(p.mapServerUserID.c_str());
     if (px.IsLoading()) px.Secret("MapServerPassword", p.mapServerPassword);
+    OVMapSetPassword(p.mapServerPassword.c_str());
     px.String("TrfServerUserID", p.trfServerUserID, "");
     if (px.IsLoading()) px.Secret("TrfServerPassword", p.trfServerPassword);
 }
