@@ -106,8 +106,15 @@ int CQMV20Ctrl::OnCreate(const CREATESTRUCT& cs) {
     if (Control::OnCreate(cs) == -1) return -1;
     int id = OVMapSetWindow(Window());
     if (id <= 0) {
-        std::fprintf(stderr, "QMV20: the map engine refused a map instance for the control window (result %d)\n",
-                     OVMapGetResult());
+        // The control never runs without its map: the creation fails, and the engine's result
+        // stays in the last-error record.
+        int result = OVMapGetResult();
+        ClearLastErr();
+        SetLastErr(kScMapError, ResultToStringID(result), nullptr);
+        std::fprintf(stderr,
+                     "QMV20: the map engine refused a map instance for the control window "
+                     "(result %d)\n",
+                     result);
         return -1;
     }
     mapId_ = id;

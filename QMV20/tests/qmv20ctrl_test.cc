@@ -474,6 +474,44 @@ TEST_F(QMV20Test, MapInstanceLivesWithTheWindow) {
     EXPECT_EQ(OVMapGetWindow(id), nullptr);
 }
 
+TEST_F(QMV20Test, SecondCreationFailsAndKeepsTheMap) {
+    CQMV20Ctrl* ctrl = Place();
+    ASSERT_EQ(c.InitNew(), S_OK);
+    ASSERT_EQ(c.Show(200, 100), S_OK);
+    int id = ctrl->MapId();
+    CREATESTRUCT cs{};
+    cs.lpCreateParams = static_cast<Control*>(ctrl);
+    EXPECT_EQ(SendMessage(c.ControlWindow(), WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)), -1);
+    EXPECT_EQ(ctrl->MapId(), id);
+    EXPECT_EQ(OVMapGetWindow(id), c.ControlWindow());
+}
+
+// A control whose window already carries a map when its creation asks the engine for one.
+class WindowWithMap final : public CQMV20Ctrl {
+public:
+    int taken = 0;
+
+protected:
+    int OnCreate(const CREATESTRUCT& cs) override {
+        taken = OVMapSetWindow(Window());
+        return CQMV20Ctrl::OnCreate(cs);
+    }
+};
+
+TEST_F(QMV20Test, RefusedMapInstanceFailsTheCreation) {
+    auto* ctrl = new WindowWithMap;
+    IUnknown* u = ctrl->Unknown();
+    ASSERT_EQ(c.Attach(u), S_OK);
+    u->Release();
+    ASSERT_EQ(c.InitNew(), S_OK);
+    EXPECT_EQ(c.Show(200, 100), E_FAIL);
+    EXPECT_GT(ctrl->taken, 0);
+    EXPECT_EQ(ctrl->MapId(), 0);
+    EXPECT_EQ(c.ControlWindow(), nullptr);
+    EXPECT_EQ(ctrl->LastErr().scode, static_cast<SCODE>(0x800A2712));
+    OVMapDeleteLayer(ctrl->taken);
+}
+
 TEST_F(QMV20Test, ExtentIsRefusedWithoutAWindow) {
     Place();
     ASSERT_EQ(c.InitNew(), S_OK);
