@@ -576,6 +576,15 @@ TEST_F(QMV20Test, NoMissingPathMessageWhenSwitchedOff) {
     EXPECT_EQ(c.EventsNamed("RedrawComplete").size(), 1u);
 }
 
+TEST_F(QMV20Test, ScriptBooleansAreNormalised) {
+    Place();
+    ASSERT_EQ(c.InitNew(), S_OK);
+    for (auto [in, out] : {std::pair{0, 0}, {1, -1}, {-1, -1}, {2, -1}}) {
+        c.Put("FindPositionMarkVisible", Variant::I4(in));
+        EXPECT_EQ(c.Get("FindPositionMarkVisible").boolVal(), out) << in;
+    }
+}
+
 TEST_F(QMV20Test, EngineNotificationsBecomeEvents) {
     PropertyBag in;
     in.Set("MapScale", 7);
