@@ -18,9 +18,9 @@ namespace {
 
 CQMV20Ctrl* Ctrl(DispatchObject* self) { return static_cast<CQMV20Ctrl*>(self); }
 
-std::vector<VARTYPE> TypesOf(const char* spec) {
+std::vector<VARTYPE> TypesOf(const char* types) {
     std::vector<VARTYPE> v;
-    for (const char* c = spec; *c; ++c) {
+    for (const char* c = types; *c; ++c) {
         switch (*c) {
         case 'L': v.push_back(VT_I4); break;
         case 'B': v.push_back(VT_BOOL); break;
@@ -62,20 +62,20 @@ HRESULT UnavailableMethod(DispatchObject* self, CallArgs& args, Variant* result,
 }
 
 template <std::size_t N, char R>
-Member Unavailable(const char* name, DISPID id, const char* spec,
+Member Unavailable(const char* name, DISPID id, const char* types,
                    std::vector<std::string> paramNames) {
     Member m;
     m.name = name;
     m.id = id;
     m.method = &UnavailableMethod<N, R>;
     m.result = TypeOf(R);
-    m.params = TypesOf(spec);
+    m.params = TypesOf(types);
     m.paramNames = std::move(paramNames);
     return m;
 }
 
 // U(name, id, result, parameter types, parameter names...)
-#define U(name, id, r, spec, ...) Unavailable<sizeof(spec) - 1, r>(name, id, spec, {__VA_ARGS__})
+#define U(name, id, r, types, ...) Unavailable<sizeof(types) - 1, r>(name, id, types, {__VA_ARGS__})
 
 Variant Make(bool v) { return Variant::Bool(v); }
 Variant Make(std::int32_t v) { return Variant::I4(v); }
