@@ -388,7 +388,9 @@ Bytes buildVolume(const Volume& volume, VolumeLayout* layoutOut) {
         throw std::invalid_argument("directory entries do not fit the directory sector");
     ByteWriter sector;
     sector.zeros(kCountAAt);
-    sector.u16le(static_cast<std::uint32_t>(countA)).u16le(static_cast<std::uint32_t>(countB));
+    sector.u16le(static_cast<std::uint32_t>(countA));
+    sector.padTo(kCountBAt);
+    sector.u16le(static_cast<std::uint32_t>(countB));
     sector.padTo(kEntriesAt);
     for (const auto& e : volume.directoryEntries) sector.raw(e.data(), e.size());
     for (const IndexNode* root : roots) {
