@@ -63,18 +63,14 @@ void BM_ClippedPolyline(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 1024);
 }
-BENCHMARK(BM_ClippedPolyline)
-    ->Args({1, 1})
-    ->Args({1, 5})
-    ->Args({2, 3})
-    ->Args({6, 1})
-    ->Args({7, 3});
+BENCHMARK(BM_ClippedPolyline)->Args({1, 1})->Args({1, 5})->Args({2, 3})->Args({6, 1})->Args({7, 3});
 
 // A 200 x 150 polygon filled with a fill word: solid with outline, hatch, pattern.
 void BM_FillPolygon(benchmark::State& state) {
     const auto word = std::uint16_t(state.range(0));
     auto dc = plat::Dc::CreateMemory(plat::Dib::Create(kWidth, kHeight));
-    const plat::Point shape[6] = {{100, 100}, {300, 90}, {320, 180}, {250, 250}, {120, 240}, {90, 170}};
+    const plat::Point shape[6] = {{100, 100}, {300, 90},  {320, 180},
+                                  {250, 250}, {120, 240}, {90, 170}};
     for (auto _ : state) FillPolygon(*dc, shape, 6, word, 1, 0x0000FF, 0x00FF00);
     state.SetItemsProcessed(state.iterations());
 }

@@ -35,14 +35,18 @@ bool SameSideOut(std::int32_t a, std::int32_t b, std::int32_t lo, std::int32_t h
 // Moves end a along the segment toward b onto the x bound it passes; b must not lie beyond the
 // same bound.
 void ClampX(plat::Point& a, const plat::Point& b) {
-    std::int32_t bound = a.x > kDrawDotLimit ? kDrawDotLimit : a.x < -kDrawDotLimit ? -kDrawDotLimit : a.x;
+    std::int32_t bound = a.x > kDrawDotLimit    ? kDrawDotLimit
+                         : a.x < -kDrawDotLimit ? -kDrawDotLimit
+                                                : a.x;
     if (bound == a.x) return;
     a.y = GeoInterpolate(a.x, a.y, b.x, b.y, bound);
     a.x = bound;
 }
 
 void ClampY(plat::Point& a, const plat::Point& b) {
-    std::int32_t bound = a.y > kDrawDotLimit ? kDrawDotLimit : a.y < -kDrawDotLimit ? -kDrawDotLimit : a.y;
+    std::int32_t bound = a.y > kDrawDotLimit    ? kDrawDotLimit
+                         : a.y < -kDrawDotLimit ? -kDrawDotLimit
+                                                : a.y;
     if (bound == a.y) return;
     a.x = GeoInterpolate(a.y, a.x, b.y, b.x, bound);
     a.y = bound;

@@ -26,9 +26,9 @@ struct DrawFixedPoint {
 
 // The part list of the drawing pass: parts of fixed dots in one store of 5,120 points.
 struct DrawParts {
-    std::int32_t parts;                    // number of parts
-    std::int32_t points;                   // points held by all parts together
-    std::int32_t sizes[kDrawPartPoints];   // point count of each part
+    std::int32_t parts;                     // number of parts
+    std::int32_t points;                    // points held by all parts together
+    std::int32_t sizes[kDrawPartPoints];    // point count of each part
     DrawFixedPoint point[kDrawPartPoints];  // the parts' points, one part after the other
 };
 

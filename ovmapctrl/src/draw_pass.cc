@@ -58,7 +58,8 @@ private:
 // The view's absolute rectangle: the bounds of the collection rectangle's corners.
 GeoRect ViewRect(const MapViewTransform* v) {
     const MapDotRect& c = v->collectRect;
-    const MapDot corners[4] = {{c.left, c.top}, {c.right, c.top}, {c.right, c.bottom}, {c.left, c.bottom}};
+    const MapDot corners[4] = {
+        {c.left, c.top}, {c.right, c.top}, {c.right, c.bottom}, {c.left, c.bottom}};
     GeoRect r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     bool any = false;
     for (const MapDot& q : corners) {
@@ -111,9 +112,9 @@ int DrawPassBegin(const MapViewTransform* view) {
     g_pass.view = view;
     RasterCursorReset(&s->cursor, &s->target);
     const MapDotRect& r = view->surfaceRect;
-    g_pass.clip = GeoRect{std::max(r.left, 0), std::max(r.top, 0),
-                          std::min(r.right, s->target.width - 1),
-                          std::min(r.bottom, s->target.height - 1)};
+    g_pass.clip =
+        GeoRect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, s->target.width - 1),
+                std::min(r.bottom, s->target.height - 1)};
     g_pass.viewRect = ViewRect(view);
     SetViewTransform();
     DrawPartsClear(&g_parts);
@@ -235,7 +236,9 @@ void DrawFillRect(const AreaTemplate& area, const GeoRect& rect) {
     if (Surface() == nullptr) return;
     DrawRuns& runs = g_pass.runs;
     runs.Clear();
-    runs.dots = {{rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom},
+    runs.dots = {{rect.left, rect.top},
+                 {rect.right, rect.top},
+                 {rect.right, rect.bottom},
                  {rect.left, rect.bottom}};
     runs.sizes = {4};
     FillFirstRun(runs, area);
@@ -261,8 +264,8 @@ void DrawRunFill(const DrawRuns& runs, const DrawStyle& style) {
                 style.Colour[0], style.Colour[1]);
 }
 
-void DrawFramedText(DrawTextRecord* record, std::int32_t x, std::int32_t y,
-                    const DrawStyle& style, std::int32_t length, const char* text) {
+void DrawFramedText(DrawTextRecord* record, std::int32_t x, std::int32_t y, const DrawStyle& style,
+                    std::int32_t length, const char* text) {
     MapSurface* s = Surface();
     if (s == nullptr) return;
     DrawFramedTextOn(*s->dc, g_pass.clip, record, x, y, style, length, text);
@@ -276,7 +279,8 @@ void DrawLabel(const DrawLabelRecord* label) {
     DrawFixedPoint fa{};
     if (!DrawAbsToFixed(&fa, &label->anchor)) return;
     const AbsolutePoint a{fa.x >> kDrawFixedShift, fa.y >> kDrawFixedShift};
-    const AbsolutePoint b{Clamp32(std::int64_t(a.x) + label->dx), Clamp32(std::int64_t(a.y) + label->dy)};
+    const AbsolutePoint b{Clamp32(std::int64_t(a.x) + label->dx),
+                          Clamp32(std::int64_t(a.y) + label->dy)};
     plat::Dc& dc = *s->dc;
     const GeoRect& clip = g_pass.clip;
     const std::int32_t length = std::int32_t(strnlen(label->text, kTextRecordBytes + 1));

@@ -78,8 +78,8 @@ void DrawRunsLines(const DrawRuns& runs, const DrawStyle& style);
 void DrawRunFill(const DrawRuns& runs, const DrawStyle& style);
 
 // The text primitive on the surface (DrawFramedTextOn with the surface's context and clip).
-void DrawFramedText(DrawTextRecord* record, std::int32_t x, std::int32_t y,
-                    const DrawStyle& style, std::int32_t length, const char* text);
+void DrawFramedText(DrawTextRecord* record, std::int32_t x, std::int32_t y, const DrawStyle& style,
+                    std::int32_t length, const char* text);
 
 // The label of a figure or pin.
 struct DrawLabelRecord {
@@ -87,7 +87,7 @@ struct DrawLabelRecord {
     std::int32_t dx, dy;      // the box centre from the anchor, in dots
     std::int32_t textColour;  // 0x00BBGGRR
     std::int32_t boxColour;
-    const char* text;         // CP932, terminated
+    const char* text;  // CP932, terminated
     // 0: box and text, no line; 1: leader line from the anchor to the box centre; 2: leader
     // line to the box's edge, outlined box; 3: leader line to the box's edge, no box; 4: text
     // only.

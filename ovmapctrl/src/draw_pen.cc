@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-const std::int8_t kWaveOffsets[kWavePeriod] = {0,  1,  2,  2,  3,  3,  3,  3,  2,  2,  1,
+const std::int8_t kWaveOffsets[kWavePeriod] = {0, 1,  2,  2,  3,  3,  3,  3,  2,  2,  1,
                                                0, -1, -2, -2, -3, -3, -3, -3, -2, -2, -1};
 
 const std::uint8_t kFillPatternRows[kFillPatterns][8] = {
@@ -146,8 +146,9 @@ void PenPolyline(plat::Dc& dc, const plat::Point* dots, int count, int width, in
     if (penKind == 6) {
         std::vector<plat::Point> path = WavyPath(dots, count);
         if (path.size() < 2) return;
-        plat::Pen pen = width <= 1 ? plat::Pen::Cosmetic(plat::PenStyle::Solid, Ref(colour))
-                                   : plat::Pen::Geometric(plat::PenStyle::Solid, width, Ref(colour));
+        plat::Pen pen = width <= 1
+                            ? plat::Pen::Cosmetic(plat::PenStyle::Solid, Ref(colour))
+                            : plat::Pen::Geometric(plat::PenStyle::Solid, width, Ref(colour));
         DrawWith(dc, pen, path);
         return;
     }
@@ -163,7 +164,8 @@ void FillPolygon(plat::Dc& dc, const plat::Point* dots, int count, std::uint16_t
     if (fillWord & kFillPenAndBrush) {
         plat::Pen pen = PenOfWord(fillWord, penWidth, colour);
         plat::Brush brush = BrushOfWord(fillWord, fillColour);
-        if (pen.Desc().style == plat::PenStyle::Null && brush.Desc().kind == plat::BrushKind::Null) {
+        if (pen.Desc().style == plat::PenStyle::Null &&
+            brush.Desc().kind == plat::BrushKind::Null) {
             return;
         }
         plat::Pen oldPen = dc.SelectPen(pen);

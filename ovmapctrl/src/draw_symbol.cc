@@ -145,9 +145,8 @@ void SymbolBlit(const RasterCursor* cursor, std::uint32_t flags, std::int32_t x,
     if (lastX >= 0) pixels.SetPixel(int(lastX), int(rowY), row[lastX]);
 }
 
-void SymbolBlitToDC(plat::Dc& dc, const RasterCursor* cursor, std::uint32_t flags,
-                    std::int32_t x, std::int32_t y, const std::int32_t* planeColours,
-                    const std::uint8_t* bitmap) {
+void SymbolBlitToDC(plat::Dc& dc, const RasterCursor* cursor, std::uint32_t flags, std::int32_t x,
+                    std::int32_t y, const std::int32_t* planeColours, const std::uint8_t* bitmap) {
     Placement p;
     if (!Place(cursor, flags, x, y, bitmap, &p)) return;
     plat::Pen old = dc.SelectPen(plat::Pen::Null());
@@ -188,8 +187,8 @@ void DrawRouteShieldAt(RasterCursor* cursor, std::int32_t zoom, std::int32_t x, 
     cursor->zoomY = zy;
 }
 
-void DrawBitmapOn(plat::Dc& dc, std::int32_t w, std::int32_t h, std::int32_t colour,
-                  std::int32_t x, std::int32_t y, const plat::Dib& bitmap) {
+void DrawBitmapOn(plat::Dc& dc, std::int32_t w, std::int32_t h, std::int32_t colour, std::int32_t x,
+                  std::int32_t y, const plat::Dib& bitmap) {
     if (!bitmap) return;
     const int left = x - w / 2, top = y - h / 2;
     if (colour == -1) {

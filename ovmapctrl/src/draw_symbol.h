@@ -58,9 +58,8 @@ void SymbolBlit(const RasterCursor* cursor, std::uint32_t flags, std::int32_t x,
 
 // The same drawn into a device context: every set dot a one-dot line in the plane's colour
 // (0x00BBGGRR), at the cursor's origin plus (x, y), within its clip.
-void SymbolBlitToDC(plat::Dc& dc, const RasterCursor* cursor, std::uint32_t flags,
-                    std::int32_t x, std::int32_t y, const std::int32_t* planeColours,
-                    const std::uint8_t* bitmap);
+void SymbolBlitToDC(plat::Dc& dc, const RasterCursor* cursor, std::uint32_t flags, std::int32_t x,
+                    std::int32_t y, const std::int32_t* planeColours, const std::uint8_t* bitmap);
 
 // The route-number shield centred on (x, y): the shield (face in palette colour 16, border in
 // white) with its top-left at (x - 10, y - 7) and count (1 to 3) white digits of value 0..9 at
@@ -72,8 +71,8 @@ void DrawRouteShieldAt(RasterCursor* cursor, std::int32_t zoom, std::int32_t x, 
 
 // A bitmap stretched onto the w x h box centred on (x, y): copied with colour -1, otherwise
 // painted in the colour (0x00BBGGRR) where it is black and left out where it is white.
-void DrawBitmapOn(plat::Dc& dc, std::int32_t w, std::int32_t h, std::int32_t colour,
-                  std::int32_t x, std::int32_t y, const plat::Dib& bitmap);
+void DrawBitmapOn(plat::Dc& dc, std::int32_t w, std::int32_t h, std::int32_t colour, std::int32_t x,
+                  std::int32_t y, const plat::Dib& bitmap);
 // An icon drawn at w x h on the box centred on (x, y).
 void DrawIconOn(plat::Dc& dc, std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y,
                 const plat::Icon& icon);

@@ -85,7 +85,8 @@ void DrawFramedTextOn(plat::Dc& dc, const GeoRect& clip, DrawTextRecord* record,
     plat::Region oldClip = dc.GetClipRegion();
     plat::ColorRef oldText = dc.GetTextColor();
     plat::BkMode oldMode = dc.SetBkMode(plat::BkMode::Transparent);
-    dc.SelectClipRegion(plat::Region(plat::Rect{clip.left, clip.top, clip.right + 1, clip.bottom + 1}));
+    dc.SelectClipRegion(
+        plat::Region(plat::Rect{clip.left, clip.top, clip.right + 1, clip.bottom + 1}));
 
     int kind = style.Flags & 7;
     if (kind == kFrameHalo || kind == kFrameHaloOutline) {
@@ -95,7 +96,8 @@ void DrawFramedTextOn(plat::Dc& dc, const GeoRect& clip, DrawTextRecord* record,
     if (kind == kFrameOutline || kind == kFrameHaloOutline) {
         PenPolyline(dc, frame, 5, 1, 1, style.Colour[1], -1);
     }
-    if (kind == kFrameBoxOutline) FillPolygon(dc, frame, 4, 0x8101, 1, style.Colour[0], style.Colour[1]);
+    if (kind == kFrameBoxOutline)
+        FillPolygon(dc, frame, 4, 0x8101, 1, style.Colour[0], style.Colour[1]);
 
     std::int32_t colour = (style.Flags & ~0x8000) != 0 ? style.Colour[0] : style.Colour[1];
     if (colour != -1) Text(dc, s, box, colour, 0, 0);

@@ -17,11 +17,11 @@ inline constexpr int kTextAnchorBottom = 9;  // bottom centre: the text above th
 
 // Frame kinds (the frame word and 7).
 inline constexpr int kFrameNone = 0;
-inline constexpr int kFrameHalo = 1;          // the text in white at the eight neighbour dots
-inline constexpr int kFrameBox = 2;           // a box filled in Colour[1]
-inline constexpr int kFrameOutline = 4;       // a box outlined in Colour[1]
-inline constexpr int kFrameHaloOutline = 5;   // the halo, then the outline
-inline constexpr int kFrameBoxOutline = 6;    // filled in Colour[1], outlined in Colour[0]
+inline constexpr int kFrameHalo = 1;         // the text in white at the eight neighbour dots
+inline constexpr int kFrameBox = 2;          // a box filled in Colour[1]
+inline constexpr int kFrameOutline = 4;      // a box outlined in Colour[1]
+inline constexpr int kFrameHaloOutline = 5;  // the halo, then the outline
+inline constexpr int kFrameBoxOutline = 6;   // filled in Colour[1], outlined in Colour[0]
 
 inline constexpr int kTextRecordBytes = 255;
 

@@ -106,8 +106,8 @@ void RepositionTiles(MapSurface* s, std::int32_t ow, std::int32_t oh, std::int32
         t.pinned = 1;
     };
     MapTile& dir = s->tiles[kTileDirection];
-    std::int32_t r = dir.pinned ? dir.savedRightOffset + (nw - dir.savedFormWidth)
-                                : dir.rightOffset + (nw - ow);
+    std::int32_t r =
+        dir.pinned ? dir.savedRightOffset + (nw - dir.savedFormWidth) : dir.rightOffset + (nw - ow);
     if (r >= 4) {
         dir.rightOffset = r;
         dir.pinned = 0;

@@ -57,29 +57,29 @@ struct MapDragOutline {
 };
 
 struct MapSurface {
-    std::int32_t visible;     // the map-visible flag of the view, handed over at every draw
+    std::int32_t visible;  // the map-visible flag of the view, handed over at every draw
     plat::HWND window;
-    std::int32_t formLeft;    // the form in the window's client coordinates
+    std::int32_t formLeft;  // the form in the window's client coordinates
     std::int32_t formTop;
     std::int32_t formRight;
     std::int32_t formBottom;
     std::int32_t formWidth;
     std::int32_t formHeight;
-    MapDot dragStart;         // window points of a map drag
+    MapDot dragStart;  // window points of a map drag
     MapDot dragNow;
     std::int32_t bitmapWidth;   // the bitmaps' size for the form: (right + 155) rounded down
     std::int32_t bitmapHeight;  // to a multiple of 4, bottom + 212; 0 without bitmaps
-    MapDot windowOrigin;      // where the form's top-left lies in the bitmap
-    std::int32_t printCopy;   // every copy to a window is repeated into the print bitmap
+    MapDot windowOrigin;        // where the form's top-left lies in the bitmap
+    std::int32_t printCopy;     // every copy to a window is repeated into the print bitmap
 
-    plat::Dib bitmap;                    // the main bitmap
-    std::unique_ptr<plat::Dc> dc;        // its memory context, the bitmap selected
+    plat::Dib bitmap;                       // the main bitmap
+    std::unique_ptr<plat::Dc> dc;           // its memory context, the bitmap selected
     std::unique_ptr<std::uint32_t[]> base;  // the saved base image, width x height words
-    DrawTarget target;                   // main bitmap and base image for the symbol blitter
-    RasterCursor cursor;                 // the blitter's cursor over the main bitmap
+    DrawTarget target;                      // main bitmap and base image for the symbol blitter
+    RasterCursor cursor;                    // the blitter's cursor over the main bitmap
     MapTile tiles[kMapTiles];
     MapDragOutline dragOutline;
-    plat::Dib printBitmap;               // the print copy, always the main bitmap's size
+    plat::Dib printBitmap;  // the print copy, always the main bitmap's size
     std::unique_ptr<plat::Dc> printDc;
 };
 

@@ -1,9 +1,9 @@
+#include "../src/draw_clip.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
-
-#include "../src/draw_clip.h"
 
 using plat::Point;
 
@@ -23,7 +23,8 @@ struct ClipBuffers {
 
 std::string Show(const Abs& pts) {
     std::string s;
-    for (const AbsolutePoint& p : pts) s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+    for (const AbsolutePoint& p : pts)
+        s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
     return s;
 }
 
@@ -76,19 +77,21 @@ TEST(DrawClipShape, ClipsAgainstTheRectangleInTwoPasses) {
         {"open, ends on the right edge", 0, {{5, 5}, {20, 5}}, {{5, 5}}},
         {"open, repeated points dropped", 0, {{2, 2}, {2, 2}, {4, 4}, {4, 4}}, {{2, 2}, {4, 4}}},
         {"closed, inside", 1, {{2, 2}, {8, 2}, {8, 8}, {2, 2}}, {{2, 2}, {8, 2}, {8, 8}, {2, 2}}},
-        {"closed, over the top-left corner", 1,
+        {"closed, over the top-left corner",
+         1,
          {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}, {-10, -10}},
          {{10, 0}, {10, 10}, {0, 10}, {0, 0}, {10, 0}}},
         {"closed, wholly outside", 2, {{30, 30}, {40, 30}, {40, 40}, {30, 30}}, {}},
-        {"closed, covers the rectangle", 1,
+        {"closed, covers the rectangle",
+         1,
          {{-5, -5}, {25, -5}, {25, 25}, {-5, 25}, {-5, -5}},
          {{20, 0}, {20, 20}, {0, 20}, {0, 0}, {20, 0}}},
     };
     for (const Case& c : cases) {
         ClipBuffers b(int(c.in.size()));
-        ASSERT_EQ(DrawClipShapeIn(r, c.mode, std::int32_t(c.in.size()), c.in.data(), &b.out,
-                                  &b.scratch),
-                  1)
+        ASSERT_EQ(
+            DrawClipShapeIn(r, c.mode, std::int32_t(c.in.size()), c.in.data(), &b.out, &b.scratch),
+            1)
             << c.what;
         EXPECT_EQ(b.out.parts, 1) << c.what;
         EXPECT_EQ(Show(b.Result()), Show(c.want)) << c.what;

@@ -1,12 +1,13 @@
 // The drawing pass over a map's surface: binding, transforms, the template-taking calls, labels
 // and symbols, and the refusal to draw into a surface without bitmaps.
+#include "../src/draw_pass.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "../src/draw_pass.h"
 #include "../src/map_instance.h"
 #include "../src/map_result.h"
 #include "../src/map_surface.h"
@@ -40,8 +41,8 @@ protected:
         wc.lpfnWndProc = HostProc;
         wc.lpszClassName = "DrawHost";
         plat::RegisterClass(wc);
-        window = plat::CreateWindow("DrawHost", "", plat::WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                                    nullptr);
+        window =
+            plat::CreateWindow("DrawHost", "", plat::WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         id = OVMapSetWindow(window);
         ASSERT_GT(id, 0);
@@ -131,7 +132,8 @@ TEST_F(DrawPassTest, BeginBindsTheViewAndTheClip) {
     ASSERT_EQ(DrawPassBegin(view), 1);
     const GeoRect r = DrawPassViewRect();
     const MapDotRect& c = view->collectRect;
-    for (const MapDot& q : {MapDot{c.left, c.top}, MapDot{c.right, c.bottom}, MapDot{c.left, c.bottom}}) {
+    for (const MapDot& q :
+         {MapDot{c.left, c.top}, MapDot{c.right, c.bottom}, MapDot{c.left, c.bottom}}) {
         AbsolutePoint p{};
         ASSERT_TRUE(MapSurfaceToAbs(view, &q, &p));
         EXPECT_TRUE(p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom);
@@ -146,8 +148,11 @@ TEST_F(DrawPassTest, AbsoluteToFixedAgreesWithTheViewTransform) {
         ASSERT_EQ(view->direction, direction);
         ASSERT_EQ(DrawPassBegin(view), 1);
         const AbsolutePoint c = view->centre;
-        const AbsolutePoint points[] = {c, {c.x + 3000, c.y}, {c.x, c.y + 3000},
-                                        {c.x - 12345, c.y - 6789}, {c.x + 4000, c.y - 2500}};
+        const AbsolutePoint points[] = {c,
+                                        {c.x + 3000, c.y},
+                                        {c.x, c.y + 3000},
+                                        {c.x - 12345, c.y - 6789},
+                                        {c.x + 4000, c.y - 2500}};
         for (const AbsolutePoint& p : points) {
             DrawFixedPoint f{};
             ASSERT_EQ(DrawAbsToFixed(&f, &p), 1);
@@ -173,7 +178,8 @@ TEST_F(DrawPassTest, MeshTransformPlacesMeshPoints) {
     ASSERT_EQ(DrawPassBegin(view), 1);
     const MapDataLevel& L = view->level;
     MeshPosition origin{};
-    origin.column = std::int32_t(std::int64_t(view->origin.x) * L.unitDenX / L.unitNumX / L.pointsX);
+    origin.column =
+        std::int32_t(std::int64_t(view->origin.x) * L.unitDenX / L.unitNumX / L.pointsX);
     origin.row = std::int32_t(std::int64_t(view->origin.y) * L.unitDenY / L.unitNumY / L.pointsY);
     for (int dc : {0, 1, -1}) {
         for (int dr : {0, 1}) {
@@ -184,7 +190,8 @@ TEST_F(DrawPassTest, MeshTransformPlacesMeshPoints) {
             for (int k = 0; k <= 2; ++k) {
                 const std::int32_t u = k * L.pointsX / 2, v = k * L.pointsY / 2;
                 const AbsolutePoint p{
-                    std::int32_t((std::int64_t(m.column) * L.pointsX + u) * L.unitNumX / L.unitDenX),
+                    std::int32_t((std::int64_t(m.column) * L.pointsX + u) * L.unitNumX /
+                                 L.unitDenX),
                     std::int32_t((std::int64_t(m.row) * L.pointsY + v) * L.unitNumY / L.unitDenY)};
                 MapDot s{};
                 ASSERT_TRUE(MapAbsToSurface(view, &p, &s));
@@ -324,17 +331,19 @@ TEST_F(DrawPassTest, SymbolAnchorsAndHotSpot) {
     };
     // A 10 x 3 symbol at (100, 100); at zoom 16 it is 20 x 6.
     const Case cases[] = {
-        {0x00, 8, 100, 100},  {0x55, 8, 95, 99},    {0x05, 8, 95, 99},   {0x0A, 8, 105, 101},
-        {0xFF, 8, 93, 96},    {0x55, 16, 90, 97},   {0xFF, 16, 86, 92},
+        {0x00, 8, 100, 100}, {0x55, 8, 95, 99},  {0x05, 8, 95, 99},  {0x0A, 8, 105, 101},
+        {0xFF, 8, 93, 96},   {0x55, 16, 90, 97}, {0xFF, 16, 86, 92},
     };
     for (const Case& c : cases) {
         S().bitmap.Fill(0);
         DrawSymbol(c.zoom, 100, 100, SymbolStyle(c.anchor, 7, 4));
         const int scale = c.zoom / 8;
-        EXPECT_EQ(S().bitmap.Pixel(c.left, c.top), 0xFF0000u) << std::hex << c.anchor << " " << c.zoom;
+        EXPECT_EQ(S().bitmap.Pixel(c.left, c.top), 0xFF0000u)
+            << std::hex << c.anchor << " " << c.zoom;
         EXPECT_EQ(S().bitmap.Pixel(c.left - 1, c.top), 0u) << std::hex << c.anchor;
         EXPECT_EQ(S().bitmap.Pixel(c.left, c.top - 1), 0u) << std::hex << c.anchor;
-        EXPECT_EQ(S().bitmap.Pixel(c.left + 2 * scale, c.top + scale), 0x0000FFu) << std::hex << c.anchor;
+        EXPECT_EQ(S().bitmap.Pixel(c.left + 2 * scale, c.top + scale), 0x0000FFu)
+            << std::hex << c.anchor;
         EXPECT_EQ(S().bitmap.Pixel(c.left + 10 * scale - 1, c.top + 3 * scale - 1), 0xFF0000u);
     }
     // The top-left corner must lie in the clip rectangle.
@@ -380,8 +389,8 @@ TEST_F(DrawPassTest, LabelModes) {
         std::int32_t w = 0, h = 0;
         TextExtent(Dc(), &w, &h, "Shinjuku");
         // The text box centred on the box centre, in the text colour.
-        EXPECT_EQ(texts[0]->rect, (plat::Rect{b.x - (w + 1) / 2, b.y - (h + 1) / 2, b.x + (w + 1) / 2,
-                                              b.y + (h + 1) / 2}));
+        EXPECT_EQ(texts[0]->rect, (plat::Rect{b.x - (w + 1) / 2, b.y - (h + 1) / 2,
+                                              b.x + (w + 1) / 2, b.y + (h + 1) / 2}));
         EXPECT_EQ(texts[0]->textColor, 0x0000FFu);
         if (c.mode == 1) {
             EXPECT_EQ(lines[0]->points, (std::vector<Point>{a, b}));
@@ -430,7 +439,7 @@ TEST_F(DrawPassTest, ShieldBitmapAndIconDrawIntoTheSurface) {
     const std::int32_t digits[3] = {2, 4, 6};
     DrawRouteShield(8, 200, 200, 3, digits);
     EXPECT_EQ(S().bitmap.Pixel(200, 194), 0x006699u);  // the face below the top border
-    plat::Dib pic = plat::Dib::Create(4, 4);  // all black
+    plat::Dib pic = plat::Dib::Create(4, 4);           // all black
     DrawBitmapAt(4, 4, 0x0000FF, 300, 300, pic);
     EXPECT_EQ(S().bitmap.Pixel(298, 298), 0xFF0000u);
     EXPECT_EQ(S().bitmap.Pixel(302, 302), 0u);

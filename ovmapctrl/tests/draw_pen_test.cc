@@ -1,9 +1,10 @@
+#include "../src/draw_pen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "../src/draw_pen.h"
 #include "platform/gdi.h"
 
 using plat::Point;
@@ -11,8 +12,8 @@ using plat::Point;
 namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::int32_t kRed = 0x0000FF;    // Windows order
-constexpr std::int32_t kBlue = 0xFF0000;   // Windows order
+constexpr std::int32_t kRed = 0x0000FF;   // Windows order
+constexpr std::int32_t kBlue = 0xFF0000;  // Windows order
 constexpr std::int32_t kGreen = 0x00FF00;
 constexpr std::uint32_t kRedPx = 0xFF0000;  // pixel order
 constexpr std::uint32_t kBluePx = 0x0000FF;
@@ -59,9 +60,8 @@ TEST(PenPolyline, PenKindsMapToGeometricPens) {
         plat::PenStyle style;
     };
     const Case cases[] = {
-        {1, plat::PenStyle::Solid},      {2, plat::PenStyle::Dash},
-        {3, plat::PenStyle::Dot},        {4, plat::PenStyle::DashDot},
-        {5, plat::PenStyle::DashDotDot}, {7, plat::PenStyle::User},
+        {1, plat::PenStyle::Solid},   {2, plat::PenStyle::Dash},       {3, plat::PenStyle::Dot},
+        {4, plat::PenStyle::DashDot}, {5, plat::PenStyle::DashDotDot}, {7, plat::PenStyle::User},
     };
     for (const Case& c : cases) {
         auto dc = Canvas(100, 40);
@@ -132,7 +132,8 @@ TEST(PenPolyline, WavyLineFollowsTheWaveTableAcrossSegments) {
     PenPolyline(*dc, line, 3, 1, 6, kRed, -1);
     auto polys = Calls(*dc, plat::DcOp::Polyline);
     ASSERT_EQ(polys.size(), 1u);
-    const int wave[22] = {0, 1, 2, 2, 3, 3, 3, 3, 2, 2, 1, 0, -1, -2, -2, -3, -3, -3, -3, -2, -2, -1};
+    const int wave[22] = {0, 1,  2,  2,  3,  3,  3,  3,  2,  2,  1,
+                          0, -1, -2, -2, -3, -3, -3, -3, -2, -2, -1};
     std::vector<Point> want{{20, 10}};
     // Along +x the offset goes down the screen (+y); along +y it goes to the left (-x).
     for (int i = 0; i < 5; ++i) want.push_back({20 + i, 10 + wave[i]});
@@ -226,7 +227,8 @@ TEST(FillPolygon, PatternTilesRepeatFromTheDeviceOrigin) {
     FillPolygon(*dc, b, 4, 1, 1, kRed, kBlue);
     const plat::Dib& d = dc->Bitmap();
     for (int y = 11; y < 19; ++y) {
-        for (int x = 19; x < 27; ++x) EXPECT_EQ(d.Pixel(x, y), d.Pixel(x & 7, y & 7)) << x << "," << y;
+        for (int x = 19; x < 27; ++x)
+            EXPECT_EQ(d.Pixel(x, y), d.Pixel(x & 7, y & 7)) << x << "," << y;
     }
     // Pattern 1 sets two neighbouring dots per row, moving left one dot per row.
     EXPECT_EQ(Row(d, 0, 0, 8, kBluePx), "......##");

@@ -1,9 +1,10 @@
+#include "../src/draw_symbol.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "../src/draw_symbol.h"
 #include "../src/symbol_bitmaps.h"
 #include "platform/gdi.h"
 
@@ -19,9 +20,9 @@ constexpr std::int32_t kBluePx = 0x0000FF;
 //   #........#     ..#....#..
 //   ##########     ..........
 const std::vector<std::uint8_t> kTwoPlanes = {
-    2,    10,   3,                                   // planes, width, height
-    0xFF, 0xC0, 0x80, 0x40, 0xFF, 0xC0,              // plane 0
-    0x00, 0x00, 0x21, 0x00, 0x00, 0x00,              // plane 1
+    2,    10,   3,                       // planes, width, height
+    0xFF, 0xC0, 0x80, 0x40, 0xFF, 0xC0,  // plane 0
+    0x00, 0x00, 0x21, 0x00, 0x00, 0x00,  // plane 1
 };
 const char* const kTwoPlanesLook[3] = {"RRRRRRRRRR", "R.B....B.R", "RRRRRRRRRR"};
 
@@ -40,7 +41,10 @@ struct Target {
         std::string s;
         for (int x = x0; x < x1; ++x) {
             std::uint32_t p = target.pixels.Pixel(x, y);
-            s += p == std::uint32_t(kRedPx) ? 'R' : p == std::uint32_t(kBluePx) ? 'B' : p == kBg ? '.' : '?';
+            s += p == std::uint32_t(kRedPx)    ? 'R'
+                 : p == std::uint32_t(kBluePx) ? 'B'
+                 : p == kBg                    ? '.'
+                                               : '?';
         }
         return s;
     }
@@ -193,7 +197,8 @@ TEST(RouteShield, DigitsAndShieldPlaces) {
     const std::uint32_t white = 0xFFFFFF, face = 0x006699;
     for (const Case& c : cases) {
         Target t(60, 40);
-        DrawRouteShieldAt(&t.cursor, kZoomNormal, 30, 20, std::int32_t(c.digits.size()), c.digits.data());
+        DrawRouteShieldAt(&t.cursor, kZoomNormal, 30, 20, std::int32_t(c.digits.size()),
+                          c.digits.data());
         // The shield's box is 21 x 19 from (x - 10, y - 7).
         for (int y = 0; y < 40; ++y) {
             for (int x = 0; x < 60; ++x) {

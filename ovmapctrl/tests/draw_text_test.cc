@@ -1,10 +1,11 @@
+#include "../src/draw_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "../src/draw_text.h"
 #include "platform/gdi.h"
 #include "platform/text.h"
 
@@ -97,11 +98,8 @@ TEST(TextAnchorRect, BoxesByAnchorKind) {
     };
     // A text of 21 x 13 at (100, 50): halves 11 and 7.
     const Case cases[] = {
-        {2, {89, 50, 111, 63}},
-        {4, {100, 43, 121, 57}},
-        {5, {89, 43, 111, 57}},
-        {9, {89, 37, 111, 50}},
-        {0, {100, 50, 121, 63}},
+        {2, {89, 50, 111, 63}}, {4, {100, 43, 121, 57}}, {5, {89, 43, 111, 57}},
+        {9, {89, 37, 111, 50}}, {0, {100, 50, 121, 63}},
     };
     for (const Case& c : cases) {
         GeoRect r{};
@@ -198,8 +196,8 @@ TEST(DrawFramedText, FrameKindsOnTheRecordingContext) {
 TEST(DrawFramedText, TextColourAndClipAndSelection) {
     auto dc = Canvas();
     DrawTextRecord rec{kTextAnchorBottom, 1, {}};
-    DrawFramedTextOn(*dc, GeoRect{10, 5, 150, 80}, &rec, 100, 50, TextStyle(0x8000, kRed, kBlue),
-                     5, "Tokyo");
+    DrawFramedTextOn(*dc, GeoRect{10, 5, 150, 80}, &rec, 100, 50, TextStyle(0x8000, kRed, kBlue), 5,
+                     "Tokyo");
     auto calls = Drawing(*dc);
     ASSERT_EQ(calls.size(), 3u);
     // Only the word 0x8000: the text takes Colour[1].
@@ -233,8 +231,7 @@ TEST(DrawFramedText, RecordTakesAtMost255BytesWithoutCuttingACharacter) {
                      std::int32_t(text.size()), text.c_str());
     EXPECT_EQ(std::strlen(rec.text), 254u);
     // The length given limits the copy; so does an earlier end of the text.
-    DrawFramedTextOn(*dc, kWholeClip, &rec, 100, 50, TextStyle(0x8000, kBlack, kBlack), 3,
-                     "Tokyo");
+    DrawFramedTextOn(*dc, kWholeClip, &rec, 100, 50, TextStyle(0x8000, kBlack, kBlack), 3, "Tokyo");
     EXPECT_STREQ(rec.text, "Tok");
     DrawFramedTextOn(*dc, kWholeClip, &rec, 100, 50, TextStyle(0x8000, kBlack, kBlack), 9,
                      "Ab\0cdefgh");
@@ -277,7 +274,8 @@ TEST(DrawFramedText, FilledAndOutlinedBoxPixels) {
     DrawFramedTextOn(*dc, kWholeClip, &rec, 40, 50, TextStyle(0x8006, kRed, kBlue), 2, "  ");
     std::int32_t w = 0, h = 0;
     TextExtent(*dc, &w, &h, "  ");
-    const int left = 40 - 3, top = 50 - (h + 1) / 2 - 2, right = 40 + w + 2, bottom = 50 + (h + 1) / 2;
+    const int left = 40 - 3, top = 50 - (h + 1) / 2 - 2, right = 40 + w + 2,
+              bottom = 50 + (h + 1) / 2;
     const plat::Dib& d = dc->Bitmap();
     EXPECT_EQ(d.Pixel(left, top), 0xFF0000u);  // outline in the text colour (pixel order)
     EXPECT_EQ(d.Pixel(right, bottom), 0xFF0000u);

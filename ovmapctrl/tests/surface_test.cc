@@ -61,8 +61,8 @@ TEST_F(SurfaceTest, BitmapSizesFollowTheClientRectangle) {
     struct Case {
         int w, h, bw, bh;
     };
-    const Case cases[] = {{640, 480, 792, 692}, {100, 50, 252, 262}, {1, 1, 156, 213},
-                          {0, 0, 152, 212}};
+    const Case cases[] = {
+        {640, 480, 792, 692}, {100, 50, 252, 262}, {1, 1, 156, 213}, {0, 0, 152, 212}};
     for (const Case& c : cases) {
         ASSERT_GT(MapOn(c.w, c.h), 0);
         const MapSurface& s = S();
@@ -90,7 +90,8 @@ TEST_F(SurfaceTest, TilesStartInTheirPlaces) {
     struct Want {
         int w, h, left, top, shown;
     };
-    const Want want[3] = {{32, 32, 4, 4, 1}, {156, 24, 640 - 159, 480 - 30, 1}, {156, 20, 640 - 159, 4, 0}};
+    const Want want[3] = {
+        {32, 32, 4, 4, 1}, {156, 24, 640 - 159, 480 - 30, 1}, {156, 20, 640 - 159, 4, 0}};
     for (int i = 0; i < 3; ++i) {
         const MapTile& t = s.tiles[i];
         EXPECT_EQ(t.width, want[i].w);
@@ -313,8 +314,9 @@ TEST_F(SurfaceTest, BaseImageAndPrintCopy) {
     s.bitmap.SetPixel(5, 7, 0x010203);
     MapSurfaceSaveBase();
     // The base image holds the bitmap's words in its bottom-up order.
-    EXPECT_EQ(s.base[std::size_t(s.bitmapHeight - 1 - 7) * std::size_t(s.bitmapWidth) + 5] & 0xFFFFFF,
-              0x010203u);
+    EXPECT_EQ(
+        s.base[std::size_t(s.bitmapHeight - 1 - 7) * std::size_t(s.bitmapWidth) + 5] & 0xFFFFFF,
+        0x010203u);
     s.bitmap.Fill(0);
     MapSurfaceRestoreBase();
     EXPECT_EQ(s.bitmap.Pixel(5, 7), 0x010203u);
