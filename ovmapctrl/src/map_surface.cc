@@ -1,17 +1,191 @@
 #include "map_surface.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 #include "map_instance.h"
 
 namespace {
 
-void SizeBitmaps(MapSurface* s) {
-    s->bitmapWidth = (s->formRight + 155) & ~3;
-    s->bitmapHeight = s->formBottom + 212;
+struct TileSpec {
+    std::int32_t width;
+    std::int32_t height;
+};
+constexpr TileSpec kTileSpecs[kMapTiles] = {{32, 32}, {156, 24}, {156, 20}};
+
+// The grey of the drag preview where the image has moved away.
+constexpr plat::ColorRef kPreviewGrey = 0xC0C0C0;
+
+void FreeBitmaps(MapSurface* s) {
+    s->base.reset();
+    s->dc.reset();
+    s->printDc.reset();
+    s->bitmap = plat::Dib{};
+    s->printBitmap = plat::Dib{};
+    s->target = DrawTarget{};
+    RasterCursorReset(&s->cursor, nullptr);
+    s->bitmapWidth = 0;
+    s->bitmapHeight = 0;
 }
 
-MapSurface* Current() {
-    MapInstance* inst = MapCurrentInstance();
-    return inst ? &inst->surface : nullptr;
+// Both bitmaps with their contexts and the base image, all cleared; false (and nothing made)
+// when any of them cannot be made.
+bool MakeBitmaps(MapSurface* s, std::int32_t width, std::int32_t height) {
+    FreeBitmaps(s);
+    plat::Dib main = plat::Dib::Create(width, height);
+    plat::Dib print = main ? plat::Dib::Create(width, height) : plat::Dib{};
+    if (!main || !print) return false;
+    std::unique_ptr<std::uint32_t[]> base(
+        new (std::nothrow) std::uint32_t[std::size_t(width) * std::size_t(height)]());
+    if (!base) return false;
+    s->dc = plat::Dc::CreateMemory(main);
+    s->printDc = plat::Dc::CreateMemory(print);
+    if (!s->dc || !s->printDc) {
+        FreeBitmaps(s);
+        return false;
+    }
+    s->bitmap = main;
+    s->printBitmap = print;
+    s->base = std::move(base);
+    s->target = DrawTarget{main, s->base.get(), width, height};
+    RasterCursorReset(&s->cursor, &s->target);
+    s->bitmapWidth = width;
+    s->bitmapHeight = height;
+    return true;
+}
+
+void FreeTiles(MapSurface* s) {
+    for (MapTile& t : s->tiles) {
+        t.dc.reset();
+        t.bitmap = plat::Dib{};
+        t.target = DrawTarget{};
+        RasterCursorReset(&t.cursor, nullptr);
+    }
+}
+
+bool MakeTiles(MapSurface* s) {
+    for (int i = 0; i < kMapTiles; ++i) {
+        MapTile& t = s->tiles[i];
+        t.width = kTileSpecs[i].width;
+        t.height = kTileSpecs[i].height;
+        t.bitmap = plat::Dib::Create(t.width, t.height);
+        if (!t.bitmap) return false;
+        t.dc = plat::Dc::CreateMemory(t.bitmap);
+        if (!t.dc) return false;
+        t.target = DrawTarget{t.bitmap, nullptr, t.width, t.height};
+        RasterCursorReset(&t.cursor, &t.target);
+        t.colourIndex = 0;
+        t.pinned = 0;
+    }
+    MapTile* t = s->tiles;
+    t[kTileDirection].rightOffset = s->formWidth - 4;
+    t[kTileDirection].top = 4;
+    t[kTileDirection].shown = 1;
+    t[kTileScaleBar].rightOffset = 159;
+    t[kTileScaleBar].top = s->formHeight - 30;
+    t[kTileScaleBar].shown = 1;
+    t[kTileTraffic].rightOffset = 159;
+    t[kTileTraffic].top = 4;
+    t[kTileTraffic].shown = 0;
+    return true;
+}
+
+// Keeps the direction mark's left edge and the scale bar's distance from the bottom when the
+// form changes size; a tile that would come closer than 4 dots to the far edge is pinned there
+// and returns to its place when the form grows again.
+void RepositionTiles(MapSurface* s, std::int32_t ow, std::int32_t oh, std::int32_t nw,
+                     std::int32_t nh) {
+    auto pin = [&](MapTile& t) {
+        if (t.pinned) return;
+        t.savedRightOffset = t.rightOffset;
+        t.savedTop = t.top;
+        t.savedFormWidth = ow;
+        t.savedFormHeight = oh;
+        t.pinned = 1;
+    };
+    MapTile& dir = s->tiles[kTileDirection];
+    std::int32_t r =
+        dir.pinned ? dir.savedRightOffset + (nw - dir.savedFormWidth) : dir.rightOffset + (nw - ow);
+    if (r >= 4) {
+        dir.rightOffset = r;
+        dir.pinned = 0;
+    } else {
+        pin(dir);
+        dir.rightOffset = 4;
+    }
+    MapTile& bar = s->tiles[kTileScaleBar];
+    std::int32_t t = bar.pinned ? bar.savedTop + (nh - bar.savedFormHeight) : bar.top + (nh - oh);
+    if (t >= 4) {
+        bar.top = t;
+        bar.pinned = 0;
+    } else {
+        pin(bar);
+        bar.top = 4;
+    }
+}
+
+plat::Rect FormRect(const MapSurface* s) {
+    return plat::Rect{s->formLeft, s->formTop, s->formLeft + s->formWidth,
+                      s->formTop + s->formHeight};
+}
+
+// Copies the shown tiles to their places and cuts them out of the context's clip.
+void CopyTiles(MapSurface* s, plat::Dc* dc) {
+    for (MapTile& t : s->tiles) {
+        if (!t.shown || !t.dc) continue;
+        const std::int32_t x = s->formWidth - t.rightOffset, y = t.top;
+        dc->BitBlt(x, y, t.width, t.height, *t.dc, 0, 0, plat::Rop::SrcCopy);
+        dc->ExcludeClipRect(plat::Rect{x, y, x + t.width, y + t.height});
+    }
+}
+
+// Restores a context's clip on leaving.
+class ClipKeeper {
+public:
+    explicit ClipKeeper(plat::Dc* dc) : dc_(dc), had_(dc->HasClip()), clip_(dc->GetClipRegion()) {}
+    ~ClipKeeper() {
+        if (had_) {
+            dc_->SelectClipRegion(clip_);
+        } else {
+            dc_->RemoveClip();
+        }
+    }
+    ClipKeeper(const ClipKeeper&) = delete;
+    ClipKeeper& operator=(const ClipKeeper&) = delete;
+
+private:
+    plat::Dc* dc_;
+    bool had_;
+    plat::Region clip_;
+};
+
+void CopyToDc(MapSurface* s, plat::Dc* dc) {
+    if (dc == nullptr || !MapSurfaceReady(s)) return;
+    if (!s->visible) s->bitmap.Fill(0);
+    ClipKeeper keep(dc);
+    dc->IntersectClipRect(FormRect(s));
+    if (s->visible) CopyTiles(s, dc);
+    dc->BitBlt(s->formLeft, s->formTop, s->formWidth, s->formHeight, *s->dc, s->windowOrigin.x,
+               s->windowOrigin.y, plat::Rop::SrcCopy);
+    MapDragOutline& o = s->dragOutline;
+    if (o.pending) {
+        const std::int32_t x = o.x - s->windowOrigin.x, y = o.y - s->windowOrigin.y;
+        const plat::Point box[5] = {
+            {x, y}, {x + o.width, y}, {x + o.width, y + o.height}, {x, y + o.height}, {x, y}};
+        plat::Pen old = dc->SelectPen(
+            plat::Pen::Cosmetic(plat::PenStyle::Solid, plat::ColorRef(std::uint32_t(o.colour))));
+        dc->Polyline(box);
+        dc->SelectPen(old);
+        o.pending = 0;
+    }
+}
+
+// The last pixel written again through SetPixel, which tells the bitmap that its pixels
+// changed behind its back.
+void Touched(plat::Dib& d) {
+    if (d) d.SetPixel(0, 0, d.Pixel(0, 0));
 }
 
 }  // namespace
@@ -25,43 +199,72 @@ int MapSurfaceCreate(plat::HWND window, MapSurface* surface) {
     surface->formBottom = client.bottom;
     surface->formWidth = client.right - client.left;
     surface->formHeight = client.bottom - client.top;
-    SizeBitmaps(surface);
+    if (!MakeBitmaps(surface, MapSurfaceBitmapWidth(surface->formRight),
+                     MapSurfaceBitmapHeight(surface->formBottom)) ||
+        !MakeTiles(surface)) {
+        MapSurfaceFree(surface);
+        return 0;
+    }
     surface->window = window;
     return 1;
 }
 
-void MapSurfaceFree(MapSurface* surface) { surface->window = nullptr; }
+void MapSurfaceFree(MapSurface* surface) {
+    if (surface == nullptr) return;
+    FreeTiles(surface);
+    FreeBitmaps(surface);
+    surface->window = nullptr;
+}
+
+MapSurface* MapSurfaceCurrent() {
+    MapInstance* inst = MapCurrentInstance();
+    return inst ? &inst->surface : nullptr;
+}
+
+int MapSurfaceReady(const MapSurface* surface) {
+    return surface != nullptr && surface->dc != nullptr && surface->bitmap ? 1 : 0;
+}
 
 int MapSurfaceResize(std::int32_t width, std::int32_t height) {
-    MapSurface* s = Current();
+    MapSurface* s = MapSurfaceCurrent();
     if (!s) return 0;
-    if (width == s->formWidth && height == s->formHeight) return 1;
-    if (width < 0 || height < 0 || width > plat::kMaxWindowSide ||
-        height > plat::kMaxWindowSide) {
+    if (width == s->formWidth && height == s->formHeight && MapSurfaceReady(s)) return 1;
+    if (width < 0 || height < 0) return 0;
+    const std::int64_t right = std::int64_t(s->formLeft) + width;
+    const std::int64_t bottom = std::int64_t(s->formTop) + height;
+    if (right > plat::Dib::kMaxSide || bottom > plat::Dib::kMaxSide) {
+        FreeBitmaps(s);
         return 0;
     }
+    if (!MakeBitmaps(s, MapSurfaceBitmapWidth(std::int32_t(right)),
+                     MapSurfaceBitmapHeight(std::int32_t(bottom)))) {
+        return 0;
+    }
+    const std::int32_t ow = s->formWidth, oh = s->formHeight;
     s->formWidth = width;
     s->formHeight = height;
     s->formRight = s->formLeft + width;
     s->formBottom = s->formTop + height;
-    SizeBitmaps(s);
+    RepositionTiles(s, ow, oh, width, height);
     return 1;
 }
 
 int MapSurfaceSetFormStart(std::int32_t x, std::int32_t y) {
-    MapSurface* s = Current();
+    MapSurface* s = MapSurfaceCurrent();
     if (!s) return 0;
     if (x == s->formLeft && y == s->formTop) return 1;
     if (x < 0 || x > s->formRight || y < 0 || y > s->formBottom) return 0;
+    const std::int32_t ow = s->formWidth, oh = s->formHeight;
     s->formLeft = x;
     s->formTop = y;
     s->formWidth = s->formRight - x;
     s->formHeight = s->formBottom - y;
+    RepositionTiles(s, ow, oh, s->formWidth, s->formHeight);
     return 1;
 }
 
 int MapSurfaceGetFormStart(std::int32_t* x, std::int32_t* y) {
-    MapSurface* s = Current();
+    MapSurface* s = MapSurfaceCurrent();
     if (!s) return 0;
     if (x) *x = s->formLeft;
     if (y) *y = s->formTop;
@@ -69,7 +272,7 @@ int MapSurfaceGetFormStart(std::int32_t* x, std::int32_t* y) {
 }
 
 int MapSurfaceGetFormSize(std::int32_t* width, std::int32_t* height) {
-    MapSurface* s = Current();
+    MapSurface* s = MapSurfaceCurrent();
     if (!s) return 0;
     if (width) *width = s->formWidth;
     if (height) *height = s->formHeight;
@@ -77,23 +280,128 @@ int MapSurfaceGetFormSize(std::int32_t* width, std::int32_t* height) {
 }
 
 void MapSurfaceTargetSize(std::int32_t* width, std::int32_t* height) {
-    MapSurface* s = Current();
-    *width = s ? s->bitmapWidth : 0;
-    *height = s ? s->bitmapHeight : 0;
+    MapSurface* s = MapSurfaceCurrent();
+    *width = s ? s->target.width : 0;
+    *height = s ? s->target.height : 0;
+}
+
+void MapSurfaceSaveBase() {
+    MapSurface* s = MapSurfaceCurrent();
+    if (!MapSurfaceReady(s) || !s->base) return;
+    const std::int32_t w = s->target.width, h = s->target.height;
+    for (std::int32_t r = 0; r < h; ++r) {
+        std::memcpy(s->base.get() + std::size_t(r) * std::size_t(w), s->bitmap.BottomUpRow(r),
+                    std::size_t(w) * 4);
+    }
+}
+
+void MapSurfaceRestoreBase() {
+    MapSurface* s = MapSurfaceCurrent();
+    if (!MapSurfaceReady(s) || !s->base) return;
+    const std::int32_t w = s->target.width, h = s->target.height;
+    for (std::int32_t r = 0; r < h; ++r) {
+        std::memcpy(s->bitmap.BottomUpRow(r), s->base.get() + std::size_t(r) * std::size_t(w),
+                    std::size_t(w) * 4);
+    }
+    Touched(s->bitmap);
 }
 
 void MapSurfaceSetVisible(std::int32_t flag) {
-    if (MapSurface* s = Current()) s->visible = flag;
+    if (MapSurface* s = MapSurfaceCurrent()) s->visible = flag;
 }
 
 void MapSurfaceSetWindowOrigin(std::int32_t x, std::int32_t y) {
-    if (MapSurface* s = Current()) s->windowOrigin = MapDot{x, y};
+    if (MapSurface* s = MapSurfaceCurrent()) s->windowOrigin = MapDot{x, y};
 }
 
-void MapSurfaceSetPrintCopy(std::int32_t flag) {
-    if (MapSurface* s = Current()) s->printCopy = flag;
+void MapSurfaceCopyTo(plat::Dc* dc) { CopyToDc(MapSurfaceCurrent(), dc); }
+
+void MapSurfacePresent() {
+    MapSurface* s = MapSurfaceCurrent();
+    if (!MapSurfaceReady(s)) return;
+    plat::Dc* dc = plat::GetDC(s->window);
+    if (dc == nullptr) return;
+    CopyToDc(s, dc);
+    if (s->printCopy) CopyToDc(s, s->printDc.get());
+    plat::ReleaseDC(s->window, dc);
+}
+
+void MapSurfaceDrawTo(plat::Dc* dc) {
+    MapSurface* s = MapSurfaceCurrent();
+    if (!MapSurfaceReady(s) || dc == nullptr) return;
+    CopyToDc(s, dc);
+    if (s->printCopy) CopyToDc(s, s->printDc.get());
 }
 
 void MapSurfaceInvalidate() {
-    if (MapSurface* s = Current()) plat::InvalidateRect(s->window, nullptr, false);
+    if (MapSurface* s = MapSurfaceCurrent()) plat::InvalidateRect(s->window, nullptr, false);
+}
+
+void MapSurfaceDragPreview() {
+    MapSurface* s = MapSurfaceCurrent();
+    if (!MapSurfaceReady(s)) return;
+    plat::Dc* dc = plat::GetDC(s->window);
+    if (dc == nullptr) return;
+    dc->IntersectClipRect(FormRect(s));
+    if (s->visible) CopyTiles(s, dc);
+
+    const std::int32_t dx = std::clamp(s->dragStart.x - s->dragNow.x, -s->formWidth, s->formWidth);
+    const std::int32_t dy =
+        std::clamp(s->dragStart.y - s->dragNow.y, -s->formHeight, s->formHeight);
+    const std::int32_t w = s->formWidth - std::abs(dx), h = s->formHeight - std::abs(dy);
+    plat::Pen oldPen = dc->SelectPen(plat::Pen::Cosmetic(plat::PenStyle::Solid, kPreviewGrey));
+    plat::Brush oldBrush = dc->SelectBrush(plat::Brush::Solid(kPreviewGrey));
+    auto strip = [&](std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+        if (r > l && b > t) dc->Rectangle(plat::Rect{l, t, r, b});
+    };
+    std::int32_t x, sx;
+    if (dx <= 0) {
+        strip(s->formLeft, s->formTop, s->formLeft - dx, s->formBottom);
+        x = s->formLeft - dx;
+        sx = 0;
+    } else {
+        strip(s->formRight - dx, s->formTop, s->formRight, s->formBottom);
+        x = s->formLeft;
+        sx = dx;
+    }
+    std::int32_t y, sy;
+    if (dy <= 0) {
+        strip(x, s->formTop, x + w, s->formTop - dy);
+        y = s->formTop - dy;
+        sy = 0;
+    } else {
+        strip(x, s->formBottom - dy, x + w, s->formBottom);
+        y = s->formTop;
+        sy = dy;
+    }
+    dc->SelectBrush(oldBrush);
+    dc->SelectPen(oldPen);
+    if (!s->visible) s->bitmap.Fill(0);
+    if (w > 0 && h > 0) {
+        dc->BitBlt(x, y, w, h, *s->dc, s->windowOrigin.x + sx, s->windowOrigin.y + sy,
+                   plat::Rop::SrcCopy);
+    }
+    plat::ReleaseDC(s->window, dc);
+}
+
+void MapSurfaceSetDragOutline(std::int32_t x, std::int32_t y, std::int32_t width,
+                              std::int32_t height, std::int32_t colour) {
+    MapSurface* s = MapSurfaceCurrent();
+    if (!s) return;
+    s->dragOutline = MapDragOutline{1, x, y, width, height, colour};
+}
+
+void MapSurfaceSetPrintCopy(std::int32_t flag) {
+    if (MapSurface* s = MapSurfaceCurrent()) s->printCopy = flag;
+}
+
+plat::Dc* MapSurfacePrintContext(std::int32_t* left, std::int32_t* top, std::int32_t* width,
+                                 std::int32_t* height) {
+    MapSurface* s = MapSurfaceCurrent();
+    if (!s) return nullptr;
+    if (left) *left = s->formLeft;
+    if (top) *top = s->formTop;
+    if (width) *width = s->formWidth;
+    if (height) *height = s->formHeight;
+    return MapSurfaceReady(s) ? s->printDc.get() : nullptr;
 }

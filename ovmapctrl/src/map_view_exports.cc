@@ -603,10 +603,7 @@ OVMAP_EXPORT int OVMapSetPrint(int id, int flag) {
 
 OVMAP_EXPORT plat::Dc* OVMapGetDC(int id, int* x, int* y, int* width, int* height) {
     if (!Select(id, 0)) return nullptr;
-    MapSurfaceGetFormStart(x, y);
-    MapSurfaceGetFormSize(width, height);
-    // The print copy of the surface is a bitmap of the drawing surface, which has none yet.
-    return nullptr;
+    return MapSurfacePrintContext(x, y, width, height);
 }
 
 // ---- Fonts ----------------------------------------------------------------------------------

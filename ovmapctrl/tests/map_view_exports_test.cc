@@ -501,13 +501,16 @@ TEST_F(MapViewExportsTest, Fonts) {
 
 TEST_F(MapViewExportsTest, PrintContextNeedsTheSurfaceBitmaps) {
     int x = -1, y = -1, w = -1, h = -1;
-    EXPECT_EQ(OVMapGetDC(id, &x, &y, &w, &h), nullptr);
+    EXPECT_NE(OVMapGetDC(id, &x, &y, &w, &h), nullptr);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
     EXPECT_EQ(OVMapGetDC(99, &x, &y, &w, &h), nullptr);
     EXPECT_EQ(MapTakeResult(), 0);
+    // A resize whose bitmaps cannot be made leaves the map without them.
+    EXPECT_EQ(OVMapSetFormSize(id, 40000, 100), 0);
+    EXPECT_EQ(OVMapGetDC(id, &x, &y, &w, &h), nullptr);
 }
 
 TEST_F(MapViewExportsTest, WidgetsWithoutTiles) {

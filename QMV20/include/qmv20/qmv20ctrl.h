@@ -1,0 +1,160 @@
+// The map view control: one map instance of the map engine per control window, driven by its
+// container through the dispatch interface _DQM and reporting through _DQMV20Events.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/com.h"
+#include "platform/control.h"
+#include "platform/fontobj.h"
+#include "platform/server.h"
+#include "platform/typelib.h"
+
+namespace qmv20 {
+
+inline constexpr plat::CLSID kClsidQMV20 = plat::Guid("{B967AE8D-587D-4974-AD3C-1873E453EB0A}");
+inline constexpr plat::GUID kLibidQMV20 = plat::Guid("{8FA82B09-F58C-4774-A266-929861C671DB}");
+inline constexpr plat::IID kIidDQM = plat::Guid("{B3F8C0BF-D557-4926-9256-2C3AC3763290}");
+inline constexpr plat::IID kIidDQMV20Events = plat::Guid("{791313EB-5399-4C07-AE2D-D92BCF03EBF7}");
+inline constexpr const char* kProgId = "QMV20.QMV20Ctrl.1";
+inline constexpr std::uint32_t kMiscStatus = 0x00020191;
+
+// Messages the engine and the server clients post to the control's window.
+inline constexpr plat::UINT WM_MAPLOADSTART = 0x1401;
+inline constexpr plat::UINT WM_MAPLOADCOMPLETE = 0x1402;
+
+// SCODEs of the control's failures.
+inline constexpr plat::SCODE kScInvalidPropertyValue = static_cast<plat::SCODE>(0x800A017C);
+inline constexpr plat::SCODE kScMapError = static_cast<plat::SCODE>(0x800A2712);
+
+// Event ids.
+enum EventId : plat::DISPID {
+    kEvMaploadStart = 1,
+    kEvMaploadComplete = 4,
+    kEvRedrawComplete = 5,
+};
+
+// The string table's text of a message id (CP932); empty when the id has none.
+std::string MessageText(std::int32_t messageId);
+// The message id of an engine result; -1 when the result is not in the table.
+std::int32_t ResultToStringID(std::int32_t result);
+// Builds the automation exception of a control error and throws it.
+[[noreturn]] void ThrowCtrlError(plat::SCODE sc, std::uint32_t messageId, std::uint32_t helpId = 0);
+
+// The text of the missing-data-path message box (CP932).
+std::string MissingPathText();
+
+struct LastError {
+    plat::SCODE scode = 0;
+    std::int32_t messageId = 0;
+    std::string text;
+};
+
+// The library's registration data.
+const plat::ServerModule& Module();
+const plat::TypeLibInfo& TypeLib();
+const plat::DispatchTable& DQMTable();
+const plat::EventTable& DQMEventTable();
+
+class CQMV20Ctrl : public plat::Control {
+public:
+    CQMV20Ctrl();
+    static plat::IUnknown* CreateInstance() { return (new CQMV20Ctrl)->Unknown(); }
+
+    plat::HRESULT CreateControlWindow(plat::HWND parent, const plat::Rect& pos,
+                                      plat::HWND* window) override;
+
+    // ---- Used by the members ----
+    std::int32_t MapId() const { return mapId_; }
+    const LastError& LastErr() const { return lastErr_; }
+    void ClearLastErr();
+    void SetLastErr(plat::SCODE sc, std::int32_t messageId, const char* text);
+    void RaiseMapError();
+    // A member whose behaviour this control does not offer: records the failure.
+    void NotAvailable();
+    [[noreturn]] void ThrowNotAvailable();
+
+    // ---- Members of the dispatch interface ----
+    std::int32_t GetLastErr(std::string* text);
+    std::int32_t GetLastErrVbs(plat::Variant* text);
+    void AboutBox();
+    std::int32_t GetCtrlPtr();
+    void SetCtrlPtr(std::int32_t);
+    bool GetErrorDialogShow() { return errorDialogShow_; }
+    void SetErrorDialogShow(bool v);
+    bool GetFindPositionMarkVisible() { return findPositionMarkVisible_; }
+    void SetFindPositionMarkVisible(bool v);
+    plat::ComPtr<plat::IDispatch> GetPinFont() { return pinFont_.Dispatch(); }
+    plat::ComPtr<plat::IDispatch> GetMapFont() { return mapFont_.Dispatch(); }
+    plat::ComPtr<plat::IDispatch> GetAddressFont() { return addressFont_.Dispatch(); }
+    std::string GetMapServerPassword() { return {}; }
+    std::string GetTrfServerPassword() { return {}; }
+    std::int32_t GetMapScaleEx() { return mapScaleEx_ / 100; }
+
+    // The persisted values (the property getters).
+    struct Props {
+        bool toolboxVisible = false, macroMapEnabled = true, findEnabled = true, setEnabled = true,
+             printEnabled = true, mapActionEnabled = false, mapActionEnabledR = false,
+             pinActionEnabled = false, pinActionEnabledR = false, pinActionListShow = true,
+             layerAbove = false;
+        std::int32_t toolboxPoint = 0, mapScroll = 0, scrollWidth = 10, mousePointer = 0,
+                     mapScale = 0, detailedRoadMap = 0;
+        std::string mapDir, findDataDir, centerX = "E139.4535129", centerY = "N35.4045044",
+                                         homeX = "E139.4535129", homeY = "N35.4045044";
+        std::int32_t dir = 0, dirEx = 0;
+        bool dirVisible = true, scaleVisible = true, drawText = false, homeVisible = true,
+             autoCommentDisp = true, mapShadowVisible = true;
+        std::string findPrefList;
+        bool mapServerUsed = false;
+        std::string mapServerURL, mapDownloadDir = "C:\\";
+        bool mapDataCacheUsed = false, mapDataDownloadEnabled = true;
+        std::int32_t mapDownloadData = 0;
+        bool mapProxyNameUsed = false;
+        std::string mapProxyName, trfServerURL;
+        bool trfServerUsed = false, trfProxyNameUsed = false;
+        std::string trfProxyName, mapServerUserID, mapServerPassword, trfServerUserID,
+            trfServerPassword;
+    };
+    const Props& props() const { return p_; }
+    Props& props() { return p_; }
+    const std::vector<plat::ComPtr<plat::IDispatch>>& UserPictures() const { return pictures_; }
+    std::int32_t mapScaleEx_ = 12800000;
+
+protected:
+    ~CQMV20Ctrl() override;
+    const plat::DispatchTable& DispTable() const override { return DQMTable(); }
+    const plat::EventTable& Events() const override { return DQMEventTable(); }
+    const plat::TypeInfo* ClassInfo() const override;
+    std::uint32_t MiscStatus() const override { return kMiscStatus; }
+    void DoPropExchange(plat::PropExchange& px) override;
+    void OnDraw(plat::Dc& dc, const plat::Rect& bounds, const plat::Rect& invalid) override;
+    bool OnSetExtent(plat::Size& size) override;
+    plat::LRESULT WindowProc(plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) override;
+    int OnCreate(const plat::CREATESTRUCT& cs) override;
+    void OnSize(int cx, int cy) override;
+    void OnDestroy() override;
+
+private:
+    void OnFontChanged();
+    void ReadViewRect(std::string& x1, std::string& y1, std::string& x2, std::string& y2);
+
+    std::int32_t mapId_ = 0;
+    // The framework sizes a new window through the extent before the map exists.
+    bool creatingWindow_ = false;
+    Props p_;
+    plat::FontHolder pinFont_;
+    plat::FontHolder mapFont_;
+    plat::FontHolder addressFont_;
+    bool errorDialogShow_ = true;
+    bool findPositionMarkVisible_ = true;
+    bool findMarkShown_ = false;
+    std::vector<plat::ComPtr<plat::IDispatch>> pictures_;
+    LastError lastErr_;
+    // The data path for which the missing-path message was last shown.
+    bool pathMessageShown_ = false;
+    std::string pathMessageFor_;
+};
+
+}  // namespace qmv20

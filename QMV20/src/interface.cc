@@ -1,0 +1,459 @@
+// The dispatch interface _DQM, the event interface _DQMV20Events, the type library QMV20Lib and
+// the server module of the library.
+#include <cstring>
+
+#include "platform/dispatch.h"
+#include "platform/events.h"
+#include "platform/server.h"
+#include "platform/text.h"
+#include "qmv20/qmv20ctrl.h"
+
+namespace qmv20 {
+
+using namespace plat;
+using detail::CallArgs;
+using P = CQMV20Ctrl::Props;
+
+namespace {
+
+CQMV20Ctrl* Ctrl(DispatchObject* self) { return static_cast<CQMV20Ctrl*>(self); }
+
+std::vector<VARTYPE> TypesOf(const char* types) {
+    std::vector<VARTYPE> v;
+    for (const char* c = types; *c; ++c) {
+        switch (*c) {
+        case 'L': v.push_back(VT_I4); break;
+        case 'B': v.push_back(VT_BOOL); break;
+        case 'S': v.push_back(VT_BSTR); break;
+        case 'D': v.push_back(VT_DISPATCH); break;
+        case 'V': v.push_back(VT_BYREF | VT_VARIANT); break;
+        case 'l': v.push_back(VT_BYREF | VT_I4); break;
+        case 'b': v.push_back(VT_BYREF | VT_BOOL); break;
+        case 's': v.push_back(VT_BYREF | VT_BSTR); break;
+        }
+    }
+    return v;
+}
+
+VARTYPE TypeOf(char r) {
+    switch (r) {
+    case 'B': return VT_BOOL;
+    case 'L': return VT_I4;
+    case 'S': return VT_BSTR;
+    case 'D': return VT_DISPATCH;
+    default: return VT_EMPTY;
+    }
+}
+
+// A method whose behaviour this control does not offer: checks the argument count, records
+// the failure and answers FALSE, -1, an empty text or no object.
+template <std::size_t N, char R>
+HRESULT UnavailableMethod(DispatchObject* self, CallArgs& args, Variant* result, std::uint32_t*) {
+    if (args.count() != N) return DISP_E_BADPARAMCOUNT;
+    Ctrl(self)->NotAvailable();
+    if (result) {
+        if constexpr (R == 'B') *result = Variant::Bool(false);
+        else if constexpr (R == 'L') *result = Variant::I4(-1);
+        else if constexpr (R == 'S') *result = Variant::Text("");
+        else if constexpr (R == 'D') *result = Variant::Dispatch(nullptr);
+        else result->Clear();
+    }
+    return S_OK;
+}
+
+template <std::size_t N, char R>
+Member Unavailable(const char* name, DISPID id, const char* types,
+                   std::vector<std::string> paramNames) {
+    Member m;
+    m.name = name;
+    m.id = id;
+    m.method = &UnavailableMethod<N, R>;
+    m.result = TypeOf(R);
+    m.params = TypesOf(types);
+    m.paramNames = std::move(paramNames);
+    return m;
+}
+
+// U(name, id, result, parameter types, parameter names...)
+#define U(name, id, r, types, ...) Unavailable<sizeof(types) - 1, r>(name, id, types, {__VA_ARGS__})
+
+Variant Make(bool v) { return Variant::Bool(v); }
+Variant Make(std::int32_t v) { return Variant::I4(v); }
+Variant Make(const std::string& v) { return Variant::Text(v); }
+
+template <auto F>
+HRESULT GetField(DispatchObject* self, CallArgs& args, Variant* result, std::uint32_t*) {
+    if (args.count() != 0) return DISP_E_BADPARAMCOUNT;
+    if (result) *result = Make(Ctrl(self)->props().*F);
+    return S_OK;
+}
+
+HRESULT GetUnavailable(DispatchObject* self, CallArgs& args, Variant*, std::uint32_t*) {
+    if (args.count() != 0) return DISP_E_BADPARAMCOUNT;
+    Ctrl(self)->ThrowNotAvailable();
+}
+
+HRESULT PutUnavailable(DispatchObject* self, CallArgs& args, Variant*, std::uint32_t*) {
+    if (args.count() != 1) return DISP_E_BADPARAMCOUNT;
+    Ctrl(self)->ThrowNotAvailable();
+}
+
+template <class T>
+constexpr VARTYPE VtOf() {
+    if constexpr (std::is_same_v<T, bool>) return VT_BOOL;
+    else if constexpr (std::is_same_v<T, std::int32_t>) return VT_I4;
+    else return VT_BSTR;
+}
+
+template <class T>
+struct FieldType;
+template <class T>
+struct FieldType<T P::*> {
+    using type = T;
+};
+
+// A persisted property: its getter reads the stored value; its setter is not offered.
+template <auto F>
+Member Stored(const char* name, DISPID id) {
+    using T = typename FieldType<decltype(F)>::type;
+    Member m;
+    m.name = name;
+    m.id = id;
+    m.get = &GetField<F>;
+    m.put = &PutUnavailable;
+    m.result = VtOf<T>();
+    m.putParams = {VtOf<T>()};
+    return m;
+}
+
+template <auto G>
+Member GetOnlyStoredPut(const char* name, DISPID id) {
+    Member m = PropertyGet<G>(name, id);
+    m.put = &PutUnavailable;
+    m.putParams = {m.result};
+    return m;
+}
+
+Member NoProperty(const char* name, DISPID id, VARTYPE type) {
+    Member m;
+    m.name = name;
+    m.id = id;
+    m.get = &GetUnavailable;
+    m.put = &PutUnavailable;
+    m.result = type;
+    m.putParams = {type};
+    return m;
+}
+
+}  // namespace
+
+const DispatchTable& DQMTable() {
+    using C = CQMV20Ctrl;
+    static const DispatchTable table("_DQM", kIidDQM, {
+        Stored<&P::mapDir>("MapDir", 1),
+        Stored<&P::centerX>("CenterX", 2),
+        Stored<&P::centerY>("CenterY", 3),
+        Stored<&P::dir>("Dir", 4),
+        Stored<&P::dirVisible>("DirVisible", 5),
+        Stored<&P::drawText>("DrawText", 6),
+        Stored<&P::homeX>("HomeX", 7),
+        Stored<&P::homeY>("HomeY", 8),
+        Stored<&P::layerAbove>("LayerAbove", 9),
+        Stored<&P::mapScale>("MapScale", 10),
+        Stored<&P::scaleVisible>("ScaleVisible", 11),
+        Stored<&P::scrollWidth>("ScrollWidth", 12),
+        Stored<&P::homeVisible>("HomeVisible", 13),
+        Stored<&P::macroMapEnabled>("MacroMapEnabled", 14),
+        Stored<&P::findEnabled>("FindEnabled", 15),
+        Stored<&P::printEnabled>("PrintEnabled", 16),
+        Stored<&P::setEnabled>("SetEnabled", 17),
+        Stored<&P::toolboxPoint>("ToolboxPoint", 18),
+        Stored<&P::toolboxVisible>("ToolboxVisible", 19),
+        Property<&C::GetCtrlPtr, &C::SetCtrlPtr>("CtrlPtr", 20),
+        Stored<&P::mapShadowVisible>("MapShadowVisible", 21),
+        Stored<&P::mapScroll>("MapScroll", 22),
+        Stored<&P::mousePointer>("MousePointer", 23),
+        Stored<&P::mapActionEnabled>("MapActionEnabled", 24),
+        Stored<&P::mapActionEnabledR>("MapActionEnabledR", 25),
+        Stored<&P::pinActionEnabled>("PinActionEnabled", 26),
+        Stored<&P::pinActionEnabledR>("PinActionEnabledR", 27),
+        Stored<&P::pinActionListShow>("PinActionListShow", 28),
+        Stored<&P::autoCommentDisp>("AutoCommentDisp", 29),
+        Stored<&P::findPrefList>("FindPrefList", 30),
+        GetOnlyStoredPut<&C::GetMapScaleEx>("MapScaleEx", 31),
+        GetOnlyStoredPut<&C::GetPinFont>("PinFont", 32),
+        GetOnlyStoredPut<&C::GetMapFont>("MapFont", 33),
+        NoProperty("QMSBar", 34, VT_DISPATCH),
+        Property<&C::GetErrorDialogShow, &C::SetErrorDialogShow>("ErrorDialogShow", 35),
+        Property<&C::GetFindPositionMarkVisible, &C::SetFindPositionMarkVisible>(
+            "FindPositionMarkVisible", 36),
+        Stored<&P::mapServerUsed>("MapServerUsed", 37),
+        GetOnlyStoredPut<&C::GetAddressFont>("AddressFont", 38),
+        Stored<&P::mapDataDownloadEnabled>("MapDataDownloadEnabled", 39),
+        NoProperty("DirVbs", 40, VT_I4),
+        Stored<&P::mapDownloadData>("MapDownloadData", 41),
+        Stored<&P::findDataDir>("FindDataDir", 42),
+        Stored<&P::dirEx>("DirEx", 43),
+        Stored<&P::trfServerUsed>("TrfServerUsed", 44),
+        Stored<&P::detailedRoadMap>("DetailedRoadMap", 45),
+        Stored<&P::mapServerURL>("MapServerURL", 46),
+        Stored<&P::mapDownloadDir>("MapDownloadDir", 47),
+        Stored<&P::mapDataCacheUsed>("MapDataCacheUsed", 49),
+        Stored<&P::trfServerURL>("TrfServerURL", 50),
+        Stored<&P::mapProxyNameUsed>("MapProxyNameUsed", 51),
+        Stored<&P::mapProxyName>("MapProxyName", 52),
+        Stored<&P::trfProxyNameUsed>("TrfProxyNameUsed", 53),
+        Stored<&P::trfProxyName>("TrfProxyName", 54),
+        Stored<&P::mapServerUserID>("MapServerUserID", 55),
+        GetOnlyStoredPut<&C::GetMapServerPassword>("MapServerPassword", 56),
+        Stored<&P::trfServerUserID>("TrfServerUserID", 57),
+        GetOnlyStoredPut<&C::GetTrfServerPassword>("TrfServerPassword", 58),
+
+        U("AddRouteLayer", 59, 'v', "D", "Disp"),
+        U("GetBitMapHolder", 60, 'D', "L", "index"),
+        U("SetRoutePointInMap", 61, 'B', "LLV", "m_nRouteID", "m_nIndex", "vpRoutePoint"),
+        U("SetRouteResultInMap", 62, 'B', "LVL", "m_nRouteID", "vpResult", "m_nSize"),
+        U("RemoveRouteLayer", 63, 'v', "D", "m_Dispatch"),
+        U("AddPicture", 64, 'B', "D", "pict"),
+        U("DelPicture", 65, 'B', "L", "Index"),
+        U("RouteResultVisibleInMap", 66, 'v', "LB", "m_nRouteID", "m_bInMapVisible"),
+        U("GetIconCount", 67, 'L', ""),
+        U("AddLayer", 68, 'B', "LBSL", "nLayerID", "bVisible", "sComment", "nPinIconID"),
+        U("SetLayer", 69, 'B', "LBSL", "nLayerID", "bVisible", "sComment", "nPinIconID"),
+        U("DeleteLayer", 70, 'B', "L", "nLayerID"),
+        U("FirstLayer", 71, 'L', ""),
+        U("GetLayer", 72, 'B', "Lbsl", "nLayerID", "pbVisible", "psComment", "pnPinIconID"),
+        U("GetLayerCount", 73, 'L', ""),
+        U("NextLayer", 74, 'L', "L", "nLayerID"),
+        U("MoveLayerTop", 75, 'B', "L", "nLayerID"),
+        U("MoveLayerBottom", 76, 'B', "L", "nLayerID"),
+        U("MoveLayer", 77, 'B', "LL", "nLayerID", "nPrevLayerID"),
+        U("AddCSVLayer", 78, 'B', "S", "psFileName"),
+        U("AddUnit", 79, 'B', "LLSSLSL", "nLayerID", "nUnitID", "x", "y", "nColorID", "psName", "nPinIconID"),
+        U("SetUnit", 80, 'B', "LLSSLSL", "nLayerID", "nUnitID", "x", "y", "nColorID", "psName", "nPinIconID"),
+        U("GetUnit", 81, 'B', "LLsslsl", "nLayerID", "nUnitID", "px", "py", "pnColorID", "psName", "nPinIconID"),
+        U("FirstUnit", 82, 'L', "L", "nLayerID"),
+        U("DeleteUnit", 83, 'B', "LL", "nLayerID", "nUnitID"),
+        U("GetUnitCount", 84, 'L', "L", "nLayerID"),
+        U("NextUnit", 85, 'L', "LL", "nLayerID", "nUnitID"),
+        U("IsUnitCommentVisible", 86, 'B', "LL", "nLayerID", "nUnitID"),
+        U("ShowUnitComment", 87, 'v', "LLB", "nLayerID", "nUnitID", "bVisible"),
+        U("SetCommentPoint", 88, 'B', "LLLL", "nLayerID", "nUnitID", "x", "y"),
+        U("GetCommentPoint", 89, 'B', "LLll", "nLayerID", "nUnitID", "x", "y"),
+        U("GetPalColor", 90, 'L', "LL", "nCol", "nRow"),
+        U("GetViewColor", 91, 'B', "LLll", "nKind", "nID", "nCol", "nRow"),
+        U("SetViewColor", 92, 'B', "LLLL", "nKind", "nID", "nCol", "nRow"),
+        U("SetDefaultViewColor", 93, 'B', "LL", "nKind", "nID"),
+        U("GetViewVisible", 94, 'B', "LLb", "nKind", "nID", "bVisible"),
+        U("SetViewVisible", 95, 'B', "LLB", "nKind", "nID", "bVisible"),
+        U("SetDefaultViewVisible", 96, 'B', "LL", "nKind", "nID"),
+        U("GetViewSymbol", 97, 'B', "LLbl", "nKind", "nID", "bVisible", "nIcon"),
+        U("SetViewSymbol", 98, 'B', "LLBLL", "nKind", "nID", "bVisible", "nIcon", "nType"),
+        U("SetDefaultViewSymbol", 99, 'B', "LLL", "nKind", "nID", "nType"),
+        U("GetViewGaiku", 100, 'B', "LLllbb", "nKind", "nID", "nCol", "nRow", "bVisible", "bPattern"),
+        U("SetViewGaiku", 101, 'B', "LLLLBBL", "nKind", "nID", "nCol", "nRow", "bVisible", "bPattern", "nType"),
+        U("ColRowCheck", 102, 'B', "LLl", "nCol", "nRow", "nPalID"),
+        U("PalID2ColRow", 103, 'v', "Lll", "nPalID", "nCol", "nRow"),
+        U("SetDefaultViewGaiku", 104, 'B', "LLL", "nKind", "nID", "nType"),
+        U("GetViewKindListCount", 105, 'L', "L", "nJunle"),
+        U("GetViewKindString", 106, 'S', "LL", "nJunle", "nKind"),
+        U("GetViewIDListCount", 107, 'L', "LL", "nJunle", "nKind"),
+        U("GetViewIDString", 108, 'S', "LLL", "nJunle", "nKind", "nID"),
+        U("SetHomePosition", 109, 'B', "SS", "sX", "sY"),
+        U("JumpMap", 110, 'B', "SSLL", "sCenterX", "sCenterY", "nScale", "nDir"),
+        U("Redraw", 111, 'v', ""),
+        U("RefreshDraw", 112, 'v', ""),
+        U("WinToBearing", 113, 'B', "LLss", "nWinX", "nWinY", "sBearingX", "sBearingY"),
+        U("BearingToWin", 114, 'B', "SSll", "sBearingX", "sBearingY", "nWinX", "nWinY"),
+        U("GetViewRect", 115, 'v', "ssss", "slViewX1", "slViewY1", "slViewX2", "slViewY2"),
+        U("DrawRange", 116, 'v', "BSSLL", "bVisible", "sX", "sY", "MaxM", "DistM"),
+        U("EntryPinIcon", 117, 'L', "S", "sFileName"),
+        U("HitCheckUnitByPoint", 118, 'L', "SS", "x", "y"),
+        U("HitCheckUnitByCircle", 119, 'L', "SSL", "sX", "sY", "nRadius"),
+        U("GetHitUnit", 120, 'v', "Lll", "nIndex", "pnLayerID", "pnUnitID"),
+        U("AddLinkLayer", 121, 'v', "D", "QMOCXName"),
+        U("RemoveLinkLayer", 122, 'v', "D", "QMOCXName"),
+        U("AddFigdata", 123, 'B', "LLLVB", "m_nLayerID", "m_nFigID", "m_nFigType", "vpFigData", "redraw"),
+        U("SetFigdata", 124, 'B', "LLLLV", "m_nLayerID", "m_nRedraw", "m_nFigID", "m_nFigType", "vpFigData"),
+        U("DeleteFigdata", 125, 'B', "LLB", "m_nLayerID", "m_nFigID", "redraw"),
+        U("SetFigInMapVisible", 126, 'B', "LB", "m_nLayerID", "m_bInMapVisible"),
+        U("SetFigInMapActionEnabled", 127, 'B', "LB", "m_nLayerID", "m_bActionEnabled"),
+        U("MoveFigdata", 128, 'B', "LLL", "m_nLayerID", "m_FigID", "m_nPrevID"),
+        U("MoveFigdataTop", 129, 'B', "LL", "m_nLayerID", "m_nFigID"),
+        U("MoveFigdataBottom", 130, 'B', "LL", "m_nLayerID", "m_nFigID"),
+        U("SetFigInfo", 131, 'B', "LLLVL", "m_nLayerID", "m_nFigID", "m_nFigType", "pvData", "m_SetType"),
+        U("CopyClip", 132, 'B', ""),
+        U("SetQMTable", 133, 'B', "S", "sFileName"),
+        U("SaveBmp", 134, 'B', "S", "sFileName"),
+        U("SaveQMTable", 135, 'B', "S", "sFileName"),
+        U("SelectUnit", 136, 'B', "LLB", "nLayerID", "nUnitID", "bSelect"),
+        U("IsUnitSelect", 137, 'B', "LL", "nLayerID", "nUnitID"),
+        U("PrintMap", 138, 'B', ""),
+        Method<&C::GetLastErr>("GetLastErr", 139, {"sLastErrorStr"}),
+        U("HitCheckUnitByPolygon", 140, 'L', "D", "Blist"),
+        U("PrintExMapDirect", 141, 'B', "SSLLBB", "CenterX", "CenterY", "nScaleID", "nDirID", "bScaleVisible", "bDirVisible"),
+        U("SaveExMapBmp", 142, 'B', "SLLSSLLBB", "sFileName", "nWidth", "nHeight", "CenterX", "CenterY", "nScaleID", "nDirID", "bScaleVisible", "bDirVisible"),
+        U("PrintExMap", 143, 'v', "SSLBB", "CenterX", "CenterY", "nScaleID", "bScaleVisible", "bDirVisible"),
+        U("SetLayerIconSize", 144, 'v', "LLL", "nLayerID", "lWidth", "lHeight"),
+        U("ShowFind", 145, 'B', "S", "sGenre"),
+        U("ShowMacroMap", 146, 'B', ""),
+        U("EntryMousePointer", 147, 'L', "S", "sFileName"),
+        U("ChangeCD", 148, 'v', ""),
+        U("IsMapDirOK", 149, 'B', ""),
+        U("SetUnitIconSize", 150, 'v', "LLLL", "nLayerID", "nUnitID", "lWidth", "lHeight"),
+        U("AddBackBitmap", 151, 'v', "SSSSSS", "sKey", "sFileName", "x1", "y1", "x2", "y2"),
+        U("RemoveBackBitmap", 152, 'v', "S", "sKey"),
+        U("ClearBackBitmap", 153, 'v', ""),
+        U("SetEnableLayerEvent", 154, 'v', "LB", "nLayerID", "Enabled"),
+        U("GetFigArrowCrd", 155, 'B', "LLV", "nLayerID", "nFigID", "vpData"),
+        U("ShowSetMap", 156, 'B', ""),
+        U("CreatePinIconPictureDisp", 157, 'D', "S", "pFileName"),
+        U("ScrollMove", 158, 'v', "L", "nDir"),
+        U("SetCommentColor", 159, 'B', "LLLL", "nLayerID", "nUnitUD", "nPenCol", "nBackCol"),
+        U("GetCommentColor", 160, 'B', "LLll", "nLayerID", "nUnitUD", "pnPenCol", "pnBackCol"),
+        U("BearingToWinVbs", 161, 'B', "SSVV", "sBearingX", "sBearingY", "nWinX", "nWinY"),
+        U("WinToBearingVbs", 162, 'B', "LLVV", "nWinX", "nWinY", "sBearingX", "sBearingY"),
+        U("GetViewVisibleVbs", 163, 'B', "LLV", "nKind", "nID", "bVisible"),
+        U("GetViewSymbolVbs", 164, 'B', "LLVV", "nKind", "nID", "bVisible", "nIcon"),
+        U("AddUnitEx", 165, 'B', "LLSSLLLLBSLLB", "nLayerID", "nUnitID", "sPointX", "sPointY", "nOffsetX", "nOffsetY", "nPenColor", "nBrushColor", "bVisible", "sComment", "nIconColor", "nIconID", "bRedraw"),
+        U("GetLayerVbs", 166, 'B', "LVVV", "nLayerID", "pbVisible", "psComment", "pnPinIconID"),
+        U("GetUnitVbs", 167, 'B', "LLVVVVV", "nLayerID", "nUnitID", "px", "py", "pnColorID", "psName", "pnPinIconID"),
+        U("GetHitUnitVbs", 168, 'v', "LVV", "nIndex", "pnLayerID", "pnUnitID"),
+        U("GetViewColorVbs", 169, 'B', "LLVV", "nKind", "nID", "nCol", "nRow"),
+        U("GetViewGaikuVbs", 170, 'B', "LLVVVV", "nKind", "nID", "nCol", "nRow", "bVisible", "bPattern"),
+        U("GetCommentPointVbs", 171, 'B', "LLVV", "nLayerID", "nUnitID", "x", "y"),
+        U("GetViewRectVbs", 172, 'v', "VVVV", "slViewX1", "slViewY1", "slViewX2", "slViewY2"),
+        U("GetCommentColorVbs", 173, 'B', "LLVV", "nLayerID", "nUnitID", "pnPenCol", "pnBackCol"),
+        Method<&C::GetLastErrVbs>("GetLastErrVbs", 174, {"sLastErrorStr"}),
+        U("StopMapDownload", 175, 'B', ""),
+        U("GetTrafficInfomation", 176, 'B', ""),
+        U("ClearTrafficInfomation", 177, 'B', ""),
+        U("GetTrafficJamInfomation", 178, 'B', "LLb", "lngRoadKind", "lngJamKind", "blnVisible"),
+        U("SetTrafficJamInfomation", 179, 'B', "LLB", "lngRoadKind", "lngJamKind", "blnVisible"),
+        U("GetTrafficRegInfomation", 180, 'B', "Lb", "lngRoadKind", "blnVisible"),
+        U("SetTrafficRegInfomation", 181, 'B', "LB", "lngRoadKind", "blnVisible"),
+        U("GetTrafficJamColor", 182, 'B', "Lll", "lngJamKind", "lngCol", "lngRow"),
+        U("SetTrafficJamColor", 183, 'B', "LLL", "lngJamKind", "lngCol", "lngRow"),
+        U("GetTrafficRegColor", 184, 'B', "ll", "lngCol", "lngRow"),
+        U("SetTrafficRegColor", 185, 'B', "LL", "lngCol", "lngRow"),
+        U("GetTrafficSAPAInfomation", 186, 'B', "b", "blnVisible"),
+        U("SetTrafficSAPAInfomation", 187, 'B', "B", "blnVisible"),
+        U("GetTrafficParkInfomation", 188, 'B', "b", "blnVisible"),
+        U("SetTrafficParkInfomation", 189, 'B', "B", "blnVisible"),
+        U("HitCheckTrfByPoint", 190, 'B', "SSllll", "BearingX", "BearingY", "plngRCount", "plngOCount", "plngPCount", "plngSCount"),
+        U("GetHitTrfInfomation", 191, 'B', "LLssss", "lngKind", "lngIndex", "strInfo1", "strInfo2", "strInfo3", "strInfo4"),
+        U("CheckMapDataVersion", 192, 'B', ""),
+        Method<&C::AboutBox>("AboutBox", DISPID_ABOUTBOX),
+    }, "Dispatch interface for Orvandel Map Control V20");
+    return table;
+}
+
+const EventTable& DQMEventTable() {
+    using S = std::string;
+    using L = std::int32_t;
+    static const EventTable events("_DQMV20Events", kIidDQMV20Events, {
+        Event<>("MaploadStart", 1),
+        Event<S, S>("OnMapClick", 2, {"sClickX", "sClickY"}),
+        Event<S, S, L, L, L>("OnPinClick", 3, {"sClickX", "sClickY", "nLayerID", "nUnitCount", "nHitCount"}),
+        Event<S, S, S, S, S, S, L>("MaploadComplete", 4, {"sMinX", "sMinY", "sMaxX", "sMaxY", "sCenterX", "sCenterY", "nScaleID"}),
+        Event<S, S, S, S, S, S, L, L>("RedrawComplete", 5, {"sMinX", "sMinY", "sMaxX", "sMaxY", "sCenterX", "sCenterY", "nScaleID", "nLayer"}),
+        Event<S, S, S, S, S>("OnFindComplete", 6, {"sKenCode", "sGenre", "sPointName", "sCenterX", "sCenterY"}),
+        Event<S, S, L, L>("OnPinDblClick", 7, {"sClickX", "sClickY", "nLayerID", "nUnitID"}),
+        Event<S, S>("OnMapDblClick", 8, {"sClickX", "sClickY"}),
+        Event<S, S, L, L, L>("OnPinClickR", 9, {"sClickX", "sClickY", "nLayer", "nUnitNo", "nUnit"}),
+        Event<S, S>("OnMapClickR", 10, {"sClickX", "sClickY"}),
+        Event<S, S>("OnMapDblClickR", 11, {"sClickX", "sClickY"}),
+        Event<S, S, L, L>("OnPinDblClickR", 12, {"sClickX", "sClickY", "nLayerID", "nUnitID"}),
+        Event<>("OnChangeScaleComplete", 13),
+        Event<>("OnSetColorComplete", 14),
+        Event<>("OnPrintComplete", 15),
+        Event<>("OnChangeDirComplete", 16),
+        Event<>("OnJumpMapComplete", 17),
+        Event<L>("MapDataDownloadStart", 18, {"nCount"}),
+        Event<L>("MapDataDownloadComplete", 19, {"nStatus"}),
+        StockKeyDown(),
+        StockKeyPress(),
+        StockKeyUp(),
+        StockMouseDown(),
+        StockMouseMove(),
+        StockMouseUp(),
+    }, "Event interface for Orvandel Map Control V20");
+    return events;
+}
+
+namespace {
+
+TypeInfo MakeEnum(const char* name, std::vector<const char*> utf8Names,
+                  std::vector<const char*> utf8Help = {}) {
+    TypeInfo t;
+    t.kind = TypeKind::Enum;
+    t.name = name;
+    for (std::size_t i = 0; i < utf8Names.size(); ++i) {
+        EnumValue v;
+        v.name = Sjis(utf8Names[i]);
+        v.value = static_cast<std::int32_t>(i);
+        v.help = Sjis(i < utf8Help.size() ? utf8Help[i] : utf8Names[i]);
+        t.values.push_back(std::move(v));
+    }
+    return t;
+}
+
+const TypeInfo& CoClass() {
+    static const TypeInfo coclass =
+        MakeCoClass(kClsidQMV20, "QMV20", "Orvandel Map Control V20", DQMTable(), DQMEventTable());
+    return coclass;
+}
+
+}  // namespace
+
+const TypeInfo* CQMV20Ctrl::ClassInfo() const { return &CoClass(); }
+
+const TypeLibInfo& TypeLib() {
+    static const TypeInfo tbpoint =
+        MakeEnum("TBPOINT", {"Center", "TopLeft", "BottomLeft", "TopRight", "BottomRight"});
+    static const TypeInfo mapac = MakeEnum(
+        "MAPAC",
+        {"スクロールなし", "スムーススクロール", "クリックスクロール",
+         "スムーススクロールピンクリック可", "クリックスクロールピンクリック可"},
+        {"スクロールなし", "スムーススクロール", "クリックスクロール",
+         "スムーススクロール - ピンクリック可", "クリックスクロール - ピンクリック可"});
+    static const TypeInfo ptcur = MakeEnum("PTCUR", {"矢印", "Iビーム", "砂時計", "クロス", "上矢印"});
+    static const TypeInfo downdata = MakeEnum("DOWNDATA", {"通常", "分割"});
+    static const TypeLibInfo lib = [] {
+        TypeLibInfo t;
+        t.libid = kLibidQMV20;
+        t.major = 2;
+        t.minor = 0;
+        t.name = "QMV20Lib";
+        t.help = "Orvandel Map Control V20";
+        t.helpFile = "QMV20.hlp";
+        t.types = {&DQMTable().Info(), &DQMEventTable().Info(), &CoClass(),
+                   &tbpoint, &mapac, &ptcur, &downdata};
+        return t;
+    }();
+    return lib;
+}
+
+const ServerModule& Module() {
+    static const ServerModule m = [] {
+        ServerModule s;
+        s.typeLib = &TypeLib();
+        ClassDef c;
+        c.clsid = kClsidQMV20;
+        c.progId = kProgId;
+        c.typeName = "Orvandel Map Control V20";
+        c.create = &CQMV20Ctrl::CreateInstance;
+        c.control = true;
+        c.insertable = true;
+        c.miscStatus = kMiscStatus;
+        c.toolboxBitmap = 1;
+        c.threadingModel = "Apartment";
+        s.classes.push_back(c);
+        return s;
+    }();
+    return m;
+}
+
+}  // namespace qmv20
+
+PLAT_COM_SERVER_EXPORTS(qmv20::Module)

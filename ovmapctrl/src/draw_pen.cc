@@ -1,0 +1,191 @@
+#include "draw_pen.h"
+
+#include <cmath>
+#include <span>
+#include <vector>
+
+const std::int8_t kWaveOffsets[kWavePeriod] = {0, 1,  2,  2,  3,  3,  3,  3,  2,  2,  1,
+                                               0, -1, -2, -2, -3, -3, -3, -3, -2, -2, -1};
+
+const std::uint8_t kFillPatternRows[kFillPatterns][8] = {
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // solid fill colour
+    {0x03, 0x06, 0x0C, 0x18, 0x30, 0x60, 0xC0, 0x81},  // rising diagonal stripes
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},  // grid
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
+    {0xC0, 0x60, 0x30, 0x18, 0x0C, 0x06, 0x03, 0x81},  // falling diagonal stripes
+    {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // horizontal stripes
+    {0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0},  // vertical stripes
+    {0xFF, 0xAA, 0xFF, 0xAA, 0xFF, 0xAA, 0xFF, 0xAA},  // fine lattice
+    {0xFF, 0xFF, 0xC3, 0xFF, 0x00, 0xFF, 0xC3, 0xFF},  // brick-like rows
+    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},  // checkerboard
+    {0x6D, 0xAB, 0xAB, 0xAB, 0xC7, 0xC7, 0xEF, 0xFF},  // marsh glyph
+};
+
+namespace {
+
+plat::ColorRef Ref(std::int32_t colour) { return plat::ColorRef(std::uint32_t(colour)); }
+
+plat::PenStyle StyleOfKind(int kind) {
+    switch (kind) {
+        case 2:
+            return plat::PenStyle::Dash;
+        case 3:
+            return plat::PenStyle::Dot;
+        case 4:
+            return plat::PenStyle::DashDot;
+        case 5:
+            return plat::PenStyle::DashDotDot;
+        case 7:
+            return plat::PenStyle::User;
+        default:
+            return plat::PenStyle::Solid;
+    }
+}
+
+void DrawWith(plat::Dc& dc, const plat::Pen& pen, std::span<const plat::Point> dots) {
+    plat::Pen old = dc.SelectPen(pen);
+    dc.Polyline(dots);
+    dc.SelectPen(old);
+}
+
+// The wavy path: from the first dot, one step per dot along every segment, each step moved off
+// the line by the wave offset of its phase; the phase runs on across the segments.
+std::vector<plat::Point> WavyPath(const plat::Point* dots, int count) {
+    std::vector<plat::Point> path{dots[0]};
+    int phase = 0;
+    for (int s = 0; s + 1 < count; ++s) {
+        const plat::Point& p = dots[s];
+        const plat::Point& q = dots[s + 1];
+        double dx = double(q.x) - p.x;
+        double dy = double(q.y) - p.y;
+        double len = std::sqrt(dx * dx + dy * dy);
+        double steps = std::trunc(len);
+        if (steps < 1) continue;
+        double t = std::atan2(dy, dx);
+        double sn = std::sin(t), cs = std::cos(t);
+        for (double i = 0; i < steps; ++i) {
+            int o = kWaveOffsets[phase % kWavePeriod];
+            ++phase;
+            double x = p.x + i * dx / len - sn * o + 0.5;
+            double y = p.y + i * dy / len + cs * o + 0.5;
+            path.push_back(plat::Point{std::int32_t(x), std::int32_t(y)});
+        }
+    }
+    return path;
+}
+
+plat::Pen PenOfWord(std::uint16_t fillWord, int width, std::int32_t colour) {
+    if (colour == -1) return plat::Pen::Null();
+    plat::PenStyle style;
+    switch (fillWord & 0x7F00) {
+        case 0x100:
+            style = plat::PenStyle::Solid;
+            break;
+        case 0x200:
+            style = plat::PenStyle::Dash;
+            break;
+        case 0x300:
+            style = plat::PenStyle::Dot;
+            break;
+        case 0x400:
+            style = plat::PenStyle::DashDot;
+            break;
+        case 0x500:
+            style = plat::PenStyle::DashDotDot;
+            break;
+        default:
+            return plat::Pen::Null();
+    }
+    if (width <= 1) return plat::Pen::Cosmetic(style, Ref(colour));
+    return plat::Pen::Geometric(style, width, Ref(colour));
+}
+
+plat::Brush BrushOfWord(std::uint16_t fillWord, std::int32_t fillColour) {
+    if (fillColour == -1) return plat::Brush::Null();
+    plat::ColorRef b = Ref(fillColour);
+    switch (fillWord & 15) {
+        case 1:
+            return plat::Brush::Solid(b);
+        case 2:
+            return plat::Brush::Hatch(plat::HatchStyle::BDiagonal, b);
+        case 3:
+            return plat::Brush::Hatch(plat::HatchStyle::Cross, b);
+        case 4:
+            return plat::Brush::Hatch(plat::HatchStyle::DiagCross, b);
+        case 5:
+            return plat::Brush::Hatch(plat::HatchStyle::FDiagonal, b);
+        case 6:
+            return plat::Brush::Hatch(plat::HatchStyle::Horizontal, b);
+        case 7:
+            return plat::Brush::Hatch(plat::HatchStyle::Vertical, b);
+        default:
+            return plat::Brush::Null();
+    }
+}
+
+// The 32 x 32 pattern tile of a pattern number 0..10: its 8 x 8 tile four times each way.
+plat::MonoBitmap PatternTile(int number) {
+    plat::MonoBitmap tile(32, 32);
+    const std::uint8_t* rows = kFillPatternRows[number];
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) tile.SetBit(x, y, (rows[y & 7] >> (7 - (x & 7))) & 1);
+    }
+    return tile;
+}
+
+}  // namespace
+
+void PenPolyline(plat::Dc& dc, const plat::Point* dots, int count, int width, int penKind,
+                 std::int32_t colour, std::int32_t gapColour) {
+    if (dots == nullptr || count < 2) return;
+    std::span<const plat::Point> line(dots, std::size_t(count));
+    if (gapColour != -1) {
+        DrawWith(dc, plat::Pen::Geometric(plat::PenStyle::Solid, width, Ref(gapColour)), line);
+    }
+    if (penKind < 1 || penKind > 7 || colour == -1) return;
+    if (penKind == 6) {
+        std::vector<plat::Point> path = WavyPath(dots, count);
+        if (path.size() < 2) return;
+        plat::Pen pen = width <= 1
+                            ? plat::Pen::Cosmetic(plat::PenStyle::Solid, Ref(colour))
+                            : plat::Pen::Geometric(plat::PenStyle::Solid, width, Ref(colour));
+        DrawWith(dc, pen, path);
+        return;
+    }
+    std::span<const std::uint32_t> user;
+    if (penKind == 7) user = kUserDash;
+    DrawWith(dc, plat::Pen::Geometric(StyleOfKind(penKind), width, Ref(colour), user), line);
+}
+
+void FillPolygon(plat::Dc& dc, const plat::Point* dots, int count, std::uint16_t fillWord,
+                 int penWidth, std::int32_t colour, std::int32_t fillColour) {
+    if (dots == nullptr || count < 2) return;
+    std::span<const plat::Point> shape(dots, std::size_t(count));
+    if (fillWord & kFillPenAndBrush) {
+        plat::Pen pen = PenOfWord(fillWord, penWidth, colour);
+        plat::Brush brush = BrushOfWord(fillWord, fillColour);
+        if (pen.Desc().style == plat::PenStyle::Null &&
+            brush.Desc().kind == plat::BrushKind::Null) {
+            return;
+        }
+        plat::Pen oldPen = dc.SelectPen(pen);
+        plat::Brush oldBrush = dc.SelectBrush(brush);
+        dc.Polygon(shape);
+        dc.SelectBrush(oldBrush);
+        dc.SelectPen(oldPen);
+        return;
+    }
+    if (fillColour == -1) return;
+    int number = fillWord & 15;
+    plat::Brush brush = number < kFillPatterns ? plat::Brush::Pattern(PatternTile(number))
+                                               : plat::Brush::Solid(Ref(fillColour));
+    plat::ColorRef oldText = dc.SetTextColor(Ref(colour == -1 ? fillColour : colour));
+    plat::ColorRef oldBk = dc.SetBkColor(Ref(fillColour));
+    plat::Pen oldPen = dc.SelectPen(plat::Pen::Null());
+    plat::Brush oldBrush = dc.SelectBrush(brush);
+    dc.Polygon(shape);
+    dc.SelectBrush(oldBrush);
+    dc.SelectPen(oldPen);
+    dc.SetBkColor(oldBk);
+    dc.SetTextColor(oldText);
+}

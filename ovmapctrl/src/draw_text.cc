@@ -1,0 +1,118 @@
+#include "draw_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "draw_pen.h"
+#include "platform/text.h"
+
+void TextExtent(const plat::Dc& dc, std::int32_t* width, std::int32_t* height,
+                std::string_view text) {
+    std::int32_t w = 0, h = 0;
+    for (;;) {
+        std::size_t end = text.find("\r\n");
+        plat::Size line = dc.GetTextExtent(text.substr(0, end));
+        w = std::max(w, line.cx);
+        h += line.cy;
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 2);
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+void TextAnchorRect(int kind, std::int32_t x, std::int32_t y, GeoRect* out, std::int32_t w,
+                    std::int32_t h) {
+    std::int32_t hw = (w + 1) / 2, hh = (h + 1) / 2;
+    switch (kind) {
+        case kTextAnchorTop:
+            *out = GeoRect{x - hw, y, x + hw, y + h};
+            break;
+        case kTextAnchorLeft:
+            *out = GeoRect{x, y - hh, x + w, y + hh};
+            break;
+        case kTextAnchorCentre:
+            *out = GeoRect{x - hw, y - hh, x + hw, y + hh};
+            break;
+        case kTextAnchorBottom:
+            *out = GeoRect{x - hw, y - h, x + hw, y};
+            break;
+        default:
+            *out = GeoRect{x, y, x + w, y + h};
+            break;
+    }
+}
+
+namespace {
+
+// The eight neighbour offsets of the halo.
+constexpr plat::Point kHalo[8] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
+                                  {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+constexpr std::int32_t kHaloWhite = 0xFFFFFF;
+
+plat::Rect Box(const GeoRect& r, int dx = 0, int dy = 0) {
+    return plat::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+void Text(plat::Dc& dc, std::string_view text, const GeoRect& box, std::int32_t colour, int dx,
+          int dy) {
+    dc.SetTextColor(plat::ColorRef(std::uint32_t(colour)));
+    dc.DrawText(text, Box(box, dx, dy), plat::kDtWordBreak);
+}
+
+}  // namespace
+
+void DrawFramedTextOn(plat::Dc& dc, const GeoRect& clip, DrawTextRecord* record, std::int32_t x,
+                      std::int32_t y, const DrawStyle& style, std::int32_t length,
+                      const char* text) {
+    if (record == nullptr) return;
+    std::size_t n = 0;
+    if (text != nullptr && length > 0) n = strnlen(text, std::size_t(length));
+    plat::Cp932Copy(record->text, sizeof record->text, std::string_view(text ? text : "", n));
+    std::string_view s(record->text);
+
+    std::int32_t w = 0, h = 0;
+    TextExtent(dc, &w, &h, s);
+    GeoRect box{};
+    TextAnchorRect(record->anchor, x, y, &box, w, h);
+    const plat::Point frame[5] = {{box.left - 3, box.top - 2},
+                                  {box.right + 2, box.top - 2},
+                                  {box.right + 2, box.bottom},
+                                  {box.left - 3, box.bottom},
+                                  {box.left - 3, box.top - 2}};
+
+    bool hadClip = dc.HasClip();
+    plat::Region oldClip = dc.GetClipRegion();
+    plat::ColorRef oldText = dc.GetTextColor();
+    plat::BkMode oldMode = dc.SetBkMode(plat::BkMode::Transparent);
+    dc.SelectClipRegion(
+        plat::Region(plat::Rect{clip.left, clip.top, clip.right + 1, clip.bottom + 1}));
+
+    int kind = style.Flags & 7;
+    if (kind == kFrameHalo || kind == kFrameHaloOutline) {
+        for (const plat::Point& o : kHalo) Text(dc, s, box, kHaloWhite, o.x, o.y);
+    }
+    if (kind == kFrameBox) FillPolygon(dc, frame, 4, 0x8001, 1, -1, style.Colour[1]);
+    if (kind == kFrameOutline || kind == kFrameHaloOutline) {
+        PenPolyline(dc, frame, 5, 1, 1, style.Colour[1], -1);
+    }
+    if (kind == kFrameBoxOutline)
+        FillPolygon(dc, frame, 4, 0x8101, 1, style.Colour[0], style.Colour[1]);
+
+    std::int32_t colour = (style.Flags & ~0x8000) != 0 ? style.Colour[0] : style.Colour[1];
+    if (colour != -1) Text(dc, s, box, colour, 0, 0);
+
+    if (record->selected == 1) {
+        plat::Rect mark{box.left - 3, box.top - 2, box.right + 2, box.bottom};
+        dc.DrawFocusRect(mark);
+        dc.InvertRect(mark);
+    }
+
+    if (hadClip) {
+        dc.SelectClipRegion(oldClip);
+    } else {
+        dc.RemoveClip();
+    }
+    dc.SetBkMode(oldMode);
+    dc.SetTextColor(oldText);
+}

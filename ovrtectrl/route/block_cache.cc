@@ -1,0 +1,701 @@
+#include "block_cache.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "geodata/lzw.h"
+#include "geodata/mesh.h"
+#include "geodata/volume.h"
+#include "platform/bytes.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+namespace rte {
+
+namespace {
+
+constexpr std::uint16_t kFreeList = 512;  // sentinel of the free list
+constexpr std::uint16_t kUsedList = 513;  // sentinel of the used list
+constexpr std::size_t kListNodes = 514;
+
+// The route file's head holds the route data version in decimal.
+constexpr std::size_t kRouteHeadBytes = 256;
+// A block file larger than this cannot hold a block that the budget could pay for.
+constexpr std::uint64_t kStdFileMaxBytes = 32u * 1024u * 1024u;
+// The largest data a block may have: its charge must fit the whole budget.
+constexpr std::uint32_t kLargestBlock = kCacheBudgetBytes - 16;
+
+// The group table: the class 3 block (0x3300A, key 1).
+constexpr std::uint32_t kGroupTableKind = 0x3300A;
+constexpr std::uint32_t kGroupTableKey = 1;
+
+struct Store {
+    // The data set.
+    std::string path;
+    geodata::VolumeSet volumes{HostPathOf};
+    std::array<std::unique_ptr<geodata::Volume>, kTollBodies> bodies;
+    std::unique_ptr<geodata::Volume> routeFile;  // the route volume when it is a file of its own
+    const geodata::Volume* route = nullptr;      // the route volume (may be map volume 0)
+    std::int32_t routeVersion = 0;
+    int selectedBody = -1;
+    std::uint32_t selectedBodyBit = 0;
+
+    // The cache.
+    std::array<RteCacheSlot, kCacheSlots> slots{};
+    std::array<std::uint16_t, kListNodes> prev{};
+    std::array<std::uint16_t, kListNodes> next{};
+    std::array<bool, kCacheSlots> used{};
+    MemPool budget = 0;
+
+    Store() { EmptyLists(); }
+
+    static std::string HostPathOf(std::string_view systemPath) {
+        std::optional<std::string> native = plat::NativePath(systemPath);
+        return native ? *native : std::string();
+    }
+
+    void EmptyLists() {
+        prev[kUsedList] = next[kUsedList] = kUsedList;
+        prev[kFreeList] = next[kFreeList] = kFreeList;
+        for (std::uint16_t s = 0; s < kCacheSlots; ++s) {
+            InsertBefore(s, kFreeList);  // at the tail: the free list runs 0 to 511
+            used[s] = false;
+        }
+    }
+
+    void Unlink(std::uint16_t s) {
+        next[prev[s]] = next[s];
+        prev[next[s]] = prev[s];
+    }
+    // Inserts s in front of `at` (before a sentinel: at the tail of its list).
+    void InsertBefore(std::uint16_t s, std::uint16_t at) {
+        prev[s] = prev[at];
+        next[s] = at;
+        next[prev[at]] = s;
+        prev[at] = s;
+    }
+    // Inserts s right behind `at` (behind a sentinel: at the head of its list).
+    void InsertAfter(std::uint16_t s, std::uint16_t at) {
+        next[s] = next[at];
+        prev[s] = at;
+        prev[next[at]] = s;
+        next[at] = s;
+    }
+};
+
+Store& S() {
+    static Store store;
+    return store;
+}
+
+std::uint32_t ClassOf(std::uint32_t kind) { return (kind >> 16) & 0xFF; }
+std::uint32_t ReaderOf(std::uint32_t kind) { return kind >> 24; }
+
+bool VolumesOpen() { return !S().volumes.empty(); }
+
+std::int32_t CurrentVolume() { return static_cast<std::int32_t>(S().volumes.currentIndex()); }
+
+void FreeAllBlocks() {
+    Store& st = S();
+    for (std::uint16_t s = 0; s < kCacheSlots; ++s) {
+        RteBlockFree(st.slots[s].block);
+        st.slots[s] = RteCacheSlot{};
+    }
+    st.EmptyLists();
+}
+
+// A copy of a path given to the store: at most 259 characters (not cutting a double-byte
+// character) and one trailing separator dropped.
+std::string TakePath(const char* path) {
+    if (path == nullptr) return {};
+    std::string p(path, strnlen(path, kRteDataPathMax + 1));
+    p.resize(plat::Cp932CutLength(p, kRteDataPathMax));
+    if (!p.empty() && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+    return p;
+}
+
+std::unique_ptr<geodata::Volume> OpenVolumeFile(const std::string& dataPath,
+                                                const std::string& name) {
+    std::string systemPath;
+    if (!geodata::VolumeJoinPath(dataPath, name, &systemPath)) return nullptr;
+    const std::string host = Store::HostPathOf(systemPath);
+    if (host.empty()) return nullptr;
+    return geodata::Volume::open(host);
+}
+
+// The decimal number at the start of the route file's head; 0 when there is none. Values
+// beyond 32 bits stay at the limit.
+std::int32_t ParseVersion(const std::uint8_t* head, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && (head[i] == ' ' || head[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < n && (head[i] == '+' || head[i] == '-')) negative = head[i++] == '-';
+    std::int64_t v = 0;
+    for (; i < n && head[i] >= '0' && head[i] <= '9'; ++i) {
+        v = v * 10 + (head[i] - '0');
+        if (v > INT32_MAX) v = INT32_MAX;
+    }
+    return static_cast<std::int32_t>(negative ? -v : v);
+}
+
+void CloseVolumes() {
+    Store& st = S();
+    st.volumes.close();
+    for (auto& b : st.bodies) b.reset();
+    st.routeFile.reset();
+    st.route = nullptr;
+    st.routeVersion = 0;
+    st.selectedBody = -1;
+    st.selectedBodyBit = 0;
+}
+
+void OpenVolumes(const char* path, int routeDataNo) {
+    Store& st = S();
+    CloseVolumes();
+    st.path = TakePath(path);
+
+    // The volume list: four lines per volume, the fourth the volume file's name.
+    std::string listPath;
+    if (!geodata::VolumeJoinPath(st.path, geodata::kVolumeListName, &listPath)) return;
+    std::vector<std::uint8_t> list;
+    const std::string listHost = Store::HostPathOf(listPath);
+    if (listHost.empty() || !geodata::FileLoadWhole(listHost, &list)) return;
+    if (geodata::VolumeListNames(list).empty()) return;  // every block from block files
+
+    st.volumes.open(st.path);
+
+    for (int b = 0; b < kTollBodies; ++b) {
+        char name[32];
+        std::snprintf(name, sizeof name, "BODY%02d\\OVCHG001.STD", b);
+        st.bodies[static_cast<std::size_t>(b)] = OpenVolumeFile(st.path, name);
+    }
+
+    if (routeDataNo != 0) {
+        char name[48];
+        std::snprintf(name, sizeof name, "ROUTE%02d\\OVRTE%03d.STD", routeDataNo / 10,
+                      routeDataNo);
+        std::unique_ptr<geodata::Volume> v = OpenVolumeFile(st.path, name);
+        std::uint8_t head[kRouteHeadBytes];
+        if (v && v->readAt(geodata::kVolumeFileBase, head, sizeof head)) {
+            st.routeVersion = ParseVersion(head, sizeof head);
+            st.routeFile = std::move(v);
+            st.route = st.routeFile.get();
+        }
+    } else {
+        st.route = st.volumes.at(0);
+        st.routeVersion = 0;
+    }
+}
+
+// The volume that holds the blocks of a class.
+const geodata::Volume* ClassVolume(std::uint32_t cls) {
+    Store& st = S();
+    switch (cls) {
+    case 1:
+        return st.volumes.current();
+    case 3:
+    case 4:
+        return st.route;
+    case 5:
+        return st.selectedBody >= 0 ? st.bodies[static_cast<std::size_t>(st.selectedBody)].get()
+                                    : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+bool IsMeshGroupKind(std::uint32_t kind) {
+    switch (kind) {
+    case 0x32204: case 0x32208: case 0x33206: case 0x41221: case 0x51221:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The index block that lists a kind of classes 3, 4 and 5 (mesh group kinds aside).
+bool RouteIndexOf(std::uint32_t kind, std::uint32_t key, std::uint32_t* indexKind,
+                  std::uint32_t* indexKey) {
+    switch (kind) {
+    case 0x32104: case 0x32108: case 0x32110: case 0x33009: case 0x3300A: case 0x33010:
+    case 0x33103: case 0x33104: case 0x33105: case 0x33107: case 0x33108: case 0x33117:
+    case 0x33401: case 0x41101: case 0x41111: case 0x41141: case 0x51101: case 0x51102:
+    case 0x51104: case 0x51141:
+        *indexKind = kind & 0xFFFF0000u;
+        *indexKey = 0;
+        return true;
+    case 0x33211:
+        *indexKind = 0x33108;
+        *indexKey = key & 0xFF80FF80u;
+        return true;
+    case 0x51291:
+        *indexKind = 0x51102;
+        *indexKey = 1;
+        return true;
+    case 0x51293:
+        *indexKind = 0x51104;
+        *indexKey = 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Loads a block that an index lookup needs, as user 0. Its state when it did not end loaded
+// (-5 when no slot could be had), else 0 with its slot. A block read while map volumes are
+// open gets the current volume as its tag, so that it is found again while that volume stays
+// current.
+std::int8_t LoadIndexBlock(std::uint32_t kind, std::uint32_t key, std::uint16_t* slot) {
+    const std::uint16_t s = RteCacheLoad(kUserIndex, kind, key, 0, 0);
+    if (s == kCacheNoSlot) return kCacheReadFailed;
+    RteCacheSlot& r = S().slots[s];
+    if (r.state != kCacheLoaded) {
+        const std::int8_t state = r.state;
+        RteCacheRelease(kUserIndex, s, 0);
+        return state == kCacheFree || state == kCacheLoading ? kCacheReadFailed : state;
+    }
+    if (VolumesOpen()) r.volumeTag = CurrentVolume();
+    *slot = s;
+    return 0;
+}
+
+struct Located {
+    const geodata::Volume* volume = nullptr;
+    std::uint64_t address = 0;
+    std::uint32_t size = 0;
+};
+
+// Where the block of slot s lies: 0 with the place, else the state the slot takes.
+std::int8_t LocateBlock(std::uint16_t s, Located* out) {
+    const std::uint32_t kind = S().slots[s].kind;
+    const std::uint32_t key = S().slots[s].key;
+    if (ReaderOf(kind) != 0) return kCacheNotFound;
+    const std::uint32_t cls = ClassOf(kind);
+    const geodata::Volume* volume = ClassVolume(cls);
+    if (volume == nullptr) return kCacheNotFound;
+
+    geodata::VolumeExtent extent;
+    if ((kind & 0xFFFF) == 0) {
+        extent = geodata::VolumeFindKind(volume->directory(), kind);
+    } else {
+        std::uint32_t indexKind = 0, indexKey = 0;
+        if (cls == 1) {
+            if (!geodata::VolumeIndexParent(kind, key, &indexKind, &indexKey))
+                return kCacheNotFound;
+        } else if (IsMeshGroupKind(kind)) {
+            std::uint16_t gs = 0;
+            const std::int8_t st = LoadIndexBlock(kGroupTableKind, kGroupTableKey, &gs);
+            if (st != 0) return st;
+            const RteCacheSlot& table = S().slots[gs];
+            std::uint16_t group = 0;
+            const bool ok = RteMeshGroupOf(static_cast<const std::uint8_t*>(table.block->data),
+                                           table.size, key, &group);
+            RteCacheRelease(kUserIndex, gs, 0);
+            if (!ok) return kCacheNotFound;
+            indexKind = cls == 3 ? 0x33401u : cls == 4 ? 0x41141u : 0x51141u;
+            indexKey = static_cast<std::uint32_t>(group) << 16;
+        } else if (!RouteIndexOf(kind, key, &indexKind, &indexKey)) {
+            return kCacheNotFound;
+        }
+        std::uint16_t is = 0;
+        const std::int8_t st = LoadIndexBlock(indexKind, indexKey, &is);
+        if (st != 0) return st;
+        const RteCacheSlot& index = S().slots[is];
+        extent = geodata::VolumeFindMesh(
+            std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(index.block->data),
+                                          index.size),
+            kind, key);
+        RteCacheRelease(kUserIndex, is, 0);
+    }
+    if (!extent.found()) return kCacheNotFound;
+    out->volume = volume;
+    out->address = extent.position;
+    out->size = extent.length;
+    return 0;
+}
+
+// A block under the budget: when the budget cannot pay, the least recently used block that
+// nobody holds is evicted and the allocation tried again.
+MemPoolBlock* AllocUnderBudget(std::size_t length) {
+    if (length > kLargestBlock) return nullptr;  // no eviction could make room for it
+    for (;;) {
+        if (MemPoolBlock* b = RteBlockAlloc(&S().budget, length)) return b;
+        if (RteCacheEvictClass(0) != 0) return nullptr;
+    }
+}
+
+// Reads the block of slot s from its block file.
+std::int8_t LoadFileBlock(std::uint16_t s) {
+    const std::uint32_t kind = S().slots[s].kind;
+    const std::uint32_t key = S().slots[s].key;
+    if (ReaderOf(kind) != 0) return kCacheNotFound;
+    std::uint32_t k1 = 0, k2 = 0, k3 = 0;
+    switch (ClassOf(kind)) {
+    case 1: {
+        std::uint32_t mask = 0;
+        switch (kind) {
+        case 0x10003: case 0x10011: mask = 0xFF00FF00u; break;
+        case 0x10004: case 0x10005: mask = 0xF000F000u; break;
+        case 0x10013: case 0x10021: mask = 0xFFF0FFF0u; break;
+        default: return kCacheNotFound;
+        }
+        k1 = kind;
+        k2 = key & mask;
+        k3 = key;
+        break;
+    }
+    case 3:
+    case 4:
+        k1 = kind & 0xFFFF0000u;
+        k2 = kind;
+        k3 = key;
+        break;
+    default:
+        return kCacheNotFound;
+    }
+
+    plat::File file = StdFileOpen(k1, k2, k3);
+    if (!file.IsOpen()) return kCacheNotFound;
+    const std::optional<std::uint64_t> size = file.Size();
+    if (!size || *size <= kStdHeaderBytes) return kCacheNotFound;
+    if (*size > kStdFileMaxBytes) return kCacheReadFailed;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(*size));
+    } catch (const std::bad_alloc&) {
+        return kCacheReadFailed;
+    }
+    if (!file.ReadExact(bytes.data(), bytes.size())) return kCacheReadFailed;
+    file.Close();
+
+    std::array<std::uint32_t, 6> header{};
+    std::uint8_t* decoded = nullptr;
+    std::uint32_t n = 0;
+    const int rc =
+        RteDecodeStdFile(bytes.data(), bytes.size(), kLargestBlock, &header, &decoded, &n);
+    if (rc != 0) return static_cast<std::int8_t>(rc);
+    bytes.clear();
+    bytes.shrink_to_fit();
+
+    MemPoolBlock* block = AllocUnderBudget(n);
+    if (block == nullptr) {
+        std::free(decoded);
+        return kCacheReadFailed;
+    }
+    if (n != 0) std::memcpy(block->data, decoded, n);
+    std::free(decoded);
+    RteCacheSlot& r = S().slots[s];
+    r.block = block;
+    r.size = n;
+    r.address = 0;
+    r.header = header;
+    return kCacheLoaded;
+}
+
+// The reader's read operation, for slot s in state 1: the outcome, which the slot takes.
+std::int8_t ReaderRead(std::uint16_t s) {
+    Store& st = S();
+    if (!VolumesOpen()) return LoadFileBlock(s);
+    // At most one round over the volumes, starting at the current one.
+    std::int8_t outcome = kCacheNotFound;
+    const std::size_t volumes = st.volumes.count();
+    for (std::size_t i = 0; i < volumes; ++i) {
+        Located at;
+        outcome = LocateBlock(s, &at);
+        if (outcome == 0) {
+            MemPoolBlock* block = AllocUnderBudget(at.size);
+            if (block == nullptr) return kCacheReadFailed;
+            if (RteReadVolume(at.volume, block->data, at.address, at.size) == 0) {
+                RteCacheSlot& r = st.slots[s];
+                r.block = block;
+                r.address = at.address;
+                r.size = at.size;
+                return kCacheLoaded;
+            }
+            RteBlockFree(block);
+            outcome = kCacheReadFailed;
+        }
+        st.volumes.advance();
+    }
+    return outcome;
+}
+
+// A slot may be evicted: it is in use, and its block is not being read (a load that needs an
+// index block or room under the budget must not lose the slot it is loading into).
+bool Evictable(std::uint16_t s) {
+    return S().used[s] && S().slots[s].state != kCacheLoading;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The data set
+
+void RteOpenDataSet(const char* path, int routeDataNo) {
+    FreeAllBlocks();
+    OpenVolumes(path, routeDataNo);
+    MemPoolInit(&S().budget, kCacheBudgetBytes);
+}
+
+void RteCloseDataSet() {
+    CloseVolumes();
+    FreeAllBlocks();
+    Store& st = S();
+    st.path.clear();
+    st.budget = 0;
+}
+
+int RteSelectBody(int body, std::string* bodyDirectory) {
+    Store& st = S();
+    if (body == -1) {
+        st.selectedBody = -1;
+        st.selectedBodyBit = 0;
+        return 0;
+    }
+    if (body < 0 || body >= kTollBodies || !st.bodies[static_cast<std::size_t>(body)]) return -1;
+    st.selectedBody = body;
+    st.selectedBodyBit = 1u << body;
+    if (bodyDirectory != nullptr) {
+        char name[16];
+        std::snprintf(name, sizeof name, "\\BODY%02d", body);
+        *bodyDirectory = st.path + name;
+    }
+    return 0;
+}
+
+RteDataSetInfo RteDataSetState() {
+    const Store& st = S();
+    RteDataSetInfo info;
+    info.path = st.path;
+    info.mapVolumes = st.volumes.count();
+    info.currentVolume = st.volumes.currentIndex();
+    info.routeVolume = st.route != nullptr;
+    info.routeIsMapVolume = st.route != nullptr && st.route == st.volumes.at(0);
+    info.routeVersion = st.routeVersion;
+    for (int b = 0; b < kTollBodies; ++b)
+        if (st.bodies[static_cast<std::size_t>(b)]) info.bodies |= 1u << b;
+    info.selectedBody = st.selectedBody;
+    info.selectedBodyBit = st.selectedBodyBit;
+    info.budget = st.budget;
+    return info;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The cache
+
+std::uint16_t RteCacheFind(std::uint32_t kind, std::uint32_t key, std::uint32_t key2,
+                           std::uint32_t key3) {
+    Store& st = S();
+    const std::int32_t current = CurrentVolume();
+    for (std::uint16_t s = st.next[kUsedList]; s != kUsedList; s = st.next[s]) {
+        const RteCacheSlot& r = st.slots[s];
+        if (r.kind == kind && r.key == key && r.key2 == key2 && r.key3 == key3 &&
+            (r.volumeTag == kTagBlockFiles || r.volumeTag == current) &&
+            r.state == kCacheLoaded)
+            return s;
+    }
+    return kCacheNoSlot;
+}
+
+std::uint16_t RteCacheAllocSlot(std::uint32_t user, std::uint32_t kind, std::uint32_t key,
+                                std::uint32_t key2, std::uint32_t key3) {
+    Store& st = S();
+    if (st.next[kFreeList] == kFreeList) {
+        bool evicted = false;
+        for (std::uint16_t s = st.prev[kUsedList]; s != kUsedList;) {
+            const std::uint16_t before = st.prev[s];
+            if (st.slots[s].users == 0 && RteCacheEvict(s) == 0) {
+                evicted = true;
+                break;
+            }
+            s = before;
+        }
+        if (!evicted) return kCacheNoSlot;
+    }
+    const std::uint16_t s = st.next[kFreeList];
+    st.Unlink(s);
+    st.InsertAfter(s, kUsedList);
+    st.used[s] = true;
+    RteCacheSlot& r = st.slots[s];
+    r = RteCacheSlot{};
+    r.state = kCacheFree;
+    r.users = user < 2 ? 1u << user : 0;
+    r.volumeTag = VolumesOpen() ? kTagVolumes : kTagBlockFiles;
+    r.kind = kind;
+    r.key = key;
+    r.key2 = key2;
+    r.key3 = key3;
+    return s;
+}
+
+std::uint16_t RteCacheLoad(std::uint32_t user, std::uint32_t kind, std::uint32_t key,
+                           std::uint32_t key2, std::uint32_t key3) {
+    Store& st = S();
+    if (ClassOf(kind) == 5) key3 = st.selectedBodyBit;
+    std::uint16_t s = RteCacheFind(kind, key, key2, key3);
+    if (s != kCacheNoSlot) {
+        if (user < 2) st.slots[s].users |= 1u << user;
+        st.Unlink(s);
+        st.InsertAfter(s, kUsedList);
+        return s;
+    }
+    s = RteCacheAllocSlot(user, kind, key, key2, key3);
+    if (s == kCacheNoSlot) return s;
+    st.slots[s].state = kCacheLoading;
+    const std::int8_t outcome = ReaderRead(s);
+    st.slots[s].state = outcome;
+    return s;
+}
+
+int RteCacheGetSlot(std::uint32_t slot, RteCacheSlot* record) {
+    if (slot >= kCacheSlots) return -1;
+    if (record != nullptr) *record = S().slots[slot];
+    return 0;
+}
+
+int RteCacheGetData(std::uint32_t slot, void** data) {
+    if (slot >= kCacheSlots) {
+        if (data != nullptr) *data = nullptr;
+        return -1;
+    }
+    const RteCacheSlot& r = S().slots[slot];
+    if (r.state == kCacheLoaded && r.block != nullptr && data != nullptr) *data = r.block->data;
+    return 0;
+}
+
+void RteCacheRelease(std::uint32_t user, std::uint32_t slot, int evict) {
+    Store& st = S();
+    const std::uint32_t bit = user < 2 ? 1u << user : 0;
+    auto releaseOne = [&](std::uint16_t s) {
+        st.slots[s].users &= ~bit;
+        if (evict == 1 && st.slots[s].users == 0) RteCacheEvict(s);
+    };
+    if (slot == kCacheNoSlot) {
+        for (std::uint16_t s = st.next[kUsedList]; s != kUsedList;) {
+            const std::uint16_t after = st.next[s];
+            releaseOne(s);
+            s = after;
+        }
+    } else if (slot < kCacheSlots && st.used[slot]) {
+        releaseOne(static_cast<std::uint16_t>(slot));
+    }
+}
+
+int RteCacheEvict(std::uint32_t slot) {
+    if (slot >= kCacheSlots) return -1;
+    const std::uint16_t s = static_cast<std::uint16_t>(slot);
+    if (!Evictable(s)) return -1;
+    Store& st = S();
+    RteBlockFree(st.slots[s].block);
+    st.slots[s] = RteCacheSlot{};
+    st.Unlink(s);
+    st.InsertAfter(s, kFreeList);
+    st.used[s] = false;
+    return 0;
+}
+
+int RteCacheEvictClass(std::uint32_t readerNo) {
+    Store& st = S();
+    for (std::uint16_t s = st.prev[kUsedList]; s != kUsedList; s = st.prev[s]) {
+        const RteCacheSlot& r = st.slots[s];
+        if (r.users == 0 && ReaderOf(r.kind) == readerNo && Evictable(s))
+            return RteCacheEvict(s);
+    }
+    return -1;
+}
+
+void RteCacheReset() { FreeAllBlocks(); }
+
+int RteOpenBlock(std::uint32_t kind, std::uint32_t key, std::uint16_t* slot, void** data) {
+    const std::uint16_t s = RteCacheLoad(kUserCaller, kind, key, 0, 0);
+    if (s == kCacheNoSlot || S().slots[s].state != kCacheLoaded) {
+        // The caller gets no slot to let go of: a failed slot is not left held.
+        if (s != kCacheNoSlot) RteCacheRelease(kUserCaller, s, 1);
+        if (slot != nullptr) *slot = kCacheNoSlot;
+        return -1;
+    }
+    if (slot != nullptr) *slot = s;
+    if (data != nullptr) *data = S().slots[s].block->data;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blocks, volumes and block files
+
+MemPoolBlock* RteBlockAlloc(MemPool* budget, std::size_t length) {
+    return MemPoolAlloc(budget, length);
+}
+
+void RteBlockFree(MemPoolBlock* block) { MemPoolFree(block); }
+
+int RteReadVolume(const geodata::Volume* volume, void* buffer, std::uint64_t address,
+                  std::uint32_t size) {
+    if (volume == nullptr) return -1;
+    return volume->readAt(address, buffer, size) ? 0 : -1;
+}
+
+plat::File StdFileOpenIn(std::string_view dataPath, std::uint32_t k1, std::uint32_t k2,
+                         std::uint32_t k3) {
+    std::string path(dataPath.substr(0, plat::Cp932CutLength(dataPath, kRteDataPathMax)));
+    char name[40];
+    std::snprintf(name, sizeof name, "\\%08X\\%08X\\%08X.STD", static_cast<unsigned>(k1),
+                  static_cast<unsigned>(k2), static_cast<unsigned>(k3));
+    path += name;
+    return plat::File::Open(path, plat::FileAccess::Read);
+}
+
+plat::File StdFileOpen(std::uint32_t k1, std::uint32_t k2, std::uint32_t k3) {
+    return StdFileOpenIn(S().path, k1, k2, k3);
+}
+
+int StdFileRead(plat::File& file, void* buffer, std::size_t n) {
+    std::size_t got = 0;
+    if (!file.Read(buffer, n, got)) return 0;
+    return got > 0 ? 1 : 0;
+}
+
+int RteDecodeStdFile(const std::uint8_t* file, std::size_t size, std::uint32_t maxDecoded,
+                     std::array<std::uint32_t, 6>* header, std::uint8_t** decoded,
+                     std::uint32_t* decodedSize) {
+    *decoded = nullptr;
+    *decodedSize = 0;
+    if (file == nullptr || size <= kStdHeaderBytes) return kCacheNotFound;
+    plat::ByteReader r(file, kStdHeaderBytes);
+    for (std::uint32_t& w : *header) r.u32le(w);
+    std::uint32_t n = 0;
+    std::uint8_t* data =
+        LzwDecode(file + kStdHeaderBytes, size - kStdHeaderBytes, &n, maxDecoded);
+    if (data == nullptr) return kCacheReadFailed;
+    *decoded = data;
+    *decodedSize = n;
+    return 0;
+}
+
+bool RteMeshGroupOf(const std::uint8_t* block, std::size_t size, std::uint32_t key,
+                    std::uint16_t* group) {
+    plat::ByteReader r(block, size);
+    std::uint16_t tableWord = 0, count = 0;
+    r.seek(16);
+    r.u16le(tableWord);
+    r.seek(2u * tableWord);
+    r.u16le(count);
+    if (!r.ok() || r.remaining() / 2 < count) return false;
+    const std::uint16_t high = static_cast<std::uint16_t>(key >> 16);
+    std::uint16_t g = 0;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        std::uint16_t start = 0;
+        r.u16le(start);
+        if (start > high) break;
+        g = start;
+    }
+    *group = g;
+    return true;
+}
+
+}  // namespace rte
