@@ -2,6 +2,7 @@
 #include <array>
 
 #include "style_lookup.h"
+#include "symbol_bitmaps.h"
 
 namespace {
 
@@ -265,12 +266,13 @@ std::array<SymbolRecord, kSymbolRecordCount> BuildRecords() {
     std::array<SymbolRecord, kSymbolRecordCount> records{};
     for (int n = 0; n < kSymbolRecordCount; ++n) {
         SymbolRecord& r = records[static_cast<std::size_t>(n)];
-        r.bitmap = nullptr;  // the pictures are attached with the symbol drawing
+        r.bitmap = kMapSymbolBitmaps[n];
         r.anchor = 0x55;  // centred both ways
         for (int p = 0; p < 8; ++p) r.planes[p] = kSymbolPlanes[n].planes[p];
     }
     // The home mark stands with the tip of its pin on the point.
     SymbolRecord& home = records[kHomeMarkSymbol];
+    home.bitmap = kHomeMarkBitmap;
     home.anchor = 0xFF;
     home.hotX = 7;
     home.hotY = 15;

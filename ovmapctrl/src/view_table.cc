@@ -2,11 +2,14 @@
 
 #include <cstring>
 
+#include "draw_symbol.h"
 #include "map_instance.h"
 #include "map_redraw.h"
 #include "map_result.h"
 #include "ovmapctrl/style.h"
 #include "palette.h"
+#include "style_convert.h"
+#include "style_lookup.h"
 
 namespace {
 
@@ -427,6 +430,9 @@ int ViewDefaultGaiku(ViewTable* t, int kind, int item, int mask) {
 
 namespace {
 
+// The sample of a symbol item is clipped to this many dots square at the device context's origin.
+constexpr int kSampleCell = 34;
+
 MapInstance* Select(int id) { return MapSelectInstance(id) ? MapCurrentInstance() : nullptr; }
 
 ViewTable* SelectTable(int id) {
@@ -460,6 +466,33 @@ OVMAP_EXPORT int OVMapSetViewSymbol(int id, int kind, int item, int visible, int
 OVMAP_EXPORT int OVMapDefaultViewSymbol(int id, int kind, int item, int what) {
     ViewTable* t = SelectTable(id);
     return t ? ViewDefaultSymbol(t, kind, item, what) : 0;
+}
+
+OVMAP_EXPORT int OVMapDispViewSymbol(int id, plat::Dc* dc, int x, int y, int kind, int item,
+                                     int large, int) {
+    ViewTable* t = SelectTable(id);
+    if (!t) return 0;
+    int n = 0;
+    const int code = ViewFamilyEntry(ViewFamily::Symbol, kind, item, &n);
+    if (code != 0) {
+        MapStoreResult(code);
+        return 0;
+    }
+    if (!dc) return 0;
+    // The sample is the column-0 symbol of the entry's point kind.
+    const ViewEntry& e = t->entries[n];
+    const PointStyle* ps = nullptr;
+    if (!ViewPointStyle(&ps, static_cast<std::uint16_t>(e.pointClass << 8 | e.pointSubtype))) return 0;
+    const SymbolRecord* record = ps->symbol[0] != kNoSymbol ? StyleSymbolRecord(ps->symbol[0]) : nullptr;
+    if (!record || !record->bitmap) return 0;
+    DrawStyle style;
+    StyleFromSymbol(*record, &style, true);
+    RasterCursor cursor{};
+    cursor.clipRight = kSampleCell - 1;
+    cursor.clipBottom = kSampleCell - 1;
+    cursor.zoomX = cursor.zoomY = large != 0 ? kZoomLarge : kZoomNormal;
+    SymbolBlitToDC(*dc, &cursor, kBlitCentreX | kBlitCentreY, x, y, style.Colour, record->bitmap);
+    return 1;
 }
 
 OVMAP_EXPORT int OVMapGetViewColor(int id, int kind, int item, int* colour) {

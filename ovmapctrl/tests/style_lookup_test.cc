@@ -360,6 +360,24 @@ TEST_F(StyleLookup, NameWithItsSymbol) {
     EXPECT_EQ(sym.record, nullptr);
 }
 
+TEST(StyleSymbols, EveryRecordHasAPictureAndAColourPerPlane) {
+    for (int n = 0; n < kSymbolRecordCount; ++n) {
+        const SymbolRecord* r = StyleSymbolRecord(n);
+        ASSERT_NE(r->bitmap, nullptr) << n;
+        const int planes = r->bitmap[0];
+        ASSERT_GE(planes, 1) << n;
+        ASSERT_LE(planes, 8) << n;
+        for (int p = 0; p < planes; ++p) EXPECT_NE(r->planes[p], 0) << n << " plane " << p;
+    }
+    // The home mark's picture is 16 x 16 with its tip at the hot spot.
+    const SymbolRecord* home = StyleHomeMarkSymbol();
+    EXPECT_EQ(home->bitmap[1], 16);
+    EXPECT_EQ(home->bitmap[2], 16);
+    const int stride = 2;
+    const std::uint8_t tipRow = home->bitmap[3 + 15 * stride + home->hotX / 8];
+    EXPECT_NE(tipRow & (0x80 >> (home->hotX % 8)), 0);
+}
+
 TEST(StyleSymbols, RecordsAndHomeMark) {
     EXPECT_NE(StyleSymbolRecord(0), nullptr);
     EXPECT_NE(StyleSymbolRecord(243), nullptr);

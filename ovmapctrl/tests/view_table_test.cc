@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
 #include "../src/map_instance.h"
 #include "../src/map_result.h"
+#include "../src/palette.h"
+#include "../src/style_lookup.h"
 #include "../src/view_table.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/style.h"
+#include "platform/dc.h"
 #include "platform/win.h"
 
 namespace {
@@ -473,6 +478,56 @@ TEST_F(ViewExports, UserTableRoundTripAndCopies) {
     OVMapSetViewColor(copy, 1, 6, 7);
     ASSERT_EQ(OVMapGetViewColor(id_, 1, 6, &v), 1);
     EXPECT_EQ(v, 5);
+}
+
+TEST_F(ViewExports, SymbolSample) {
+    // Symbol kind 1 item 1 (entry 0, point class 50) shows symbol 0 in its family colour.
+    const std::uint32_t bg = 0x00D4D0C8;
+    const std::uint32_t ink = PaletteRgb(StyleSymbolRecord(0)->planes[0]);
+    const std::uint8_t* picture = StyleSymbolRecord(0)->bitmap;
+    int dots = 0;
+    const int stride = (picture[1] + 7) / 8;
+    for (int y = 0; y < picture[2]; ++y) {
+        for (int x = 0; x < picture[1]; ++x) dots += (picture[3 + y * stride + x / 8] >> (7 - x % 8)) & 1;
+    }
+    ASSERT_GT(dots, 0);
+
+    auto draw = [&](int x, int y, int large) {
+        auto dc = plat::Dc::CreateRecording(64, 64);
+        dc->Bitmap().Fill(bg);
+        EXPECT_EQ(OVMapDispViewSymbol(id_, dc.get(), x, y, 1, 1, large, 0), 1);
+        int count = 0, left = 64, right = -1;
+        for (int py = 0; py < 64; ++py) {
+            for (int px = 0; px < 64; ++px) {
+                const std::uint32_t v = dc->Bitmap().Pixel(px, py);
+                if (v == bg) continue;
+                EXPECT_EQ(v, ink) << px << "," << py;
+                ++count;
+                left = std::min(left, px);
+                right = std::max(right, px);
+            }
+        }
+        return std::array<int, 3>{count, left, right};
+    };
+    auto normal = draw(17, 17, 0);
+    EXPECT_EQ(normal[0], dots);
+    EXPECT_EQ(normal[1] + normal[2], 2 * 17 - (picture[1] % 2 == 0 ? 1 : 0));  // centred
+    EXPECT_EQ(draw(17, 17, 1)[0], 4 * dots);
+    // Clipped to the 34 x 34 dots at the origin.
+    auto clipped = draw(33, 17, 0);
+    EXPECT_GT(clipped[0], 0);
+    EXPECT_LT(clipped[0], dots);
+    EXPECT_EQ(clipped[2], 33);
+    EXPECT_EQ(draw(50, 50, 0)[0], 0);
+
+    // Argument checks as for the other symbol exports.
+    auto dc = plat::Dc::CreateRecording(34, 34);
+    EXPECT_EQ(OVMapDispViewSymbol(id_, dc.get(), 17, 17, 9, 1, 0, 0), 0);
+    EXPECT_EQ(MapTakeResult(), 4002);
+    EXPECT_EQ(OVMapDispViewSymbol(id_, dc.get(), 17, 17, 6, 13, 0, 0), 0);
+    EXPECT_EQ(MapTakeResult(), 4001);
+    EXPECT_EQ(OVMapDispViewSymbol(id_ + 1, dc.get(), 17, 17, 1, 1, 0, 0), 0);
+    EXPECT_EQ(MapTakeResult(), 0);
 }
 
 TEST_F(ViewExports, PaletteColour) {
