@@ -1,0 +1,148 @@
+#include "map_server_source.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "geodata/geometry.h"
+#include "geodata/lzw.h"
+#include "geodata/mesh.h"
+#include "map_instance.h"
+#include "map_result.h"
+#include "map_scale.h"
+#include "map_source.h"
+#include "map_view_ops.h"
+#include "mesh_cache.h"
+#include "ovmapctrl/server.h"
+#include "ovmapsrvr/ovmapsrvr.h"
+
+namespace {
+
+// Every server block begins with a header that the engine skips.
+constexpr std::size_t kServerBlockHeader = 24;
+
+// The server source is this file's loader from the moment the engine is loaded.
+[[maybe_unused]] const bool kLoaderSet = [] {
+    DataSetServerLoader(&ServerLoad);
+    return true;
+}();
+
+void Fill(MeshCacheSlot* s, const std::uint8_t* data, std::size_t n) {
+    MemPoolBlock* block = MeshCacheAllocData(n);
+    if (block == nullptr) {
+        s->status = kMeshSlotFailed;
+        return;
+    }
+    if (n != 0) std::memcpy(MemPoolLock(block), data, n);
+    MemPoolUnlock(block);
+    s->block = block;
+    s->length = static_cast<std::uint32_t>(n);
+    s->status = kMeshSlotLoaded;
+}
+
+// The meshes of data level `level` under a rectangle of window points of the current map: its
+// corners through the current view, their bounding rectangle, and the mesh positions of that
+// rectangle's corners, ordered. False when the view cannot convert a corner.
+bool MapRangeFromWindowRect(const MapDotRect& area, std::int32_t level, MeshRange* out) {
+    const MapDot corners[4] = {
+        {area.left, area.top}, {area.right, area.top}, {area.left, area.bottom}, {area.right, area.bottom}};
+    AbsolutePoint points[4];
+    for (int i = 0; i < 4; ++i)
+        if (!MapWindowToAbs(&points[i], &corners[i])) return false;
+    GeoRect bound;
+    RectBoundPoints(&bound, 4, points);
+    const AbsolutePoint first{bound.left, bound.top};
+    const AbsolutePoint last{bound.right, bound.bottom};
+    MeshPosition a, b;
+    MeshPositionFromAbs(&a, &first, level);
+    MeshPositionFromAbs(&b, &last, level);
+    out->firstColumn = std::min(a.column, b.column);
+    out->lastColumn = std::max(a.column, b.column);
+    out->firstRow = std::min(a.row, b.row);
+    out->lastRow = std::max(a.row, b.row);
+    return true;
+}
+
+}  // namespace
+
+void ServerLoad(int slot) {
+    MeshCacheSlot* s = MeshCacheSlotForLoad(slot);
+    if (s == nullptr) return;
+    void* copy = nullptr;
+    int size = 0;
+    if (!OVMapSrvrGetCacheData(s->kind, s->code, s->sub, &copy, &size) || copy == nullptr) {
+        s->status = kMeshSlotNotFound;
+        return;
+    }
+    if (size < static_cast<int>(kServerBlockHeader)) {
+        OVMapSrvrFreeData(copy);
+        s->status = kMeshSlotFailed;
+        return;
+    }
+    const auto* payload = static_cast<const std::uint8_t*>(copy) + kServerBlockHeader;
+    const std::size_t payloadSize = static_cast<std::size_t>(size) - kServerBlockHeader;
+    if (MapDataKindIsQuarter(s->kind)) {
+        // Quarter meshes travel raw.
+        std::vector<std::uint8_t> data(payload, payload + payloadSize);
+        OVMapSrvrFreeData(copy);
+        Fill(s, data.data(), data.size());
+        return;
+    }
+    std::uint32_t decodedSize = 0;
+    std::uint8_t* decoded = LzwDecode(payload, payloadSize, &decodedSize, kMeshCacheBudget);
+    OVMapSrvrFreeData(copy);
+    if (decoded == nullptr) {
+        s->status = kMeshSlotFailed;
+        return;
+    }
+    Fill(s, decoded, decodedSize);
+    std::free(decoded);
+}
+
+OVMAP_EXPORT int OVMapStartDownload(int id, plat::HWND window, plat::UINT message, int value) {
+    if (!MapSelectInstance(id)) return 0;
+    MapInstance* map = MapCurrentInstance();
+    const MapViewTransform& view = map->draw.current;
+    if (view.state < kMapViewCommitted) return 0;
+    const MapDataLevel* row = MapDataLevelRow(view.dataLevel);
+    if (row == nullptr) return 0;
+    const auto kind = static_cast<MapDataKind>(row->kind);
+
+    // The drawn area, and around it the surface margin and the widest layer margin, so that
+    // the meshes whose symbols and names reach into the view come too.
+    const MapDotRect drawn{0, 0, map->surface.formWidth - 1, map->surface.formHeight - 1};
+    MapMargin widest{0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        widest.left = std::max(widest.left, MapMarginTable[i].left);
+        widest.top = std::max(widest.top, MapMarginTable[i].top);
+        widest.right = std::max(widest.right, MapMarginTable[i].right);
+        widest.bottom = std::max(widest.bottom, MapMarginTable[i].bottom);
+    }
+    const MapMargin& around = MapMarginTable[kMapMarginSurface];
+    const MapDotRect area{drawn.left - around.left - widest.left, drawn.top - around.top - widest.top,
+                          drawn.right + around.right + widest.right, drawn.bottom + around.bottom + widest.bottom};
+
+    MeshRange outer, visible;
+    if (!MapRangeFromWindowRect(area, view.dataLevel, &outer) ||
+        !MapRangeFromWindowRect(drawn, view.dataLevel, &visible))
+        return 0;
+    // The wide range first without waking the workers, then the view itself, which so stands
+    // first in the queue, with the wake.
+    const int n1 = OVMapSrvrStartDownload(window, message, &outer, kind, value, 0);
+    const int n2 = OVMapSrvrStartDownload(window, message, &visible, kind, value, 1);
+    return n1 + n2;
+}
+
+// The settings go to the map data client as they are.
+
+OVMAP_EXPORT int OVMapStopDownload() { return OVMapSrvrStopDownload(); }
+OVMAP_EXPORT int OVMapSetTimeout(int seconds) { return OVMapSrvrSetTimeout(seconds); }
+OVMAP_EXPORT int OVMapSetProxyNameUsed(int used) { return OVMapSrvrSetProxyNameUsed(used); }
+OVMAP_EXPORT int OVMapSetProxyName(const char* name) { return OVMapSrvrSetProxyName(name); }
+OVMAP_EXPORT int OVMapSetCacheUsed(int used) { return OVMapSrvrSetCacheUsed(used); }
+OVMAP_EXPORT int OVMapSetCachePath(const char* path) { return OVMapServerSetPath(path); }
+OVMAP_EXPORT int OVMapSetServerURL(const char* url) { return OVMapSrvrSetURL(url); }
+OVMAP_EXPORT int OVMapCheckVersion() { return OVMapSrvrCheckVersion(); }
+OVMAP_EXPORT int OVMapSetUserID(const char* userId) { return OVMapSrvrSetUserID(userId); }
+OVMAP_EXPORT int OVMapSetPassword(const char* password) { return OVMapSrvrSetPassword(password); }

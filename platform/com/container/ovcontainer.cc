@@ -1,0 +1,236 @@
+// ovcontainer: places a control in a headless window and drives it from the command line.
+//
+//   ovcontainer PROGID [option or action]...
+//
+// Options and actions run in the order given:
+//   --bag FILE            load the control's properties from a property bag (else defaults)
+//   --design              the container is in design mode (ambient user mode off)
+//   --size WxH            size of the window (default 400x300), before --show
+//   --show                create the window now (the first action that needs it does so)
+//   --set NAME=VALUE      set a property; VALUE is a decimal integer, true, false or a text
+//   --get NAME            print a property
+//   --call NAME[=A,B,..]  call a method with arguments as for --set; print its result
+//   --click X,Y  --rclick X,Y  --dblclick X,Y  --move X,Y   mouse input in the window
+//   --pump MS             dispatch messages for MS milliseconds
+//   --png FILE            save the control's window as PNG
+//   --save-bag FILE       write the control's properties as a property bag
+//   --answer N            answer the next message box or dialog with N (IDOK 1, IDCANCEL 2,
+//                         IDYES 6, IDNO 7); unanswered ones take their default
+// Events are printed as they arrive ("event Name(args)"), and so are message boxes and dialogs
+// ("modal box "text" -> answer", "modal dialog ID "title" -> answer"). Texts on the command line and in the
+// output are UTF-8; the control sees CP932. Exit status 0, or 1 after the first failure.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/modal.h"
+#include "platform/testcontainer.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace plat;
+
+std::string ToUtf8(const std::string& cp932) { return Cp932ToUtf8(cp932).value_or(cp932); }
+
+bool ParseInt(const std::string& s, long long& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtoll(s.c_str(), &end, 10);
+    return errno == 0 && end && *end == '\0';
+}
+
+Variant ValueOf(const std::string& text) {
+    long long n = 0;
+    if (ParseInt(text, n) && n >= INT32_MIN && n <= INT32_MAX) return Variant::I4(static_cast<std::int32_t>(n));
+    if (text == "true") return Variant::Bool(true);
+    if (text == "false") return Variant::Bool(false);
+    auto cp = Utf8ToCp932(text);
+    return Variant::Text(cp.value_or(text));
+}
+
+std::string Show(const Variant& v) { return ToUtf8(DescribeValue(v)); }
+
+bool ParsePoint(const std::string& s, int& x, int& y) {
+    auto comma = s.find(',');
+    long long a = 0, b = 0;
+    if (comma == std::string::npos || !ParseInt(s.substr(0, comma), a) || !ParseInt(s.substr(comma + 1), b))
+        return false;
+    x = static_cast<int>(a);
+    y = static_cast<int>(b);
+    return true;
+}
+
+int Fail(const std::string& what) {
+    std::fprintf(stderr, "ovcontainer: %s\n", what.c_str());
+    return 1;
+}
+
+std::string Hex(HRESULT hr) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(hr));
+    return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
+        std::fprintf(stderr, "usage: ovcontainer PROGID [--bag FILE] [--design] [--size WxH] [--show]\n"
+                             "       [--set NAME=VALUE] [--get NAME] [--call NAME[=A,B]] [--click X,Y]\n"
+                             "       [--rclick X,Y] [--dblclick X,Y] [--move X,Y] [--pump MS]\n"
+                             "       [--png FILE] [--save-bag FILE] [--answer N]\n");
+        return 2;
+    }
+    TestContainer c;
+    HRESULT hr = c.Create(argv[1]);
+    if (FAILED(hr)) return Fail("cannot create " + std::string(argv[1]) + ": " + Hex(hr));
+    ModalScript modal;
+    std::size_t printed = 0, printedModal = 0;
+    auto printEvents = [&] {
+        for (; printed < c.Events().size(); ++printed)
+            std::printf("event %s\n", ToUtf8(c.Events()[printed].Describe()).c_str());
+        for (; printedModal < modal.records().size(); ++printedModal) {
+            const ModalScript::Record& r = modal.records()[printedModal];
+            if (r.kind == ModalKind::MessageBox)
+                std::printf("modal box \"%s\" -> %d\n", ToUtf8(r.text).c_str(), r.answer);
+            else
+                std::printf("modal dialog %d \"%s\" -> %d\n", r.dialogId, ToUtf8(r.title).c_str(), r.answer);
+        }
+    };
+    bool loaded = false;
+    int width = 400, height = 300;
+    auto ensureLoaded = [&]() -> bool {
+        if (loaded) return true;
+        loaded = true;
+        return SUCCEEDED(c.InitNew());
+    };
+    auto ensureShown = [&]() -> bool {
+        if (!ensureLoaded()) return false;
+        if (c.Frame()) return true;
+        return SUCCEEDED(c.Show(width, height));
+    };
+
+    for (int i = 2; i < argc; ++i) {
+        std::string opt = argv[i];
+        auto arg = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "ovcontainer: %s needs a value\n", opt.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        try {
+            if (opt == "--bag") {
+                std::ifstream in(arg(), std::ios::binary);
+                if (!in) return Fail("cannot read the bag");
+                std::stringstream ss;
+                ss << in.rdbuf();
+                BagReadReport report;
+                if (FAILED(c.LoadBag(ss.str(), &report))) return Fail("the control refused the bag");
+                if (report.status != BagReadReport::Status::Ok)
+                    std::fprintf(stderr, "ovcontainer: not a readable bag; defaults loaded\n");
+                else if (report.skippedLines)
+                    std::fprintf(stderr, "ovcontainer: %zu damaged lines skipped (first: line %zu)\n",
+                                 report.skippedLines, report.firstSkippedLine);
+                loaded = true;
+            } else if (opt == "--design") {
+                c.SetUserMode(false);
+            } else if (opt == "--size") {
+                std::string s = arg();
+                auto x = s.find('x');
+                long long w = 0, h = 0;
+                if (x == std::string::npos || !ParseInt(s.substr(0, x), w) || !ParseInt(s.substr(x + 1), h))
+                    return Fail("bad size " + s);
+                width = static_cast<int>(w);
+                height = static_cast<int>(h);
+                if (c.Frame() && FAILED(c.Resize(width, height))) return Fail("the control refused the size");
+            } else if (opt == "--show") {
+                if (!ensureShown()) return Fail("cannot show the control");
+            } else if (opt == "--set") {
+                std::string s = arg();
+                auto eq = s.find('=');
+                if (eq == std::string::npos) return Fail("--set needs NAME=VALUE");
+                if (!ensureLoaded()) return Fail("cannot initialise the control");
+                c.Put(s.substr(0, eq), ValueOf(s.substr(eq + 1)));
+            } else if (opt == "--get") {
+                if (!ensureLoaded()) return Fail("cannot initialise the control");
+                std::string name = arg();
+                std::printf("%s = %s\n", name.c_str(), Show(c.Get(name)).c_str());
+            } else if (opt == "--call") {
+                if (!ensureLoaded()) return Fail("cannot initialise the control");
+                std::string s = arg();
+                auto eq = s.find('=');
+                std::string name = s.substr(0, eq);
+                std::vector<Variant> args;
+                if (eq != std::string::npos) {
+                    std::string rest = s.substr(eq + 1);
+                    std::size_t start = 0;
+                    while (true) {
+                        auto comma = rest.find(',', start);
+                        args.push_back(ValueOf(rest.substr(start, comma - start)));
+                        if (comma == std::string::npos) break;
+                        start = comma + 1;
+                    }
+                }
+                auto id = c.Driver().IdOfName(name);
+                if (!id) return Fail("no member " + name);
+                std::vector<Variant> reversed(args.rbegin(), args.rend());
+                DispParams p{reversed.empty() ? nullptr : reversed.data(), nullptr,
+                             static_cast<std::uint32_t>(reversed.size()), 0};
+                Variant result;
+                ExcepInfo e;
+                HRESULT r = c.Dispatch()->Invoke(*id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p,
+                                                 &result, &e, nullptr);
+                if (r == DISP_E_EXCEPTION)
+                    return Fail("exception " + Hex(e.scode) + ": " + ToUtf8(e.description.ToCp932().value_or("")));
+                if (FAILED(r)) return Fail("call failed: " + Hex(r));
+                printEvents();  // what happened during the call comes first
+                std::printf("%s -> %s\n", name.c_str(), Show(result).c_str());
+            } else if (opt == "--click" || opt == "--rclick" || opt == "--dblclick" || opt == "--move") {
+                int x = 0, y = 0;
+                if (!ParsePoint(arg(), x, y)) return Fail("bad point");
+                if (!ensureShown()) return Fail("cannot show the control");
+                bool ok = opt == "--click"    ? c.Click(x, y)
+                          : opt == "--rclick" ? c.RightClick(x, y)
+                          : opt == "--dblclick" ? c.DoubleClick(x, y)
+                                                : c.MoveMouse(x, y);
+                if (!ok) return Fail("mouse input failed");
+            } else if (opt == "--pump") {
+                long long ms = 0;
+                if (!ParseInt(arg(), ms) || ms < 0) return Fail("bad time");
+                if (!ensureShown()) return Fail("cannot show the control");
+                c.PumpUntil([] { return false; }, static_cast<std::uint32_t>(ms));
+            } else if (opt == "--png") {
+                std::string path = arg();
+                if (!ensureShown()) return Fail("cannot show the control");
+                c.Repaint();
+                if (!c.SaveWindowPng(path)) return Fail("cannot write " + path);
+            } else if (opt == "--answer") {
+                long long n = 0;
+                if (!ParseInt(arg(), n)) return Fail("bad answer");
+                modal.Answer(static_cast<int>(n));
+            } else if (opt == "--save-bag") {
+                std::string path = arg();
+                if (!ensureLoaded()) return Fail("cannot initialise the control");
+                std::string text = c.SaveBagText();
+                std::ofstream out(path, std::ios::binary | std::ios::trunc);
+                if (!out || !(out << text)) return Fail("cannot write " + path);
+            } else {
+                return Fail("unknown option " + opt);
+            }
+        } catch (const AutomationError& e) {
+            printEvents();
+            return Fail(opt + ": " + Hex(e.scode()) + " " + ToUtf8(e.description()));
+        }
+        printEvents();
+    }
+    printEvents();
+    return 0;
+}

@@ -1,0 +1,125 @@
+// The request code that the server clients share: one HTTPS GET per call, with the scheme and
+// host rewriting, optional Basic authentication, the server's status taken from a named
+// response header, and a body of Content-Length bytes.
+//
+// Every client library links its own copy and keeps its own SrvrClient. Nothing here logs: the
+// user ID and password leave the process only inside the Authorization header of an HTTPS
+// request, and no URL is ever written anywhere.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/inet.h"
+
+// SrvrResultCode: the result of one request, and the first parameter of a download message.
+// Any other value is the status that the server's status header carried.
+inline constexpr std::int32_t kSrvrSuccess = 0;
+inline constexpr std::int32_t kSrvrSuccessMap = 1000;     // a success for the map client only
+inline constexpr std::int32_t kSrvrNetworkFailure = 3002;
+inline constexpr std::int32_t kSrvrNoMemory = 3003;
+inline constexpr std::int32_t kSrvrCancelled = 4002;
+inline constexpr std::int32_t kSrvrNoBody = 4005;
+
+// Longest text kept of the proxy name, user ID and password.
+inline constexpr std::size_t kSrvrSettingChars = 259;
+// Longest request URL, after rewriting.
+inline constexpr std::size_t kSrvrUrlChars = 127;
+// Size of the raw response header text.
+inline constexpr std::size_t kSrvrHeaderBytes = 10240;
+// Largest body accepted; a larger Content-Length ends the request with kSrvrNoMemory. It lies
+// above the map client's whole memory budget, so that every block the budget could hold can
+// arrive.
+inline constexpr std::uint32_t kSrvrMaxBody = 16u << 20;
+// Longest status value read after the status header's name.
+inline constexpr std::size_t kSrvrStatusChars = 31;
+
+// The settings and flags of one client library.
+struct SrvrClient {
+    // The library's one mutex. It guards the settings below and whatever else the library
+    // guards with it (queues, caches).
+    std::mutex mutex;
+    std::uint32_t timeoutMs = 60000;
+    bool proxyUsed = false;
+    std::string proxyName;
+    std::string userId;
+    std::string password;
+
+    std::atomic<bool> shutdown{false};  // the library is ending
+    std::atomic<bool> stop{false};      // downloads stopped (map client); never cleared
+
+    bool success1000 = false;  // status 1000 counts as a success (map client)
+
+    bool Cancelled() const { return shutdown.load() || stop.load(); }
+};
+
+// One request. Owned by its user and never shared between threads.
+struct SrvrRequest {
+    explicit SrvrRequest(SrvrClient* c) : client(c) {}
+    SrvrRequest(const SrvrRequest&) = delete;
+    SrvrRequest& operator=(const SrvrRequest&) = delete;
+    ~SrvrRequest();
+
+    SrvrClient* client;
+    char url[kSrvrUrlChars + 1] = {};
+    plat::HINTERNET session = nullptr;
+    plat::HINTERNET request = nullptr;
+    std::uint32_t timeoutMs = 60000;
+    char headers[kSrvrHeaderBytes] = {};
+    // The response header that carries the server's status, its name compared without regard
+    // to case ("OvMap-StatusCode: "). Empty: the HTTP status line decides instead, and only a
+    // 200 answer is a success (status 0); any other answer's status is its HTTP code.
+    std::string statusName;
+    std::int32_t result = 0;
+    std::unique_ptr<std::uint8_t[]> response;  // the body, or null
+    std::uint32_t length = 0;
+};
+
+// Opens the session (agent "Orvandel", the named proxy when the proxy is used and named, else
+// a direct connection): 1, or 0 with result kSrvrNetworkFailure.
+int SrvrOpenSession(SrvrRequest* r);
+
+// Copies the client's time-out setting into the request (under the client's mutex).
+void SrvrTakeTimeout(SrvrRequest* r);
+
+// One GET of r->url. On return the result, the response and the length are set; the response
+// is null unless the result is a success. The session stays open.
+void SrvrGetUrl(SrvrRequest* r);
+
+// With code kSrvrCancelled: 1 while the client is neither ending nor stopped. Otherwise, and
+// in every other case: frees the response, closes the request handle, stores `code` as the
+// result and returns 0.
+int SrvrCheckAbort(SrvrRequest* r, std::int32_t code);
+
+// Finds the line of `headers` that begins with `name` (case-blind over the name's length) and
+// reads the signed decimal number after it: 1 and *status, or 0 when no line carries the name.
+// An empty name matches the first line.
+int SrvrParseStatusHeader(const char* headers, const std::string& name, std::int32_t* status);
+
+// Judges an answer by its HTTP status line: 1 with *status 0 for a 2xx code and the code itself
+// for any other; 0 when the first line is no status line.
+int SrvrParseStatusLine(const char* headers, std::int32_t* status);
+
+// Replaces the first occurrence of `from` in the NUL-terminated `text` (a buffer of `capacity`
+// bytes) by `to`. False, with the text unchanged, when the result would not fit.
+bool SrvrReplaceText(char* text, std::size_t capacity, const std::string& from, const std::string& to);
+
+// Standard base64 of `length` bytes into `out` (which must hold 4 * ceil(length / 3) + 1
+// bytes), NUL-terminated: the length of the text.
+std::size_t SrvrBase64Encode(const std::uint8_t* data, std::size_t length, char* out);
+
+// Rewrites a request URL in place: the first "http:" becomes "https:", then the first "//" +
+// aliasFrom becomes "//" + aliasTo (nothing when aliasFrom is empty). False when the result
+// would exceed kSrvrUrlChars or is not an https URL.
+bool SrvrRewriteUrl(char* url, const std::string& aliasFrom, const std::string& aliasTo);
+
+void SrvrFreeResponse(SrvrRequest* r);
+void SrvrCloseSession(SrvrRequest* r);
+
+// The host alias of this build: the host name replaced, and the one put in its place.
+extern const char* const kSrvrHostAliasFrom;
+extern const char* const kSrvrHostAliasTo;

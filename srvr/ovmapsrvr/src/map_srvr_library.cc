@@ -1,0 +1,226 @@
+// Start and end of the library, and its exports.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "map_srvr.h"
+#include "ovmapsrvr/ovmapsrvr.h"
+#include "platform/error.h"
+#include "platform/memory.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr char kRegistryKey[] = "SOFTWARE\\KTW\\Orvandel\\2.00";
+constexpr char kRegistryMapUrl[] = "KALDO_NX_MAPURL";
+
+std::once_flag gStartOnce;
+std::mutex gLifeMutex;  // start and end
+MapSrvrState* gState = nullptr;
+std::atomic<bool> gEnded{false};
+
+std::string Bounded(const char* text, std::size_t max) {
+    if (text == nullptr) return {};
+    return std::string(text, strnlen(text, max));
+}
+
+void SetUrls(MapSrvrState& s, const std::string& base) {
+    s.versionUrl = base + "?RCM=41";
+    s.dataUrl = base + "?RCM=40";
+}
+
+// Reads the server address from the registry: the client then counts as configured by it.
+void ReadRegistry(MapSrvrState& s) {
+    plat::HKEY key = nullptr;
+    if (plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, kRegistryKey, 0, plat::KEY_READ, &key) != plat::ERROR_SUCCESS)
+        return;
+    char value[260] = {};
+    plat::DWORD type = 0;
+    plat::DWORD size = sizeof value;
+    const plat::LONG rc = plat::RegQueryValueEx(key, kRegistryMapUrl, nullptr, &type,
+                                                reinterpret_cast<plat::BYTE*>(value), &size);
+    plat::RegCloseKey(key);
+    if (rc != plat::ERROR_SUCCESS || type != plat::REG_SZ) return;
+    value[sizeof value - 1] = '\0';
+    const std::string base(value, strnlen(value, sizeof value));
+    // An address too long for a request is treated as none.
+    if (base.size() > kMapSrvrBaseUrlChars) return;
+    std::lock_guard lock(s.client.mutex);
+    SetUrls(s, base);
+    s.registryConfigured = true;
+}
+
+void EndAtExit() {
+    MapSrvrLibraryEnd();
+}
+
+// The state of a started library; null once it has ended.
+MapSrvrState* State() {
+    MapSrvrLibraryStart();
+    return gEnded.load() ? nullptr : gState;  // exports are not called while the library ends
+}
+
+}  // namespace
+
+MapSrvrState::MapSrvrState() {
+    client.success1000 = true;
+}
+
+MapSrvrState& MapSrvr() {
+    return *State();
+}
+
+void MapSrvrLibraryStart() {
+    std::call_once(gStartOnce, [] {
+        std::lock_guard life(gLifeMutex);
+        auto* s = new MapSrvrState;
+        MapSrvrStartWorkers(*s);
+        {
+            std::lock_guard lock(s->client.mutex);
+            s->registryConfigured = false;
+            s->urlSet = false;
+        }
+        ReadRegistry(*s);
+        gState = s;
+        // Registered after the libraries this one uses have set themselves up, so that it runs
+        // before they are torn down at exit (or when this library is unloaded).
+        std::atexit(&EndAtExit);
+    });
+}
+
+void MapSrvrLibraryEnd() {
+    std::lock_guard life(gLifeMutex);
+    if (gState == nullptr || gEnded.load()) return;
+    gEnded.store(true);
+    MapSrvrState* s = gState;
+    MapSrvrStopWorkers(*s);
+    for (MapSrvrWorker* w : s->workers) {
+        // A worker that outlived the bound still uses the state: it stays allocated.
+        if (w != nullptr) return;
+    }
+    {
+        std::lock_guard lock(s->client.mutex);
+        MapSrvrCacheFree(*s);
+        s->queueCount.store(0);
+    }
+    gState = nullptr;
+    delete s;
+}
+
+// The exports. Each starts the library on first use; after the library has ended they refuse.
+
+OVMAPSRVR_API int OVMapSrvrStartDownload(plat::HWND window, plat::UINT message, const MeshRange* range,
+                                         MapDataKind kind, int, int wake) {
+    MapSrvrState* s = State();
+    if (s == nullptr || s->client.shutdown.load()) return 0;
+    return MapSrvrQueueMeshes(*s, window, message, range, kind, wake);
+}
+
+OVMAPSRVR_API int OVMapSrvrStopDownload() {
+    MapSrvrState* s = State();
+    if (s != nullptr) s->client.stop.store(true);
+    return 1;
+}
+
+OVMAPSRVR_API int OVMapSrvrGetCacheData(MapDataKind kind, MeshCode code, int subMesh, void** data, int* length) {
+    MapSrvrState* s = State();
+    if (s == nullptr || data == nullptr || length == nullptr) return 0;
+    std::lock_guard lock(s->client.mutex);
+    if (s->client.shutdown.load()) return 0;
+    const int slot = MapSrvrLookupCache(*s, kind, code, subMesh);
+    if (slot < 0) return 0;
+    const SrvrCacheEntry& e = s->slots[slot];
+    plat::HGLOBAL copy = plat::GlobalAlloc(plat::GMEM_FIXED, e.length);
+    *data = copy;
+    if (copy == nullptr) return 0;
+    std::memcpy(copy, MemPoolLock(e.block), e.length);
+    MemPoolUnlock(e.block);
+    *length = static_cast<int>(e.length);
+    return 1;
+}
+
+OVMAPSRVR_API int OVMapSrvrFreeData(void* data) {
+    if (data != nullptr) plat::GlobalFree(static_cast<plat::HGLOBAL>(data));
+    return 1;
+}
+
+OVMAPSRVR_API int OVMapSrvrSetTimeout(int seconds) {
+    MapSrvrState* s = State();
+    if (s == nullptr) return 1;
+    std::lock_guard lock(s->client.mutex);
+    s->client.timeoutMs = static_cast<std::uint32_t>(std::clamp(seconds, 0, 4294967)) * 1000u;
+    return 1;
+}
+
+OVMAPSRVR_API int OVMapServerSetPath(const char* root) {
+    MapSrvrState* s = State();
+    if (s == nullptr) return 1;
+    std::lock_guard lock(s->client.mutex);
+    s->root = Bounded(root, kMapSrvrRootChars);
+    return 1;
+}
+
+OVMAPSRVR_API int OVMapSrvrSetProxyNameUsed(int used) {
+    MapSrvrState* s = State();
+    if (s == nullptr) return 1;
+    std::lock_guard lock(s->client.mutex);
+    s->client.proxyUsed = used != 0;
+    return 1;
+}
+
+OVMAPSRVR_API int OVMapSrvrSetProxyName(const char* name) {
+    MapSrvrState* s = State();
+    if (s == nullptr) return 1;
+    std::lock_guard lock(s->client.mutex);
+    s->client.proxyName = Bounded(name, kSrvrSettingChars);
+    return 1;
+}
+
+OVMAPSRVR_API int OVMapSrvrSetCacheUsed(int used) {
+    MapSrvrState* s = State();
+    if (s == nullptr) return 1;
+    std::lock_guard lock(s->client.mutex);
+    s->diskUsed = used != 0;
+    return 1;
+}
+
+OVMAPSRVR_API int OVMapSrvrSetURL(const char* url) {
+    MapSrvrState* s = State();
+    if (s == nullptr || url == nullptr) return 0;
+    if (strnlen(url, kMapSrvrBaseUrlChars + 1) > kMapSrvrBaseUrlChars) return 0;
+    std::lock_guard lock(s->client.mutex);
+    if (s->registryConfigured) return 0;
+    SetUrls(*s, url);
+    s->urlSet = true;
+    return 1;
+}
+
+OVMAPSRVR_API int OVMapSrvrCheckVersion() {
+    MapSrvrState* s = State();
+    if (s == nullptr || s->client.shutdown.load()) return 1;
+    return MapSrvrCheckVersion(*s);
+}
+
+OVMAPSRVR_API int OVMapSrvrSetUserID(const char* userId) {
+    MapSrvrState* s = State();
+    std::string text = Bounded(userId, kSrvrSettingChars);
+    const int result = static_cast<int>(text.size()) + 1;
+    if (s != nullptr) {
+        std::lock_guard lock(s->client.mutex);
+        s->client.userId = std::move(text);
+    }
+    return result;
+}
+
+OVMAPSRVR_API int OVMapSrvrSetPassword(const char* password) {
+    MapSrvrState* s = State();
+    std::string text = Bounded(password, kSrvrSettingChars);
+    const int result = static_cast<int>(text.size()) + 1;
+    if (s != nullptr) {
+        std::lock_guard lock(s->client.mutex);
+        s->client.password = std::move(text);
+    }
+    return result;
+}

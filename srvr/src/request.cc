@@ -1,0 +1,326 @@
+#include "srvr/request.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#ifndef OV_SRVR_HOST_ALIAS_FROM
+#define OV_SRVR_HOST_ALIAS_FROM ""
+#endif
+#ifndef OV_SRVR_HOST_ALIAS_TO
+#define OV_SRVR_HOST_ALIAS_TO ""
+#endif
+
+const char* const kSrvrHostAliasFrom = OV_SRVR_HOST_ALIAS_FROM;
+const char* const kSrvrHostAliasTo = OV_SRVR_HOST_ALIAS_TO;
+
+namespace {
+
+constexpr char kAgent[] = "Orvandel";
+// The first allocation for a body; it grows as the bytes arrive, up to the Content-Length.
+constexpr std::uint32_t kFirstBodyChunk = 64 * 1024;
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+bool BeginsWithNoCase(std::string_view line, std::string_view name) {
+    if (line.size() < name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (Lower(line[i]) != Lower(name[i])) return false;
+    return true;
+}
+
+// Reads a signed decimal number: leading blanks skipped, reading stops at the first other
+// character, 0 when no digit follows; values beyond 32 bits stop at the nearest limit.
+std::int32_t ReadNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    std::int64_t v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        v = v * 10 + (text[i] - '0');
+        if (v > static_cast<std::int64_t>(INT32_MAX) + 1) v = static_cast<std::int64_t>(INT32_MAX) + 1;
+    }
+    if (negative) v = -v;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+bool CancelCheck(void* context) {
+    return static_cast<const SrvrClient*>(context)->Cancelled();
+}
+
+// Fills memory in a way the compiler may not drop.
+void Wipe(void* p, std::size_t n) {
+    volatile auto* b = static_cast<volatile unsigned char*>(p);
+    while (n-- > 0) *b++ = 0;
+}
+
+bool IsSuccess(const SrvrClient* c, std::int32_t status) {
+    return status == kSrvrSuccess || (c->success1000 && status == kSrvrSuccessMap);
+}
+
+// Ends the request with `code` unless the client was cancelled meanwhile, which ends it with
+// kSrvrCancelled: a network wait that the cancellation cut short counts as cancelled.
+void EndWithFailure(SrvrRequest* r, std::int32_t code) {
+    if (SrvrCheckAbort(r, kSrvrCancelled)) SrvrCheckAbort(r, code);
+}
+
+}  // namespace
+
+SrvrRequest::~SrvrRequest() {
+    SrvrCloseSession(this);
+}
+
+int SrvrOpenSession(SrvrRequest* r) {
+    bool proxyUsed;
+    std::string proxy;
+    {
+        std::lock_guard lock(r->client->mutex);
+        proxyUsed = r->client->proxyUsed && !r->client->proxyName.empty();
+        if (proxyUsed) proxy = r->client->proxyName;
+    }
+    r->session = proxyUsed ? plat::InternetOpen(kAgent, plat::INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), nullptr, 0)
+                           : plat::InternetOpen(kAgent, plat::INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (r->session == nullptr) {
+        r->result = kSrvrNetworkFailure;
+        return 0;
+    }
+    plat::InternetSetCancelCheck(r->session, &CancelCheck, r->client);
+    return 1;
+}
+
+void SrvrTakeTimeout(SrvrRequest* r) {
+    std::lock_guard lock(r->client->mutex);
+    r->timeoutMs = r->client->timeoutMs;
+}
+
+int SrvrCheckAbort(SrvrRequest* r, std::int32_t code) {
+    if (code == kSrvrCancelled && !r->client->Cancelled()) return 1;
+    SrvrFreeResponse(r);
+    if (r->request != nullptr) {
+        plat::InternetCloseHandle(r->request);
+        r->request = nullptr;
+    }
+    r->result = code;
+    return 0;
+}
+
+void SrvrGetUrl(SrvrRequest* r) {
+    SrvrClient* c = r->client;
+    r->response.reset();
+    r->length = 0;
+    if (!SrvrCheckAbort(r, kSrvrCancelled)) return;
+    if (r->session == nullptr) {
+        r->result = kSrvrNetworkFailure;
+        return;
+    }
+    plat::InternetSetOption(r->session, plat::INTERNET_OPTION_RECEIVE_TIMEOUT, &r->timeoutMs, sizeof r->timeoutMs);
+
+    if (!SrvrRewriteUrl(r->url, kSrvrHostAliasFrom, kSrvrHostAliasTo)) {
+        SrvrCheckAbort(r, kSrvrNetworkFailure);
+        return;
+    }
+
+    // Authorization: Basic base64("user:password"); both texts are at most 259 characters.
+    char extra[128 + 4 * ((2 * kSrvrSettingChars + 1 + 2) / 3) + 1];
+    extra[0] = '\0';
+    {
+        std::lock_guard lock(c->mutex);
+        if (!c->userId.empty()) {
+            char credentials[2 * kSrvrSettingChars + 2];
+            const std::size_t u = std::min(c->userId.size(), kSrvrSettingChars);
+            const std::size_t p = std::min(c->password.size(), kSrvrSettingChars);
+            std::memcpy(credentials, c->userId.data(), u);
+            credentials[u] = ':';
+            std::memcpy(credentials + u + 1, c->password.data(), p);
+            static constexpr char kPrefix[] =
+                "Content-Type: application/x-www-form-urlencoded \r\nAuthorization: Basic ";
+            std::memcpy(extra, kPrefix, sizeof kPrefix);
+            SrvrBase64Encode(reinterpret_cast<const std::uint8_t*>(credentials), u + 1 + p,
+                             extra + sizeof kPrefix - 1);
+            Wipe(credentials, sizeof credentials);
+        }
+    }
+    r->request = plat::InternetOpenUrl(r->session, r->url, extra[0] != '\0' ? extra : nullptr,
+                                       plat::INTERNET_HEADERS_NUL_TERMINATED, 0, 0);
+    Wipe(extra, sizeof extra);
+    if (r->request == nullptr) {
+        EndWithFailure(r, kSrvrNetworkFailure);
+        return;
+    }
+    if (!SrvrCheckAbort(r, kSrvrCancelled)) return;
+
+    std::uint32_t size = sizeof r->headers;
+    if (!plat::HttpQueryInfo(r->request, plat::HTTP_QUERY_RAW_HEADERS_CRLF, r->headers, &size, nullptr)) {
+        r->headers[0] = '\0';
+        SrvrCheckAbort(r, kSrvrNetworkFailure);
+        return;
+    }
+    std::int32_t status = 0;
+    const bool found = r->statusName.empty() ? SrvrParseStatusLine(r->headers, &status) != 0
+                                             : SrvrParseStatusHeader(r->headers, r->statusName, &status) != 0;
+    if (!found) {
+        SrvrCheckAbort(r, kSrvrNetworkFailure);
+        return;
+    }
+    if (!IsSuccess(c, status)) {
+        SrvrCheckAbort(r, status);
+        return;
+    }
+    if (!SrvrCheckAbort(r, kSrvrCancelled)) return;
+
+    std::uint32_t contentLength = 0;
+    size = sizeof contentLength;
+    if (!plat::HttpQueryInfo(r->request, plat::HTTP_QUERY_CONTENT_LENGTH | plat::HTTP_QUERY_FLAG_NUMBER,
+                             &contentLength, &size, nullptr)) {
+        SrvrCheckAbort(r, kSrvrNetworkFailure);
+        return;
+    }
+    if (!SrvrCheckAbort(r, kSrvrCancelled)) return;
+
+    // The body's memory follows the Content-Length only up to a bound, and grows with the
+    // bytes that really arrive, so a server that announces much and sends little costs little.
+    if (contentLength > kSrvrMaxBody) {
+        SrvrCheckAbort(r, kSrvrNoMemory);
+        return;
+    }
+    std::uint32_t capacity = std::min(contentLength, kFirstBodyChunk);
+    std::unique_ptr<std::uint8_t[]> body(new (std::nothrow) std::uint8_t[capacity == 0 ? 1 : capacity]);
+    if (!body) {
+        SrvrCheckAbort(r, kSrvrNoMemory);
+        return;
+    }
+    if (!SrvrCheckAbort(r, kSrvrCancelled)) return;
+
+    std::uint32_t got = 0;
+    while (got < contentLength) {
+        if (got == capacity) {
+            const std::uint32_t bigger = capacity > contentLength / 2 ? contentLength : capacity * 2;
+            std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[bigger]);
+            if (!grown) {
+                SrvrCheckAbort(r, kSrvrNoMemory);
+                return;
+            }
+            std::memcpy(grown.get(), body.get(), got);
+            body = std::move(grown);
+            capacity = bigger;
+        }
+        std::uint32_t n = 0;
+        if (!plat::InternetReadFile(r->request, body.get() + got, capacity - got, &n)) {
+            EndWithFailure(r, kSrvrNetworkFailure);
+            return;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    // A body that ended before its Content-Length is never handed on as complete.
+    if (got < contentLength) {
+        EndWithFailure(r, kSrvrNetworkFailure);
+        return;
+    }
+    r->response = std::move(body);
+    r->length = contentLength;
+    r->result = status;
+    plat::InternetCloseHandle(r->request);
+    r->request = nullptr;
+}
+
+int SrvrParseStatusLine(const char* headers, std::int32_t* status) {
+    std::string_view text(headers);
+    std::string_view line = text.substr(0, text.find('\n'));
+    if (!BeginsWithNoCase(line, "HTTP/")) return 0;
+    std::size_t sp = line.find(' ');
+    if (sp == std::string_view::npos || line.size() < sp + 4) return 0;
+    std::int32_t code = 0;
+    for (std::size_t i = sp + 1; i < sp + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9') return 0;
+        code = code * 10 + (line[i] - '0');
+    }
+    *status = code >= 200 && code <= 299 ? 0 : code;
+    return 1;
+}
+
+int SrvrParseStatusHeader(const char* headers, const std::string& name, std::int32_t* status) {
+    std::string_view rest(headers);
+    while (true) {
+        std::size_t lf = rest.find('\n');
+        std::string_view line = rest.substr(0, lf);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (BeginsWithNoCase(line, name)) {
+            std::string_view value = line.substr(name.size());
+            *status = ReadNumber(value.substr(0, kSrvrStatusChars));
+            return 1;
+        }
+        if (lf == std::string_view::npos) return 0;
+        rest.remove_prefix(lf + 1);
+    }
+}
+
+bool SrvrReplaceText(char* text, std::size_t capacity, const std::string& from, const std::string& to) {
+    if (from.empty()) return true;
+    const std::size_t len = std::strlen(text);
+    const char* hit = std::strstr(text, from.c_str());
+    if (hit == nullptr) return true;
+    if (len - from.size() + to.size() + 1 > capacity) return false;
+    const std::size_t at = static_cast<std::size_t>(hit - text);
+    std::memmove(text + at + to.size(), text + at + from.size(), len - at - from.size() + 1);
+    std::memcpy(text + at, to.data(), to.size());
+    return true;
+}
+
+std::size_t SrvrBase64Encode(const std::uint8_t* data, std::size_t length, char* out) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::size_t o = 0;
+    std::size_t i = 0;
+    for (; i + 3 <= length; i += 3) {
+        const std::uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+        out[o++] = kAlphabet[(v >> 18) & 63];
+        out[o++] = kAlphabet[(v >> 12) & 63];
+        out[o++] = kAlphabet[(v >> 6) & 63];
+        out[o++] = kAlphabet[v & 63];
+    }
+    if (length - i == 1) {
+        const std::uint32_t v = data[i] << 16;
+        out[o++] = kAlphabet[(v >> 18) & 63];
+        out[o++] = kAlphabet[(v >> 12) & 63];
+        out[o++] = '=';
+        out[o++] = '=';
+    } else if (length - i == 2) {
+        const std::uint32_t v = (data[i] << 16) | (data[i + 1] << 8);
+        out[o++] = kAlphabet[(v >> 18) & 63];
+        out[o++] = kAlphabet[(v >> 12) & 63];
+        out[o++] = kAlphabet[(v >> 6) & 63];
+        out[o++] = '=';
+    }
+    out[o] = '\0';
+    return o;
+}
+
+bool SrvrRewriteUrl(char* url, const std::string& aliasFrom, const std::string& aliasTo) {
+    const std::size_t capacity = kSrvrUrlChars + 1;
+    if (std::strlen(url) > kSrvrUrlChars) return false;
+    if (!SrvrReplaceText(url, capacity, "http:", "https:")) return false;
+    if (!aliasFrom.empty() && !SrvrReplaceText(url, capacity, "//" + aliasFrom, "//" + aliasTo)) return false;
+    // Whatever the text held, only an https request leaves the client.
+    return std::strncmp(url, "https://", 8) == 0;
+}
+
+void SrvrFreeResponse(SrvrRequest* r) {
+    r->response.reset();
+    r->length = 0;
+}
+
+void SrvrCloseSession(SrvrRequest* r) {
+    if (r->request != nullptr) {
+        plat::InternetCloseHandle(r->request);
+        r->request = nullptr;
+    }
+    if (r->session != nullptr) {
+        plat::InternetCloseHandle(r->session);
+        r->session = nullptr;
+    }
+}
