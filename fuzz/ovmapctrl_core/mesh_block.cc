@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (char c : n.text) sum += std::uint8_t(c);
         });
         MeshWalkSymbols(b, [&](const MeshSymbol& s) { sum += s.kind; });
-        static volatile std::uint64_t sink;
-        sink = sum;
+        // Keeps the walks from being optimised away.
+        asm volatile("" : : "r"(sum) : "memory");
     }
     return 0;
 }

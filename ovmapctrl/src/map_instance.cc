@@ -60,6 +60,7 @@ void SetDefaultFace(plat::LogFont* lf) {
 
 void DrawDefaults(MapDrawContext* d) {
     d->status = 0;
+    MeshListInit(&d->meshes);
     d->current.state = kMapViewNone;
     d->next.state = kMapViewNone;
     d->mapFont = plat::LogFont{};

@@ -9,6 +9,7 @@
 #include "geodata/coords.h"
 #include "map_surface.h"
 #include "map_view.h"
+#include "mesh_list.h"
 #include "platform/gdi_objects.h"
 #include "platform/win.h"
 #include "view_table.h"
@@ -78,6 +79,7 @@ struct MapDrawContext {
     MapViewTransform current;     // the view last drawn
     MapViewTransform next;        // the view being built
     std::uint32_t currentMaskCopy;  // the current view's redraw mask, kept until a commit
+    MapMeshList meshes;           // the meshes of the view being drawn
     MapRangeRings rings;
     MapHomeMark home;
     std::int32_t namesLast;

@@ -1,13 +1,17 @@
 #include "map_redraw.h"
 
 #include "map_instance.h"
+#include "map_pipeline.h"
 #include "map_result.h"
+#include "map_source.h"
+#include "map_surface.h"
 #include "map_view_ops.h"
+#include "ovmapctrl/map.h"
 
 namespace {
 
-// Drawing status bits and the codes they give when alone.
-constexpr int kStatusOutsideData = 16;
+// Load attempts of one redraw: the first with the road map type's row, then coarser rows.
+constexpr int kMapLoadAttempts = 3;
 
 // Hands the request to the new view and the drawing context; true when the view must be built
 // and drawn, false when the window only moves over the drawn surface.
@@ -26,6 +30,8 @@ bool MapViewPrepare(MapInstance* inst) {
     inst->draw.namesLast = req.namesLast;
     inst->draw.layerAbove = req.layerAbove;
     MapSurfaceSetVisible(req.visible);
+    inst->surface.tiles[kTileDirection].shown = req.directionVisible == 1 ? 1 : 0;
+    inst->surface.tiles[kTileScaleBar].shown = req.scaleVisible == 1 ? 1 : 0;
     if (MapViewUnchanged()) return false;
     MapViewBuild();
     return true;
@@ -42,28 +48,43 @@ void MapViewFinish(MapInstance* inst) {
     MapViewTransform& current = inst->draw.current;
     MapSurfaceSetWindowOrigin(current.windowOffset.x, current.windowOffset.y);
     if (current.state == kMapViewCommitted) current.state = kMapViewShown;
+    MapSurfacePresent();
 }
 
 int MapDrawResult(MapInstance* inst) {
     int& status = inst->draw.status;
-    status &= ~kStatusOutsideData;
+    status &= ~kDrawStatusOutsideData;
     switch (status) {
-        case 1:
+        case kDrawStatusFailed:
             MapStoreResult(kMapMeshUnreadable);
             break;
-        case 2:
+        case kDrawStatusMissing:
             MapStoreResult(kMapMeshMissing);
             break;
-        case 4:
+        case kDrawStatusNoMemory:
             MapStoreResult(kMapMeshNoMemory);
             break;
-        case 8:
+        case kDrawStatusListFull:
             MapStoreResult(kMapMeshListFull);
             break;
         default:
             break;
     }
     return status == 0 ? 1 : 0;
+}
+
+// Selects the map; stores 1002 for an unknown id.
+MapInstance* Select(int id) {
+    if (!MapSelectInstance(id)) {
+        MapStoreResult(kMapUnknownId);
+        return nullptr;
+    }
+    return MapCurrentInstance();
+}
+
+bool AtDrawnCentre(const MapInstance* inst) {
+    const MapViewSettings& req = inst->view.request;
+    return req.centreX == inst->view.drawnCentre.x && req.centreY == inst->view.drawnCentre.y;
 }
 
 }  // namespace
@@ -83,14 +104,102 @@ int MapDrawView() {
     MapViewBlock& view = inst->view;
     view.redrawPending = 0;
     view.styleChangePending = 0;
-    view.request.mapTypeRow = MapTypeRowFor(view.request.roadMapType, 0, view.request.mapTypeRow);
-    const bool build = MapViewPrepare(inst);
-    if (build) MapViewCommit(inst);
+    bool attempted = false;
+    for (int t = 0;; ++t) {
+        view.request.mapTypeRow = MapTypeRowFor(view.request.roadMapType, t, view.request.mapTypeRow);
+        if (!MapViewPrepare(inst)) break;  // nothing to draw
+        attempted = true;
+        if (t == 0) MapPostEvent(0);
+        const bool ok = MapCollectMeshes(inst);
+        // Coarser data replaces missing detailed data. Once a retry has begun, every attempt with
+        // missing data counts as failed, so that the third one gives up.
+        const bool retry = !ok && DataSourceGetMode() != kDataSourceServer &&
+                           (t > 0 || inst->draw.next.dataLevel >= 4);
+        if (retry) {
+            MeshListRelease(&inst->draw.meshes);
+            inst->draw.current.redrawMask = inst->draw.currentMaskCopy;
+            if (t + 1 < kMapLoadAttempts) continue;
+            break;  // give up: the previous image stays
+        }
+        MapPostEvent(1);
+        MapDrawLayers(inst);
+        MapViewCommit(inst);
+        break;
+    }
+    const MapLayerHooks& hooks = MapLayerHooksOf();
+    if (view.request.direction != view.current.direction && hooks.directionWidget) {
+        hooks.directionWidget(view.request.direction);
+    }
+    if (view.request.scaleDenominator != view.current.scaleDenominator && hooks.scaleBarWidget) {
+        hooks.scaleBarWidget(view.request.scaleDenominator);
+    }
+    if (hooks.trafficCaption) hooks.trafficCaption();
     view.current = view.request;
-    if (build) {
+    if (attempted) {
         view.drawnCentre = AbsolutePoint{view.current.centreX, view.current.centreY};
         MapViewUnchanged();
     }
     MapViewFinish(inst);
     return MapDrawResult(inst);
+}
+
+OVMAP_EXPORT int OVMapUpdate(int id, int mode) {
+    MapInstance* inst = Select(id);
+    if (!inst) return 0;
+    int level;
+    switch (mode) {
+        case 0:
+            level = kMapRedrawFull;
+            break;
+        case 2:
+            level = kMapRedrawPins;
+            break;
+        case 3:
+            if (!inst->view.styleChangePending) return 1;
+            level = kMapRedrawFull;
+            break;
+        case 4:
+            level = kMapRedrawFigures;
+            break;
+        default:
+            level = kMapRedrawOverlays;
+            break;
+    }
+    if (level != kMapRedrawFull && !AtDrawnCentre(inst)) level = kMapRedrawFull;
+    MapSetRedrawLevel(level);
+    MapSurfaceInvalidate();
+    inst->view.redrawPending = 1;
+    return 1;
+}
+
+OVMAP_EXPORT int OVMapDraw(int id, plat::Dc* dc) {
+    if (!MapSelectInstance(id)) return 0;
+    MapInstance* inst = MapCurrentInstance();
+    if (!inst->view.redrawPending) {
+        MapSurfaceDrawTo(dc);
+        return 1;
+    }
+    MapDrawView();
+    return 1;
+}
+
+OVMAP_EXPORT int OVMapRedraw(int id) {
+    MapInstance* inst = Select(id);
+    if (!inst) return 0;
+    MapSetRedrawLevel(AtDrawnCentre(inst) ? kMapRedrawOverlays : kMapRedrawFull);
+    return MapDrawView();
+}
+
+OVMAP_EXPORT int OVMapRefresh(int id) {
+    if (!Select(id)) return 0;
+    MapSetRedrawLevel(kMapRedrawFull);
+    return MapDrawView();
+}
+
+OVMAP_EXPORT int OVMapGetUsedDataKind(int id, int* baseKinds, int* level5Kind) {
+    MapInstance* inst = Select(id);
+    if (!inst) return 0;
+    if (baseKinds) *baseKinds = inst->view.usedBaseKinds;
+    if (level5Kind) *level5Kind = inst->view.usedLevel5Kind;
+    return 1;
 }

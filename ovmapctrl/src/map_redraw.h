@@ -1,6 +1,6 @@
-// The redraw of the current map. Until the map data and the layers are drawn, a redraw settles
-// the view (chooses the scale record, builds the new view when the request needs one and makes
-// it the current view) and draws nothing.
+// The redraw of the current map: settles the view, collects its meshes (retrying with coarser
+// map-type rows when detailed data is missing), posts the two map events, draws the layers into
+// the surface, presents it and turns the outcome into a result code.
 #pragma once
 
 // Redraw levels: bits of a view's redraw mask.

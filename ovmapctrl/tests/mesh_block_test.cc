@@ -16,6 +16,15 @@ namespace {
 using datakit::Bytes;
 namespace dk = datakit;
 
+// A road point without per-point extras.
+dk::RoadPoint RoadPt(int x, int y) {
+    dk::RoadPoint p;
+    p.x = std::uint16_t(x);
+    p.y = std::uint16_t(y);
+    return p;
+}
+
+
 struct Area {
     int code;
     int attribute;
@@ -200,10 +209,10 @@ TEST(MeshBlock, DetailedRoadsWithPointExtrasAndLengths) {
     p2.attribute = 0x8000;
     p2.flags = 0x800;
     p2.padWords = 3;
-    p2.points = {dk::RoadPoint{.x = 100, .y = 200}, dk::RoadPoint{.x = 300, .y = 400}};
+    p2.points = {RoadPt(100, 200), RoadPt(300, 400)};
     dk::Polyline p3;
     p3.attribute = 0x1234 & ~0x30;
-    p3.points = {dk::RoadPoint{.x = 9, .y = 9}, dk::RoadPoint{.x = 10, .y = 10}};
+    p3.points = {RoadPt(9, 9), RoadPt(10, 10)};
     g1.polylines = {p1, p2, p3};
     dk::RoadGroup g2;
     g2.roadClass = 2;
@@ -236,7 +245,7 @@ TEST(MeshBlock, RoadGroupsTheVisitorDeclinesAreNotRead) {
         g.roadClass = std::uint8_t(cls);
         dk::Polyline p;
         p.attribute = std::uint16_t(cls);
-        p.points = {dk::RoadPoint{.x = 1, .y = 2}, dk::RoadPoint{.x = 511, .y = 0}};
+        p.points = {RoadPt(1, 2), RoadPt(511, 0)};
         g.polylines = {p};
         roads.groups.push_back(g);
     }
@@ -269,7 +278,7 @@ TEST(MeshBlock, PackedLayoutScalesAtLevelFive) {
     rg.roadClass = 4;
     dk::Polyline p;
     p.attribute = 0x30;
-    p.points = {dk::RoadPoint{.x = 255, .y = 1}, dk::RoadPoint{.x = 2, .y = 128}};
+    p.points = {RoadPt(255, 1), RoadPt(2, 128)};
     rg.polylines = {p};
     roads.groups = {rg};
     d.roads = roads;
@@ -400,7 +409,7 @@ TEST(MeshBlock, DamagedFieldsAreFound) {
     g.roadClass = 3;
     dk::Polyline p;
     p.flags = 0x800;
-    p.points = {dk::RoadPoint{.x = 1, .y = 1}, dk::RoadPoint{.x = 2, .y = 2}};
+    p.points = {RoadPt(1, 1), RoadPt(2, 2)};
     g.polylines = {p};
     roads.groups = {g};
     d.roads = roads;

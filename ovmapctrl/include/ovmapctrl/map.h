@@ -29,6 +29,19 @@ OVMAP_EXPORT int OVMapSetServerUsed(int id, int flag);
 OVMAP_EXPORT int OVMapSetEvent(int id, int index, plat::UINT message);
 OVMAP_EXPORT int OVMapDelEvent(int id, int index);
 
+// Drawing. OVMapUpdate marks a redraw for the host's next paint (mode 0 everything, 1 the
+// overlays over the saved base map, 2 the changed pin units, 3 everything when a style changed,
+// 4 the changed figures; other modes as 1) and invalidates the window; OVMapDraw draws what is
+// pending, or only copies the drawn map into the device context. OVMapRedraw draws the overlays
+// (everything when the centre moved), OVMapRefresh everything; both give 1 when every mesh of the
+// view was drawn, else 0 with 1003 (unreadable), 1004 (missing), 1005 or 1006 (too many meshes).
+OVMAP_EXPORT int OVMapUpdate(int id, int mode);
+OVMAP_EXPORT int OVMapDraw(int id, plat::Dc* dc);
+OVMAP_EXPORT int OVMapRedraw(int id);
+OVMAP_EXPORT int OVMapRefresh(int id);
+// Which map data the last redraw used: base kinds (levels 0 to 4) and the level-5 kind.
+OVMAP_EXPORT int OVMapGetUsedDataKind(int id, int* baseKinds, int* level5Kind);
+
 // Centre, direction (0..7 in eighths, or 0..255 with Ex), scale (step 0..16, or the
 // denominator 1,000..12,800,000 with Ex).
 OVMAP_EXPORT int OVMapGetCenter(int id, char* lon, char* lat);

@@ -1,0 +1,389 @@
+#include "mesh_draw.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "draw_pass.h"
+#include "draw_symbol.h"
+#include "draw_text.h"
+#include "map_instance.h"
+#include "map_scale.h"
+#include "mesh_cache.h"
+#include "ovmapctrl/source.h"
+#include "palette.h"
+#include "platform/dc.h"
+#include "style_convert.h"
+#include "style_lookup.h"
+#include "style_templates.h"
+
+namespace {
+
+// Margin kinds of the layers.
+constexpr int kMarginFill = 0;
+constexpr int kMarginRoads = 1;
+constexpr int kMarginSymbols = 2;
+constexpr int kMarginNames = 3;
+
+// Element codes of the area section.
+constexpr int kElementLine = 32;
+constexpr int kElementPolygon = 33;
+
+constexpr std::uint8_t kOutlineColour = 86;      // 0x666633
+constexpr int kNameClassRouteNumber = 0x0C;
+constexpr int kNameClassSmallFont = 0x0A;        // classes below it use the address font
+constexpr int kNameClassOutlined = 0x9F;
+constexpr int kNameClassGreenBox = 0x9B;
+constexpr int kNamesWithSymbol = 24;             // code word low byte of a name with its symbol
+constexpr int kHiddenSymbol = 14;
+
+struct PassState {
+    MapInstance* inst = nullptr;
+    StyleView style{};
+    int roadLevel = 0;
+    int roadPass = 0;
+    MeshPointBuffer points;
+};
+PassState g_pass;
+
+bool IsPolygon(int code) { return code == kElementPolygon || (code >= 36 && code <= 40); }
+
+const MapViewTransform& View() { return g_pass.inst->draw.next; }
+ViewTable* Table() { return &g_pass.inst->draw.viewTable; }
+
+ViewEntry* Entry(int n) {
+    ViewEntry* e = nullptr;
+    ViewTableLookup(Table(), n, &e);
+    return e;
+}
+
+// Points of the current mesh into the pass's part list, as one new part.
+void PartFrom(std::span<const MeshPt> pts) {
+    DrawParts* parts = DrawPassParts();
+    DrawPartsClear(parts);
+    DrawPartsBegin(parts);
+    for (const MeshPt& p : pts) {
+        const DrawFixedPoint f = DrawTransformPoint(p.u, p.v);
+        DrawPartsAdd(parts, f.x, f.y);
+    }
+}
+
+// A mesh point in surface dots.
+MapDot Dot(const MeshPt& p) {
+    const DrawFixedPoint f = DrawTransformPoint(p.u, p.v);
+    return MapDot{f.x >> kDrawFixedShift, f.y >> kDrawFixedShift};
+}
+
+// The clip rectangle widened by a layer's margins.
+bool InMargin(const MapDot& d, int marginKind) {
+    const GeoRect clip = DrawPassClip();
+    const MapMargin& m = MapMarginTable[marginKind];
+    return d.x >= clip.left - m.left && d.x <= clip.right + m.right && d.y >= clip.top - m.top &&
+           d.y <= clip.bottom + m.bottom;
+}
+
+// The border outline of a level-5 polygon: every edge on the mesh border and every edge the
+// polygon runs along in both directions is left out; the rest is drawn 1 dot wide.
+void DrawBorderOutline(std::span<const MeshPt> pts) {
+    const std::int32_t w = View().level.pointsX;
+    const std::int32_t h = View().level.pointsY;
+    const std::size_t n = pts.size();
+    if (n < 2) return;
+    std::vector<char> hidden(n, 0);  // hidden[i]: the edge from i - 1 to i
+    for (std::size_t i = 1; i < n; ++i) {
+        const MeshPt& a = pts[i - 1];
+        const MeshPt& b = pts[i];
+        if ((a.u == b.u && (a.u == 0 || a.u == w)) || (a.v == b.v && (a.v == 0 || a.v == h))) {
+            hidden[i] = 1;
+            continue;
+        }
+        for (std::size_t j = i - 1; j >= 1; --j) {
+            if (pts[j - 1].u == b.u && pts[j - 1].v == b.v && pts[j].u == a.u &&
+                pts[j].v == a.v) {
+                hidden[i] = 1;
+                hidden[j] = 1;
+                break;
+            }
+        }
+    }
+    DrawParts* parts = DrawPassParts();
+    DrawPartsClear(parts);
+    int run = 0;
+    auto add = [&](const MeshPt& p) {
+        if (run == 0) DrawPartsBegin(parts);
+        const DrawFixedPoint f = DrawTransformPoint(p.u, p.v);
+        DrawPartsAdd(parts, f.x, f.y);
+        ++run;
+    };
+    add(pts[0]);
+    for (std::size_t i = 1; i < n; ++i) {
+        if (hidden[i]) {
+            run = 0;  // the hidden edge ends the run at its start; the next begins at its end
+        } else if (run == 0) {
+            add(pts[i - 1]);
+        }
+        if (!hidden[i]) add(pts[i]);
+    }
+    // Runs of a single point are left out by the line drawing.
+    LineTemplate* line = StyleLineTemplate(0);
+    line->colour = kOutlineColour;
+    line->gapColour = 0;
+    DrawLineParts(*line);
+}
+
+// The city-block type of the view.
+int BlockType() { return View().blockType; }
+
+// Fills a polygon element and, at level 5, draws its outline where wanted.
+void FillElement(const MeshAreaElement& e, const ElementStyle& st, bool outline) {
+    PartFrom(e.points);
+    DrawFillParts(*st.area);
+    if (outline) DrawBorderOutline(e.points);
+}
+
+void DrawArea(const MeshAreaElement& e) {
+    if (e.points.empty()) return;  // beyond the point buffer
+    ElementStyle st{};
+    if (!ViewStyleForElement(g_pass.style, &st, e.codeWord, e.attribute)) return;
+    const int code = e.codeWord & 0x7F;
+    const bool level5 = View().dataLevel == 5;
+    if (code == kElementLine) {
+        PartFrom(e.points);
+        DrawLineParts(*st.line);
+        return;
+    }
+    if (!IsPolygon(code) || st.area == nullptr) return;
+    const bool shadowed = st.area->shadow != nullptr;
+    if (level5 && BlockType() != 0 && !shadowed) return;  // the city-block pass drew it
+    const bool outline = level5 && ((!shadowed && ViewOutlineWanted(e.attribute)) ||
+                                    (shadowed && BlockType() == 0));
+    FillElement(e, st, outline);
+}
+
+void DrawBlock(const MeshAreaElement& e) {
+    if (e.points.empty()) return;
+    const int code = e.codeWord & 0x7F;
+    if (!IsPolygon(code)) return;
+    ElementStyle st{};
+    if (!ViewStyleForElement(g_pass.style, &st, e.codeWord, e.attribute) || st.area == nullptr) {
+        return;
+    }
+    AreaTemplate* shadow = st.area->shadow;
+    if (shadow == nullptr) {
+        FillElement(e, st, ViewOutlineWanted(e.attribute) != 0);
+        return;
+    }
+    // The shadow below and right, the highlight above and left; the area pass then fills the
+    // polygon in place and leaves a one-dot rim.
+    PartFrom(e.points);
+    struct Shift {
+        int dx, dy;
+    };
+    const ViewEntry* dark = Entry(kViewBlockShadow);
+    const ViewEntry* light = Entry(kViewBlockHighlight);
+    shadow->fillColour = dark->colour;
+    shadow->fillCode = dark->extra;
+    for (const Shift s : {Shift{0, 1}, Shift{1, 1}, Shift{1, 0}}) {
+        DrawFillPartsShifted(s.dx, s.dy, *shadow);
+    }
+    shadow->fillColour = light->colour;
+    shadow->fillCode = light->extra;
+    for (const Shift s : {Shift{-1, 0}, Shift{0, -1}, Shift{-1, -1}}) {
+        DrawFillPartsShifted(s.dx, s.dy, *shadow);
+    }
+}
+
+// Places the visit's mesh; false when it is not loaded or lies outside the layer's margin.
+bool Place(const MeshVisit& v, std::size_t section, int marginKind) {
+    if (v.status != kMeshSlotLoaded || v.block == nullptr || section == 0) return false;
+    const MeshPosition pos{v.entry->column, v.entry->row};
+    DrawSetMeshTransform(&pos);
+    return DrawMeshVisible(marginKind) != 0;
+}
+
+// The route-number shield of a text: "R" and one to three digits, or one to three digits.
+bool ShieldDigits(std::string_view text, std::int32_t digits[3], int* count) {
+    if (!text.empty() && text.front() == 'R') text.remove_prefix(1);
+    if (text.empty() || text.size() > 3) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        digits[i] = text[i] - '0';
+    }
+    *count = int(text.size());
+    return true;
+}
+
+void DrawName(const MeshName& n) {
+    MapDot at = Dot(n.at);
+    if (!InMargin(at, kMarginNames)) return;
+    NameStyle* ns = nullptr;
+    NameSymbol sym{};
+    if (!ViewStyleForName(g_pass.style, &ns, &sym, n.codeWord, n.kind) || ns == nullptr) return;
+    const int nameClass = n.kind >> 8;
+    if (nameClass == kNameClassRouteNumber) {
+        std::int32_t digits[3];
+        int count = 0;
+        if (ShieldDigits(n.text, digits, &count)) {
+            DrawRouteShield(kZoomNormal, at.x, at.y, count, digits);
+            return;
+        }
+    }
+    DrawStyle style{};
+    StyleFromNameStyle(*ns, &style);
+    int anchor = kTextAnchorCentre;
+    if ((n.codeWord & 0xFF) == kNamesWithSymbol && (sym.record != nullptr || sym.hidden)) {
+        anchor = kTextAnchorLeft;
+        if (sym.record != nullptr && !sym.hidden && sym.record->bitmap != nullptr) {
+            DrawStyle ss{};
+            StyleFromSymbol(*sym.record, &ss);
+            DrawSymbol(sym.zoom, at.x, at.y, ss);
+            const int factor = sym.zoom / 8;
+            at.x += sym.record->bitmap[1] * factor + 2;
+            at.y += (sym.record->bitmap[2] * factor) / 2;
+        }
+    }
+    if (nameClass == kNameClassOutlined) style.Flags |= 4;
+    if (View().roadType == 1) style.Flags |= 1;
+    if (nameClass == kNameClassGreenBox) {
+        style.Colour[0] = std::int32_t(SwapRedBlue(0xFFFFFF));
+        style.Colour[1] = std::int32_t(SwapRedBlue(0x009900));
+        style.Flags = std::uint16_t((style.Flags & ~7) | 6);
+        at.x += 2;
+    }
+    DrawTextRecord record{};
+    record.anchor = anchor;
+    record.selected = 0;
+    const bool small = nameClass < kNameClassSmallFont;
+    plat::Dc* dc = g_pass.inst->surface.dc.get();
+    plat::Font previous;
+    if (small && dc) previous = dc->SelectFont(plat::Font::Create(g_pass.inst->draw.addressFont));
+    DrawFramedText(&record, at.x, at.y, style, std::int32_t(n.text.size()), n.text.data());
+    if (small && dc) dc->SelectFont(previous);
+}
+
+}  // namespace
+
+void MeshPassBegin() {
+    MapInstance* inst = MapCurrentInstance();
+    g_pass.inst = inst;
+    g_pass.style = StyleViewOf(inst->draw.next, &inst->draw.viewTable);
+    DrawPassBegin(&inst->draw.next);
+}
+
+void MeshPassEnd() {
+    DrawPassEnd();
+    g_pass.inst = nullptr;
+}
+
+void MeshSetRoadPass(int level, int pass) {
+    g_pass.roadLevel = level;
+    g_pass.roadPass = pass;
+}
+
+void MeshDrawBackground() {
+    ViewTableClearUsed(Table());
+    const bool plain = View().denominator > 6200 || View().dataLevel != 5;
+    AreaTemplate* t = StyleAreaTemplate(plain ? 0 : 3);
+    const ViewEntry* e = Entry(plain ? kViewLand : kViewBlockMapLand);
+    t->fillColour = e->colour;
+    t->fillCode = e->extra;
+    DrawFillRect(*t, DrawPassClip());
+}
+
+void MeshDrawMissing(const MeshVisit& v) {
+    const int level = View().dataLevel;
+    const bool server = OVMapGetServerUsed() != 0;
+    int entry;
+    switch (v.status) {
+        case kMeshSlotFailed:
+            entry = 250;
+            break;
+        case kMeshSlotNotFound:
+            if (level == 5) entry = server ? kViewBlockNoData : kViewBlockMapLand;
+            else entry = server ? kViewNoData : kViewWater;
+            break;
+        case kMeshNoData:
+            entry = kViewWater;
+            break;
+        default:
+            return;
+    }
+    const MeshPosition pos{v.entry->column, v.entry->row};
+    DrawSetMeshTransform(&pos);
+    const std::int32_t w = View().level.pointsX;
+    const std::int32_t h = View().level.pointsY;
+    const MeshPt rect[5] = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
+    PartFrom(rect);
+    AreaTemplate* t = StyleAreaTemplate(0);
+    const ViewEntry* e = Entry(entry);
+    t->fillColour = e->colour;
+    t->fillCode = e->extra;
+    DrawFillParts(*t);
+}
+
+void MeshDrawBlocks(const MeshVisit& v) {
+    if (View().dataLevel != 5 || BlockType() == 0) return;
+    if (!Place(v, v.block ? v.block->areas : 0, kMarginFill)) return;
+    MeshWalkAreas(*v.block, g_pass.points, [](const MeshAreaElement& e) { DrawBlock(e); });
+}
+
+void MeshDrawAreas(const MeshVisit& v) {
+    if (v.status != kMeshSlotLoaded || v.block == nullptr || v.block->areas == 0) return;
+    const MeshPosition pos{v.entry->column, v.entry->row};
+    DrawSetMeshTransform(&pos);
+    if (!DrawMeshVisible(kMarginFill) && !DrawMeshVisible(kMarginRoads)) return;
+    MeshWalkAreas(*v.block, g_pass.points, [](const MeshAreaElement& e) { DrawArea(e); });
+}
+
+void MeshDrawRoads(const MeshVisit& v) {
+    if (!Place(v, v.block ? v.block->roads : 0, kMarginRoads)) return;
+    if (View().dataLevel < 0 || View().dataLevel > 5) return;
+    StyleView& sv = g_pass.style;
+    sv.roadPass = g_pass.roadPass;
+    ViewRoadRowSelect(&sv);
+    const bool layered = View().roadType == 1;
+    std::uint32_t mask = 0;
+    // The last lookup, repeated only when the class or key changes.
+    int lastClass = -1;
+    std::uint32_t lastKey = 0;
+    LineTemplate* lastStyle = nullptr;
+    MeshWalkRoads(
+        *v.block, g_pass.points,
+        [&](int roadClass) {
+            mask = ViewRoadClassMask(sv, roadClass);
+            if (mask == 0) return false;
+            return !layered || roadClass == g_pass.roadLevel;
+        },
+        [&](const MeshRoadPolyline& p) {
+            const std::uint32_t key = (std::uint32_t(p.attribute) << 16) & mask;
+            if (p.roadClass != lastClass || key != lastKey || lastClass < 0) {
+                lastStyle = ViewStyleForRoad(sv, p.roadClass, key);
+                lastClass = p.roadClass;
+                lastKey = key;
+            }
+            if (lastStyle == nullptr || p.points.empty()) return;
+            PartFrom(p.points);
+            DrawLineParts(*lastStyle);
+        });
+}
+
+void MeshDrawSymbols(const MeshVisit& v) {
+    if (!Place(v, v.block ? v.block->symbols : 0, kMarginSymbols)) return;
+    const SymbolRecord* hidden = StyleSymbolRecord(kHiddenSymbol);
+    MeshWalkSymbols(*v.block, [&](const MeshSymbol& s) {
+        const SymbolRecord* rec = nullptr;
+        int zoom = 0;
+        if (!ViewSymbolForPoint(g_pass.style, &rec, &zoom, s.codeWord, s.kind)) return;
+        if (rec == nullptr || rec == hidden || rec->bitmap == nullptr) return;
+        const MapDot at = Dot(s.at);
+        if (!InMargin(at, kMarginSymbols)) return;
+        DrawStyle st{};
+        StyleFromSymbol(*rec, &st);
+        DrawSymbol(zoom, at.x, at.y, st);
+    });
+}
+
+void MeshDrawNames(const MeshVisit& v) {
+    if (!Place(v, v.block ? v.block->names : 0, kMarginNames)) return;
+    MeshWalkNames(*v.block, [](const MeshName& n) { DrawName(n); });
+}
