@@ -1,0 +1,149 @@
+// mapshot: opens a map data set written by the datakit, draws it into a window of the given size
+// and saves the window as a PNG file.
+//
+//   mapshot [options] DATA_FOLDER OUT.png
+//     --sample            write the datakit's sample data set (around Tokyo station) into
+//                         DATA_FOLDER first
+//     --size W H          window size (default 800 600)
+//     --centre LON LAT    bearing texts of the centre (default E139.4600 N35.4052)
+//     --scale STEP        scale step 0..16 (default 11)
+//     --dir D             direction 0..255 (default 0)
+//     --road-map-type T   0, 1 or 2 (default 0)
+//     --block-type T      city-block type (default 0)
+//     --road-type T       1 layered roads (default), 0 one pass
+//     --widgets           show the direction mark and the scale bar
+//
+// The data folder is reached as the CD-ROM drive Q: of a drive table of the program's own.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datakit/map_data_set.h"
+#include "datakit/mesh_sample.h"
+#include "ovmapctrl/map.h"
+#include "ovmapctrl/source.h"
+#include "platform/dib.h"
+#include "platform/picture.h"
+#include "platform/win.h"
+
+extern "C" int OVMapSetRoadMapType(int id, int type);
+extern "C" int OVMapSetGaikuType(int id, int type);
+extern "C" int OVMapSetRoadType(int id, int type);
+
+namespace {
+
+plat::LRESULT HostProc(plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
+    return plat::DefWindowProc(h, msg, wp, lp);
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: mapshot [--sample] [--size W H] [--centre LON LAT] [--scale STEP] "
+                 "[--dir D] [--road-map-type T] [--block-type T] [--road-type T] [--widgets] "
+                 "DATA_FOLDER OUT.png\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool sample = false, widgets = false;
+    int width = 800, height = 600, step = 11, dir = 0, roadMapType = 0, blockType = 0,
+        roadType = 1;
+    std::string lon = "E139.4600", lat = "N35.4052";
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto need = [&](int n) { return i + n < argc; };
+        if (a == "--sample") {
+            sample = true;
+        } else if (a == "--widgets") {
+            widgets = true;
+        } else if (a == "--size" && need(2)) {
+            width = std::atoi(argv[++i]);
+            height = std::atoi(argv[++i]);
+        } else if (a == "--centre" && need(2)) {
+            lon = argv[++i];
+            lat = argv[++i];
+        } else if (a == "--scale" && need(1)) {
+            step = std::atoi(argv[++i]);
+        } else if (a == "--dir" && need(1)) {
+            dir = std::atoi(argv[++i]);
+        } else if (a == "--road-map-type" && need(1)) {
+            roadMapType = std::atoi(argv[++i]);
+        } else if (a == "--block-type" && need(1)) {
+            blockType = std::atoi(argv[++i]);
+        } else if (a == "--road-type" && need(1)) {
+            roadType = std::atoi(argv[++i]);
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage();
+        } else {
+            rest.push_back(a);
+        }
+    }
+    if (rest.size() != 2) return Usage();
+    const std::string folder = std::filesystem::absolute(rest[0]).string();
+    if (sample) datakit::writeDataSet(datakit::sampleDataSet(), folder);
+
+    // A machine of the program's own: the data folder as a CD-ROM drive, a registry in it.
+    const std::string drives = "Q=" + folder + ":cdrom";
+    setenv("ORVANDEL_DRIVES", drives.c_str(), 1);
+    const std::string registry = (std::filesystem::temp_directory_path() / "mapshot-registry").string();
+    setenv("ORVANDEL_REGISTRY", registry.c_str(), 1);
+
+    plat::WNDCLASS wc;
+    wc.lpfnWndProc = HostProc;
+    wc.lpszClassName = "MapShot";
+    plat::RegisterClass(wc);
+    plat::HWND window =
+        plat::CreateWindow("MapShot", "", plat::WS_VISIBLE, 0, 0, width, height, nullptr, nullptr);
+    if (window == nullptr) {
+        std::fprintf(stderr, "mapshot: no window of %d x %d\n", width, height);
+        return 1;
+    }
+    const int id = OVMapSetWindow(window);
+    if (id <= 0) {
+        std::fprintf(stderr, "mapshot: no map (%d)\n", OVMapGetResult());
+        return 1;
+    }
+    if (!OVMapSetPath("Q:")) {
+        std::fprintf(stderr, "mapshot: %s holds no MAPDATA.INF\n", folder.c_str());
+        return 1;
+    }
+    OVMapSetDirVisible(id, widgets ? 1 : 0);
+    OVMapSetScaleVisible(id, widgets ? 1 : 0);
+    OVMapSetRoadType(id, roadType);
+    OVMapSetGaikuType(id, blockType);
+    if (!OVMapSetScale(id, step) || !OVMapSetDirEx(id, dir) ||
+        !OVMapSetCenter(id, lon.c_str(), lat.c_str())) {
+        const int code = OVMapGetResult();
+        if (code == 1007 || code == 1008 || code == 1009) {
+            std::fprintf(stderr, "mapshot: bad view setting (%d)\n", code);
+            return 1;
+        }
+    }
+    OVMapSetRoadMapType(id, roadMapType);
+    const int result = OVMapRefresh(id);
+    const int code = result ? 0 : OVMapGetResult();
+
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!plat::GetWindowPixels(window, &pixels, &w, &h)) return 1;
+    plat::Dib dib = plat::Dib::Create(w, h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) dib.SetPixel(x, y, pixels[std::size_t(y) * w + x] & 0xFFFFFF);
+    }
+    if (!plat::WritePngFile(dib, rest[1])) {
+        std::fprintf(stderr, "mapshot: cannot write %s\n", rest[1].c_str());
+        return 1;
+    }
+    if (result) {
+        std::printf("%s: %d x %d\n", rest[1].c_str(), w, h);
+    } else {
+        std::printf("%s: %d x %d, not every mesh drawn (code %d)\n", rest[1].c_str(), w, h, code);
+    }
+    OVMapDeleteLayer(id);
+    return 0;
+}
