@@ -331,19 +331,6 @@ std::vector<DistanceVector> LoadDistanceVectors() {
     return out;
 }
 
-AbsolutePoint FromMilliseconds(long latMs, long lonMs) {
-    LatLongDms d{};
-    d.lat = LatLongAxis{
-        static_cast<std::int16_t>(latMs / 3600000), static_cast<std::uint8_t>(latMs / 60000 % 60),
-        static_cast<std::uint8_t>(latMs / 1000 % 60), static_cast<std::uint16_t>(latMs % 1000)};
-    d.lon = LatLongAxis{
-        static_cast<std::int16_t>(lonMs / 3600000), static_cast<std::uint8_t>(lonMs / 60000 % 60),
-        static_cast<std::uint8_t>(lonMs / 1000 % 60), static_cast<std::uint16_t>(lonMs % 1000)};
-    AbsolutePoint p{};
-    LatLongToAbs(&p, &d);
-    return p;
-}
-
 TEST(GeoDistanceMetres, AgreesWithGeodesicDistancesInCentralJapan) {
     // The factors are metres per unit at the latitude of central Japan (90,400 m per degree of
     // longitude, 110,880 per degree of latitude). Between 34.8 and 36.6 degrees north the true
@@ -353,8 +340,8 @@ TEST(GeoDistanceMetres, AgreesWithGeodesicDistancesInCentralJapan) {
     ASSERT_GE(vectors.size(), 500u) << OracleFilePath("distance_vectors.txt");
     double worst = 0;
     for (const DistanceVector& v : vectors) {
-        const AbsolutePoint a = FromMilliseconds(v.lat1, v.lon1);
-        const AbsolutePoint b = FromMilliseconds(v.lat2, v.lon2);
+        const AbsolutePoint a = AbsFromMilliseconds(v.lat1, v.lon1);
+        const AbsolutePoint b = AbsFromMilliseconds(v.lat2, v.lon2);
         std::uint32_t d = 0;
         GeoDistanceMetres(&d, &a, &b);
         const double tolerance = v.metres * 0.0135 + 3.0;

@@ -13,21 +13,8 @@
 
 namespace {
 
-AbsolutePoint FromMilliseconds(long latMs, long lonMs) {
-    LatLongDms d{};
-    d.lat = LatLongAxis{
-        static_cast<std::int16_t>(latMs / 3600000), static_cast<std::uint8_t>(latMs / 60000 % 60),
-        static_cast<std::uint8_t>(latMs / 1000 % 60), static_cast<std::uint16_t>(latMs % 1000)};
-    d.lon = LatLongAxis{
-        static_cast<std::int16_t>(lonMs / 3600000), static_cast<std::uint8_t>(lonMs / 60000 % 60),
-        static_cast<std::uint8_t>(lonMs / 1000 % 60), static_cast<std::uint16_t>(lonMs % 1000)};
-    AbsolutePoint p{};
-    LatLongToAbs(&p, &d);
-    return p;
-}
-
 AbsolutePoint Degrees(int latDeg, int latMin, int lonDeg, int lonMin) {
-    return FromMilliseconds(latDeg * 3600000L + latMin * 60000L,
+    return AbsFromMilliseconds(latDeg * 3600000L + latMin * 60000L,
                             lonDeg * 3600000L + lonMin * 60000L);
 }
 
@@ -35,39 +22,6 @@ AbsolutePoint Degrees(int latDeg, int latMin, int lonDeg, int lonMin) {
 constexpr long kTokyoLatMs = 128452320;
 constexpr long kTokyoLonMs = 503161560;
 
-// One line of the JIS X 0410 vectors, split into its digits.
-struct MeshVector {
-    long latMs, lonMs;
-    int p, u;  // primary latitude and longitude numbers
-    int q, v;  // secondary row and column digits
-    int r, w;  // third row and column digits
-    // Secondary meshes counted from 0 degrees east and 90 degrees south.
-    int SecondaryColumn() const { return (100 + u) * 8 + v; }
-    int SecondaryRow() const { return 90 * 12 + p * 8 + q; }
-};
-
-std::vector<MeshVector> LoadMeshVectors() {
-    std::vector<MeshVector> out;
-    std::ifstream in(OracleFilePath("mesh_vectors.txt"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream ls(line);
-        MeshVector m{};
-        std::string primary, secondary, third;
-        ls >> m.latMs >> m.lonMs >> primary >> secondary >> third;
-        if (!ls || primary.size() != 4 || secondary.size() != 6 || third.size() != 8) continue;
-        if (secondary.compare(0, 4, primary) != 0 || third.compare(0, 6, secondary) != 0) continue;
-        m.p = std::stoi(primary.substr(0, 2));
-        m.u = std::stoi(primary.substr(2, 2));
-        m.q = third[4] - '0';
-        m.v = third[5] - '0';
-        m.r = third[6] - '0';
-        m.w = third[7] - '0';
-        out.push_back(m);
-    }
-    return out;
-}
 
 std::uint8_t DigitPair(int highDigit, int lowDigit) {
     return static_cast<std::uint8_t>(highDigit * 16 + lowDigit);
@@ -273,7 +227,7 @@ TEST(MeshPositionFromAbs, DataLevelsAgainstJisMeshes) {
     ASSERT_GE(vectors.size(), 1000u) << OracleFilePath("mesh_vectors.txt");
     int level5Checked = 0;
     for (const MeshVector& m : vectors) {
-        const AbsolutePoint p = FromMilliseconds(m.latMs, m.lonMs);
+        const AbsolutePoint p = AbsFromMilliseconds(m.latMs, m.lonMs);
         const int col = m.SecondaryColumn();
         const int row = m.SecondaryRow();
         SCOPED_TRACE(std::to_string(m.latMs) + " " + std::to_string(m.lonMs));
@@ -309,7 +263,7 @@ TEST(MeshPositionFromAbs, QuarterKindSetIsFourTimesFiner) {
     const std::vector<MeshVector> vectors = LoadMeshVectors();
     ASSERT_FALSE(vectors.empty());
     for (const MeshVector& m : vectors) {
-        const AbsolutePoint p = FromMilliseconds(m.latMs, m.lonMs);
+        const AbsolutePoint p = AbsFromMilliseconds(m.latMs, m.lonMs);
         for (int level = 0; level < 6; ++level) {
             MapSetDataKindSet(0);
             const MeshPosition full = PositionAt(p, level);
@@ -338,7 +292,7 @@ TEST(MeshPositionFromAbs, QuarterKindSetIsFourTimesFiner) {
 }
 
 TEST(AbsToRegionalMeshCode, TokyoStation) {
-    const AbsolutePoint tokyo = FromMilliseconds(kTokyoLatMs, kTokyoLonMs);
+    const AbsolutePoint tokyo = AbsFromMilliseconds(kTokyoLatMs, kTokyoLonMs);
     RegionalMeshCode c{};
     ASSERT_EQ(AbsToRegionalMeshCode(&c, &tokyo, 8), 0);
     ExpectCode(c, 0x35, 0x93, 0x64, 0x11);  // 5339-46-11
@@ -365,7 +319,7 @@ TEST(AbsToRegionalMeshCode, AgreesWithJisCodes) {
     const std::vector<MeshVector> vectors = LoadMeshVectors();
     ASSERT_GE(vectors.size(), 1000u) << OracleFilePath("mesh_vectors.txt");
     for (const MeshVector& m : vectors) {
-        const AbsolutePoint p = FromMilliseconds(m.latMs, m.lonMs);
+        const AbsolutePoint p = AbsFromMilliseconds(m.latMs, m.lonMs);
         SCOPED_TRACE(std::to_string(m.latMs) + " " + std::to_string(m.lonMs));
         RegionalMeshCode c{};
         ASSERT_EQ(AbsToRegionalMeshCode(&c, &p, 8), 0);
@@ -384,7 +338,7 @@ TEST(AbsToRegionalMeshCode, AgreesWithJisCodes) {
 TEST(MeshPoints, OffsetsInsideTheMeshOfARow) {
     // The south-west corners of Tokyo's third mesh 5339-46-11 (35 40'30" N, 139 45'45" E) and of
     // its secondary mesh 5339-46 (35 40' N, 139 45' E).
-    const AbsolutePoint thirdSw = FromMilliseconds(35 * 3600000L + 40 * 60000L + 30000L,
+    const AbsolutePoint thirdSw = AbsFromMilliseconds(35 * 3600000L + 40 * 60000L + 30000L,
                                                    139 * 3600000L + 45 * 60000L + 45000L);
     const AbsolutePoint secondSw = Degrees(35, 40, 139, 45);
     MeshPoint mp{};
@@ -434,7 +388,7 @@ TEST(MeshPoints, PointAndOffsetAgreeWithinHalfAStep) {
     for (int row = 0; row < kMeshGridRows; ++row) {
         const MeshGrid& g = MeshGridTable[row];
         for (const MeshVector& m : vectors) {
-            const AbsolutePoint p = FromMilliseconds(m.latMs, m.lonMs);
+            const AbsolutePoint p = AbsFromMilliseconds(m.latMs, m.lonMs);
             MeshPoint mp{};
             AbsToMeshPoint(&mp, &p, row);
             AbsolutePoint back{};
@@ -454,7 +408,7 @@ TEST(MeshPoints, PointAndOffsetAgreeWithinHalfAStep) {
 }
 
 TEST(AbsToMeshLabel, CodeAndPointOfTheRow) {
-    const AbsolutePoint tokyo = FromMilliseconds(kTokyoLatMs, kTokyoLonMs);
+    const AbsolutePoint tokyo = AbsFromMilliseconds(kTokyoLatMs, kTokyoLonMs);
     MeshLabel label{};
     AbsToMeshLabel(&label, &tokyo, 9);
     ExpectCode(label.code, 0x35, 0x93, 0x64, 0xAA);

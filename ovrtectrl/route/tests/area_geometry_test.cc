@@ -316,34 +316,6 @@ TEST(AreaGeometry, NearTestAndCellRelation) {
 
 // ---- the regional grid ----
 
-struct MeshVector {
-    long latMs, lonMs;
-    int p, u;  // primary latitude and longitude numbers
-    int q, v;  // secondary row and column
-    int r, w;  // third row and column
-};
-
-std::vector<MeshVector> LoadMeshVectors() {
-    std::vector<MeshVector> out;
-    std::ifstream in(OracleFilePath("mesh_vectors.txt"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream ls(line);
-        MeshVector m{};
-        std::string primary, secondary, third;
-        ls >> m.latMs >> m.lonMs >> primary >> secondary >> third;
-        if (!ls || third.size() != 8) continue;
-        m.p = std::stoi(third.substr(0, 2));
-        m.u = std::stoi(third.substr(2, 2));
-        m.q = third[4] - '0';
-        m.v = third[5] - '0';
-        m.r = third[6] - '0';
-        m.w = third[7] - '0';
-        out.push_back(m);
-    }
-    return out;
-}
 
 // The grid position of a point from its milliseconds of arc: a fifth of a secondary mesh is
 // 90,000 ms of longitude and 60,000 ms of latitude, its 512 in-cell steps divide it evenly.
@@ -358,21 +330,6 @@ RteCellPosition FromMilliseconds(long latMs, long lonMs) {
              W(static_cast<int>(y / 2400000), static_cast<int>(ys / 300000), static_cast<int>(yf / 60000)),
              static_cast<std::uint16_t>(xf % 90000 * 512 / 90000),
              static_cast<std::uint16_t>(yf % 60000 * 512 / 60000));
-}
-
-AbsolutePoint AbsFromMilliseconds(long latMs, long lonMs) {
-    LatLongDms d{};
-    d.lat = LatLongAxis{static_cast<std::int16_t>(latMs / 3600000),
-                        static_cast<std::uint8_t>(latMs / 60000 % 60),
-                        static_cast<std::uint8_t>(latMs / 1000 % 60),
-                        static_cast<std::uint16_t>(latMs % 1000)};
-    d.lon = LatLongAxis{static_cast<std::int16_t>(lonMs / 3600000),
-                        static_cast<std::uint8_t>(lonMs / 60000 % 60),
-                        static_cast<std::uint8_t>(lonMs / 1000 % 60),
-                        static_cast<std::uint16_t>(lonMs % 1000)};
-    AbsolutePoint p{};
-    LatLongToAbs(&p, &d);
-    return p;
 }
 
 // The regional code of a secondary-mesh key of the grid.
