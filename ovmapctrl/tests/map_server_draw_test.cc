@@ -32,23 +32,30 @@ constexpr plat::UINT kDownloadMessage = 0x1403;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-// A view centred on Tokyo station (point (343, 445) of level-4 mesh (5590, 7540)) whose meshes,
-// with the margins collected and downloaded around the window, are sample meshes of one kind.
+// A view whose meshes, with the margins collected and downloaded around the window, are sample
+// meshes of one kind.
 struct ViewCase {
     const char* name;
     int dataKind;     // the server's kind set
     int step;
     int roadMapType;
+    AbsolutePoint centre;
     std::uint32_t kind;  // the kind drawn
     std::size_t blocks;  // sample meshes of that kind
 };
 
+// Tokyo station: point (343, 445) of level-4 mesh (5590, 7540).
+constexpr AbsolutePoint kTokyoStation{(5590 * 512 + 343) * 64, (7540 * 512 + 445) * 64};
+
 const ViewCase kViews[] = {
     // 1:12,500 from level 4: the four level-4 meshes, about 650 x 530 pixels each.
-    {"Standard", 0, 10, 0, 0x10013, 4},
+    {"Level4", 0, 10, 0, kTokyoStation, 0x10013, 4},
     // 1:1,000 from level 4 (road map type 2): the quarter mesh around the station, about
     // 2,000 x 1,650 pixels.
-    {"Quarter", 1, 16, 2, 0x10113, 1},
+    {"Level4Quarter", 1, 16, 2, kTokyoStation, 0x10113, 1},
+    // 1:2,500 from level 5: the middle of the level-5 mesh (17890, 24130), about 1,000 x 830
+    // pixels.
+    {"Level5", 0, 13, 0, {17890 * 10240 + 5120, 24130 * 10240 + 5120}, 0x10021, 1},
 };
 
 // What the host windows saw: the download messages and the result of every paint.
@@ -91,6 +98,16 @@ Picture WindowPicture(plat::HWND window) {
 }
 
 std::set<std::uint32_t> Colours(const Picture& p) { return {p.begin(), p.end()}; }
+
+// True when the picture is one fill all over: a colour or an 8 x 8 pattern repeated.
+bool IsOneFill(const Picture& p) {
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (p[std::size_t(y) * kWidth + x] != p[std::size_t(y % 8) * kWidth + x % 8]) return false;
+        }
+    }
+    return true;
+}
 
 // The number of pixels in which two pictures differ.
 int Differences(const Picture& a, const Picture& b) {
@@ -142,7 +159,7 @@ protected:
         wc.lpszClassName = "ServerDrawHost";
         plat::RegisterClass(wc);
 
-        AbsolutePoint centre{(5590 * 512 + 343) * 64, (7540 * 512 + 445) * 64};
+        AbsolutePoint centre = GetParam().centre;
         LatLongDms dms{};
         AbsToLatLong(&dms, &centre);
         BearingFormat(&dms, lon, lat);
@@ -201,18 +218,19 @@ TEST_P(MapServerDrawTest, ServerMapDrawsAfterItsBlocksArriveAsFromTheDataSet) {
     ASSERT_EQ(OVMapRefresh(id), 1) << OVMapGetResult();
     int base = 0, level5 = 0;
     ASSERT_EQ(OVMapGetUsedDataKind(id, &base, &level5), 1);
-    ASSERT_EQ(std::make_pair(base, level5), std::make_pair(1, 0));  // level-4 data
+    const bool level5Kind = (GetParam().kind & 0xFF) == 0x21;
+    ASSERT_EQ(std::make_pair(base, level5), std::make_pair(level5Kind ? 0 : 1, level5Kind ? 1 : 0));
     const Picture local = WindowPicture(window);
-    ASSERT_GE(Colours(local).size(), 6u) << "the sample should show land, water, roads, rails";
+    ASSERT_GE(Colours(local).size(), 6u) << "the sample shows land, areas, roads, rails, names";
 
     // The server becomes the source: nothing is cached yet, so every mesh is missing and the
-    // picture is the no-data fill alone.
+    // picture is the no-data fill alone (a colour, or a pattern at level 5).
     ASSERT_EQ(OVMapSetServerURL((server.BaseUrl() + "/map").c_str()), 1);
     ASSERT_EQ(OVMapSetServerUsed(id, 1), 1);
     EXPECT_EQ(OVMapRefresh(id), 0);
     EXPECT_EQ(OVMapGetResult(), 1004);
     const Picture missing = WindowPicture(window);
-    EXPECT_EQ(Colours(missing).size(), 1u);
+    EXPECT_TRUE(IsOneFill(missing));
     EXPECT_GT(Differences(missing, local), kWidth * kHeight / 2);
     EXPECT_TRUE(server.Requests().empty());
 
