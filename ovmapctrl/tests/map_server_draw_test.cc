@@ -221,7 +221,7 @@ TEST_P(MapServerDrawTest, ServerMapDrawsAfterItsBlocksArriveAsFromTheDataSet) {
     const bool level5Kind = (GetParam().kind & 0xFF) == 0x21;
     ASSERT_EQ(std::make_pair(base, level5), std::make_pair(level5Kind ? 0 : 1, level5Kind ? 1 : 0));
     const Picture local = WindowPicture(window);
-    ASSERT_GE(Colours(local).size(), 6u) << "the sample shows land, areas, roads, rails, names";
+    ASSERT_GE(Colours(local).size(), 6u) << "the sample draws more than a fill";
 
     // The server becomes the source: nothing is cached yet, so every mesh is missing and the
     // picture is the no-data fill alone (a colour, or a pattern at level 5).
