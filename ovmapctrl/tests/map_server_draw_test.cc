@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -57,6 +58,8 @@ const ViewCase kViews[] = {
     // pixels.
     {"Level5", 0, 13, 0, {17890 * 10240 + 5120, 24130 * 10240 + 5120}, 0x10021, 1},
 };
+
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
 
 // What the host windows saw: the download messages and the result of every paint.
 struct HostLog {
