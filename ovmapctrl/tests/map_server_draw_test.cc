@@ -18,6 +18,7 @@
 #include "datakit/map_data_set.h"
 #include "datakit/mesh_sample.h"
 #include "geodata/coords.h"
+#include "../src/mesh_cache.h"
 #include "https_test_server.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/server.h"
@@ -263,14 +264,16 @@ TEST_P(MapServerDrawTest, ServerMapDrawsAfterItsBlocksArriveAsFromTheDataSet) {
     const std::multiset<std::string> requested = RequestedBlocks();
     EXPECT_EQ(requested, std::multiset<std::string>(viewBlocks.begin(), viewBlocks.end()));
 
-    // A second map of the same area, after the source was switched again (which empties the
-    // engine's mesh cache): its blocks come out of the client's cache at the first drawing, and
+    // A second map of the same area, drawn after the source was switched again (which empties
+    // the engine's mesh cache): its blocks are read again, out of the client's cache, and
     // nothing is downloaded again.
     plat::HWND second = nullptr;
     const int id2 = OpenMap(&second);
     ASSERT_GT(id2, 0);
     ASSERT_EQ(OVMapSetServerUsed(id2, 1), 1);
+    const std::uint64_t loads = MeshCacheLoadCount();
     EXPECT_EQ(OVMapRefresh(id2), 1) << OVMapGetResult();
+    EXPECT_EQ(MeshCacheLoadCount() - loads, GetParam().blocks);
     EXPECT_EQ(Differences(WindowPicture(second), local), 0);
     EXPECT_EQ(OVMapStartDownload(id2, second, kDownloadMessage, 0), 0);
     EXPECT_FALSE(plat::PumpMessagesUntil([&] { return g_host.downloads.size() > GetParam().blocks; }, 300));
