@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -54,6 +56,44 @@ std::size_t Differing(const Dib& a, const Dib& b) {
     for (int y = 0; y < a.Height(); ++y)
         for (int x = 0; x < a.Width(); ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
     return n;
+}
+
+// A PNG file's pixels; empty when it cannot be read.
+Dib ReadPng(const std::string& path) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    Dib d;
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        d = Dib::Create(w, h);
+        for (int y = 0; d && y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride);
+            for (int x = 0; x < w; ++x) d.SetPixel(x, y, row[x] & 0x00FFFFFF);
+        }
+    }
+    cairo_surface_destroy(s);
+    return d;
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;  // standard output and error
+};
+
+// The container program in a process of its own, on the control's ProgID.
+ProgramRun RunContainer(const std::string& args) {
+    const std::string cmd = std::string(OV_CONTAINER_TOOL) + " QMV20.QMV20Ctrl.1 " + args + " 2>&1";
+    ProgramRun r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
 }
 
 class QMV20ViewTest : public ::testing::Test {
@@ -292,9 +332,10 @@ TEST_F(QMV20ViewTest, SwitchesReachTheEngine) {
 }
 
 TEST_F(QMV20ViewTest, RoadMapTypeTakesOnlyZeroAndOne) {
-    CQMV20Ctrl* ctrl = ShowTokyo();
-    c.Put("DetailedRoadMap", Variant::I4(1));
-    EXPECT_EQ(OVMapGetRoadMapType(id), 1);
+    PropertyBag in;
+    in.Set("DetailedRoadMap", 1);
+    CQMV20Ctrl* ctrl = ShowTokyo(&in);
+    EXPECT_EQ(OVMapGetRoadMapType(id), 1);  // given to the map with the window
     PropertyBag saved;
     ASSERT_EQ(c.SaveBag(&saved), S_OK);
     c.Put("DetailedRoadMap", Variant::I4(2));
@@ -594,6 +635,55 @@ TEST(QMV20MountTable, DeviceMountedOnAFolder) {
     EXPECT_EQ(qmv20::MountedDevice("/mnt/disk", table), "/dev/loop3");  // the last mount wins
     EXPECT_EQ(qmv20::MountedDevice("/mnt", table), "");
     EXPECT_EQ(qmv20::MountedDevice("/media/cd\\040rom", table), "");
+}
+
+// ---- A container program -------------------------------------------------------------------
+
+TEST_F(QMV20ViewTest, ContainerProgramDrawsTheMapSetByName) {
+    void* lib = ::dlopen(QMV20_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(lib) << ::dlerror();
+    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
+    ASSERT_TRUE(reg);
+    ASSERT_EQ(reg(), S_OK);
+
+    // Data path, centre and scale set through the dispatch interface by name, then the window
+    // saved.
+    auto shot = [&](const std::string& name, int step) {
+        const std::string png = (dir / name).string();
+        ProgramRun r = RunContainer("--size 400x300 --show --set MapDir=Q: --set CenterX=" +
+                                    std::string(kLon) + " --set CenterY=" + kLat +
+                                    " --set MapScale=" + std::to_string(step) + " --png " + png);
+        EXPECT_EQ(r.status, 0) << r.output;
+        return std::make_pair(r.output, ReadPng(png));
+    };
+    auto [out10, map10] = shot("step10.png", 10);
+    auto [out11, map11] = shot("step11.png", 11);
+    ASSERT_TRUE(map10);
+    ASSERT_TRUE(map11);
+    ASSERT_EQ(map10.Width(), 400);
+    ASSERT_EQ(map10.Height(), 300);
+    EXPECT_EQ(out10.find("modal box"), std::string::npos) << out10;
+    EXPECT_NE(out10.find("\"E139.460000\", \"N35.405200\", 10, 0)"), std::string::npos) << out10;
+    EXPECT_NE(out11.find("\"E139.460000\", \"N35.405200\", 11, 0)"), std::string::npos) << out11;
+    // Areas, roads, rails, symbols and names in their colours.
+    EXPECT_GE(Colours(map10), 8u);
+    EXPECT_GE(Colours(map11), 4u);
+    const std::size_t pixels = 400 * 300;
+    EXPECT_GT(Differing(map10, map11), pixels / 10);
+
+    // The same calls where the data folder holds no data set: the message about the path, and
+    // a map without content.
+    UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "empty").string() + ":cdrom");
+    auto [outEmpty, empty] = shot("empty.png", 10);
+    ASSERT_TRUE(empty);
+    EXPECT_NE(outEmpty.find("modal box \"地図の参照先を指定してください。"), std::string::npos)
+        << outEmpty;
+    EXPECT_LE(Colours(empty), 3u);
+    EXPECT_GT(Differing(map10, empty), pixels / 10);
+    EXPECT_GT(Differing(map11, empty), pixels / 10);
+
+    auto unreg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllUnregisterServer"));
+    EXPECT_EQ(unreg(), S_OK);
 }
 
 }  // namespace
