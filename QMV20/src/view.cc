@@ -200,12 +200,8 @@ void CQMV20Ctrl::SetDetailedRoadMap(std::int32_t v) {
 
 // ---- Scale ----------------------------------------------------------------------------------
 
-// The denominator follows the engine's scale. An engine that has not drawn a view yet gives 0,
-// which is no denominator: the stored one stays.
-void CQMV20Ctrl::TakeScaleFromEngine() {
-    const int denominator = OVMapGetScaleEx(mapId_);
-    if (denominator > 0) mapScaleEx_ = denominator;
-}
+// The denominator follows the engine's scale.
+void CQMV20Ctrl::TakeScaleFromEngine() { mapScaleEx_ = OVMapGetScaleEx(mapId_); }
 
 void CQMV20Ctrl::SetMapScale(std::int32_t v) {
     if (!OVMapSetScale(mapId_, v)) {
@@ -234,7 +230,7 @@ void CQMV20Ctrl::SetMapScaleEx(std::int32_t v) {
         StartMapDownload(result);
     }
     mapScaleEx_ = denominator;
-    if (mapId_ != 0) p_.mapScale = OVMapGetScale(mapId_);
+    p_.mapScale = OVMapGetScale(mapId_);
     FireEvent(kEvOnChangeScaleComplete);
     SetModifiedFlag();
 }
