@@ -122,11 +122,13 @@ int main(int argc, char** argv) {
     }
     std::printf("ovdemo: created the map view control %s\n", ovdemo::kProgId);
     int status = 0;
+    std::string doing = "starting the control";
     try {
         if (FAILED(c.InitNew()) || FAILED(c.Show(ovdemo::kWidth, ovdemo::kHeight))) {
             std::fprintf(stderr, "ovdemo: the control did not start\n");
             return 1;
         }
+        doing = "setting MapDir";
         c.Put("MapDir", Variant::Text(dataPath));
         const auto path = c.Get("MapDir").ToText();
         if (!path || *path != dataPath) {
@@ -139,10 +141,15 @@ int main(int argc, char** argv) {
         for (std::size_t s = 0; s < std::size(ovdemo::kSteps); ++s) {
             for (int dir : ovdemo::kDirections) {
                 const int step = ovdemo::kSteps[s];
+                doing = "setting CenterX";
                 c.Put("CenterX", Variant::Text(ovdemo::kCentreX));
+                doing = "setting CenterY";
                 c.Put("CenterY", Variant::Text(ovdemo::kCentreY));
+                doing = "setting MapScale";
                 c.Put("MapScale", Variant::I4(step));
+                doing = "setting Dir";
                 c.Put("Dir", Variant::I4(dir));
+                doing = "drawing";
                 c.Repaint();
                 char name[64];
                 std::snprintf(name, sizeof name, "tokyo-step%02d-dir%d.png", step, dir);
@@ -162,7 +169,8 @@ int main(int argc, char** argv) {
             }
         }
     } catch (const AutomationError& e) {
-        std::fprintf(stderr, "ovdemo: %08X %s\n", static_cast<unsigned>(e.scode()), utf8(e.description()).c_str());
+        std::fprintf(stderr, "ovdemo: %s failed: %08X %s\n", doing.c_str(), static_cast<unsigned>(e.scode()),
+                     utf8(e.description()).c_str());
         status = 1;
     }
     for (const ModalScript::Record& r : modal.records())
