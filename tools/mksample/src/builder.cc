@@ -79,10 +79,11 @@ PlanePath stripRing(const Feature& f) {
 
 bool overlaps(const LevelRange& a, const LevelRange& b) { return a.first <= b.last && b.first <= a.last; }
 
-// The polygons that streets and blocks keep out of.
+// Whether p lies in an area or strip that comes before a street or block grid in the
+// description and shares a level with it: the grid keeps out of those.
 bool keptOut(const std::vector<Shape>& polygons, const Feature& grid, PlanePoint p) {
     for (const Shape& s : polygons) {
-        if (!overlaps(s.f->levels, grid.levels)) continue;
+        if (s.f->line > grid.line || !overlaps(s.f->levels, grid.levels)) continue;
         if (p.x < s.bounds.x0 || p.x > s.bounds.x1 || p.y < s.bounds.y0 || p.y > s.bounds.y1) continue;
         if (datakit::insideRing(s.path, p)) return true;
     }

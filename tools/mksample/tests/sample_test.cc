@@ -17,6 +17,8 @@
 #include "geodata/coords.h"
 #include "geodata/mesh.h"
 #include "geodata/volume.h"
+#include "platform/error.h"
+#include "platform/registry.h"
 
 namespace fs = std::filesystem;
 using namespace mksample;
@@ -105,11 +107,13 @@ TEST(SampleDescription, FeaturesAreCutIntoTheMeshesOfTheirLevels) {
 }
 
 TEST(SampleDescription, StreetsAndBlocksKeepOutOfAreas) {
-    // A 2 x 2 grid of 100 m cells with a pond over the south-west cell.
+    // A 2 x 2 grid of 100 m cells with a pond over the south-west cell, given before the grid,
+    // and a district over the north-east cell, given after it.
     const Sample s = buildSample(parseDescription(R"(
 cover 5 139.7501 35.6701 139.7520 35.6715
 area 5 23 : 139.7502 35.6702, 139.7509 35.6702, 139.7509 35.6709, 139.7502 35.6709
 blocks 5 10.4 139.7500 35.6700 139.7523 35.6719 100 10
+area 5 40 : 139.7513 35.6710, 139.7520 35.6710, 139.7520 35.6715, 139.7513 35.6715
 )"));
     ASSERT_EQ(s.meshesPerLevel[5], 1);
     const auto& groups = s.meshes[0].block.areas->groups;
@@ -231,5 +235,50 @@ TEST(Sample, HoldsEveryMeshTheDemoViewsNeed) {
             }
     }
     EXPECT_GT(checked, 20);
+    fs::remove_all(dir);
+}
+
+namespace {
+
+std::string installValue(const char* name) {
+    plat::HKEY key = nullptr;
+    if (plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, plat::KEY_READ, &key) !=
+        plat::ERROR_SUCCESS)
+        return "<no key>";
+    char buf[300] = {};
+    plat::DWORD size = sizeof buf - 1, type = 0;
+    const plat::LONG r = plat::RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<plat::BYTE*>(buf), &size);
+    plat::RegCloseKey(key);
+    return r == plat::ERROR_SUCCESS ? std::string(buf) : "<none>";
+}
+
+}  // namespace
+
+// Registration writes the installed data set's value for the engine's lookup (the image value
+// wins over the directory value, so registering the directory removes it), and a folder that
+// mksample did not write is refused.
+TEST(Sample, RegistersTheImageOrTheDirectory) {
+    std::string tmpl = (fs::temp_directory_path() / "mksample-reg-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    const fs::path dir = tmpl;
+    ::setenv("ORVANDEL_REGISTRY", (dir / "registry").c_str(), 1);
+    const fs::path sample = dir / "sample";
+    const auto run = [&](const std::string& args) {
+        return std::system((std::string(MKSAMPLE_EXE) + " " + args + " > /dev/null 2>&1").c_str());
+    };
+    ASSERT_EQ(run("--register image " + sample.string()), 0);
+    EXPECT_EQ(installValue("InstallImage"), (sample / "image").string());
+    EXPECT_EQ(installValue("InstallData"), "<none>");
+    ASSERT_EQ(run("--register data " + sample.string()), 0);  // over its own earlier output
+    EXPECT_EQ(installValue("InstallImage"), "<none>");
+    EXPECT_EQ(installValue("InstallData"), (sample / "data").string());
+    EXPECT_TRUE(fs::is_regular_file(sample / "image" / "MAPDATA.INF"));
+
+    const fs::path other = dir / "other";
+    fs::create_directories(other);
+    std::ofstream(other / "keep.txt") << "not a sample";
+    EXPECT_NE(run(other.string()), 0);
+    EXPECT_TRUE(fs::is_regular_file(other / "keep.txt"));
+    EXPECT_NE(run("--register both " + sample.string()), 0);
     fs::remove_all(dir);
 }
