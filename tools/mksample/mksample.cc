@@ -57,6 +57,7 @@ bool registerPath(const std::string& what, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines in order with stderr when piped
     std::string description = MKSAMPLE_DEFAULT_DESCRIPTION;
     std::string registerWhat;
     std::string out;

@@ -87,6 +87,7 @@ std::size_t colours(const Dib& dib, std::size_t limit) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines in order with stderr when piped
     std::string library, outDir = ".", dataPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
