@@ -96,7 +96,6 @@ std::vector<Statement> statements(const std::string& text) {
             if (st.hasPoints) st.numbers.push_back(number(lineNo, w));
             else st.words.push_back(w);
         }
-        if (!any && continues && !out.empty()) continue;
     }
     return out;
 }
