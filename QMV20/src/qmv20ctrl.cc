@@ -7,6 +7,7 @@
 
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/source.h"
+#include "ovmapctrl/style.h"
 #include "platform/gdi_objects.h"
 #include "platform/modal.h"
 #include "platform/text.h"
@@ -35,7 +36,15 @@ CQMV20Ctrl::CQMV20Ctrl()
 
 CQMV20Ctrl::~CQMV20Ctrl() = default;
 
+// A font object the control holds changed its own attributes: the engine takes every font
+// again and draws with them. (The engine draws no pins yet, so the pin font stays with the
+// control.)
 void CQMV20Ctrl::OnFontChanged() {
+    LogFont lf = addressFont_.Object()->ToLogFont();
+    OVMapSetAddressFont(mapId_, &lf);
+    lf = mapFont_.Object()->ToLogFont();
+    OVMapSetFont(mapId_, &lf);
+    OVMapRefresh(mapId_);
     InvalidateControl();
     SetModifiedFlag();
 }
@@ -144,8 +153,10 @@ int CQMV20Ctrl::OnCreate(const CREATESTRUCT& cs) {
     OVMapSetDirVisible(mapId_, p_.dirVisible ? 1 : 0);
     OVMapSetHome(mapId_, p_.homeX.c_str(), p_.homeY.c_str());
     OVMapSetHomeVisible(mapId_, p_.homeVisible ? 1 : 0);
+    OVMapSetGaikuType(mapId_, p_.mapShadowVisible ? 2 : 0);
     OVMapLayerAbove(mapId_, p_.layerAbove ? 1 : 0);
     OVMapSetScrollWidth(mapId_, p_.scrollWidth);
+    OVMapSetRoadMapType(mapId_, p_.detailedRoadMap);
 
     OVMapSetEvent(mapId_, 0, WM_MAPLOADSTART);
     OVMapSetEvent(mapId_, 1, WM_MAPLOADCOMPLETE);
@@ -187,7 +198,7 @@ void CQMV20Ctrl::ReadViewRect(std::string& x1, std::string& y1, std::string& x2,
     y2.assign(b[3], strnlen(b[3], sizeof b[3]));
 }
 
-void CQMV20Ctrl::OnDraw(Dc&, const Rect&, const Rect&) {
+void CQMV20Ctrl::OnDraw(Dc& dc, const Rect&, const Rect&) {
     if (mapId_ == 0) return;
     // The missing-path message: once for each data path that does not hold the data set.
     if (OVMapGetServerUsed() == 0 && OVMapCheckPath(p_.mapDir.c_str()) == 0) {
@@ -199,7 +210,9 @@ void CQMV20Ctrl::OnDraw(Dc&, const Rect&, const Rect&) {
     } else {
         pathMessageShown_ = false;
     }
-    // The engine's map drawing export is not available yet: nothing is copied into the window.
+    OVMapDraw(mapId_, &dc);
+    // The find mark is set by the find and overview windows, which this control does not have
+    // yet, so there is no mark to draw.
 
     std::string x1, y1, x2, y2;
     ReadViewRect(x1, y1, x2, y2);

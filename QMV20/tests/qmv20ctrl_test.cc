@@ -667,8 +667,8 @@ TEST_F(QMV20Test, MembersNotOfferedFailWithTheMapError) {
     ASSERT_EQ(c.InitNew(), S_OK);
     std::string text;
     EXPECT_EQ(ctrl->GetLastErr(&text), 0);
-    Variant r = c.Call("JumpMap", {Variant::Text("E135"), Variant::Text("N35"), Variant::I4(3),
-                                   Variant::I4(0)});
+    Variant r = c.Call("AddLayer", {Variant::I4(1), Variant::Bool(true), Variant::Text("x"),
+                                    Variant::I4(0)});
     EXPECT_EQ(r.vt(), VT_BOOL);
     EXPECT_EQ(r.boolVal(), 0);
     EXPECT_EQ(ctrl->LastErr().scode, static_cast<SCODE>(0x800A2712));
@@ -680,7 +680,7 @@ TEST_F(QMV20Test, MembersNotOfferedFailWithTheMapError) {
     EXPECT_EQ(c.Call("GetLayerCount").i4(), -1);
     // A setter not offered raises the map error.
     try {
-        c.Put("MapScale", Variant::I4(3));
+        c.Put("MacroMapEnabled", Variant::Bool(false));
         ADD_FAILURE() << "no exception";
     } catch (const AutomationError& e) {
         EXPECT_EQ(e.scode(), static_cast<SCODE>(0x800A2712));

@@ -24,6 +24,10 @@ inline constexpr std::uint32_t kMiscStatus = 0x00020191;
 // Messages the engine and the server clients post to the control's window.
 inline constexpr plat::UINT WM_MAPLOADSTART = 0x1401;
 inline constexpr plat::UINT WM_MAPLOADCOMPLETE = 0x1402;
+inline constexpr plat::UINT WM_MAPDOWNLOAD = 0x1403;
+
+// The engine result of map data that is not there.
+inline constexpr std::int32_t kResultMapDataMissing = 1004;
 
 // SCODEs of the control's failures.
 inline constexpr plat::SCODE kScInvalidPropertyValue = static_cast<plat::SCODE>(0x800A017C);
@@ -34,6 +38,9 @@ enum EventId : plat::DISPID {
     kEvMaploadStart = 1,
     kEvMaploadComplete = 4,
     kEvRedrawComplete = 5,
+    kEvOnChangeScaleComplete = 13,
+    kEvOnChangeDirComplete = 16,
+    kEvMapDataDownloadStart = 18,
 };
 
 // The string table's text of a message id (CP932); empty when the id has none.
@@ -45,6 +52,10 @@ std::int32_t ResultToStringID(std::int32_t result);
 
 // The text of the missing-data-path message box (CP932).
 std::string MissingPathText();
+
+// The block device mounted on `folder`, from a mount table in the form of /proc/self/mounts
+// (the last mount on the folder wins); empty when none.
+std::string MountedDevice(const std::string& folder, const std::string& mountTable);
 
 struct LastError {
     plat::SCODE scode = 0;
@@ -75,6 +86,10 @@ public:
     // A member whose behaviour this control does not offer: records the failure.
     void NotAvailable();
     [[noreturn]] void ThrowNotAvailable();
+    // Starts the download of missing map data when the engine's result says so; TRUE when a
+    // download was requested.
+    bool StartMapDownload(std::int32_t result);
+    bool DownloadActive() const { return downloadActive_; }
 
     // ---- Members of the dispatch interface ----
     std::int32_t GetLastErr(std::string* text);
@@ -92,6 +107,64 @@ public:
     std::string GetMapServerPassword() { return {}; }
     std::string GetTrfServerPassword() { return {}; }
     std::int32_t GetMapScaleEx() { return mapScaleEx_ / 100; }
+
+    // View properties and navigation.
+    std::string GetMapDir();
+    void SetMapDir(const std::string& v);
+    std::string GetCenterX() { return p_.centerX; }
+    void SetCenterX(const std::string& v);
+    std::string GetCenterY() { return p_.centerY; }
+    void SetCenterY(const std::string& v);
+    std::string GetHomeX() { return p_.homeX; }
+    void SetHomeX(const std::string& v);
+    std::string GetHomeY() { return p_.homeY; }
+    void SetHomeY(const std::string& v);
+    std::int32_t GetDir();
+    void SetDir(std::int32_t v);
+    std::int32_t GetDirEx();
+    void SetDirEx(std::int32_t v);
+    void SetDirVbs(std::int32_t v);
+    bool GetDirVisible() { return p_.dirVisible; }
+    void SetDirVisible(bool v);
+    bool GetScaleVisible() { return p_.scaleVisible; }
+    void SetScaleVisible(bool v);
+    bool GetHomeVisible() { return p_.homeVisible; }
+    void SetHomeVisible(bool v);
+    bool GetDrawText() { return p_.drawText; }
+    void SetDrawText(bool v);
+    bool GetLayerAbove() { return p_.layerAbove; }
+    void SetLayerAbove(bool v);
+    std::int32_t GetScrollWidth() { return p_.scrollWidth; }
+    void SetScrollWidth(std::int32_t v);
+    bool GetMapShadowVisible() { return p_.mapShadowVisible; }
+    void SetMapShadowVisible(bool v);
+    std::int32_t GetDetailedRoadMap() { return p_.detailedRoadMap; }
+    void SetDetailedRoadMap(std::int32_t v);
+    std::int32_t GetMapScale() { return p_.mapScale; }
+    void SetMapScale(std::int32_t v);
+    void SetMapScaleEx(std::int32_t v);
+    void SetPinFont(plat::IDispatch* font);
+    void SetMapFont(plat::IDispatch* font);
+    void SetAddressFont(plat::IDispatch* font);
+
+    bool SetHomePosition(const std::string& x, const std::string& y);
+    bool JumpMap(const std::string& x, const std::string& y, std::int32_t scale, std::int32_t dir);
+    void Redraw();
+    void RefreshDraw();
+    bool WinToBearing(std::int32_t winX, std::int32_t winY, std::string* x, std::string* y);
+    bool WinToBearingVbs(std::int32_t winX, std::int32_t winY, plat::Variant* x, plat::Variant* y);
+    bool BearingToWin(const std::string& x, const std::string& y, std::int32_t* winX,
+                      std::int32_t* winY);
+    bool BearingToWinVbs(const std::string& x, const std::string& y, plat::Variant* winX,
+                         plat::Variant* winY);
+    void GetViewRect(std::string* x1, std::string* y1, std::string* x2, std::string* y2);
+    void GetViewRectVbs(plat::Variant* x1, plat::Variant* y1, plat::Variant* x2,
+                        plat::Variant* y2);
+    void DrawRange(bool visible, const std::string& x, const std::string& y, std::int32_t maxM,
+                   std::int32_t distM);
+    void ScrollMove(std::int32_t dir);
+    bool IsMapDirOK();
+    void ChangeCD();
 
     // The persisted values (the property getters).
     struct Props {
@@ -138,6 +211,12 @@ protected:
 
 private:
     void OnFontChanged();
+    // Hands the engine's last result to StartMapDownload.
+    void DownloadOnMissingData();
+    // The scale follow-up of a scale change: the denominator from the engine.
+    void TakeScaleFromEngine();
+    void SetFont(plat::FontHolder& holder, plat::IDispatch* font, const plat::FontDesc& fallback,
+                 int (*engineSet)(int, const plat::LogFont*), bool engineMessage);
     void ReadViewRect(std::string& x1, std::string& y1, std::string& x2, std::string& y2);
 
     std::int32_t mapId_ = 0;
@@ -155,6 +234,9 @@ private:
     // The data path for which the missing-path message was last shown.
     bool pathMessageShown_ = false;
     std::string pathMessageFor_;
+    // Download of missing map data.
+    bool downloadActive_ = false;
+    std::uint32_t lastRedrawTime_ = 0;
 };
 
 }  // namespace qmv20

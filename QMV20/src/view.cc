@@ -1,0 +1,373 @@
+// The map view control's view members: data path, centre, home, direction, scale, display
+// switches, fonts, conversions between window points and bearing texts, jumping, scrolling and
+// redrawing; and the start of a download of missing map data.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "ovmapctrl/map.h"
+#include "ovmapctrl/server.h"
+#include "ovmapctrl/source.h"
+#include "ovmapctrl/style.h"
+#include "platform/dispatch.h"
+#include "platform/gdi_objects.h"
+#include "platform/text.h"
+#include "platform/time.h"
+#include "qmv20/qmv20ctrl.h"
+
+namespace qmv20 {
+
+using namespace plat;
+
+namespace {
+
+std::string Text(const char* buf, std::size_t size) { return std::string(buf, strnlen(buf, size)); }
+
+// The default descriptions of the three fonts, the fallback of a font that cannot be read.
+FontDesc DefaultFont(std::int64_t sizeCy) {
+    return FontDesc{Sjis("ＭＳ ゴシック"), sizeCy, 400, 1, false, false, false};
+}
+
+// A number out-parameter of a script host: its value as a number when it holds one, else 0.
+std::int32_t NumberIn(const Variant* v) {
+    Variant t;
+    if (v && SUCCEEDED(v->Value().ChangeType(VT_I4, &t))) return t.i4();
+    return 0;
+}
+
+}  // namespace
+
+// ---- Download of missing data ----------------------------------------------------------------
+
+bool CQMV20Ctrl::StartMapDownload(std::int32_t result) {
+    if (!AmbientUserMode() || result != kResultMapDataMissing || !p_.mapServerUsed) return false;
+    const int n = OVMapStartDownload(mapId_, Window(), WM_MAPDOWNLOAD, 0);
+    if (n != 0 && !downloadActive_) {
+        lastRedrawTime_ = GetTickCount();
+        downloadActive_ = true;
+    }
+    if (p_.mapDataDownloadEnabled) FireEvent(kEvMapDataDownloadStart, std::int32_t{n});
+    return true;
+}
+
+void CQMV20Ctrl::DownloadOnMissingData() { StartMapDownload(OVMapGetResult()); }
+
+// ---- Data path, centre, home -----------------------------------------------------------------
+
+std::string CQMV20Ctrl::GetMapDir() {
+    char path[260] = {};
+    OVMapGetPath(path);
+    p_.mapDir = Text(path, sizeof path);
+    return p_.mapDir;
+}
+
+void CQMV20Ctrl::SetMapDir(const std::string& v) {
+    if (OVMapGetServerUsed() != 0)
+        OVMapCheckPath(v.c_str());
+    else
+        OVMapSetPath(v.c_str());
+    p_.mapDir = v;
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetCenterX(const std::string& v) {
+    char x[256] = {}, y[256] = {};
+    OVMapGetCenter(mapId_, x, y);
+    OVMapSetCenter(mapId_, v.c_str(), y);
+    p_.centerX = v;
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetCenterY(const std::string& v) {
+    char x[256] = {}, y[256] = {};
+    OVMapGetCenter(mapId_, x, y);
+    OVMapSetCenter(mapId_, x, v.c_str());
+    p_.centerY = v;
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetHomeX(const std::string& v) {
+    char x[256] = {}, y[256] = {};
+    OVMapGetHome(mapId_, x, y);
+    OVMapSetHome(mapId_, v.c_str(), y);
+    p_.homeX = v;
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetHomeY(const std::string& v) {
+    char x[256] = {}, y[256] = {};
+    OVMapGetHome(mapId_, x, y);
+    OVMapSetHome(mapId_, x, v.c_str());
+    p_.homeY = v;
+    SetModifiedFlag();
+}
+
+// ---- Direction ------------------------------------------------------------------------------
+
+// Without a window there is no map to ask: the getters keep the stored direction rather than
+// take the engine's refusal (0) as one.
+std::int32_t CQMV20Ctrl::GetDir() {
+    if (mapId_ != 0) p_.dir = OVMapGetDir(mapId_);
+    return p_.dir;
+}
+
+std::int32_t CQMV20Ctrl::GetDirEx() {
+    if (mapId_ != 0) p_.dirEx = OVMapGetDirEx(mapId_);
+    return p_.dirEx;
+}
+
+void CQMV20Ctrl::SetDir(std::int32_t v) {
+    if (OVMapSetDir(mapId_, v)) {
+        p_.dir = v;
+        p_.dirEx = OVMapGetDirEx(mapId_);
+    } else {
+        DownloadOnMissingData();
+    }
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetDirEx(std::int32_t v) {
+    if (OVMapSetDirEx(mapId_, v)) {
+        p_.dirEx = v;
+        p_.dir = OVMapGetDir(mapId_);
+    } else {
+        DownloadOnMissingData();
+    }
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetDirVbs(std::int32_t v) {
+    if (!OVMapSetDir(mapId_, v)) DownloadOnMissingData();
+    p_.dir = v;
+    SetModifiedFlag();
+}
+
+// ---- Display switches -----------------------------------------------------------------------
+
+void CQMV20Ctrl::SetDirVisible(bool v) {
+    OVMapSetDirVisible(mapId_, v ? 1 : 0);
+    p_.dirVisible = v;
+    FireEvent(kEvOnChangeDirComplete);
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetScaleVisible(bool v) {
+    OVMapSetScaleVisible(mapId_, v ? 1 : 0);
+    p_.scaleVisible = v;
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetHomeVisible(bool v) {
+    OVMapSetHomeVisible(mapId_, v ? 1 : 0);
+    p_.homeVisible = v;
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetDrawText(bool v) {
+    OVMapSetDrawText(mapId_, v ? 1 : 0);
+    p_.drawText = v;
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetLayerAbove(bool v) {
+    OVMapLayerAbove(mapId_, v ? 1 : 0);
+    p_.layerAbove = v;
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetScrollWidth(std::int32_t v) {
+    OVMapSetScrollWidth(mapId_, v);
+    p_.scrollWidth = v;
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetMapShadowVisible(bool v) {
+    if (v != p_.mapShadowVisible) {
+        p_.mapShadowVisible = v;
+        OVMapSetGaikuType(mapId_, v ? 2 : 0);
+        OVMapRefresh(mapId_);
+    }
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetDetailedRoadMap(std::int32_t v) {
+    if (v == 0 || v == 1) {
+        OVMapSetRoadMapType(mapId_, v);
+        p_.detailedRoadMap = v;
+    }
+    SetModifiedFlag();
+}
+
+// ---- Scale ----------------------------------------------------------------------------------
+
+// The denominator follows the engine's scale. An engine that has not drawn a view yet gives 0,
+// which is no denominator: the stored one stays.
+void CQMV20Ctrl::TakeScaleFromEngine() {
+    const int denominator = OVMapGetScaleEx(mapId_);
+    if (denominator > 0) mapScaleEx_ = denominator;
+}
+
+void CQMV20Ctrl::SetMapScale(std::int32_t v) {
+    if (!OVMapSetScale(mapId_, v)) {
+        const int result = OVMapGetResult();
+        if (result != kResultMapDataMissing)
+            ThrowCtrlError(kScInvalidPropertyValue,
+                           static_cast<std::uint32_t>(ResultToStringID(result)));
+        StartMapDownload(result);
+    }
+    p_.mapScale = v;
+    TakeScaleFromEngine();
+    FireEvent(kEvOnChangeScaleComplete);
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetMapScaleEx(std::int32_t v) {
+    // The denominator in the engine's range of int; a product beyond it is refused there.
+    const std::int64_t wide = static_cast<std::int64_t>(v) * 100;
+    const int denominator = static_cast<int>(std::clamp<std::int64_t>(wide, INT_MIN, INT_MAX));
+    if (wide == mapScaleEx_) return;
+    if (!OVMapSetScaleEx(mapId_, denominator)) {
+        const int result = OVMapGetResult();
+        if (result != kResultMapDataMissing)
+            ThrowCtrlError(kScInvalidPropertyValue,
+                           static_cast<std::uint32_t>(ResultToStringID(result)));
+        StartMapDownload(result);
+    }
+    mapScaleEx_ = denominator;
+    if (mapId_ != 0) p_.mapScale = OVMapGetScale(mapId_);
+    FireEvent(kEvOnChangeScaleComplete);
+    SetModifiedFlag();
+}
+
+// ---- Fonts ----------------------------------------------------------------------------------
+
+void CQMV20Ctrl::SetFont(FontHolder& holder, IDispatch* font, const FontDesc& fallback,
+                         int (*engineSet)(int, const LogFont*), bool engineMessage) {
+    const FontDesc before = holder.Desc();
+    holder.SetFont(font, fallback);
+    const LogFont lf = holder.Object()->ToLogFont();
+    if (engineSet == nullptr || engineSet(mapId_, &lf) != 0) {
+        InvalidateControl();
+        SetModifiedFlag();
+        return;
+    }
+    // Refused: the property keeps its old font.
+    const int result = OVMapGetResult();
+    holder.Init(before);
+    if (engineMessage)
+        ThrowCtrlError(kScInvalidPropertyValue, static_cast<std::uint32_t>(ResultToStringID(result)));
+    ThrowAutomationError(kScInvalidPropertyValue);
+}
+
+// The engine draws no pins yet, so the pin font is only kept (and persisted).
+void CQMV20Ctrl::SetPinFont(IDispatch* font) {
+    SetFont(pinFont_, font, DefaultFont(90000), nullptr, false);
+}
+
+void CQMV20Ctrl::SetMapFont(IDispatch* font) {
+    SetFont(mapFont_, font, DefaultFont(90000), &OVMapSetFont, true);
+}
+
+void CQMV20Ctrl::SetAddressFont(IDispatch* font) {
+    SetFont(addressFont_, font, DefaultFont(80000), &OVMapSetAddressFont, true);
+}
+
+// ---- Navigation -----------------------------------------------------------------------------
+
+bool CQMV20Ctrl::SetHomePosition(const std::string& x, const std::string& y) {
+    const int r = OVMapSetHomePosition(mapId_, x.c_str(), y.c_str());
+    if (r == 0) DownloadOnMissingData();
+    p_.homeX = x;
+    p_.centerX = x;
+    p_.homeY = y;
+    p_.centerY = y;
+    OVMapRefresh(mapId_);
+    return r != 0;
+}
+
+bool CQMV20Ctrl::JumpMap(const std::string& x, const std::string& y, std::int32_t scale,
+                         std::int32_t dir) {
+    if (OVMapJump(mapId_, x.c_str(), y.c_str(), scale, dir) == 0) DownloadOnMissingData();
+    p_.centerX = x;
+    p_.centerY = y;
+    p_.mapScale = scale;
+    TakeScaleFromEngine();
+    return true;
+}
+
+void CQMV20Ctrl::Redraw() {
+    OVMapRedraw(mapId_);
+    InvalidateControl();
+}
+
+void CQMV20Ctrl::RefreshDraw() {
+    if (OVMapRefresh(mapId_) == 0) DownloadOnMissingData();
+    InvalidateControl();
+}
+
+void CQMV20Ctrl::ScrollMove(std::int32_t dir) {
+    if (OVMapScroll(mapId_, dir) == 0) DownloadOnMissingData();
+}
+
+void CQMV20Ctrl::DrawRange(bool visible, const std::string& x, const std::string& y,
+                           std::int32_t maxM, std::int32_t distM) {
+    OVMapDrawRange(mapId_, x.c_str(), y.c_str(), maxM, distM, visible ? 1 : 0);
+}
+
+bool CQMV20Ctrl::IsMapDirOK() {
+    if (OVMapGetServerUsed() != 0) return true;
+    return OVMapCheckPath(p_.mapDir.c_str()) != 0;
+}
+
+// ---- Conversions ----------------------------------------------------------------------------
+
+bool CQMV20Ctrl::WinToBearing(std::int32_t winX, std::int32_t winY, std::string* x,
+                              std::string* y) {
+    char bx[16] = {}, by[16] = {};
+    const int r = OVMapWinToBearing(mapId_, winX, winY, bx, by);
+    *x = Text(bx, sizeof bx);
+    *y = Text(by, sizeof by);
+    return r != 0;
+}
+
+bool CQMV20Ctrl::WinToBearingVbs(std::int32_t winX, std::int32_t winY, Variant* x, Variant* y) {
+    std::string sx, sy;
+    const bool r = WinToBearing(winX, winY, &sx, &sy);
+    *x = Variant::Str(detail::BstrOfCp932(sx));
+    *y = Variant::Str(detail::BstrOfCp932(sy));
+    return r;
+}
+
+bool CQMV20Ctrl::BearingToWin(const std::string& x, const std::string& y, std::int32_t* winX,
+                              std::int32_t* winY) {
+    return OVMapBearingToWin(mapId_, x.c_str(), y.c_str(), winX, winY) != 0;
+}
+
+bool CQMV20Ctrl::BearingToWinVbs(const std::string& x, const std::string& y, Variant* winX,
+                                 Variant* winY) {
+    std::int32_t wx = NumberIn(winX), wy = NumberIn(winY);
+    const bool r = BearingToWin(x, y, &wx, &wy);
+    *winX = Variant::I4(wx);
+    *winY = Variant::I4(wy);
+    return r;
+}
+
+void CQMV20Ctrl::GetViewRect(std::string* x1, std::string* y1, std::string* x2, std::string* y2) {
+    int w = Extent().cx, h = Extent().cy;
+    Rect rc{};
+    if (Window() != nullptr && GetClientRect(Window(), &rc)) {
+        w = rc.Width();
+        h = rc.Height();
+    }
+    WinToBearing(0, h, x1, y1);
+    WinToBearing(w, 0, x2, y2);
+}
+
+void CQMV20Ctrl::GetViewRectVbs(Variant* x1, Variant* y1, Variant* x2, Variant* y2) {
+    std::string s[4];
+    GetViewRect(&s[0], &s[1], &s[2], &s[3]);
+    Variant* out[4] = {x1, y1, x2, y2};
+    for (int i = 0; i < 4; ++i) *out[i] = Variant::Str(detail::BstrOfCp932(s[i]));
+}
+
+}  // namespace qmv20
