@@ -51,9 +51,7 @@ std::string slurp(const fs::path& p) {
 
 }  // namespace
 
-// Disabled until the map view control draws through the map engine and takes its view
-// properties by name.
-TEST(Demo, DISABLED_DrawsEveryViewOfTheSampleIntoPngFiles) {
+TEST(Demo, DrawsEveryViewOfTheSampleIntoPngFiles) {
     std::string tmpl = (fs::temp_directory_path() / "ovdemo-XXXXXX").string();
     ASSERT_TRUE(::mkdtemp(tmpl.data()));
     const fs::path dir = tmpl;
