@@ -1,0 +1,120 @@
+// mksample: builds the sample map data set from its description file and writes it as a CD
+// image and as an installed data directory; can register either as the installed data set.
+//
+//   mksample [--description FILE] [--register image|data] OUT_DIR
+//
+// OUT_DIR/image holds MAPDATA.INF and the volume, OUT_DIR/data the block files. --register
+// writes the absolute path of one of them to the registry store (the file named by
+// ORVANDEL_REGISTRY, else the user's) as the installed CD image ("InstallImage") or the installed
+// data directory ("InstallData"; the image value is then removed, as it would take precedence).
+// OUT_DIR must be empty, missing, or a folder mksample wrote before.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "builder.h"
+#include "datakit/map_data_set.h"
+#include "description.h"
+#include "platform/error.h"
+#include "platform/registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kInstallKey = "SOFTWARE\\KTW\\Orvandel\\2.00";
+constexpr const char* kMarker = ".mksample";
+
+int usage() {
+    std::fprintf(stderr, "usage: mksample [--description FILE] [--register image|data] OUT_DIR\n");
+    return 2;
+}
+
+bool setValue(plat::HKEY key, const char* name, const std::string& value) {
+    return plat::RegSetValueEx(key, name, 0, plat::REG_SZ, reinterpret_cast<const plat::BYTE*>(value.c_str()),
+                               static_cast<plat::DWORD>(value.size() + 1)) == plat::ERROR_SUCCESS;
+}
+
+bool registerPath(const std::string& what, const std::string& path) {
+    plat::HKEY key = nullptr;
+    if (plat::RegCreateKeyEx(plat::HKEY_LOCAL_MACHINE, kInstallKey, 0, nullptr, plat::REG_OPTION_NON_VOLATILE,
+                             plat::KEY_ALL_ACCESS, nullptr, &key, nullptr) != plat::ERROR_SUCCESS)
+        return false;
+    bool ok = false;
+    if (what == "image") {
+        ok = setValue(key, "InstallImage", path);
+    } else {
+        ok = setValue(key, "InstallData", path);
+        const plat::LONG r = plat::RegDeleteValue(key, "InstallImage");
+        ok = ok && (r == plat::ERROR_SUCCESS || r == plat::ERROR_FILE_NOT_FOUND);
+    }
+    plat::RegCloseKey(key);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines in order with stderr when piped
+    std::string description = MKSAMPLE_DEFAULT_DESCRIPTION;
+    std::string registerWhat;
+    std::string out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--description" && i + 1 < argc) {
+            description = argv[++i];
+        } else if (a == "--register" && i + 1 < argc) {
+            registerWhat = argv[++i];
+            if (registerWhat != "image" && registerWhat != "data") return usage();
+        } else if (!a.empty() && a[0] == '-') {
+            return usage();
+        } else if (out.empty()) {
+            out = a;
+        } else {
+            return usage();
+        }
+    }
+    if (out.empty()) return usage();
+
+    try {
+        const fs::path root = fs::absolute(out).lexically_normal();
+        std::error_code ec;
+        if (fs::exists(root) && !fs::is_empty(root) && !fs::exists(root / kMarker)) {
+            std::fprintf(stderr, "mksample: %s is neither empty nor a sample folder\n", root.c_str());
+            return 1;
+        }
+        const mksample::Description d = mksample::readDescriptionFile(description);
+        const mksample::Sample sample = mksample::buildSample(d);
+
+        fs::create_directories(root);
+        std::ofstream(root / kMarker) << "written by mksample from " << description << "\n";
+        const fs::path image = root / "image", data = root / "data";
+        fs::remove_all(image);
+        fs::remove_all(data);
+        const auto imageLayout = datakit::writeDataSet(mksample::imageDataSet(sample), image.string());
+        const auto dataLayout = datakit::writeDataSet(mksample::directoryDataSet(sample), data.string());
+
+        std::printf("mksample: %s\n", description.c_str());
+        for (int level = 0; level < 6; ++level)
+            std::printf("  data level %d: %d meshes\n", level, sample.meshesPerLevel[static_cast<std::size_t>(level)]);
+        std::printf("  CD image:       %s (MAPDATA.INF, %s, %llu bytes)\n", image.c_str(), mksample::kVolumeName,
+                    static_cast<unsigned long long>(imageLayout.volumes.at(0).fileSize));
+        std::printf("  data directory: %s (%zu block files)\n", data.c_str(), dataLayout.stdFiles.size());
+        if (!registerWhat.empty()) {
+            const std::string path = (registerWhat == "image" ? image : data).string();
+            if (!registerPath(registerWhat, path)) {
+                std::fprintf(stderr, "mksample: cannot write the registry store\n");
+                return 1;
+            }
+            std::printf("  registered as the installed %s: %s\n",
+                        registerWhat == "image" ? "CD image (InstallImage)" : "data directory (InstallData)",
+                        path.c_str());
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mksample: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

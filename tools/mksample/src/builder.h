@@ -1,0 +1,46 @@
+// Turns a sample description into map data: the features are cut into the meshes of every
+// data level that covers them and written as mesh blocks, for a CD image (MAPDATA.INF and one
+// volume) and for an installed data directory (one block file per mesh).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "datakit/map_data_set.h"
+#include "datakit/mesh_block.h"
+#include "description.h"
+
+namespace mksample {
+
+// Absolute units of the map: x = east longitude x 1,310,720 per degree, y = (north latitude +
+// 90) x 1,966,080 per degree.
+inline constexpr double kAbsPerDegreeX = 1310720.0;
+inline constexpr double kAbsPerDegreeY = 1966080.0;
+
+// Points per mesh side and absolute units per point of data levels 0..5.
+inline constexpr int kLevelPoints[6] = {512, 512, 512, 512, 512, 4096};
+inline constexpr double kLevelUnit[6] = {20480, 5120, 1280, 320, 64, 2.5};
+
+// The name of the volume file in the CD image.
+inline constexpr const char* kVolumeName = "SAMPLE.DAT";
+
+struct BuiltMesh {
+    int level = 0;
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    datakit::MeshBlock block;
+};
+
+struct Sample {
+    std::vector<BuiltMesh> meshes;           // level by level, rows south to north, columns west to east
+    std::array<int, 6> meshesPerLevel{};
+};
+
+Sample buildSample(const Description& d);
+
+// The CD image: MAPDATA.INF and one volume holding every mesh.
+datakit::DataSet imageDataSet(const Sample& s);
+// The installed data directory: one block file per mesh.
+datakit::DataSet directoryDataSet(const Sample& s);
+
+}  // namespace mksample

@@ -1,0 +1,284 @@
+// The sample builder: the description format, the cutting of features into meshes (checked
+// against the mesh grid's definition: a level-4 mesh is 1.5 minutes by 1 minute), and the sample
+// data set itself, read back through the map data set reader of the geodata library.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../../ovdemo/demo_views.h"
+#include "builder.h"
+#include "description.h"
+#include "geodata/coords.h"
+#include "geodata/mesh.h"
+#include "geodata/volume.h"
+#include "platform/error.h"
+#include "platform/registry.h"
+
+namespace fs = std::filesystem;
+using namespace mksample;
+
+namespace {
+
+const BuiltMesh* findMesh(const Sample& s, int level, int column, int row) {
+    for (const BuiltMesh& m : s.meshes)
+        if (m.level == level && m.column == column && m.row == row) return &m;
+    return nullptr;
+}
+
+std::vector<std::pair<int, int>> points(const datakit::Polyline& p) {
+    std::vector<std::pair<int, int>> out;
+    for (const auto& q : p.points) out.emplace_back(q.x, q.y);
+    return out;
+}
+std::vector<std::pair<int, int>> points(const datakit::AreaElement& e) {
+    std::vector<std::pair<int, int>> out;
+    for (const auto& q : e.points) out.emplace_back(q.x, q.y);
+    return out;
+}
+
+using Pts = std::vector<std::pair<int, int>>;
+
+// Level-4 mesh (5590, 7540) spans 139.75..139.775 east and 35.6666..35.6833 north (column =
+// longitude / 0.025 degrees, row = (latitude + 90) x 60); 512 points a side.
+constexpr const char* kTiny = R"(
+define national 3
+cover 4 139.751 35.6670 139.799 35.6830    # meshes 5590 and 5591 of row 7540
+road 4 national : 139.7500 35.6750, 139.7750 35.6750, 139.7875 35.67916666
+area 4 23 : 139.7625 35.6700, 139.7875 35.6700, 139.7875 35.6800, 139.7625 35.6800
+name 4 0x3200+ "東京駅" : 139.7625 35.675
+name 2-3 0x3200 "coarse only" : 139.7625 35.675
+symbol 4 0x1D00 : 139.780 35.6700
+)";
+
+}  // namespace
+
+TEST(SampleDescription, FeaturesAreCutIntoTheMeshesOfTheirLevels) {
+    const Sample s = buildSample(parseDescription(kTiny));
+    ASSERT_EQ(s.meshesPerLevel[4], 2);
+    EXPECT_EQ(s.meshesPerLevel[2], 0);
+    const BuiltMesh* west = findMesh(s, 4, 5590, 7540);
+    const BuiltMesh* east = findMesh(s, 4, 5591, 7540);
+    ASSERT_TRUE(west && east);
+    EXPECT_EQ(west->block.kind, 0x10013u);
+    // Kind 0x10013 packs (r / 5) << 20 | (r mod 5) << 16 | (c / 5) << 4 | c mod 5.
+    EXPECT_EQ(west->block.code, (1508u << 20) | (0u << 16) | (1118u << 4) | 0u);
+    EXPECT_EQ(east->block.code, (1508u << 20) | (0u << 16) | (1118u << 4) | 1u);
+
+    // The road crosses the mesh edge at x = 512 of the west mesh and 0 of the east one.
+    ASSERT_TRUE(west->block.roads && east->block.roads);
+    ASSERT_EQ(west->block.roads->groups.size(), 1u);
+    EXPECT_EQ(west->block.roads->groups[0].roadClass, 3);
+    ASSERT_EQ(west->block.roads->groups[0].polylines.size(), 1u);
+    EXPECT_EQ(points(west->block.roads->groups[0].polylines[0]), (Pts{{0, 256}, {512, 256}}));
+    EXPECT_EQ(points(east->block.roads->groups[0].polylines[0]), (Pts{{0, 256}, {256, 384}}));
+
+    // Each mesh: the background, then the cut polygon with its edge on the shared border.
+    ASSERT_TRUE(west->block.areas);
+    ASSERT_EQ(west->block.areas->groups.size(), 2u);
+    EXPECT_EQ(points(west->block.areas->groups[0].elements[0]), (Pts{{0, 0}, {512, 0}, {512, 512}, {0, 512}, {0, 0}}));
+    EXPECT_EQ(west->block.areas->groups[0].elements[0].areaClass, 2);
+    const auto& pond = west->block.areas->groups[1].elements[0];
+    EXPECT_EQ(pond.areaClass, 23);
+    EXPECT_EQ(points(pond), (Pts{{256, 102}, {512, 102}, {512, 410}, {256, 410}, {256, 102}}));
+    EXPECT_EQ(points(east->block.areas->groups[1].elements[0]), (Pts{{0, 102}, {256, 102}, {256, 410}, {0, 410}, {0, 102}}));
+
+    // The name lies in the west mesh only, carries its symbol, in CP932; the coarse-only name
+    // is on no level-4 mesh; the symbol lies in the east mesh.
+    ASSERT_TRUE(west->block.names);
+    ASSERT_EQ(west->block.names->records.size(), 1u);
+    const auto& n = west->block.names->records[0];
+    EXPECT_EQ(n.code, 0xFF18);
+    EXPECT_EQ(n.kind, 0x3200);
+    EXPECT_EQ(n.x, 256);
+    EXPECT_EQ(n.y, 256);
+    EXPECT_EQ(n.text, "\x93\x8C\x8B\x9E\x89\x77");
+    EXPECT_FALSE(east->block.names);
+    ASSERT_TRUE(east->block.symbols);
+    EXPECT_EQ(east->block.symbols->records[0].kind, 0x1D00);
+    EXPECT_EQ(east->block.symbols->records[0].x, 102);
+    EXPECT_EQ(east->block.symbols->records[0].y, 102);
+    EXPECT_FALSE(west->block.symbols);
+}
+
+TEST(SampleDescription, StreetsAndBlocksKeepOutOfAreas) {
+    // A 2 x 2 grid of 100 m cells with a pond over the south-west cell, given before the grid,
+    // and a district over the north-east cell, given after it.
+    const Sample s = buildSample(parseDescription(R"(
+cover 5 139.7501 35.6701 139.7520 35.6715
+area 5 23 : 139.7502 35.6702, 139.7509 35.6702, 139.7509 35.6709, 139.7502 35.6709
+blocks 5 10.4 139.7500 35.6700 139.7523 35.6719 100 10
+area 5 40 : 139.7513 35.6710, 139.7520 35.6710, 139.7520 35.6715, 139.7513 35.6715
+)"));
+    ASSERT_EQ(s.meshesPerLevel[5], 1);
+    const auto& groups = s.meshes[0].block.areas->groups;
+    ASSERT_EQ(groups.size(), 2u);
+    int blocks = 0;
+    for (const auto& e : groups[1].elements) blocks += e.areaClass == 10 ? 1 : 0;
+    EXPECT_EQ(blocks, 3);
+}
+
+TEST(SampleDescription, FaultsNameTheirLine) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"cover 6 139 35 140 36", "line 1: data level out of range: 6"},
+        {"\nroad 4 12 : 139.7 35.6, 139.8 35.7", "line 2: road class out of range: 12"},
+        {"area 4 water : 139.7 35.6, 139.8 35.7, 139.8 35.6", "line 1: unknown name or bad number: water"},
+        {"area 4 23 : 139.7 35.6, 139.8 35.7", "line 1: wrong number of points (2)"},
+        {"line 4 20 : 139.7 35.6, 139.8", "line 1: an odd count of coordinates"},
+        {"name 4 0x3200 \"open : 139.7 35.6", "line 1: text without its closing '\"'"},
+        {"name 4 0x3200 \"\xE2\x82\xAC\" : 139.7 35.6", "line 1: a text without a CP932 form"},
+        {"road 5-3 3 : 139.7 35.6, 139.8 35.7", "line 1: empty level range 5-3"},
+        {"cover 4 140 35 139 36", "line 1: an empty box"},
+        {"blocks 5 10.4 139.7 35.6 139.8 35.7 50 60", "line 1: a block spacing above the gap is needed"},
+        {"road 4 3 : 39.7 35.6, 139.8 35.7", "line 1: a point outside the map"},
+        {"  : 139.7 35.6", "line 1: points without a statement"},
+        {"river 4 23 : 139.7 35.6, 139.8 35.7", "line 1: unknown statement 'river'"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parseDescription(c.text);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const DescriptionError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+        }
+    }
+}
+
+TEST(SampleDescription, ContinuationLinesAndCommentsBelongToTheirStatement) {
+    const Description d = parseDescription(
+        "define w 23  # water\n"
+        "strip 2-5 w 180 : 139.70 35.60,   # first point\n"
+        "   139.71 35.61\n"
+        "\n"
+        "name 3 0x0100 \"a\\nb\" : 139.7 35.6\n");
+    ASSERT_EQ(d.features.size(), 2u);
+    EXPECT_EQ(d.features[0].cls, 23);
+    EXPECT_EQ(d.features[0].levels.first, 2);
+    EXPECT_EQ(d.features[0].levels.last, 5);
+    EXPECT_EQ(d.features[0].points.size(), 2u);
+    EXPECT_EQ(d.features[1].text, "a\r\nb");
+}
+
+// The sample as the program writes it: every mesh that the demo's views need (at their scale
+// step's data level, around their centre, over the window and the drawing margins at any
+// direction) is found by the data set reader in the CD image, holds a block of its kind and
+// code, and has its block file in the data directory.
+TEST(Sample, HoldsEveryMeshTheDemoViewsNeed) {
+    std::string tmpl = (fs::temp_directory_path() / "mksample-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    const fs::path dir = tmpl;
+    const std::string cmd = std::string(MKSAMPLE_EXE) + " " + (dir / "sample").string() + " > " +
+                            (dir / "out.txt").string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+
+    geodata::VolumeSet set;
+    ASSERT_TRUE(set.open((dir / "sample" / "image").string()));
+    ASSERT_EQ(set.count(), 1u);
+    const geodata::Volume& volume = *set.current();
+
+    LatLongDms dms{};
+    BearingParse(&dms, ovdemo::kCentreX, ovdemo::kCentreY);
+    AbsolutePoint centre{};
+    LatLongToAbs(&centre, &dms);
+
+    // The farthest a collected mesh point can lie from the centre, in pixels: half the window
+    // and the widest drawing margin (216) with the surface margin (64) on every side.
+    const double radius = std::hypot(ovdemo::kWidth / 2.0 + 280, ovdemo::kHeight / 2.0 + 280);
+    int checked = 0;
+    for (std::size_t i = 0; i < std::size(ovdemo::kSteps); ++i) {
+        const int level = ovdemo::kDataLevels[i];
+        const MapDataLevel& row = MapDataLevelTable[level];
+        // Pixels of 0.28 mm: metres on the ground, then absolute units by the mesh's size.
+        const double metres = radius * 0.00028 * ovdemo::kDenominators[i];
+        const double meshX = double(row.pointsX) * row.unitNumX / row.unitDenX;
+        const double meshY = double(row.pointsY) * row.unitNumY / row.unitDenY;
+        const AbsolutePoint lo{centre.x - std::int32_t(metres / row.metresX * meshX),
+                               centre.y - std::int32_t(metres / row.metresY * meshY)};
+        const AbsolutePoint hi{centre.x + std::int32_t(metres / row.metresX * meshX),
+                               centre.y + std::int32_t(metres / row.metresY * meshY)};
+        MeshPosition first{}, last{};
+        MeshPositionFromAbs(&first, &lo, level);
+        MeshPositionFromAbs(&last, &hi, level);
+        ASSERT_LT(first.column, last.column);
+        for (std::int32_t r = first.row; r <= last.row; ++r)
+            for (std::int32_t c = first.column; c <= last.column; ++c) {
+                const MeshPosition pos{c, r};
+                MeshCode code = 0;
+                std::int32_t sub = 0;
+                ASSERT_EQ(MeshCodeFromPosition(&pos, static_cast<MapDataKind>(row.kind), &code, &sub), 1);
+                SCOPED_TRACE("level " + std::to_string(level) + " mesh " + std::to_string(c) + "/" +
+                             std::to_string(r));
+                const geodata::VolumeExtent at = geodata::VolumeLocate(volume, row.kind, code);
+                ASSERT_TRUE(at.found());
+                std::vector<std::uint8_t> block;
+                ASSERT_TRUE(geodata::VolumeReadBlock(volume, at, &block));
+                ASSERT_GE(block.size(), 32u);
+                EXPECT_EQ(block[0] | block[1] << 8, row.kind >> 16);
+                EXPECT_EQ(block[2] | block[3] << 8, row.kind & 0xFFFF);
+                EXPECT_EQ(std::uint32_t(block[4] | block[5] << 8), code >> 16);
+                EXPECT_EQ(std::uint32_t(block[6] | block[7] << 8), code & 0xFFFF);
+                // The data directory names a block file "<kind>/<group>/<code>.STD".
+                const std::uint32_t group = code & (level == 4 ? 0xFFF0FFF0u : 0xFF00FF00u);
+                char name[64];
+                std::snprintf(name, sizeof name, "%08X/%08X/%08X.STD", static_cast<unsigned>(row.kind),
+                              static_cast<unsigned>(group), static_cast<unsigned>(code));
+                EXPECT_TRUE(fs::is_regular_file(dir / "sample" / "data" / name)) << name;
+                ++checked;
+            }
+    }
+    EXPECT_GT(checked, 20);
+    fs::remove_all(dir);
+}
+
+namespace {
+
+std::string installValue(const char* name) {
+    plat::HKEY key = nullptr;
+    if (plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, plat::KEY_READ, &key) !=
+        plat::ERROR_SUCCESS)
+        return "<no key>";
+    char buf[300] = {};
+    plat::DWORD size = sizeof buf - 1, type = 0;
+    const plat::LONG r = plat::RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<plat::BYTE*>(buf), &size);
+    plat::RegCloseKey(key);
+    return r == plat::ERROR_SUCCESS ? std::string(buf) : "<none>";
+}
+
+}  // namespace
+
+// Registration writes the installed data set's value for the engine's lookup (the image value
+// wins over the directory value, so registering the directory removes it), and a folder that
+// mksample did not write is refused.
+TEST(Sample, RegistersTheImageOrTheDirectory) {
+    std::string tmpl = (fs::temp_directory_path() / "mksample-reg-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    const fs::path dir = tmpl;
+    ::setenv("ORVANDEL_REGISTRY", (dir / "registry").c_str(), 1);
+    const fs::path sample = dir / "sample";
+    const auto run = [&](const std::string& args) {
+        return std::system((std::string(MKSAMPLE_EXE) + " " + args + " > /dev/null 2>&1").c_str());
+    };
+    ASSERT_EQ(run("--register image " + sample.string()), 0);
+    EXPECT_EQ(installValue("InstallImage"), (sample / "image").string());
+    EXPECT_EQ(installValue("InstallData"), "<none>");
+    ASSERT_EQ(run("--register data " + sample.string()), 0);  // over its own earlier output
+    EXPECT_EQ(installValue("InstallImage"), "<none>");
+    EXPECT_EQ(installValue("InstallData"), (sample / "data").string());
+    EXPECT_TRUE(fs::is_regular_file(sample / "image" / "MAPDATA.INF"));
+
+    const fs::path other = dir / "other";
+    fs::create_directories(other);
+    std::ofstream(other / "keep.txt") << "not a sample";
+    EXPECT_NE(run(other.string()), 0);
+    EXPECT_TRUE(fs::is_regular_file(other / "keep.txt"));
+    EXPECT_NE(run("--register both " + sample.string()), 0);
+    fs::remove_all(dir);
+}

@@ -1,0 +1,182 @@
+// ovdemo: the demo host. Creates the map view control by its ProgID in the headless container,
+// points it at the sample data set, draws the map around Tokyo station at three scale steps and
+// two directions and writes each view as a PNG file.
+//
+//   ovdemo [--register LIBRARY] [--out DIR] [DATA_PATH]
+//
+// --register calls the control library's registration entry point first (it writes the class
+// into the registry store). DATA_PATH defaults to the installed data set of the registry store
+// (the CD image, else the data directory). The PNG files go to DIR (default: the current folder).
+// Exit status 0 when every view was drawn and written; 1 otherwise.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "demo_views.h"
+#include "platform/error.h"
+#include "platform/modal.h"
+#include "platform/picture.h"
+#include "platform/registry.h"
+#include "platform/server.h"
+#include "platform/testcontainer.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+using namespace plat;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: ovdemo [--register LIBRARY] [--out DIR] [DATA_PATH]\n");
+    return 2;
+}
+
+bool registerControl(const std::string& library) {
+    void* lib = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "ovdemo: cannot load %s: %s\n", library.c_str(), ::dlerror());
+        return false;
+    }
+    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
+    if (!reg) {
+        std::fprintf(stderr, "ovdemo: %s has no DllRegisterServer\n", library.c_str());
+        return false;
+    }
+    const HRESULT hr = reg();
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "ovdemo: registering %s failed (%08X)\n", library.c_str(), static_cast<unsigned>(hr));
+        return false;
+    }
+    std::printf("ovdemo: registered the control library %s\n", library.c_str());
+    return true;
+}
+
+// The installed data set's path from the registry store ("InstallImage" first).
+std::string installedPath() {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    std::string out;
+    for (const char* name : {"InstallImage", "InstallData"}) {
+        char buf[261] = {};
+        DWORD size = sizeof buf - 1;
+        DWORD type = 0;
+        if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS &&
+            type == REG_SZ && buf[0] != '\0') {
+            out = buf;
+            break;
+        }
+    }
+    RegCloseKey(key);
+    return out;
+}
+
+std::string utf8(const std::string& cp932) { return Cp932ToUtf8(cp932).value_or(cp932); }
+
+// Distinct colours in the image, counted up to `limit`.
+std::size_t colours(const Dib& dib, std::size_t limit) {
+    std::set<std::uint32_t> seen;
+    for (int y = 0; y < dib.Height() && seen.size() < limit; ++y)
+        for (int x = 0; x < dib.Width(); ++x) seen.insert(dib.Pixel(x, y));
+    return seen.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines in order with stderr when piped
+    std::string library, outDir = ".", dataPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--register" && i + 1 < argc) {
+            library = argv[++i];
+        } else if (a == "--out" && i + 1 < argc) {
+            outDir = argv[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            return usage();
+        } else if (dataPath.empty()) {
+            dataPath = a;
+        } else {
+            return usage();
+        }
+    }
+    if (!library.empty() && !registerControl(library)) return 1;
+    if (dataPath.empty()) dataPath = installedPath();
+    if (dataPath.empty()) {
+        std::fprintf(stderr, "ovdemo: no data path given and no installed data set registered\n");
+        return 1;
+    }
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    const fs::path out = fs::absolute(outDir).lexically_normal();
+
+    ModalScript modal;  // message boxes are answered with their default and reported
+    TestContainer c;
+    HRESULT hr = c.Create(ovdemo::kProgId);
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "ovdemo: cannot create %s (%08X); register the control library with --register\n",
+                     ovdemo::kProgId, static_cast<unsigned>(hr));
+        return 1;
+    }
+    std::printf("ovdemo: created the map view control %s\n", ovdemo::kProgId);
+    int status = 0;
+    std::string doing = "starting the control";
+    try {
+        if (FAILED(c.InitNew()) || FAILED(c.Show(ovdemo::kWidth, ovdemo::kHeight))) {
+            std::fprintf(stderr, "ovdemo: the control did not start\n");
+            return 1;
+        }
+        doing = "setting MapDir";
+        c.Put("MapDir", Variant::Text(dataPath));
+        const auto path = c.Get("MapDir").ToText();
+        if (!path || *path != dataPath) {
+            std::fprintf(stderr, "ovdemo: the map engine did not take the data path %s\n", dataPath.c_str());
+            return 1;
+        }
+        std::printf("ovdemo: data path %s\n", dataPath.c_str());
+        std::printf("ovdemo: centre %s %s (Tokyo station), window %d x %d\n", ovdemo::kCentreX, ovdemo::kCentreY,
+                    ovdemo::kWidth, ovdemo::kHeight);
+        for (std::size_t s = 0; s < std::size(ovdemo::kSteps); ++s) {
+            for (int dir : ovdemo::kDirections) {
+                const int step = ovdemo::kSteps[s];
+                doing = "setting CenterX";
+                c.Put("CenterX", Variant::Text(ovdemo::kCentreX));
+                doing = "setting CenterY";
+                c.Put("CenterY", Variant::Text(ovdemo::kCentreY));
+                doing = "setting MapScale";
+                c.Put("MapScale", Variant::I4(step));
+                doing = "setting Dir";
+                c.Put("Dir", Variant::I4(dir));
+                doing = "drawing";
+                c.Repaint();
+                char name[64];
+                std::snprintf(name, sizeof name, "tokyo-step%02d-dir%d.png", step, dir);
+                const fs::path file = out / name;
+                const Dib shot = c.Snapshot();
+                if (!shot || !WritePngFile(shot, file.string())) {
+                    std::fprintf(stderr, "ovdemo: cannot write %s\n", file.c_str());
+                    return 1;
+                }
+                const std::size_t n = colours(shot, 64);
+                std::printf("ovdemo: scale step %d (1:%d), direction %d (%d degrees): %s\n", step,
+                            ovdemo::kDenominators[s], dir, dir * 45, file.c_str());
+                if (n < 2) {
+                    std::fprintf(stderr, "ovdemo: %s is of one colour: the control drew no map\n", file.c_str());
+                    status = 1;
+                }
+            }
+        }
+    } catch (const AutomationError& e) {
+        std::fprintf(stderr, "ovdemo: %s failed: %08X %s\n", doing.c_str(), static_cast<unsigned>(e.scode()),
+                     utf8(e.description()).c_str());
+        status = 1;
+    }
+    for (const ModalScript::Record& r : modal.records())
+        std::printf("ovdemo: the control showed a message: %s\n", utf8(r.text).c_str());
+    c.Close();
+    if (status == 0) std::printf("ovdemo: the PNG files are in %s\n", out.c_str());
+    return status;
+}
