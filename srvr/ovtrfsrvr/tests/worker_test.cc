@@ -174,6 +174,21 @@ TEST_F(TrfSrvrWorkers, AccountLengthsAndTheBasicHeader) {
     for (const auto& req : log) EXPECT_EQ(req.target().find("kaldo"), std::string::npos);
 }
 
+TEST_F(TrfSrvrWorkers, TheNamedProxyIsUsedWhenSwitchedOn) {
+    StartServerAndClient();
+    ovtest::HttpsTestServer proxy;
+    ovtest::HttpsServerOptions po;
+    po.proxy = true;
+    ASSERT_TRUE(proxy.Start("{}", po));
+    EXPECT_EQ(OVTrfSrvrSetProxyName(("127.0.0.1:" + std::to_string(proxy.port())).c_str()), 1);
+    ASSERT_EQ(FetchTime(), 0);  // named but not switched on
+    EXPECT_EQ(proxy.Requests().size(), 0u);
+    EXPECT_EQ(OVTrfSrvrSetProxyNameUsed(1), 1);
+    ASSERT_EQ(FetchTime(), 0);
+    EXPECT_EQ(proxy.Requests().size(), 1u);
+    EXPECT_EQ(server.CountRequests("RCM=51"), 2);
+}
+
 TEST_F(TrfSrvrWorkers, AnswersOtherThanABlock) {
     const std::string body = "0123456789abcdefghijklmnopqrstuvwxyz";
     routes = {
