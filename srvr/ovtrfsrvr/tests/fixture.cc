@@ -139,11 +139,11 @@ int TrfSrvrFixture::FetchTime() {
     return m.empty() ? -2 : static_cast<int>(m[0].result);
 }
 
-void TrfSrvrFixture::OccupyWorkers() {
+void TrfSrvrFixture::OccupyWorkers(double seconds) {
     for (int x = 0; x < 4; ++x) {
         routes.push_back("{\"match\": {\"RCM\": \"50\", \"mesh\": " + ovtest::JsonString(Regional(TrfCode(900 + x, 1200))) +
                          "}, \"response\": {\"headers\": [[\"GetVicsData-Status\", \"0\"]], "
-                         "\"delay_before_headers\": 30, \"body\": \"x\"}}");
+                         "\"delay_before_headers\": " + std::to_string(seconds) + ", \"body\": \"x\"}}");
     }
     Reconfigure();
     plat::HWND w = MakeWindow();

@@ -80,7 +80,7 @@ protected:
 
     // Keeps all four workers inside slow answers of four meshes of row 1200, so that what is queued
     // afterwards stays queued.
-    void OccupyWorkers();
+    void OccupyWorkers(double seconds = 30);
 
     std::string meshDir() const { return server.dir() + "/meshes"; }
 

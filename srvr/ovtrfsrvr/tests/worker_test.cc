@@ -144,6 +144,30 @@ TEST_F(TrfSrvrWorkers, TwoTimeRequestsFromTwoWindowsAreFetchedOnce) {
     EXPECT_EQ(Time(), 1435);
 }
 
+TEST_F(TrfSrvrWorkers, QueuedRequestsOfOneKeyAreFetchedOnceForEveryRequester) {
+    StartServerAndClient();
+    ServeMesh(TrfCode(kTokyoColumn, kTokyoRow), "tokyo");
+    OccupyWorkers(1.5);
+    plat::HWND a = MakeWindow();
+    plat::HWND b = MakeWindow();
+    MeshRange r{kTokyoColumn, kTokyoRow, kTokyoColumn, kTokyoRow};
+    ASSERT_EQ(OVTrfSrvrTimeDownload(a, kTimeMessage), 1);
+    ASSERT_EQ(OVTrfSrvrDataDownload(a, kDataMessage, &r, 0), 1);
+    ASSERT_EQ(OVTrfSrvrTimeDownload(b, kTimeMessage), 1);
+    ASSERT_EQ(OVTrfSrvrDataDownload(b, kDataMessage, &r, 0), 1);
+    ASSERT_EQ(Queue().size(), 4u);
+    for (plat::HWND w : {a, b}) {
+        auto time = WaitMessages(w, kTimeMessage, 1);
+        auto data = WaitMessages(w, kDataMessage, 1);
+        ASSERT_EQ(time.size(), 1u);
+        ASSERT_EQ(data.size(), 1u);
+        EXPECT_EQ(time[0].result, 0u);
+        EXPECT_EQ(data[0].result, 0u);
+    }
+    EXPECT_EQ(server.CountRequests("RCM=51"), 1);
+    EXPECT_EQ(server.CountRequests("&mesh=533946"), 1);
+}
+
 TEST_F(TrfSrvrWorkers, AccountLengthsAndTheBasicHeader) {
     StartServerAndClient();
     // A password alone sends no account.
