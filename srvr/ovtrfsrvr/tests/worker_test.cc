@@ -97,7 +97,7 @@ TEST_F(TrfSrvrWorkers, DataIsCachedForTheTimeItWasFetchedUnder) {
 
 TEST_F(TrfSrvrWorkers, AMeshBeingFetchedAnswersTheSecondWaiterToo) {
     const MeshCode code = TrfCode(kTokyoColumn, kTokyoRow);
-    routes.push_back(MeshRoute(code, "{\"headers\": [[\"GetVicsData-Status\", \"0\"]], \"delay_before_headers\": 1.5, "
+    routes.push_back(MeshRoute(code, "{\"headers\": [[\"GetVicsData-Status\", \"0\"]], \"delay_before_headers\": 3, "
                                      "\"body\": \"tokyo\"}"));
     StartServerAndClient();
     plat::HWND a = MakeWindow();
@@ -124,7 +124,7 @@ TEST_F(TrfSrvrWorkers, AMeshBeingFetchedAnswersTheSecondWaiterToo) {
 }
 
 TEST_F(TrfSrvrWorkers, TwoTimeRequestsFromTwoWindowsAreFetchedOnce) {
-    timeDelay = 1.0;
+    timeDelay = 3;
     StartServerAndClient();
     plat::HWND a = MakeWindow();
     plat::HWND b = MakeWindow();
@@ -147,7 +147,7 @@ TEST_F(TrfSrvrWorkers, TwoTimeRequestsFromTwoWindowsAreFetchedOnce) {
 TEST_F(TrfSrvrWorkers, QueuedRequestsOfOneKeyAreFetchedOnceForEveryRequester) {
     StartServerAndClient();
     ServeMesh(TrfCode(kTokyoColumn, kTokyoRow), "tokyo");
-    OccupyWorkers(1.5);
+    OccupyWorkers(3);
     plat::HWND a = MakeWindow();
     plat::HWND b = MakeWindow();
     MeshRange r{kTokyoColumn, kTokyoRow, kTokyoColumn, kTokyoRow};
