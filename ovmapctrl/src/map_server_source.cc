@@ -16,6 +16,7 @@
 #include "mesh_cache.h"
 #include "ovmapctrl/server.h"
 #include "ovmapsrvr/ovmapsrvr.h"
+#include "ovtrfsrvr/ovtrfsrvr.h"
 
 namespace {
 
@@ -146,3 +147,8 @@ OVMAP_EXPORT int OVMapSetServerURL(const char* url) { return OVMapSrvrSetURL(url
 OVMAP_EXPORT int OVMapCheckVersion() { return OVMapSrvrCheckVersion(); }
 OVMAP_EXPORT int OVMapSetUserID(const char* userId) { return OVMapSrvrSetUserID(userId); }
 OVMAP_EXPORT int OVMapSetPassword(const char* password) { return OVMapSrvrSetPassword(password); }
+
+// The traffic server's account goes to the traffic client as it is.
+
+OVMAP_EXPORT int OVTrfSetUserID(const char* userId) { return OVTrfSrvrSetUserID(userId); }
+OVMAP_EXPORT int OVTrfSetPassword(const char* password) { return OVTrfSrvrSetPassword(password); }

@@ -20,6 +20,7 @@
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/server.h"
 #include "ovmapsrvr/ovmapsrvr.h"
+#include "ovtrfsrvr/ovtrfsrvr.h"
 #include "platform/win.h"
 
 namespace {
@@ -165,6 +166,25 @@ TEST_F(MapServerSourceTest, SettingsReachTheClient) {
 
     EXPECT_EQ(OVMapStopDownload(), 1);
     EXPECT_EQ(Download(0x10021, 2, 0), 4002);
+}
+
+TEST_F(MapServerSourceTest, TrafficAccountReachesTheTrafficClient) {
+    StartServer(
+        "{\"match\": {\"RCM\": \"51\"}, \"response\": {\"headers\": [[\"GetVicsTime-Status\", \"0\"]], "
+        "\"body\": \"14:35\"}}");
+    ASSERT_EQ(OVTrfSrvrSetURL((server.BaseUrl() + "/trf").c_str()), 1);
+    EXPECT_EQ(OVTrfSetUserID("traffic"), 8);
+    EXPECT_EQ(OVTrfSetPassword(std::string(300, 'p').c_str()), 260);
+    EXPECT_EQ(OVTrfSetPassword("tpw"), 4);
+    // The map data client's account stays apart.
+    EXPECT_EQ(OVMapSetUserID("kaldo"), 6);
+    ASSERT_EQ(OVTrfSrvrTimeDownload(window, 0x1404), 1);
+    plat::MSG msg{};
+    ASSERT_EQ(plat::GetMessageTimeout(&msg, window, 0x1404, 0x1404, 20000), 1);
+    EXPECT_EQ(msg.wParam, 0u);
+    auto log = server.Requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].HasHeaderLine("Authorization: Basic dHJhZmZpYzp0cHc="));  // "traffic:tpw"
 }
 
 // The mesh positions of level `level` under the drawn area of map `id`, found through the

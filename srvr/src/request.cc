@@ -53,12 +53,6 @@ bool CancelCheck(void* context) {
     return static_cast<const SrvrClient*>(context)->Cancelled();
 }
 
-// Fills memory in a way the compiler may not drop.
-void Wipe(void* p, std::size_t n) {
-    volatile auto* b = static_cast<volatile unsigned char*>(p);
-    while (n-- > 0) *b++ = 0;
-}
-
 bool IsSuccess(const SrvrClient* c, std::int32_t status) {
     return status == kSrvrSuccess || (c->success1000 && status == kSrvrSuccessMap);
 }
@@ -142,12 +136,12 @@ void SrvrGetUrl(SrvrRequest* r) {
             std::memcpy(extra, kPrefix, sizeof kPrefix);
             SrvrBase64Encode(reinterpret_cast<const std::uint8_t*>(credentials), u + 1 + p,
                              extra + sizeof kPrefix - 1);
-            Wipe(credentials, sizeof credentials);
+            SrvrWipe(credentials, sizeof credentials);
         }
     }
     r->request = plat::InternetOpenUrl(r->session, r->url, extra[0] != '\0' ? extra : nullptr,
                                        plat::INTERNET_HEADERS_NUL_TERMINATED, 0, 0);
-    Wipe(extra, sizeof extra);
+    SrvrWipe(extra, sizeof extra);
     if (r->request == nullptr) {
         EndWithFailure(r, kSrvrNetworkFailure);
         return;
@@ -307,6 +301,11 @@ bool SrvrRewriteUrl(char* url, const std::string& aliasFrom, const std::string& 
     if (!aliasFrom.empty() && !SrvrReplaceText(url, capacity, "//" + aliasFrom, "//" + aliasTo)) return false;
     // Whatever the text held, only an https request leaves the client.
     return std::strncmp(url, "https://", 8) == 0;
+}
+
+void SrvrWipe(void* p, std::size_t n) {
+    volatile auto* b = static_cast<volatile unsigned char*>(p);
+    while (n-- > 0) *b++ = 0;
 }
 
 void SrvrFreeResponse(SrvrRequest* r) {

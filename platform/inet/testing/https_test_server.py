@@ -9,14 +9,14 @@ it while the server runs:
 
   {"routes": [{"match": {"RCM": "41"}, "path": "/map", "response": {...}}, ...],
    "blocks": {"match": {"RCM": "40"}, "dir": "/tmp/x/blocks", "status_header": "OvMap-StatusCode",
-              "missing_status": 1003, "delay": 0.0},
+              "missing_status": 1003, "delay": 0.0, "key": ["type", "code", "num"]},
    "default": {...}}
 
 A route matches when every query parameter in "match" has the given value (and the path is
 "path", when given); the first matching route answers. "blocks" serves the file
-"<dir>/<type>_<code>_<num>" for a request with those parameters, with the status header 0 and the
-file as the body, or the status header "missing_status" and an empty body when there is no such
-file. A response:
+"<dir>/<type>_<code>_<num>" for a request with those parameters (the query parameters named by
+"key", joined with "_"), with the status header 0 and the file as the body, or the status header
+"missing_status" and an empty body when there is no such file. A response:
 
   {"status": 200, "reason": "OK", "headers": [["Name", "value"], ...],
    "body": "text" | "body_hex": "00ff..." | "body_file": "/path",
@@ -119,7 +119,7 @@ def choose(config, path, query):
             return route.get("response", {})
     blocks = config.get("blocks")
     if blocks and matches(blocks.get("match"), query):
-        name = "%s_%s_%s" % (query.get("type", ""), query.get("code", ""), query.get("num", ""))
+        name = "_".join(query.get(k, "") for k in blocks.get("key", ["type", "code", "num"]))
         header = blocks.get("status_header", "OvMap-StatusCode")
         if blocks.get("delay"):
             pause(blocks["delay"])

@@ -117,6 +117,9 @@ std::size_t SrvrBase64Encode(const std::uint8_t* data, std::size_t length, char*
 // would exceed kSrvrUrlChars or is not an https URL.
 bool SrvrRewriteUrl(char* url, const std::string& aliasFrom, const std::string& aliasTo);
 
+// Fills memory with zeros in a way the compiler may not drop (for texts that held a secret).
+void SrvrWipe(void* p, std::size_t n);
+
 void SrvrFreeResponse(SrvrRequest* r);
 void SrvrCloseSession(SrvrRequest* r);
 

@@ -13,13 +13,13 @@
 #include "geodata/mesh.h"
 #include "platform/win.h"
 #include "srvr/request.h"
+#include "srvr/slot_cache.h"
+#include "srvr/workers.h"
 
 inline constexpr int kMapSrvrQueueSize = 500;
 inline constexpr int kMapSrvrWorkers = 4;
 inline constexpr int kMapSrvrMaxWaiters = 250;
 inline constexpr int kMapSrvrSlots = 512;
-inline constexpr int kMapSrvrFreeHead = 512;  // sentinel of the free list
-inline constexpr int kMapSrvrUsedHead = 513;  // sentinel of the used list
 inline constexpr std::int32_t kMapSrvrBudget = 0xA00000;
 inline constexpr std::uint32_t kMapSrvrBlockHeader = 24;
 // Longest base URL, and the largest mesh range one download call takes.
@@ -40,24 +40,8 @@ struct SrvrQueueEntry {
     bool empty = true;  // only in the temporary list: a kind without mesh codes
 };
 
-// A signal that releases one waiter and resets itself.
-class MapSrvrWakeEvent {
-public:
-    void Set();
-    void Wait();
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool signalled_ = false;
-};
-
-struct MapSrvrWorker {
+struct MapSrvrWorker : SrvrWorkerThread {
     explicit MapSrvrWorker(SrvrClient* client) : request(client) {}
-    MapSrvrWakeEvent wake;
-    std::thread thread;
-    bool started = false;
-    std::atomic<bool> finished{false};
     SrvrQueueEntry job;
     int waiterCount = 0;
     SrvrQueueEntry waiters[kMapSrvrMaxWaiters];
@@ -88,13 +72,9 @@ struct MapSrvrState {
     std::atomic<int> queueCount{0};  // written under the mutex, read anywhere as a snapshot
 
     MapSrvrWorker* workers[kMapSrvrWorkers] = {};
-    std::mutex endMutex;
-    std::condition_variable endCv;  // a worker finished
+    SrvrWorkerEnd workersEnd;
 
-    SrvrCacheEntry slots[kMapSrvrSlots];
-    std::int16_t prev[kMapSrvrSlots + 2];
-    std::int16_t next[kMapSrvrSlots + 2];
-    MemPool pool = 0;
+    SrvrSlotCache<SrvrCacheEntry, kMapSrvrSlots> cache;
     std::string root;
     bool diskUsed = false;
 };
@@ -110,8 +90,6 @@ void MapSrvrLibraryEnd();
 // The mesh code and sub-number of a mesh position: false for a kind without mesh codes.
 bool MapSrvrMeshCode(std::int32_t column, std::int32_t row, MapDataKind kind, MeshCode* code,
                      std::int32_t* sub);
-// The rows 0..h-1 in the order in which they are queued: the middle row first, then outward.
-std::vector<std::int32_t> MapSrvrRowOrder(std::int32_t h);
 
 // Caches; every function here but MapSrvrStoreBlock runs with the mutex held.
 void MapSrvrCacheInit(MapSrvrState& s);
@@ -121,8 +99,6 @@ int MapSrvrLookupCache(MapSrvrState& s, MapDataKind kind, MeshCode code, std::in
 bool MapSrvrStoreBlock(MapSrvrState& s, MapDataKind kind, MeshCode code, std::int32_t sub,
                        const std::uint8_t* data, std::uint32_t length);
 int MapSrvrAllocSlot(MapSrvrState& s, MapDataKind kind, MeshCode code, std::int32_t sub);
-void MapSrvrFreeSlot(MapSrvrState& s, int slot);
-int MapSrvrEvictOldest(MapSrvrState& s);
 bool MapSrvrDiskInUse(const MapSrvrState& s);
 // The folder of a block's file below the root ("\KIND" or "\KIND\GROUP"), and the file name.
 std::string MapSrvrCacheDirName(MapDataKind kind, MeshCode code);

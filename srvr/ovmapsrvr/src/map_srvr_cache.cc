@@ -12,39 +12,14 @@ namespace {
 
 constexpr std::size_t kVersionFileMax = 1 << 20;
 
-void Unlink(MapSrvrState& s, int i) {
-    s.next[s.prev[i]] = s.next[i];
-    s.prev[s.next[i]] = s.prev[i];
-}
-
-// Puts slot i directly after the sentinel `head`.
-void LinkAtHead(MapSrvrState& s, int head, int i) {
-    s.prev[i] = static_cast<std::int16_t>(head);
-    s.next[i] = s.next[head];
-    s.prev[s.next[head]] = static_cast<std::int16_t>(i);
-    s.next[head] = static_cast<std::int16_t>(i);
-}
-
-// A pool block of n bytes, evicting the oldest slots until it can be had; null when nothing is
-// left to evict and it still does not fit.
-MemPoolBlock* AllocEvicting(MapSrvrState& s, std::size_t n) {
-    for (;;) {
-        if (MemPoolBlock* b = MemPoolAlloc(&s.pool, n)) return b;
-        if (!MapSrvrEvictOldest(s)) return nullptr;
-    }
-}
-
-// Stores a copy of the data in a new slot: the pool block first, then the slot, so that a
-// slot never exists without its block. -1 when the block cannot be had.
+// Stores a copy of the data in a new slot under the key; -1 when the block cannot be had.
 int KeepBlock(MapSrvrState& s, MapDataKind kind, MeshCode code, std::int32_t sub, const std::uint8_t* data,
               std::uint32_t length) {
-    MemPoolBlock* block = AllocEvicting(s, length);
-    if (block == nullptr) return -1;
-    std::memcpy(MemPoolLock(block), data, length);
-    MemPoolUnlock(block);
-    int slot = MapSrvrAllocSlot(s, kind, code, sub);
-    s.slots[slot].block = block;
-    s.slots[slot].length = length;
+    const int slot = s.cache.Keep(data, length);
+    if (slot < 0) return -1;
+    s.cache.slots[slot].kind = kind;
+    s.cache.slots[slot].code = code;
+    s.cache.slots[slot].sub = sub;
     return slot;
 }
 
@@ -88,17 +63,11 @@ std::string_view FirstLine(const std::uint8_t* data, std::size_t n) {
 }  // namespace
 
 void MapSrvrCacheInit(MapSrvrState& s) {
-    MemPoolInit(&s.pool, kMapSrvrBudget);
-    for (auto& e : s.slots) e = SrvrCacheEntry{};
-    s.prev[kMapSrvrFreeHead] = s.next[kMapSrvrFreeHead] = kMapSrvrFreeHead;
-    s.prev[kMapSrvrUsedHead] = s.next[kMapSrvrUsedHead] = kMapSrvrUsedHead;
-    // Slots 0..511 in order on the free list.
-    for (int i = kMapSrvrSlots - 1; i >= 0; --i) LinkAtHead(s, kMapSrvrFreeHead, i);
+    s.cache.Init(kMapSrvrBudget);
 }
 
 void MapSrvrCacheFree(MapSrvrState& s) {
-    while (MapSrvrEvictOldest(s)) {
-    }
+    s.cache.FreeAll();
 }
 
 bool MapSrvrDiskInUse(const MapSrvrState& s) {
@@ -106,8 +75,8 @@ bool MapSrvrDiskInUse(const MapSrvrState& s) {
 }
 
 int MapSrvrLookupCache(MapSrvrState& s, MapDataKind kind, MeshCode code, std::int32_t sub) {
-    for (int i = s.next[kMapSrvrUsedHead]; i != kMapSrvrUsedHead; i = s.next[i]) {
-        const SrvrCacheEntry& e = s.slots[i];
+    for (int i = s.cache.First(); i != s.cache.kUsedHead; i = s.cache.next[i]) {
+        const SrvrCacheEntry& e = s.cache.slots[i];
         if (e.kind == kind && e.code == code && e.sub == sub) return i;
     }
     if (!MapSrvrDiskInUse(s)) return -1;
@@ -123,8 +92,7 @@ bool MapSrvrStoreBlock(MapSrvrState& s, MapDataKind kind, MeshCode code, std::in
     std::lock_guard lock(s.client.mutex);
     int slot = MapSrvrLookupCache(s, kind, code, sub);
     if (slot >= 0) {
-        Unlink(s, slot);
-        LinkAtHead(s, kMapSrvrUsedHead, slot);
+        s.cache.MoveToHead(slot);
         return true;
     }
     if (KeepBlock(s, kind, code, sub, data, length) < 0) return false;
@@ -133,28 +101,11 @@ bool MapSrvrStoreBlock(MapSrvrState& s, MapDataKind kind, MeshCode code, std::in
 }
 
 int MapSrvrAllocSlot(MapSrvrState& s, MapDataKind kind, MeshCode code, std::int32_t sub) {
-    if (s.next[kMapSrvrFreeHead] == kMapSrvrFreeHead) MapSrvrEvictOldest(s);
-    int slot = s.next[kMapSrvrFreeHead];
-    Unlink(s, slot);
-    LinkAtHead(s, kMapSrvrUsedHead, slot);
-    s.slots[slot].kind = kind;
-    s.slots[slot].code = code;
-    s.slots[slot].sub = sub;
+    const int slot = s.cache.AllocSlot();
+    s.cache.slots[slot].kind = kind;
+    s.cache.slots[slot].code = code;
+    s.cache.slots[slot].sub = sub;
     return slot;
-}
-
-void MapSrvrFreeSlot(MapSrvrState& s, int slot) {
-    MemPoolFree(s.slots[slot].block);
-    Unlink(s, slot);
-    LinkAtHead(s, kMapSrvrFreeHead, slot);
-    s.slots[slot] = SrvrCacheEntry{};
-}
-
-int MapSrvrEvictOldest(MapSrvrState& s) {
-    int tail = s.prev[kMapSrvrUsedHead];
-    if (tail == kMapSrvrUsedHead) return 0;
-    MapSrvrFreeSlot(s, tail);
-    return 1;
 }
 
 std::string MapSrvrCacheDirName(MapDataKind kind, MeshCode code) {

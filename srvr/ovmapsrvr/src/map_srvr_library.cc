@@ -131,7 +131,7 @@ OVMAPSRVR_API int OVMapSrvrGetCacheData(MapDataKind kind, MeshCode code, int sub
     if (s->client.shutdown.load()) return 0;
     const int slot = MapSrvrLookupCache(*s, kind, code, subMesh);
     if (slot < 0) return 0;
-    const SrvrCacheEntry& e = s->slots[slot];
+    const SrvrCacheEntry& e = s->cache.slots[slot];
     plat::HGLOBAL copy = plat::GlobalAlloc(plat::GMEM_FIXED, e.length);
     *data = copy;
     if (copy == nullptr) return 0;

@@ -15,25 +15,12 @@ bool SameRequest(const SrvrQueueEntry& a, const SrvrQueueEntry& b) {
     return SameBlock(a, b) && a.window == b.window && a.message == b.message;
 }
 
-// Inserts at index 0; the oldest entry is dropped, without a message, when the queue is full.
 void PushFront(MapSrvrState& s, const SrvrQueueEntry& e) {
-    int n = s.queueCount.load();
-    if (n == kMapSrvrQueueSize) --n;
-    std::memmove(&s.queue[1], &s.queue[0], static_cast<std::size_t>(n) * sizeof(SrvrQueueEntry));
-    s.queue[0] = e;
-    s.queueCount.store(n + 1);
-}
-
-void MoveToFront(MapSrvrState& s, int i) {
-    SrvrQueueEntry e = s.queue[i];
-    std::memmove(&s.queue[1], &s.queue[0], static_cast<std::size_t>(i) * sizeof(SrvrQueueEntry));
-    s.queue[0] = e;
+    SrvrQueuePushFront(s.queue, s.queueCount, kMapSrvrQueueSize, e);
 }
 
 void Post(const SrvrQueueEntry& to, std::int32_t code, int queued) {
-    if (to.window == nullptr || to.message == 0) return;
-    plat::PostMessage(to.window, to.message, static_cast<plat::WPARAM>(static_cast<plat::LPARAM>(code)),
-                      static_cast<plat::LPARAM>(queued));
+    SrvrPostResult(to.window, to.message, code, queued);
 }
 
 // Takes entry 0 as the worker's job, and every other queued request for the same block as its
@@ -56,34 +43,7 @@ bool TakeJob(MapSrvrState& s, MapSrvrWorker& w) {
     return true;
 }
 
-void WorkerThread(MapSrvrState& s, MapSrvrWorker& w) {
-    while (!s.client.shutdown.load()) {
-        w.wake.Wait();
-        if (s.client.shutdown.load()) break;
-        MapSrvrWorkerRun(s, w);
-    }
-    {
-        std::lock_guard lock(s.endMutex);
-        w.finished.store(true);
-    }
-    s.endCv.notify_all();
-}
-
 }  // namespace
-
-void MapSrvrWakeEvent::Set() {
-    {
-        std::lock_guard lock(m_);
-        signalled_ = true;
-    }
-    cv_.notify_one();
-}
-
-void MapSrvrWakeEvent::Wait() {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [this] { return signalled_; });
-    signalled_ = false;
-}
 
 bool MapSrvrMeshCode(std::int32_t column, std::int32_t row, MapDataKind kind, MeshCode* code,
                      std::int32_t* sub) {
@@ -94,23 +54,6 @@ bool MapSrvrMeshCode(std::int32_t column, std::int32_t row, MapDataKind kind, Me
     }
     MeshPosition pos{column, row};
     return MeshCodeFromPosition(&pos, kind, code, sub) != 0;
-}
-
-std::vector<std::int32_t> MapSrvrRowOrder(std::int32_t h) {
-    std::vector<std::int32_t> rows;
-    if (h < 1) return rows;
-    rows.reserve(static_cast<std::size_t>(h));
-    const std::int32_t m = h / 2;
-    rows.push_back(m);
-    // Odd heights step down after up (m, m+1, m-1, ...), even heights up after down.
-    const std::int32_t first = h % 2 == 1 ? 1 : -1;
-    for (std::int32_t d = 1; static_cast<std::int32_t>(rows.size()) < h; ++d) {
-        for (std::int32_t sign : {first, -first}) {
-            std::int32_t r = m + sign * d;
-            if (r >= 0 && r < h) rows.push_back(r);
-        }
-    }
-    return rows;
 }
 
 int MapSrvrQueueMeshes(MapSrvrState& s, plat::HWND window, plat::UINT message, const MeshRange* range,
@@ -129,7 +72,7 @@ int MapSrvrQueueMeshes(MapSrvrState& s, plat::HWND window, plat::UINT message, c
 
     std::vector<SrvrQueueEntry> list;
     list.reserve(static_cast<std::size_t>(w * h));
-    for (std::int32_t row : MapSrvrRowOrder(static_cast<std::int32_t>(h))) {
+    for (std::int32_t row : SrvrRowOrder(static_cast<std::int32_t>(h))) {
         for (std::int64_t c = 0; c < w; ++c) {
             SrvrQueueEntry e;
             e.window = window;
@@ -150,7 +93,7 @@ int MapSrvrQueueMeshes(MapSrvrState& s, plat::HWND window, plat::UINT message, c
         for (int i = 0; i < n && found < 0; ++i)
             if (SameRequest(s.queue[i], *it)) found = i;
         if (found >= 0) {
-            MoveToFront(s, found);
+            SrvrQueueMoveToFront(s.queue, found);
             continue;
         }
         if (MapSrvrLookupCache(s, it->kind, it->code, it->sub) >= 0) continue;
@@ -217,44 +160,19 @@ void MapSrvrStartWorkers(MapSrvrState& s) {
     for (auto*& worker : s.workers) {
         worker = new MapSrvrWorker(&s.client);
         worker->request.statusName = "OvMap-StatusCode: ";
-        try {
-            MapSrvrWorker* self = worker;
-            worker->thread = std::thread([&s, self] { WorkerThread(s, *self); });
-            worker->started = true;
-        } catch (const std::system_error&) {
-            worker->started = false;  // the other workers serve the queue
-        }
+        MapSrvrWorker* self = worker;
+        SrvrStartWorkerThread(*worker, s.client, s.workersEnd, [&s, self] { MapSrvrWorkerRun(s, *self); });
     }
 }
 
 void MapSrvrStopWorkers(MapSrvrState& s) {
-    s.client.shutdown.store(true);
-    for (MapSrvrWorker* worker : s.workers)
-        if (worker != nullptr && worker->started) worker->wake.Set();
-
-    // Workers notice the flag at their next checkpoint; a network wait notices it within a
-    // fraction of a second. They are waited for with a bound and never killed.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMapSrvrJoinMs);
-    {
-        std::unique_lock lock(s.endMutex);
-        s.endCv.wait_until(lock, deadline, [&s] {
-            for (MapSrvrWorker* worker : s.workers)
-                if (worker != nullptr && worker->started && !worker->finished.load()) return false;
-            return true;
-        });
-    }
-    for (auto*& worker : s.workers) {
-        if (worker == nullptr) continue;
-        if (!worker->started) {
-            delete worker;
-            worker = nullptr;
-        } else if (worker->finished.load()) {
-            worker->thread.join();
-            delete worker;
-            worker = nullptr;
-        } else {
-            // Still inside a request after the bound: it keeps its state, which is never freed.
-            worker->thread.detach();
-        }
+    SrvrWorkerThread* threads[kMapSrvrWorkers];
+    for (int i = 0; i < kMapSrvrWorkers; ++i) threads[i] = s.workers[i];
+    bool ended[kMapSrvrWorkers];
+    SrvrStopWorkerThreads(s.client, s.workersEnd, threads, kMapSrvrWorkers, kMapSrvrJoinMs, ended);
+    for (int i = 0; i < kMapSrvrWorkers; ++i) {
+        if (!ended[i]) continue;  // still inside a request after the bound: it keeps its state
+        delete s.workers[i];
+        s.workers[i] = nullptr;
     }
 }

@@ -21,14 +21,14 @@ std::vector<MeshCode> UsedCodes() {
     MapSrvrState& s = MapSrvr();
     std::lock_guard lock(s.client.mutex);
     std::vector<MeshCode> out;
-    for (int i = s.next[kMapSrvrUsedHead]; i != kMapSrvrUsedHead; i = s.next[i]) out.push_back(s.slots[i].code);
+    for (int i = s.cache.First(); i != s.cache.kUsedHead; i = s.cache.next[i]) out.push_back(s.cache.slots[i].code);
     return out;
 }
 
 std::int32_t Budget() {
     MapSrvrState& s = MapSrvr();
     std::lock_guard lock(s.client.mutex);
-    return s.pool;
+    return s.cache.pool;
 }
 
 void DropMemoryCache() {
@@ -111,7 +111,7 @@ TEST_F(MapSrvrCache, BudgetEvictsOldBlocksAndABlockLargerThanAllEmptiesTheCache)
     MapSrvrState& s = MapSrvr();
     std::lock_guard lock(s.client.mutex);
     int free = 0;
-    for (int i = s.next[kMapSrvrFreeHead]; i != kMapSrvrFreeHead; i = s.next[i]) ++free;
+    for (int i = s.cache.next[s.cache.kFreeHead]; i != s.cache.kFreeHead; i = s.cache.next[i]) ++free;
     EXPECT_EQ(free, 512);
 }
 

@@ -22,7 +22,7 @@ TEST(MapSrvrRows, MiddleRowFirstThenOutward) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.h);
-        EXPECT_EQ(MapSrvrRowOrder(c.h), c.rows);
+        EXPECT_EQ(SrvrRowOrder(c.h), c.rows);
     }
 }
 
