@@ -198,6 +198,20 @@ TEST_F(TrfSrvrWorkers, AccountLengthsAndTheBasicHeader) {
     for (const auto& req : log) EXPECT_EQ(req.target().find("kaldo"), std::string::npos);
 }
 
+// A worker keeps its session while requests follow each other, so each case sets the proxy
+// before the first request, while every worker is idle.
+TEST_F(TrfSrvrWorkers, ANamedProxyIsNotUsedUntilSwitchedOn) {
+    StartServerAndClient();
+    ovtest::HttpsTestServer proxy;
+    ovtest::HttpsServerOptions po;
+    po.proxy = true;
+    ASSERT_TRUE(proxy.Start("{}", po));
+    EXPECT_EQ(OVTrfSrvrSetProxyName(("127.0.0.1:" + std::to_string(proxy.port())).c_str()), 1);
+    ASSERT_EQ(FetchTime(), 0);
+    EXPECT_EQ(proxy.Requests().size(), 0u);
+    EXPECT_EQ(server.CountRequests("RCM=51"), 1);
+}
+
 TEST_F(TrfSrvrWorkers, TheNamedProxyIsUsedWhenSwitchedOn) {
     StartServerAndClient();
     ovtest::HttpsTestServer proxy;
@@ -205,12 +219,10 @@ TEST_F(TrfSrvrWorkers, TheNamedProxyIsUsedWhenSwitchedOn) {
     po.proxy = true;
     ASSERT_TRUE(proxy.Start("{}", po));
     EXPECT_EQ(OVTrfSrvrSetProxyName(("127.0.0.1:" + std::to_string(proxy.port())).c_str()), 1);
-    ASSERT_EQ(FetchTime(), 0);  // named but not switched on
-    EXPECT_EQ(proxy.Requests().size(), 0u);
     EXPECT_EQ(OVTrfSrvrSetProxyNameUsed(1), 1);
     ASSERT_EQ(FetchTime(), 0);
     EXPECT_EQ(proxy.Requests().size(), 1u);
-    EXPECT_EQ(server.CountRequests("RCM=51"), 2);
+    EXPECT_EQ(server.CountRequests("RCM=51"), 1);
 }
 
 TEST_F(TrfSrvrWorkers, AnswersOtherThanABlock) {
