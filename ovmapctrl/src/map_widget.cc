@@ -6,12 +6,14 @@
 
 #include "draw_pass.h"
 #include "draw_pen.h"
+#include "fig_geometry.h"
 #include "geodata/geometry.h"
 #include "geodata/mesh.h"
 #include "map_instance.h"
 #include "map_pipeline.h"
 #include "mesh_cache.h"
 #include "palette.h"
+#include "pin_bitmaps.h"
 #include "platform/picture.h"
 #include "platform/text.h"
 #include "style_convert.h"
@@ -53,7 +55,7 @@ const plat::Dib& Picture(const std::uint8_t* bytes, std::size_t size) {
         const std::uint8_t* bytes;
         plat::Dib dib;
     };
-    static Slot slots[3];
+    static Slot slots[4];
     for (Slot& s : slots) {
         if (s.bytes == bytes) return s.dib;
         if (s.bytes == nullptr) {
@@ -141,6 +143,64 @@ void FigureLine(const AbsolutePoint& a, const AbsolutePoint& b, std::int32_t col
     style.Width = 1;
     style.Flags = kPenSolid;
     DrawRunsLines(runs, style);
+}
+
+// ---- the distance rings ----
+
+constexpr std::int32_t kRingCrossSize = 16;
+constexpr std::int32_t kRingLabelGap = 3;  // dots between a ring's top and its label
+
+bool Overlaps(const GeoRect& a, const GeoRect& b) {
+    return a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;
+}
+
+// One ring of r metres around the centre and its label.
+void DrawRing(MapInstance* inst, const AbsolutePoint& c, std::int32_t r) {
+    FigVector v{};
+    if (!FigMetresToAbs(std::uint32_t(r), &v)) return;
+    const GeoRect view = DrawPassViewRect();  // top is the smaller y
+    const GeoRect box{c.x - v.x, c.y - v.y, c.x + v.x, c.y + v.y};
+    if (!Overlaps(box, view)) return;
+    // A view inside the square inscribed in the circle lies wholly inside the ring.
+    const FigVector e = FigEllipsePoint(v, 45);
+    const bool inside = std::int64_t(c.x) - e.x <= view.left && std::int64_t(c.x) + e.x >= view.right &&
+                        std::int64_t(c.y) - e.y <= view.top && std::int64_t(c.y) + e.y >= view.bottom;
+    if (!inside) {
+        AbsolutePoint circle[kFigCirclePoints];
+        FigCirclePolygon(c, v, circle);
+        DrawPointList out{}, scratch{};
+        if (PointBufferPairAlloc(kFigCirclePoints, &out, &scratch)) {
+            if (DrawClipShape(2, kFigCirclePoints, circle, &out, &scratch) && out.count >= 2) {
+                DrawRuns runs;
+                for (std::int32_t i = 0; i < out.count; ++i) {
+                    DrawFixedPoint f{};
+                    if (!DrawAbsToFixed(&f, &out.points[i])) continue;
+                    runs.dots.push_back(plat::Point{f.x >> kDrawFixedShift, f.y >> kDrawFixedShift});
+                }
+                runs.sizes.push_back(std::int32_t(runs.dots.size()));
+                DrawStyle style{};
+                for (std::int32_t& col : style.Colour) col = -1;
+                style.Colour[0] = 0x000000;
+                style.Width = 1;
+                style.Flags = kPenSolid;
+                DrawRunsLines(runs, style);
+            }
+            PointBufferPairFree(&out, &scratch);
+        }
+    }
+    MapDot d{};
+    if (!MapAbsToSurface(&inst->draw.next, &c, &d)) return;
+    const FigVector up = FigMetresToDots(inst->draw.next, r);
+    char text[16];
+    std::snprintf(text, sizeof text, "%dm", int(r));
+    DrawStyle style{};
+    for (std::int32_t& col : style.Colour) col = -1;
+    style.Colour[0] = 0x000000;
+    style.Colour[1] = 0x000000;
+    style.Flags = 0;  // no frame
+    DrawTextRecord record{kTextAnchorBottom, 0, {}};
+    DrawFramedText(&record, d.x, d.y - (up.y + kRingLabelGap), style,
+                   std::int32_t(std::strlen(text)), text);
 }
 
 constexpr std::int32_t kGridViewMaxDenominator = 1600000;
@@ -387,6 +447,24 @@ void RangeRingsSet(const AbsolutePoint* centre, std::int32_t rangeMetres,
     inst->draw.rings = MapRangeRings{1, *centre, rangeMetres, stepMetres};
 }
 
+void RangeRingsDraw() {
+    MapInstance* inst = Drawing();
+    if (inst == nullptr || !inst->draw.rings.shown) return;
+    const MapRangeRings rings = inst->draw.rings;
+    DrawSetViewTransform();
+    DrawFixedPoint f{};
+    if (DrawAbsToFixed(&f, &rings.centre)) {
+        DrawBitmapAt(kRingCrossSize, kRingCrossSize, 0, f.x >> kDrawFixedShift,
+                     f.y >> kDrawFixedShift,
+                     Picture(kPinBitmapUprightCross, kPinBitmapUprightCrossSize));
+    }
+    if (rings.stepMetres <= 0 || rings.rangeMetres <= 0) return;
+    for (std::int64_t r = rings.stepMetres; r < rings.rangeMetres; r += rings.stepMetres) {
+        DrawRing(inst, rings.centre, std::int32_t(r));
+    }
+    DrawRing(inst, rings.centre, rings.rangeMetres);
+}
+
 void RangeRingsClear() {
     MapInstance* inst = MapCurrentInstance();
     if (!inst) return;
@@ -402,5 +480,6 @@ void WidgetInstallHooks(MapLayerHooks* hooks) {
     hooks->meshGridMesh = MeshGridDrawMesh;
     hooks->meshGridView = MeshGridDrawView;
     hooks->meshCodeMesh = MeshCodeDrawMesh;
+    hooks->rangeRings = RangeRingsDraw;
     hooks->homeMark = HomeMarkDraw;
 }

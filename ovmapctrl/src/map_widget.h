@@ -1,6 +1,6 @@
 // The on-map widgets: the direction mark, the scale bar and the traffic time caption, each drawn
 // into its own tile of the surface (the first two can be dragged); the back pictures; the home
-// mark; the mesh grid and the mesh-code labels; the stored distance rings.
+// mark; the mesh grid and the mesh-code labels; the distance rings.
 //
 // Everything here works on the current map. The drawing calls run inside the redraw's drawing
 // pass (the tiles are drawn after it, into their own bitmaps).
@@ -77,6 +77,9 @@ void MeshCodeDrawMesh(const MeshVisit& visit);
 void RangeRingsSet(const AbsolutePoint* centre, std::int32_t rangeMetres,
                    std::int32_t stepMetres);
 void RangeRingsClear();
+// The rings of step, 2 step, ... below the range and of the range itself, each labelled with its
+// radius in metres above the centre, and a cross on the centre.
+void RangeRingsDraw();
 
 // Sets the pipeline's steps that the widgets draw.
 void WidgetInstallHooks(MapLayerHooks* hooks);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/fig_geometry.h"
 #include "../src/map_instance.h"
 #include "../src/map_result.h"
 #include "../src/map_scale.h"
@@ -623,6 +624,141 @@ TEST_F(WidgetTest, GridModeOneOutlinesEachMeshAndCodeModeOneLabelsIt) {
         EXPECT_EQ(labels.count(want), 1u) << want;
     }
     EXPECT_EQ(sampleMeshes, 4);
+}
+
+// ---- the distance rings ----
+
+TEST(FigGeometry, MetresToAbsoluteUnits) {
+    struct Case {
+        std::uint32_t metres;
+        int ok;
+        FigVector v;
+    };
+    const Case cases[] = {
+        {100, 1, {1442, 1765}},
+        {0, 1, {0, 0}},
+        {928 * 32768 + 927, 1, {std::int32_t(std::int64_t(928 * 32768 + 927) * 16384 / 1136),
+                                32768 * 16384 + 927 * 16384 / 928}},
+        {928 * 32769, 0, {}},  // y: 32,769 times 928 m is too far
+        {0xFFFFFFFF, 0, {}},
+    };
+    for (const Case& c : cases) {
+        FigVector v{-1, -1};
+        EXPECT_EQ(FigMetresToAbs(c.metres, &v), c.ok) << c.metres;
+        if (c.ok) {
+            EXPECT_EQ(v.x, c.v.x) << c.metres;
+            EXPECT_EQ(v.y, c.v.y) << c.metres;
+        }
+    }
+}
+
+TEST(FigGeometry, MetresToDotsAtTheViewsScale) {
+    // Secondary meshes (11,360 by 9,280 m) at 1:12,000: a dot is 3.36 m on the ground.
+    MapViewTransform v{};
+    v.denominator = 12000;
+    v.level.metresX = 11360;
+    v.level.metresY = 9280;
+    EXPECT_EQ(FigMetresToDots(v, 1136).x, 338);   // 94.7 mm on paper
+    EXPECT_EQ(FigMetresToDots(v, -1136).x, -338);
+    EXPECT_EQ(FigMetresToDots(v, 928).y, 276);
+    v.denominator = 1000;  // 1:1,000: 0.28 m a dot, 40,571 dots a mesh side (floored)
+    EXPECT_EQ(FigMetresToDots(v, 280).x, 999);
+    EXPECT_EQ(FigMetresToDots(v, 2800).x, 9999);
+}
+
+TEST(FigGeometry, CirclePolygonRunsRoundFromTheEast) {
+    const AbsolutePoint c{1000000, 2000000};
+    const FigVector r{10000, 20000};
+    AbsolutePoint pts[kFigCirclePoints];
+    FigCirclePolygon(c, r, pts);
+    EXPECT_EQ(pts[0].x, c.x + r.x);
+    EXPECT_EQ(pts[0].y, c.y);
+    EXPECT_EQ(pts[360].x, pts[0].x);
+    EXPECT_EQ(pts[90].y, c.y + r.y);
+    EXPECT_EQ(pts[180].x, c.x - r.x);
+    EXPECT_EQ(pts[270].y, c.y - r.y);
+    // 30 degrees: cos 0.866, sin 0.5.
+    EXPECT_NEAR(pts[30].x - c.x, 8660, 2);
+    EXPECT_NEAR(pts[30].y - c.y, 10000, 2);
+    EXPECT_EQ(pts[150].x - c.x, -(pts[30].x - c.x));
+    EXPECT_EQ(pts[330].y - c.y, -(pts[30].y - c.y));
+}
+
+// The ring labels among the texts drawn: digits and "m".
+std::vector<std::string> TextsOf(const std::vector<plat::DcCall>& calls) {
+    std::vector<std::string> out;
+    for (const auto& c : calls) {
+        if (c.op != plat::DcOp::DrawText || c.text.size() < 2 || c.text.back() != 'm') continue;
+        if (c.text.find_first_not_of("0123456789") == c.text.size() - 1) out.push_back(c.text);
+    }
+    return out;
+}
+
+// Position texts of an absolute point.
+std::pair<std::string, std::string> Texts(const AbsolutePoint& p) {
+    LatLongDms dms{};
+    AbsToLatLong(&dms, &p);
+    char lon[32] = {}, lat[32] = {};
+    BearingFormat(&dms, lon, lat);
+    return {lon, lat};
+}
+
+TEST_F(WidgetTest, RangeRingsOfThreeHundredMetreSteps) {
+    UseSampleAtTokyoStation();
+    ASSERT_EQ(OVMapRefresh(id), 1);
+    // Around Tokyo station.
+    const auto [lonText, latText] = Texts(kTokyoStation);
+    const char* lon = lonText.c_str();
+    const char* lat = latText.c_str();
+    plat::Dc& dc = *inst->surface.dc;
+    dc.StartRecording();
+    ASSERT_EQ(OVMapDrawRange(id, lon, lat, 1000, 300, 1), 1);
+    dc.StopRecording();
+    EXPECT_EQ(TextsOf(dc.Log()), (std::vector<std::string>{"300m", "600m", "900m", "1000m"}));
+    // The cross on the centre, 16 x 16, black on the map.
+    const MapDot centre = Win(lon, lat);
+    EXPECT_EQ(WindowPixel(centre.x, centre.y), kBlack);
+    int stretches = 0;
+    for (const auto& c : dc.Log()) {
+        if (c.op == plat::DcOp::StretchBlt || c.op == plat::DcOp::BitBlt) {
+            ++stretches;
+            EXPECT_EQ(c.rect.Width(), 16);
+            EXPECT_EQ(c.value, std::uint32_t(plat::Rop::PSDPxax));
+        }
+    }
+    EXPECT_EQ(stretches, 1);
+    // The 300 m ring passes 9.74 seconds of latitude north of the centre (30.8 m a second).
+    const AbsolutePoint northPoint{kTokyoStation.x, kTokyoStation.y + 974 * 1966080 / 360000};
+    const MapDot north = Win(lon, Texts(northPoint).second.c_str());
+    bool ink = false;
+    for (int dy = -2; dy <= 2; ++dy) ink = ink || WindowPixel(north.x, north.y + dy) == kBlack;
+    EXPECT_TRUE(ink);
+    // Its label sits above the ring: bottom centre 300 m (173 dots at 1:6,200) plus 3 above the
+    // centre.
+    for (const auto& c : dc.Log()) {
+        if (c.op != plat::DcOp::DrawText || c.text != "300m") continue;
+        const int bottom = c.rect.bottom - inst->surface.windowOrigin.y;
+        EXPECT_NEAR(centre.y - bottom, 173 + 3, 2);
+        EXPECT_NEAR((c.rect.left + c.rect.right) / 2 - inst->surface.windowOrigin.x, centre.x, 1);
+    }
+    // Cleared: no rings.
+    dc.StartRecording();
+    dc.ClearLog();
+    ASSERT_EQ(OVMapDrawRange(id, lon, lat, 0, 0, 0), 1);
+    dc.StopRecording();
+    EXPECT_TRUE(TextsOf(dc.Log()).empty());
+}
+
+TEST_F(WidgetTest, RingAroundTheWholeViewIsLabelledButNotDrawn) {
+    UseSampleAtTokyoStation();
+    ASSERT_EQ(OVMapRefresh(id), 1);
+    plat::Dc& dc = *inst->surface.dc;
+    dc.StartRecording();
+    const auto [lon, lat] = Texts(kTokyoStation);
+    ASSERT_EQ(OVMapDrawRange(id, lon.c_str(), lat.c_str(), 20000, 20000, 1), 1);
+    dc.StopRecording();
+    EXPECT_EQ(TextsOf(dc.Log()), (std::vector<std::string>{"20000m"}));
+    EXPECT_TRUE(LinesOf(dc.Log(), 0x000000).empty());
 }
 
 }  // namespace
