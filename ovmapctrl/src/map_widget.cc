@@ -204,7 +204,40 @@ void DrawRing(MapInstance* inst, const AbsolutePoint& c, std::int32_t r) {
 }
 
 constexpr std::int32_t kGridViewMaxDenominator = 1600000;
+constexpr std::int32_t kCodeViewMaxDenominator = 200000;
 constexpr int kSecondaryMeshRow = 2;
+constexpr int kRegionalSecondaryRow = 9;
+
+// The font of a text figure without one of its own.
+plat::LogFont FigureDefaultFont() {
+    plat::LogFont lf{};
+    lf.height = -16;
+    lf.weight = 400;
+    lf.charSet = 128;
+    lf.outPrecision = 3;
+    lf.clipPrecision = 2;
+    lf.quality = 1;
+    lf.pitchAndFamily = 0x32;
+    plat::Cp932Copy(lf.faceName, sizeof lf.faceName, plat::Sjis("ＭＳ Ｐゴシック"));
+    return lf;
+}
+
+// A text figure at a position: centred on it, unframed, in the colour; nothing when the
+// position lies outside the view.
+void FigureText(const AbsolutePoint& p, std::int32_t colour, const char* text) {
+    DrawFixedPoint f{};
+    if (!DrawAbsToFixed(&f, &p)) return;
+    DrawStyle style{};
+    for (std::int32_t& c : style.Colour) c = -1;
+    style.Colour[0] = colour;
+    style.Flags = 0x8008;  // no frame, the text in Colour[0]
+    DrawTextRecord record{kTextAnchorCentre, 0, {}};
+    DrawFramedText(&record, f.x >> kDrawFixedShift, f.y >> kDrawFixedShift, style,
+                   std::int32_t(std::strlen(text)), text);
+}
+
+// The digits of a packed pair (units digit in the high nibble, tens in the low), tens first.
+unsigned TensFirst(std::uint8_t b) { return unsigned((b & 0x0F) << 4) | unsigned(b >> 4); }
 
 }  // namespace
 
@@ -406,6 +439,40 @@ void MeshGridDrawView() {
     }
 }
 
+void MeshCodeDrawView() {
+    MapInstance* inst = Drawing();
+    MapSurface* surface = MapSurfaceCurrent();
+    if (inst == nullptr || inst->draw.next.denominator > kCodeViewMaxDenominator ||
+        !MapSurfaceReady(surface)) {
+        return;
+    }
+    const MeshGrid* g = nullptr;
+    MeshGridRow(&g, kSecondaryMeshRow);
+    if (g == nullptr || g->size <= 0) return;
+    DrawSetViewTransform();
+    const GeoRect v = DrawPassViewRect();
+    const std::int32_t colour = GridColour(inst);
+    const std::int64_t s = g->size;
+    plat::Font old = surface->dc->SelectFont(plat::Font::Create(FigureDefaultFont()));
+    for (std::int64_t i = (std::int64_t(v.left) - g->originX) / s;
+         i <= (std::int64_t(v.right) - g->originX) / s; ++i) {
+        for (std::int64_t j = (std::int64_t(v.top) - g->originY) / s;
+             j <= (std::int64_t(v.bottom) - g->originY) / s; ++j) {
+            const AbsolutePoint centre{std::int32_t(s * i + g->originX + s / 2),
+                                       std::int32_t(s * j + g->originY + s / 2)};
+            MeshLabel label{};
+            AbsToMeshLabel(&label, &centre, kRegionalSecondaryRow);
+            const RegionalMeshCode& c = label.code;
+            char text[32];
+            std::snprintf(text, sizeof text, "%04X-%02X\r\n",
+                          (TensFirst(c.primaryLat) << 8) | TensFirst(c.primaryLon),
+                          TensFirst(c.secondary));
+            FigureText(centre, colour, text);
+        }
+    }
+    surface->dc->SelectFont(old);
+}
+
 void MeshCodeDrawMesh(const MeshVisit& visit) {
     MapInstance* inst = Drawing();
     if (inst == nullptr || visit.entry == nullptr || visit.block == nullptr ||
@@ -480,6 +547,7 @@ void WidgetInstallHooks(MapLayerHooks* hooks) {
     hooks->meshGridMesh = MeshGridDrawMesh;
     hooks->meshGridView = MeshGridDrawView;
     hooks->meshCodeMesh = MeshCodeDrawMesh;
+    hooks->meshCodeView = MeshCodeDrawView;
     hooks->rangeRings = RangeRingsDraw;
     hooks->homeMark = HomeMarkDraw;
 }

@@ -72,6 +72,9 @@ void MeshGridDrawMesh(const MeshVisit& visit);
 void MeshGridDrawView();
 // Code mode 1: the label of one loaded mesh (its data kind and mesh code) at its centre.
 void MeshCodeDrawMesh(const MeshVisit& visit);
+// Code mode 2: the regional secondary mesh code ("5339-46") at the centre of every secondary
+// mesh of the view, up to the scale 1 : 200,000.
+void MeshCodeDrawView();
 
 // Stores or clears the current map's distance rings.
 void RangeRingsSet(const AbsolutePoint* centre, std::int32_t rangeMetres,

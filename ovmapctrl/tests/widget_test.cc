@@ -626,6 +626,40 @@ TEST_F(WidgetTest, GridModeOneOutlinesEachMeshAndCodeModeOneLabelsIt) {
     EXPECT_EQ(sampleMeshes, 4);
 }
 
+// The labels of code mode 2 among the texts drawn: "dddd-dd" and a line end.
+std::set<std::string> RegionalLabels(const std::vector<plat::DcCall>& calls) {
+    std::set<std::string> out;
+    for (const auto& c : calls) {
+        if (c.op == plat::DcOp::DrawText && c.text.size() == 9 && c.text[4] == '-' &&
+            c.text.substr(7) == "\r\n") {
+            out.insert(c.text);
+        }
+    }
+    return out;
+}
+
+TEST_F(WidgetTest, CodeModeTwoUpToOneToTwoHundredThousand) {
+    ASSERT_EQ(OVMapSetMeshCode(id, 2), 1);
+    ASSERT_EQ(OVMapSetScaleEx(id, 200001), 1);
+    EXPECT_TRUE(RegionalLabels(RecordRefresh()).empty());
+    ASSERT_EQ(OVMapSetScaleEx(id, 200000), 1);
+    const auto calls = RecordRefresh();
+    const auto labels = RegionalLabels(calls);
+    // About 36 by 27 km around the default centre near Tokyo station, which lies in the
+    // secondary mesh 5339-46 (JIS X 0410), with its neighbours.
+    EXPECT_GE(labels.size(), 4u);
+    for (const char* code : {"5339-46\r\n", "5339-45\r\n", "5339-47\r\n", "5339-36\r\n"}) {
+        EXPECT_EQ(labels.count(code), 1u) << code;
+    }
+    for (const auto& c : calls) {
+        if (c.op == plat::DcOp::DrawText && labels.count(c.text)) {
+            EXPECT_EQ(c.textColor, GridColour(inst));
+            EXPECT_EQ(c.fontFace, plat::Sjis("ＭＳ Ｐゴシック"));
+            EXPECT_EQ(c.fontHeight, -16);
+        }
+    }
+}
+
 // ---- the distance rings ----
 
 TEST(FigGeometry, MetresToAbsoluteUnits) {
