@@ -48,24 +48,9 @@ MapTile* Tile(int tile) {
     return &s->tiles[tile];
 }
 
-// A background picture, read once.
-const plat::Dib& Picture(const std::uint8_t* bytes, std::size_t size) {
-    // Each picture has its own cache slot by its bytes' address.
-    struct Slot {
-        const std::uint8_t* bytes;
-        plat::Dib dib;
-    };
-    static Slot slots[4];
-    for (Slot& s : slots) {
-        if (s.bytes == bytes) return s.dib;
-        if (s.bytes == nullptr) {
-            s.bytes = bytes;
-            s.dib = plat::ReadBmp(std::span<const std::uint8_t>(bytes, size));
-            return s.dib;
-        }
-    }
-    static const plat::Dib none;
-    return none;
+// A picture kept as a BMP file in the library's data.
+plat::Dib ReadPicture(const std::uint8_t* bytes, std::size_t size) {
+    return plat::ReadBmp(std::span<const std::uint8_t>(bytes, size));
 }
 
 void CopyPicture(MapTile* t, const plat::Dib& picture, int w, int h) {
@@ -88,11 +73,12 @@ MapDot TileCorner(const MapSurface* s, const MapTile& t) {
     return MapDot{s->formWidth - t.rightOffset, t.top};
 }
 
-// The tile's corner for a pointer position, and whether the tile fits inside the form there.
+// The tile's corner for a pointer position during a drag.
 MapDot DragCorner(const MapTile& t, std::int32_t x, std::int32_t y) {
     return MapDot{x + t.dragOffset.x, y + t.dragOffset.y};
 }
 
+// Whether the dragged tile lies wholly inside the form (form coordinates) at a corner.
 bool Fits(const MapSurface* s, const MapTile& t, const MapDot& c) {
     return c.x >= 0 && c.y >= 0 && std::int64_t(c.x) + t.dragWidth <= s->formWidth &&
            std::int64_t(c.y) + t.dragHeight <= s->formHeight;
@@ -276,8 +262,8 @@ void TileRunVectors(int tile, const std::uint32_t* commands, int words,
 void WidgetDrawDirection(std::int32_t step) {
     MapTile* t = Tile(kTileDirection);
     if (t == nullptr) return;
-    CopyPicture(t, Picture(kWidgetBitmap103, kWidgetBitmap103Size), kDirectionCopyWidth,
-                kDirectionCopyHeight);
+    static const plat::Dib picture = ReadPicture(kWidgetBitmap103, kWidgetBitmap103Size);
+    CopyPicture(t, picture, kDirectionCopyWidth, kDirectionCopyHeight);
     TilePointList arrow{kArrowPoints - 1, {}};
     for (int i = 0; i < kArrowPoints; ++i) {
         const std::int16_t x = kArrow[i][0], y = kArrow[i][1];
@@ -293,8 +279,8 @@ void WidgetDrawDirection(std::int32_t step) {
 void WidgetDrawScaleBar(std::uint32_t denominator) {
     MapTile* t = Tile(kTileScaleBar);
     if (t == nullptr) return;
-    CopyPicture(t, Picture(kWidgetBitmap101, kWidgetBitmap101Size), kScaleBarCopyWidth,
-                kScaleBarCopyHeight);
+    static const plat::Dib picture = ReadPicture(kWidgetBitmap101, kWidgetBitmap101Size);
+    CopyPicture(t, picture, kScaleBarCopyWidth, kScaleBarCopyHeight);
     plat::Font old = t->dc->SelectFont(TileFont(400));
     char text[48];
     std::snprintf(text, sizeof text, "1/%u", denominator);
@@ -314,8 +300,8 @@ void WidgetDrawTrafficTime(std::int32_t time) {
     if (time < 0) return;
     MapTile* t = Tile(kTileTraffic);
     if (t == nullptr) return;
-    CopyPicture(t, Picture(kWidgetBitmap123, kWidgetBitmap123Size), kTrafficCopyWidth,
-                kTrafficCopyHeight);
+    static const plat::Dib picture = ReadPicture(kWidgetBitmap123, kWidgetBitmap123Size);
+    CopyPicture(t, picture, kTrafficCopyWidth, kTrafficCopyHeight);
     plat::Font old = t->dc->SelectFont(TileFont(500));
     char text[64];
     std::snprintf(text, sizeof text, "交通情報　%02d時 %02d分現在", int(time / 100),
@@ -521,9 +507,10 @@ void RangeRingsDraw() {
     DrawSetViewTransform();
     DrawFixedPoint f{};
     if (DrawAbsToFixed(&f, &rings.centre)) {
+        static const plat::Dib cross =
+            ReadPicture(kPinBitmapUprightCross, kPinBitmapUprightCrossSize);
         DrawBitmapAt(kRingCrossSize, kRingCrossSize, 0, f.x >> kDrawFixedShift,
-                     f.y >> kDrawFixedShift,
-                     Picture(kPinBitmapUprightCross, kPinBitmapUprightCrossSize));
+                     f.y >> kDrawFixedShift, cross);
     }
     if (rings.stepMetres <= 0 || rings.rangeMetres <= 0) return;
     for (std::int64_t r = rings.stepMetres; r < rings.rangeMetres; r += rings.stepMetres) {

@@ -16,6 +16,8 @@
 #include "../src/map_source.h"
 #include "../src/map_widget.h"
 #include "../src/palette.h"
+#include "../src/pin_bitmaps.h"
+#include "../src/widget_bitmaps.h"
 #include "datakit/bytes.h"
 #include "datakit/map_data_set.h"
 #include "datakit/mesh_sample.h"
@@ -133,6 +135,43 @@ protected:
 };
 
 // ---- the tiles ----
+
+TEST(WidgetBitmaps, PicturesHaveTheirSizesAndDepths) {
+    struct Case {
+        const char* name;
+        const std::uint8_t* bytes;
+        std::size_t size;
+        int width, height, bits;
+    };
+    const Case cases[] = {
+        {"101", kWidgetBitmap101, kWidgetBitmap101Size, 156, 24, 8},
+        {"103", kWidgetBitmap103, kWidgetBitmap103Size, 32, 32, 8},
+        {"123", kWidgetBitmap123, kWidgetBitmap123Size, 156, 20, 24},
+        {"pin 6", kPinBitmapUprightCross, kPinBitmapUprightCrossSize, 16, 16, 1},
+    };
+    auto le = [](const std::uint8_t* p, int n) {
+        std::uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+        return v;
+    };
+    for (const Case& c : cases) {
+        ASSERT_GT(c.size, 54u) << c.name;
+        EXPECT_EQ(c.bytes[0], 'B') << c.name;
+        EXPECT_EQ(le(c.bytes + 2, 4), c.size) << c.name;
+        EXPECT_EQ(int(le(c.bytes + 18, 4)), c.width) << c.name;
+        EXPECT_EQ(int(le(c.bytes + 22, 4)), c.height) << c.name;
+        EXPECT_EQ(int(le(c.bytes + 28, 2)), c.bits) << c.name;
+        const plat::Dib d = plat::ReadBmp(std::span<const std::uint8_t>(c.bytes, c.size));
+        ASSERT_TRUE(d) << c.name;
+        EXPECT_EQ(d.Width(), c.width);
+    }
+    // The cross: black through the middle, white in the corners.
+    const plat::Dib cross = plat::ReadBmp(
+        std::span<const std::uint8_t>(kPinBitmapUprightCross, kPinBitmapUprightCrossSize));
+    EXPECT_EQ(cross.Pixel(7, 2) & 0xFFFFFF, kBlack);
+    EXPECT_EQ(cross.Pixel(2, 8) & 0xFFFFFF, kBlack);
+    EXPECT_EQ(cross.Pixel(2, 2) & 0xFFFFFF, kWhite);
+}
 
 TEST_F(WidgetTest, ScaleBarReadsTheScaleAndTheGroundLengthOfItsRuler) {
     struct Case {
