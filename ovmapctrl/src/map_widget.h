@@ -12,6 +12,7 @@
 #include "mesh_list.h"
 
 struct MapLayerHooks;
+struct MapSurface;
 
 inline constexpr int kMapWidgetDirection = 0;
 inline constexpr int kMapWidgetScaleBar = 1;
@@ -60,6 +61,8 @@ int WidgetDragStop(int tile, std::int32_t x, std::int32_t y);
 void BackPicturesDraw();
 // The number of back pictures of the current map.
 int BackPictureCount();
+// Drops the back pictures of a map whose surface is being freed.
+void BackPicturesForget(const MapSurface* surface);
 
 // Stores the current map's home mark (the built-in home symbol); 1.
 int HomeMarkSet(std::int32_t shown, const AbsolutePoint* position);

@@ -1,8 +1,8 @@
 // Back pictures: bitmaps and icons laid on a geographic rectangle of a map, drawn under the
 // overlays in the order they were added.
 //
-// The pictures of a map live in a list kept by map id here; the list of a deleted map is
-// dropped at the next back-picture call (ids are never reused, so no later map can see it).
+// The pictures of a map live in a list kept here by the map's surface, and go with the surface
+// when the map is deleted.
 #include <algorithm>
 #include <cstring>
 #include <list>
@@ -44,36 +44,23 @@ struct BackPictureList {
     std::list<BackPicture> pictures;
 };
 
-std::map<std::int32_t, BackPictureList>& Lists() {
-    static std::map<std::int32_t, BackPictureList> lists;
-    return lists;
-}
-
-// Drops the lists of maps that no longer exist; the current map stays current.
-void ForgetDeletedMaps() {
-    MapInstance* current = MapCurrentInstance();
-    auto& lists = Lists();
-    for (auto it = lists.begin(); it != lists.end();) {
-        bool exists = current != nullptr && it->first == current->id;
-        if (!exists && current != nullptr && MapSelectInstance(it->first)) {
-            exists = true;
-            MapSelectInstance(current->id);
-        }
-        it = exists ? std::next(it) : lists.erase(it);
-    }
+// Kept for the whole run: maps freed at unload still reach it.
+std::map<const MapSurface*, BackPictureList>& Lists() {
+    static auto* lists = new std::map<const MapSurface*, BackPictureList>;
+    return *lists;
 }
 
 // The current map's list (made on first use); none without a current map.
 BackPictureList* CurrentList() {
     MapInstance* inst = MapCurrentInstance();
     if (inst == nullptr) return nullptr;
-    return &Lists()[inst->id];
+    return &Lists()[&inst->surface];
 }
 
 const BackPictureList* FindCurrentList() {
     MapInstance* inst = MapCurrentInstance();
     if (inst == nullptr) return nullptr;
-    auto it = Lists().find(inst->id);
+    auto it = Lists().find(&inst->surface);
     return it == Lists().end() ? nullptr : &it->second;
 }
 
@@ -109,6 +96,8 @@ MapInstance* Select(int id) {
 }
 
 }  // namespace
+
+void BackPicturesForget(const MapSurface* surface) { Lists().erase(surface); }
 
 int BackPictureCount() {
     const BackPictureList* list = FindCurrentList();
@@ -150,7 +139,6 @@ void BackPicturesDraw() {
 OVMAP_EXPORT int OVMapAddBackBitmap(int id, const char* fileName, const char* lon1,
                                     const char* lat1, const char* lon2, const char* lat2) {
     if (!Select(id)) return 0;
-    ForgetDeletedMaps();
     if (fileName == nullptr || lon1 == nullptr || lat1 == nullptr || lon2 == nullptr ||
         lat2 == nullptr) {
         return 0;
@@ -187,7 +175,6 @@ OVMAP_EXPORT int OVMapAddBackBitmap(int id, const char* fileName, const char* lo
 
 OVMAP_EXPORT int OVMapRemoveBackPicture(int id, int pictureId) {
     if (!Select(id)) return 0;
-    ForgetDeletedMaps();
     if (BackPictureList* list = CurrentList()) {
         for (auto it = list->pictures.begin(); it != list->pictures.end(); ++it) {
             if (it->id == pictureId) {
@@ -203,7 +190,6 @@ OVMAP_EXPORT int OVMapRemoveBackPicture(int id, int pictureId) {
 
 OVMAP_EXPORT int OVMapClearBackPicture(int id) {
     if (!Select(id)) return 0;
-    ForgetDeletedMaps();
     if (BackPictureList* list = CurrentList()) {
         list->pictures.clear();
         list->count = 0;

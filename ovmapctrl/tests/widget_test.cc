@@ -466,8 +466,13 @@ TEST_F(WidgetTest, BackPictureIdsCountOnPerMap) {
     ASSERT_GT(second, 0);
     EXPECT_EQ(add(second), 1);
     EXPECT_EQ(BackPictureCount(), 1);
-    // Deleting the second map drops its pictures; the first keeps its own.
+    // Deleting the second map drops its pictures (a map made next, perhaps in the same memory,
+    // starts without any); the first keeps its own.
     ASSERT_EQ(OVMapDeleteLayer(second), 1);
+    const int third = OVMapSetWindow(other);
+    ASSERT_GT(third, 0);
+    EXPECT_EQ(BackPictureCount(), 0);
+    EXPECT_EQ(add(third), 1);
     EXPECT_EQ(add(id), 4);
     EXPECT_EQ(BackPictureCount(), 2);
     // Changing the pictures asks for a full redraw.
