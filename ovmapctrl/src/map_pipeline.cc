@@ -6,6 +6,7 @@
 #include "geodata/coords.h"
 #include "map_instance.h"
 #include "map_surface.h"
+#include "map_widget.h"
 #include "platform/dc.h"
 #include "mesh_cache.h"
 #include "mesh_draw.h"
@@ -316,7 +317,11 @@ void MapDrawLayers(MapInstance* inst) {
 }
 
 MapLayerHooks& MapLayerHooksOf() {
-    static MapLayerHooks hooks;
+    static MapLayerHooks hooks = [] {
+        MapLayerHooks h;
+        WidgetInstallHooks(&h);
+        return h;
+    }();
     return hooks;
 }
 

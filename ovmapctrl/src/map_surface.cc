@@ -6,6 +6,7 @@
 #include <new>
 
 #include "map_instance.h"
+#include "map_widget.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ int MapSurfaceCreate(plat::HWND window, MapSurface* surface) {
 
 void MapSurfaceFree(MapSurface* surface) {
     if (surface == nullptr) return;
+    BackPicturesForget(surface);
     FreeTiles(surface);
     FreeBitmaps(surface);
     surface->window = nullptr;

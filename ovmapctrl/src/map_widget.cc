@@ -1,28 +1,540 @@
 #include "map_widget.h"
 
-#include "map_instance.h"
+#include <cstdio>
+#include <cstring>
+#include <span>
 
-int WidgetHitTest(int, std::int32_t, std::int32_t) { return 0; }
-int WidgetDragStart(int, std::int32_t, std::int32_t) { return 0; }
-int WidgetDragMove(int, std::int32_t, std::int32_t) { return 0; }
-int WidgetDragStop(int, std::int32_t, std::int32_t) { return 0; }
+#include "draw_pass.h"
+#include "draw_pen.h"
+#include "fig_geometry.h"
+#include "geodata/geometry.h"
+#include "geodata/mesh.h"
+#include "map_instance.h"
+#include "map_pipeline.h"
+#include "mesh_cache.h"
+#include "palette.h"
+#include "pin_bitmaps.h"
+#include "platform/picture.h"
+#include "platform/text.h"
+#include "style_convert.h"
+#include "style_templates.h"
+#include "symbol_bitmaps.h"
+#include "widget_bitmaps.h"
+
+namespace {
+
+// ---- the tiles ----
+
+// The part of each background picture copied into its tile.
+constexpr int kDirectionCopyWidth = 33;
+constexpr int kDirectionCopyHeight = 32;
+constexpr int kScaleBarCopyWidth = 155;
+constexpr int kScaleBarCopyHeight = 24;
+constexpr int kTrafficCopyWidth = 155;
+constexpr int kTrafficCopyHeight = 20;
+
+// The arrow of the direction mark about the tile's centre, pointing up at direction 0.
+constexpr int kArrowPoints = 14;
+constexpr std::int16_t kArrow[kArrowPoints][2] = {
+    {2, 2},   {12, 2},  {12, 4},  {2, 4},   {2, 13},   {-3, 13},  {-3, 4},
+    {-13, 4}, {-13, 2}, {-3, 2},  {-3, -2}, {-13, -2}, {2, -14}, {2, 2},
+};
+constexpr int kTileCentre = 16;
+constexpr std::uint16_t kArrowColour = 216;  // white
+
+MapTile* Tile(int tile) {
+    MapSurface* s = MapSurfaceCurrent();
+    if (s == nullptr || tile < 0 || tile >= kMapTiles || !s->tiles[tile].dc) return nullptr;
+    return &s->tiles[tile];
+}
+
+// A picture kept as a BMP file in the library's data.
+plat::Dib ReadPicture(const std::uint8_t* bytes, std::size_t size) {
+    return plat::ReadBmp(std::span<const std::uint8_t>(bytes, size));
+}
+
+void CopyPicture(MapTile* t, const plat::Dib& picture, int w, int h) {
+    t->dc->StretchDib(0, 0, w, h, picture, 0, 0, w, h, plat::Rop::SrcCopy);
+}
+
+// The font of the tile texts: "ＭＳ ゴシック", 11 dots, Shift-JIS.
+plat::Font TileFont(std::int32_t weight) {
+    plat::LogFont lf{};
+    lf.height = -11;
+    lf.weight = weight;
+    lf.charSet = 128;
+    plat::Cp932Copy(lf.faceName, sizeof lf.faceName, plat::Sjis("ＭＳ ゴシック"));
+    return plat::Font::Create(lf);
+}
+
+// ---- the widget drag ----
+
+MapDot TileCorner(const MapSurface* s, const MapTile& t) {
+    return MapDot{s->formWidth - t.rightOffset, t.top};
+}
+
+// The tile's corner for a pointer position during a drag.
+MapDot DragCorner(const MapTile& t, std::int32_t x, std::int32_t y) {
+    return MapDot{x + t.dragOffset.x, y + t.dragOffset.y};
+}
+
+// Whether the dragged tile lies wholly inside the form (form coordinates) at a corner.
+bool Fits(const MapSurface* s, const MapTile& t, const MapDot& c) {
+    return c.x >= 0 && c.y >= 0 && std::int64_t(c.x) + t.dragWidth <= s->formWidth &&
+           std::int64_t(c.y) + t.dragHeight <= s->formHeight;
+}
+
+MapTile* DragTile(int tile, MapSurface** surface) {
+    if (tile != kMapWidgetDirection && tile != kMapWidgetScaleBar) return nullptr;
+    MapSurface* s = MapSurfaceCurrent();
+    if (s == nullptr) return nullptr;
+    *surface = s;
+    return &s->tiles[tile];
+}
+
+// ---- the home mark ----
+
+// The built-in home symbol: the downward triangle in palette colour 1, its tip on the point.
+const SymbolRecord kHomeSymbol{kHomeMarkBitmap, 0xFF, 7, 15, {1, 0, 0, 0, 0, 0, 0, 0}};
+
+MapInstance* Drawing() {
+    MapInstance* inst = MapCurrentInstance();
+    return inst != nullptr && DrawPassIsOpen() ? inst : nullptr;
+}
+
+// The colour of view entry 326 in the Windows order.
+std::int32_t GridColour(MapInstance* inst) {
+    ViewEntry* e = nullptr;
+    if (!ViewTableLookup(&inst->draw.viewTable, kViewMeshGrid, &e)) return -1;
+    return std::int32_t(PaletteWin(e->colour));
+}
+
+// A two-point line of absolute positions drawn as a figure polyline: clipped to the view,
+// converted to dots, 1 dot, solid.
+void FigureLine(const AbsolutePoint& a, const AbsolutePoint& b, std::int32_t colour) {
+    const AbsolutePoint line[2] = {a, b};
+    AbsolutePoint outPts[4], scratchPts[4];
+    DrawPointList out{4, 0, 0, 0, outPts}, scratch{4, 0, 0, 0, scratchPts};
+    if (!DrawClipShape(0, 2, line, &out, &scratch) || out.count < 2) return;
+    DrawRuns runs;
+    for (std::int32_t i = 0; i < out.count; ++i) {
+        DrawFixedPoint f{};
+        if (!DrawAbsToFixed(&f, &outPts[i])) return;
+        runs.dots.push_back(plat::Point{f.x >> kDrawFixedShift, f.y >> kDrawFixedShift});
+    }
+    runs.sizes.push_back(out.count);
+    DrawStyle style{};
+    for (std::int32_t& c : style.Colour) c = -1;
+    style.Colour[0] = colour;
+    style.Width = 1;
+    style.Flags = kPenSolid;
+    DrawRunsLines(runs, style);
+}
+
+// ---- the distance rings ----
+
+constexpr std::int32_t kRingCrossSize = 16;
+constexpr std::int32_t kRingLabelGap = 3;  // dots between a ring's top and its label
+
+bool Overlaps(const GeoRect& a, const GeoRect& b) {
+    return a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;
+}
+
+// One ring of r metres around the centre and its label.
+void DrawRing(MapInstance* inst, const AbsolutePoint& c, std::int32_t r) {
+    FigVector v{};
+    if (!FigMetresToAbs(std::uint32_t(r), &v)) return;
+    const GeoRect view = DrawPassViewRect();  // top is the smaller y
+    const GeoRect box{c.x - v.x, c.y - v.y, c.x + v.x, c.y + v.y};
+    if (!Overlaps(box, view)) return;
+    // A view inside the square inscribed in the circle lies wholly inside the ring.
+    const FigVector e = FigEllipsePoint(v, 45);
+    const bool inside = std::int64_t(c.x) - e.x <= view.left && std::int64_t(c.x) + e.x >= view.right &&
+                        std::int64_t(c.y) - e.y <= view.top && std::int64_t(c.y) + e.y >= view.bottom;
+    if (!inside) {
+        AbsolutePoint circle[kFigCirclePoints];
+        FigCirclePolygon(c, v, circle);
+        DrawPointList out{}, scratch{};
+        if (PointBufferPairAlloc(kFigCirclePoints, &out, &scratch)) {
+            if (DrawClipShape(2, kFigCirclePoints, circle, &out, &scratch) && out.count >= 2) {
+                DrawRuns runs;
+                for (std::int32_t i = 0; i < out.count; ++i) {
+                    DrawFixedPoint f{};
+                    if (!DrawAbsToFixed(&f, &out.points[i])) continue;
+                    runs.dots.push_back(plat::Point{f.x >> kDrawFixedShift, f.y >> kDrawFixedShift});
+                }
+                runs.sizes.push_back(std::int32_t(runs.dots.size()));
+                DrawStyle style{};
+                for (std::int32_t& col : style.Colour) col = -1;
+                style.Colour[0] = 0x000000;
+                style.Width = 1;
+                style.Flags = kPenSolid;
+                DrawRunsLines(runs, style);
+            }
+            PointBufferPairFree(&out, &scratch);
+        }
+    }
+    MapDot d{};
+    if (!MapAbsToSurface(&inst->draw.next, &c, &d)) return;
+    const FigVector up = FigMetresToDots(inst->draw.next, r);
+    char text[16];
+    std::snprintf(text, sizeof text, "%dm", int(r));
+    DrawStyle style{};
+    for (std::int32_t& col : style.Colour) col = -1;
+    style.Colour[0] = 0x000000;
+    style.Colour[1] = 0x000000;
+    style.Flags = 0;  // no frame
+    DrawTextRecord record{kTextAnchorBottom, 0, {}};
+    DrawFramedText(&record, d.x, d.y - (up.y + kRingLabelGap), style,
+                   std::int32_t(std::strlen(text)), text);
+}
+
+constexpr std::int32_t kGridViewMaxDenominator = 1600000;
+constexpr std::int32_t kCodeViewMaxDenominator = 200000;
+constexpr int kSecondaryMeshRow = 2;
+constexpr int kRegionalSecondaryRow = 9;
+
+// The font of a text figure without one of its own.
+plat::LogFont FigureDefaultFont() {
+    plat::LogFont lf{};
+    lf.height = -16;
+    lf.weight = 400;
+    lf.charSet = 128;
+    lf.outPrecision = 3;
+    lf.clipPrecision = 2;
+    lf.quality = 1;
+    lf.pitchAndFamily = 0x32;
+    plat::Cp932Copy(lf.faceName, sizeof lf.faceName, plat::Sjis("ＭＳ Ｐゴシック"));
+    return lf;
+}
+
+// A text figure at a position: centred on it, unframed, in the colour; nothing when the
+// position lies outside the view.
+void FigureText(const AbsolutePoint& p, std::int32_t colour, const char* text) {
+    DrawFixedPoint f{};
+    if (!DrawAbsToFixed(&f, &p)) return;
+    DrawStyle style{};
+    for (std::int32_t& c : style.Colour) c = -1;
+    style.Colour[0] = colour;
+    style.Flags = 0x8008;  // no frame, the text in Colour[0]
+    DrawTextRecord record{kTextAnchorCentre, 0, {}};
+    DrawFramedText(&record, f.x >> kDrawFixedShift, f.y >> kDrawFixedShift, style,
+                   std::int32_t(std::strlen(text)), text);
+}
+
+// The digits of a packed pair (units digit in the high nibble, tens in the low), tens first.
+unsigned TensFirst(std::uint8_t b) { return unsigned((b & 0x0F) << 4) | unsigned(b >> 4); }
+
+}  // namespace
+
+// ---- the tiles ----
+
+void TileRunVectors(int tile, const std::uint32_t* commands, int words,
+                    const TilePointList* const* lists, int listCount) {
+    MapTile* t = Tile(tile);
+    if (t == nullptr || commands == nullptr) return;
+    for (int i = 0; i < words; ++i) {
+        const std::uint32_t w = commands[i];
+        if (w == kTileCmdEnd) return;
+        switch (w & 0xFF000000u) {
+            case kTileCmdColour:
+                t->colourIndex = std::int32_t(w & 0xFFFF);
+                break;
+            case kTileCmdPolygon: {
+                if (++i >= words) return;
+                const std::uint32_t n = commands[i];
+                if (n >= std::uint32_t(listCount) || lists[n] == nullptr) break;
+                const TilePointList& list = *lists[n];
+                if (list.countLessOne >= std::uint32_t(kTilePointsMax)) break;
+                const int count = int(list.countLessOne) + 1;
+                plat::Point dots[kTilePointsMax];
+                for (int k = 0; k < count; ++k) dots[k] = plat::Point{list.xy[2 * k], list.xy[2 * k + 1]};
+                const auto colour = std::int32_t(PaletteWin(std::uint8_t(t->colourIndex & 0xFF)));
+                FillPolygon(*t->dc, dots, count, 0, 0, colour, colour);
+                break;
+            }
+            default:
+                return;
+        }
+    }
+}
+
+void WidgetDrawDirection(std::int32_t step) {
+    MapTile* t = Tile(kTileDirection);
+    if (t == nullptr) return;
+    static const plat::Dib picture = ReadPicture(kWidgetBitmap103, kWidgetBitmap103Size);
+    CopyPicture(t, picture, kDirectionCopyWidth, kDirectionCopyHeight);
+    TilePointList arrow{kArrowPoints - 1, {}};
+    for (int i = 0; i < kArrowPoints; ++i) {
+        const std::int16_t x = kArrow[i][0], y = kArrow[i][1];
+        arrow.xy[2 * i] = std::int16_t(GeoCosMul(step, x) + GeoSinMul(step, y) + kTileCentre);
+        arrow.xy[2 * i + 1] = std::int16_t(GeoCosMul(step, y) - GeoSinMul(step, x) + kTileCentre);
+    }
+    const std::uint32_t commands[] = {kTileCmdColour | kArrowColour, kTileCmdPolygon, 0,
+                                      kTileCmdEnd};
+    const TilePointList* lists[] = {&arrow};
+    TileRunVectors(kTileDirection, commands, int(std::size(commands)), lists, 1);
+}
+
+void WidgetDrawScaleBar(std::uint32_t denominator) {
+    MapTile* t = Tile(kTileScaleBar);
+    if (t == nullptr) return;
+    static const plat::Dib picture = ReadPicture(kWidgetBitmap101, kWidgetBitmap101Size);
+    CopyPicture(t, picture, kScaleBarCopyWidth, kScaleBarCopyHeight);
+    plat::Font old = t->dc->SelectFont(TileFont(400));
+    char text[48];
+    std::snprintf(text, sizeof text, "1/%u", denominator);
+    t->dc->TextOut(15, 10, text);
+    // The ground length of the ruler's 4 cm, in kilometres.
+    const double d = denominator * 0.01 * 0.004;
+    if (d < 1.0) {
+        std::snprintf(text, sizeof text, "%.1fm", d * 1000);
+    } else {
+        std::snprintf(text, sizeof text, "%.3fkm", d);
+    }
+    t->dc->TextOut(95, 10, text);
+    t->dc->SelectFont(old);
+}
+
+void WidgetDrawTrafficTime(std::int32_t time) {
+    if (time < 0) return;
+    MapTile* t = Tile(kTileTraffic);
+    if (t == nullptr) return;
+    static const plat::Dib picture = ReadPicture(kWidgetBitmap123, kWidgetBitmap123Size);
+    CopyPicture(t, picture, kTrafficCopyWidth, kTrafficCopyHeight);
+    plat::Font old = t->dc->SelectFont(TileFont(500));
+    char text[64];
+    std::snprintf(text, sizeof text, "交通情報　%02d時 %02d分現在", int(time / 100),
+                  int(time % 100));
+    t->dc->TextOut(8, 6, plat::Sjis(text));
+    t->dc->SelectFont(old);
+}
+
+// ---- the widget drag ----
+
+int WidgetHitTest(int tile, std::int32_t x, std::int32_t y) {
+    MapSurface* s = nullptr;
+    MapTile* t = DragTile(tile, &s);
+    if (t == nullptr) return 0;
+    const MapDot c = TileCorner(s, *t);
+    return x >= c.x && std::int64_t(x) <= std::int64_t(c.x) + t->width && y >= c.y &&
+                   std::int64_t(y) <= std::int64_t(c.y) + t->height
+               ? 1
+               : 0;
+}
+
+int WidgetDragStart(int tile, std::int32_t x, std::int32_t y) {
+    MapSurface* s = nullptr;
+    MapTile* t = DragTile(tile, &s);
+    if (t == nullptr) return 0;
+    const MapDot c = TileCorner(s, *t);
+    t->dragWidth = t->width;
+    t->dragHeight = t->height;
+    t->dragOffset = MapDot{c.x - x, c.y - y};
+    t->dragStart = MapDot{x, y};
+    t->dragLast = MapDot{x, y};
+    return 1;
+}
+
+int WidgetDragMove(int tile, std::int32_t x, std::int32_t y) {
+    MapSurface* s = nullptr;
+    MapTile* t = DragTile(tile, &s);
+    if (t == nullptr) return 0;
+    if (x == t->dragLast.x && y == t->dragLast.y) return 0;
+    const MapDot c = DragCorner(*t, x, y);
+    if (!Fits(s, *t, c)) return 0;
+    t->dragLast = MapDot{x, y};
+    MapSurfaceSetDragOutline(c.x + s->windowOrigin.x, c.y + s->windowOrigin.y, t->dragWidth,
+                             t->dragHeight, 0);
+    return 1;
+}
+
+int WidgetDragStop(int tile, std::int32_t x, std::int32_t y) {
+    MapSurface* s = nullptr;
+    MapTile* t = DragTile(tile, &s);
+    if (t == nullptr) return 0;
+    MapDot c = DragCorner(*t, x, y);
+    if (!Fits(s, *t, c)) c = DragCorner(*t, t->dragLast.x, t->dragLast.y);
+    t->rightOffset = s->formWidth - c.x;
+    t->top = c.y;
+    return 1;
+}
+
+// ---- the home mark, the grid and the codes ----
 
 int HomeMarkSet(std::int32_t shown, const AbsolutePoint* position) {
     MapInstance* inst = MapCurrentInstance();
-    if (!inst) return 0;
+    if (!inst || position == nullptr) return 0;
     inst->draw.home = MapHomeMark{shown, *position};
     return 1;
 }
 
+void HomeMarkDraw() {
+    MapInstance* inst = Drawing();
+    if (inst == nullptr) return;
+    DrawSetViewTransform();
+    if (!inst->draw.home.shown) return;
+    DrawFixedPoint f{};
+    if (!DrawAbsToFixed(&f, &inst->draw.home.position)) return;
+    DrawStyle style{};
+    StyleFromSymbol(kHomeSymbol, &style);
+    DrawSymbol(kZoomNormal, f.x >> kDrawFixedShift, f.y >> kDrawFixedShift, style);
+}
+
+void MeshGridDrawMesh(const MeshVisit& visit) {
+    MapInstance* inst = Drawing();
+    if (inst == nullptr || visit.entry == nullptr) return;
+    const MeshPosition pos{visit.entry->column, visit.entry->row};
+    DrawSetMeshTransform(&pos);
+    if (!DrawMeshVisible(0)) return;
+    const std::int32_t w = inst->draw.next.level.pointsX, h = inst->draw.next.level.pointsY;
+    const std::int32_t corners[5][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
+    DrawParts* parts = DrawPassParts();
+    DrawPartsClear(parts);
+    DrawPartsBegin(parts);
+    for (const auto& c : corners) {
+        const DrawFixedPoint f = DrawTransformPoint(c[0], c[1]);
+        DrawPartsAdd(parts, f.x, f.y);
+    }
+    ViewEntry* e = nullptr;
+    if (!ViewTableLookup(&inst->draw.viewTable, kViewMeshGrid, &e)) return;
+    LineTemplate line = *StyleLineTemplate(0);
+    line.colour = e->colour;
+    DrawLineParts(line);
+}
+
+void MeshGridDrawView() {
+    MapInstance* inst = Drawing();
+    if (inst == nullptr || inst->draw.next.denominator > kGridViewMaxDenominator) return;
+    const MeshGrid* g = nullptr;
+    MeshGridRow(&g, kSecondaryMeshRow);
+    if (g == nullptr || g->size <= 0) return;
+    DrawSetViewTransform();
+    const GeoRect v = DrawPassViewRect();
+    const std::int32_t colour = GridColour(inst);
+    const std::int64_t s = g->size;
+    for (std::int64_t k = (std::int64_t(v.left) - g->originX) / s;
+         k <= (std::int64_t(v.right) - g->originX) / s; ++k) {
+        const auto x = std::int32_t(s * k + g->originX);
+        FigureLine(AbsolutePoint{x, v.top}, AbsolutePoint{x, v.bottom - 1}, colour);
+    }
+    for (std::int64_t k = (std::int64_t(v.top) - g->originY) / s;
+         k <= (std::int64_t(v.bottom) - g->originY) / s; ++k) {
+        const auto y = std::int32_t(s * k + g->originY);
+        FigureLine(AbsolutePoint{v.left, y}, AbsolutePoint{v.right - 1, y}, colour);
+    }
+}
+
+void MeshCodeDrawView() {
+    MapInstance* inst = Drawing();
+    MapSurface* surface = MapSurfaceCurrent();
+    if (inst == nullptr || inst->draw.next.denominator > kCodeViewMaxDenominator ||
+        !MapSurfaceReady(surface)) {
+        return;
+    }
+    const MeshGrid* g = nullptr;
+    MeshGridRow(&g, kSecondaryMeshRow);
+    if (g == nullptr || g->size <= 0) return;
+    DrawSetViewTransform();
+    const GeoRect v = DrawPassViewRect();
+    const std::int32_t colour = GridColour(inst);
+    const std::int64_t s = g->size;
+    plat::Font old = surface->dc->SelectFont(plat::Font::Create(FigureDefaultFont()));
+    for (std::int64_t i = (std::int64_t(v.left) - g->originX) / s;
+         i <= (std::int64_t(v.right) - g->originX) / s; ++i) {
+        for (std::int64_t j = (std::int64_t(v.top) - g->originY) / s;
+             j <= (std::int64_t(v.bottom) - g->originY) / s; ++j) {
+            const AbsolutePoint centre{std::int32_t(s * i + g->originX + s / 2),
+                                       std::int32_t(s * j + g->originY + s / 2)};
+            MeshLabel label{};
+            AbsToMeshLabel(&label, &centre, kRegionalSecondaryRow);
+            const RegionalMeshCode& c = label.code;
+            char text[32];
+            std::snprintf(text, sizeof text, "%04X-%02X\r\n",
+                          (TensFirst(c.primaryLat) << 8) | TensFirst(c.primaryLon),
+                          TensFirst(c.secondary));
+            FigureText(centre, colour, text);
+        }
+    }
+    surface->dc->SelectFont(old);
+}
+
+void MeshCodeDrawMesh(const MeshVisit& visit) {
+    MapInstance* inst = Drawing();
+    if (inst == nullptr || visit.entry == nullptr || visit.block == nullptr ||
+        visit.status != kMeshSlotLoaded) {
+        return;
+    }
+    const MeshPosition pos{visit.entry->column, visit.entry->row};
+    DrawSetMeshTransform(&pos);
+    const MapDataLevel& L = inst->draw.next.level;
+    const DrawFixedPoint f = DrawTransformPoint(L.pointsX / 2, L.pointsY / 2);
+    const MeshBlockInfo& b = *visit.block;
+    char text[64];
+    if (b.kind & 0x100) {
+        std::snprintf(text, sizeof text, "%04X%04X\r\n%04X%04X\r\n%02d", unsigned(b.kind >> 16),
+                      unsigned(b.kind & 0xFFFF), unsigned(b.code >> 16), unsigned(b.code & 0xFFFF),
+                      int(b.sub));
+    } else {
+        std::snprintf(text, sizeof text, "%04X%04X\r\n%04X%04X", unsigned(b.kind >> 16),
+                      unsigned(b.kind & 0xFFFF), unsigned(b.code >> 16),
+                      unsigned(b.code & 0xFFFF));
+    }
+    DrawStyle style{};
+    for (std::int32_t& c : style.Colour) c = -1;
+    style.Colour[0] = 0x000000;  // black text and border
+    style.Colour[1] = 0xFFFFFF;  // in a white box
+    style.Width = 1;
+    style.Flags = kFrameBoxOutline;
+    DrawTextRecord record{kTextAnchorCentre, 0, {}};
+    DrawFramedText(&record, f.x >> kDrawFixedShift, f.y >> kDrawFixedShift, style,
+                   std::int32_t(std::strlen(text)), text);
+}
+
+// ---- the distance rings ----
+
 void RangeRingsSet(const AbsolutePoint* centre, std::int32_t rangeMetres,
                    std::int32_t stepMetres) {
     MapInstance* inst = MapCurrentInstance();
-    if (!inst) return;
+    if (!inst || centre == nullptr) return;
     inst->draw.rings = MapRangeRings{1, *centre, rangeMetres, stepMetres};
+}
+
+void RangeRingsDraw() {
+    MapInstance* inst = Drawing();
+    if (inst == nullptr || !inst->draw.rings.shown) return;
+    const MapRangeRings rings = inst->draw.rings;
+    DrawSetViewTransform();
+    DrawFixedPoint f{};
+    if (DrawAbsToFixed(&f, &rings.centre)) {
+        static const plat::Dib cross =
+            ReadPicture(kPinBitmapUprightCross, kPinBitmapUprightCrossSize);
+        DrawBitmapAt(kRingCrossSize, kRingCrossSize, 0, f.x >> kDrawFixedShift,
+                     f.y >> kDrawFixedShift, cross);
+    }
+    if (rings.stepMetres <= 0 || rings.rangeMetres <= 0) return;
+    for (std::int64_t r = rings.stepMetres; r < rings.rangeMetres; r += rings.stepMetres) {
+        DrawRing(inst, rings.centre, std::int32_t(r));
+    }
+    DrawRing(inst, rings.centre, rings.rangeMetres);
 }
 
 void RangeRingsClear() {
     MapInstance* inst = MapCurrentInstance();
     if (!inst) return;
     inst->draw.rings = MapRangeRings{};
+}
+
+void WidgetInstallHooks(MapLayerHooks* hooks) {
+    hooks->directionWidget = [](int direction) { WidgetDrawDirection(direction); };
+    hooks->scaleBarWidget = [](int denominator) {
+        WidgetDrawScaleBar(std::uint32_t(denominator));
+    };
+    hooks->backPictures = BackPicturesDraw;
+    hooks->meshGridMesh = MeshGridDrawMesh;
+    hooks->meshGridView = MeshGridDrawView;
+    hooks->meshCodeMesh = MeshCodeDrawMesh;
+    hooks->meshCodeView = MeshCodeDrawView;
+    hooks->rangeRings = RangeRingsDraw;
+    hooks->homeMark = HomeMarkDraw;
 }

@@ -513,15 +513,22 @@ TEST_F(MapViewExportsTest, PrintContextNeedsTheSurfaceBitmaps) {
     EXPECT_EQ(OVMapGetDC(id, &x, &y, &w, &h), nullptr);
 }
 
-TEST_F(MapViewExportsTest, WidgetsWithoutTiles) {
+TEST_F(MapViewExportsTest, WidgetExportsReachTheTiles) {
     Draw();
+    // The direction mark lies at (4, 4), the scale bar at (640 - 159, 480 - 30).
+    EXPECT_EQ(OVMapDirHitCheck(id, 10, 10), 1);
+    EXPECT_EQ(OVMapScaleHitCheck(id, 600, 460), 1);
+    EXPECT_EQ(OVMapScaleHitCheck(id, 10, 10), 0);
+    // A hidden widget is never hit.
+    ASSERT_EQ(OVMapSetDirVisible(id, 0), 1);
     EXPECT_EQ(OVMapDirHitCheck(id, 10, 10), 0);
-    EXPECT_EQ(OVMapScaleHitCheck(id, 600, 460), 0);
-    EXPECT_EQ(OVMapDirMoveStart(id, 10, 10), 0);
-    EXPECT_EQ(OVMapDirMove(id, 12, 12), 1);
-    EXPECT_EQ(OVMapDirMoveStop(id, 12, 12), 1);
-    EXPECT_EQ(OVMapScaleMove(id, 12, 12), 1);
-    EXPECT_EQ(OVMapScaleMoveStop(id, 12, 12), 1);
+    ASSERT_EQ(OVMapSetDirVisible(id, 1), 1);
+    // Dragging the direction mark 20 dots right and down moves it there.
+    EXPECT_EQ(OVMapDirMoveStart(id, 10, 10), 1);
+    EXPECT_EQ(OVMapDirMove(id, 30, 30), 1);
+    EXPECT_EQ(OVMapDirMoveStop(id, 30, 30), 1);
+    EXPECT_EQ(OVMapDirHitCheck(id, 24, 24), 1);
+    EXPECT_EQ(OVMapDirHitCheck(id, 23, 24), 0);
     EXPECT_EQ(MapTakeResult(), 0);
 }
 

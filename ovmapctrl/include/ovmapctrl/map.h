@@ -121,3 +121,12 @@ OVMAP_EXPORT int OVMapGetFont(int id, plat::LogFont* out);
 OVMAP_EXPORT int OVMapSetFont(int id, const plat::LogFont* in);
 OVMAP_EXPORT int OVMapGetAddressFont(int id, plat::LogFont* out);
 OVMAP_EXPORT int OVMapSetAddressFont(int id, const plat::LogFont* in);
+
+// Back pictures: bitmaps (".bmp") or icons (".ico") laid on a geographic rectangle under the
+// overlays, given by the position texts of two opposite corners. The picture's id (counting
+// from 1 per map), or 0 when the map is unknown (1002), the file name has neither ending or the
+// file cannot be read. Removing an unknown id still succeeds; both redraw in full next time.
+OVMAP_EXPORT int OVMapAddBackBitmap(int id, const char* fileName, const char* lon1,
+                                    const char* lat1, const char* lon2, const char* lat2);
+OVMAP_EXPORT int OVMapRemoveBackPicture(int id, int pictureId);
+OVMAP_EXPORT int OVMapClearBackPicture(int id);
