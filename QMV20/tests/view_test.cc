@@ -647,10 +647,12 @@ TEST_F(QMV20ViewTest, ContainerProgramDrawsTheMapSetByName) {
     ASSERT_EQ(reg(), S_OK);
 
     // Data path, centre and scale set through the dispatch interface by name, then the window
-    // saved.
+    // saved. The direction mark and the scale bar are switched off, so that the colours counted
+    // are the map's own.
     auto shot = [&](const std::string& name, int step) {
         const std::string png = (dir / name).string();
-        ProgramRun r = RunContainer("--size 400x300 --show --set MapDir=Q: --set CenterX=" +
+        ProgramRun r = RunContainer("--size 400x300 --show --set DirVisible=0 --set ScaleVisible=0"
+                                    " --set MapDir=Q: --set CenterX=" +
                                     std::string(kLon) + " --set CenterY=" + kLat +
                                     " --set MapScale=" + std::to_string(step) + " --png " + png);
         EXPECT_EQ(r.status, 0) << r.output;
