@@ -109,26 +109,36 @@ std::int32_t GridColour(MapInstance* inst) {
     return std::int32_t(PaletteWin(e->colour));
 }
 
-// A two-point line of absolute positions drawn as a figure polyline: clipped to the view,
-// converted to dots, 1 dot, solid.
+// A style with no colours but the first; the other fields as given.
+DrawStyle OneColourStyle(std::int32_t colour, std::int32_t width, std::uint16_t flags) {
+    DrawStyle style{};
+    for (std::int32_t& c : style.Colour) c = -1;
+    style.Colour[0] = colour;
+    style.Width = width;
+    style.Flags = flags;
+    return style;
+}
+
+// Absolute positions already clipped to the view, drawn as a figure outline: 1 dot, solid.
+void FigurePenLine(const AbsolutePoint* points, std::int32_t count, std::int32_t colour) {
+    DrawRuns runs;
+    for (std::int32_t i = 0; i < count; ++i) {
+        DrawFixedPoint f{};
+        if (!DrawAbsToFixed(&f, &points[i])) continue;
+        runs.dots.push_back(plat::Point{f.x >> kDrawFixedShift, f.y >> kDrawFixedShift});
+    }
+    if (runs.dots.size() < 2) return;
+    runs.sizes.push_back(std::int32_t(runs.dots.size()));
+    DrawRunsLines(runs, OneColourStyle(colour, 1, kPenSolid));
+}
+
+// A two-point line of absolute positions drawn as a figure polyline, clipped to the view.
 void FigureLine(const AbsolutePoint& a, const AbsolutePoint& b, std::int32_t colour) {
     const AbsolutePoint line[2] = {a, b};
     AbsolutePoint outPts[4], scratchPts[4];
     DrawPointList out{4, 0, 0, 0, outPts}, scratch{4, 0, 0, 0, scratchPts};
     if (!DrawClipShape(0, 2, line, &out, &scratch) || out.count < 2) return;
-    DrawRuns runs;
-    for (std::int32_t i = 0; i < out.count; ++i) {
-        DrawFixedPoint f{};
-        if (!DrawAbsToFixed(&f, &outPts[i])) return;
-        runs.dots.push_back(plat::Point{f.x >> kDrawFixedShift, f.y >> kDrawFixedShift});
-    }
-    runs.sizes.push_back(out.count);
-    DrawStyle style{};
-    for (std::int32_t& c : style.Colour) c = -1;
-    style.Colour[0] = colour;
-    style.Width = 1;
-    style.Flags = kPenSolid;
-    DrawRunsLines(runs, style);
+    FigurePenLine(outPts, out.count, colour);
 }
 
 // ---- the distance rings ----
@@ -157,19 +167,7 @@ void DrawRing(MapInstance* inst, const AbsolutePoint& c, std::int32_t r) {
         DrawPointList out{}, scratch{};
         if (PointBufferPairAlloc(kFigCirclePoints, &out, &scratch)) {
             if (DrawClipShape(2, kFigCirclePoints, circle, &out, &scratch) && out.count >= 2) {
-                DrawRuns runs;
-                for (std::int32_t i = 0; i < out.count; ++i) {
-                    DrawFixedPoint f{};
-                    if (!DrawAbsToFixed(&f, &out.points[i])) continue;
-                    runs.dots.push_back(plat::Point{f.x >> kDrawFixedShift, f.y >> kDrawFixedShift});
-                }
-                runs.sizes.push_back(std::int32_t(runs.dots.size()));
-                DrawStyle style{};
-                for (std::int32_t& col : style.Colour) col = -1;
-                style.Colour[0] = 0x000000;
-                style.Width = 1;
-                style.Flags = kPenSolid;
-                DrawRunsLines(runs, style);
+                FigurePenLine(out.points, out.count, 0x000000);
             }
             PointBufferPairFree(&out, &scratch);
         }
@@ -179,11 +177,8 @@ void DrawRing(MapInstance* inst, const AbsolutePoint& c, std::int32_t r) {
     const FigVector up = FigMetresToDots(inst->draw.next, r);
     char text[16];
     std::snprintf(text, sizeof text, "%dm", int(r));
-    DrawStyle style{};
-    for (std::int32_t& col : style.Colour) col = -1;
-    style.Colour[0] = 0x000000;
+    DrawStyle style = OneColourStyle(0x000000, 0, 0);  // no frame
     style.Colour[1] = 0x000000;
-    style.Flags = 0;  // no frame
     DrawTextRecord record{kTextAnchorBottom, 0, {}};
     DrawFramedText(&record, d.x, d.y - (up.y + kRingLabelGap), style,
                    std::int32_t(std::strlen(text)), text);
@@ -213,10 +208,7 @@ plat::LogFont FigureDefaultFont() {
 void FigureText(const AbsolutePoint& p, std::int32_t colour, const char* text) {
     DrawFixedPoint f{};
     if (!DrawAbsToFixed(&f, &p)) return;
-    DrawStyle style{};
-    for (std::int32_t& c : style.Colour) c = -1;
-    style.Colour[0] = colour;
-    style.Flags = 0x8008;  // no frame, the text in Colour[0]
+    const DrawStyle style = OneColourStyle(colour, 0, 0x8008);  // no frame, the text in Colour[0]
     DrawTextRecord record{kTextAnchorCentre, 0, {}};
     DrawFramedText(&record, f.x >> kDrawFixedShift, f.y >> kDrawFixedShift, style,
                    std::int32_t(std::strlen(text)), text);
@@ -480,12 +472,8 @@ void MeshCodeDrawMesh(const MeshVisit& visit) {
                       unsigned(b.kind & 0xFFFF), unsigned(b.code >> 16),
                       unsigned(b.code & 0xFFFF));
     }
-    DrawStyle style{};
-    for (std::int32_t& c : style.Colour) c = -1;
-    style.Colour[0] = 0x000000;  // black text and border
-    style.Colour[1] = 0xFFFFFF;  // in a white box
-    style.Width = 1;
-    style.Flags = kFrameBoxOutline;
+    DrawStyle style = OneColourStyle(0x000000, 1, kFrameBoxOutline);  // black text and border
+    style.Colour[1] = 0xFFFFFF;                                         // in a white box
     DrawTextRecord record{kTextAnchorCentre, 0, {}};
     DrawFramedText(&record, f.x >> kDrawFixedShift, f.y >> kDrawFixedShift, style,
                    std::int32_t(std::strlen(text)), text);
