@@ -70,34 +70,39 @@ void CQMV20Ctrl::SetMapDir(const std::string& v) {
     SetModifiedFlag();
 }
 
-void CQMV20Ctrl::SetCenterX(const std::string& v) {
+namespace {
+
+// Sets one half of an engine position pair (centre or home): the other half is read back from
+// the engine and passed on unchanged; the result is not tested.
+void SetPairHalf(int id, int (*get)(int, char*, char*), int (*set)(int, const char*, const char*),
+                 bool lon, const std::string& v) {
     char x[256] = {}, y[256] = {};
-    OVMapGetCenter(mapId_, x, y);
-    OVMapSetCenter(mapId_, v.c_str(), y);
+    get(id, x, y);
+    set(id, lon ? v.c_str() : x, lon ? y : v.c_str());
+}
+
+}  // namespace
+
+void CQMV20Ctrl::SetCenterX(const std::string& v) {
+    SetPairHalf(mapId_, OVMapGetCenter, OVMapSetCenter, true, v);
     p_.centerX = v;
     SetModifiedFlag();
 }
 
 void CQMV20Ctrl::SetCenterY(const std::string& v) {
-    char x[256] = {}, y[256] = {};
-    OVMapGetCenter(mapId_, x, y);
-    OVMapSetCenter(mapId_, x, v.c_str());
+    SetPairHalf(mapId_, OVMapGetCenter, OVMapSetCenter, false, v);
     p_.centerY = v;
     SetModifiedFlag();
 }
 
 void CQMV20Ctrl::SetHomeX(const std::string& v) {
-    char x[256] = {}, y[256] = {};
-    OVMapGetHome(mapId_, x, y);
-    OVMapSetHome(mapId_, v.c_str(), y);
+    SetPairHalf(mapId_, OVMapGetHome, OVMapSetHome, true, v);
     p_.homeX = v;
     SetModifiedFlag();
 }
 
 void CQMV20Ctrl::SetHomeY(const std::string& v) {
-    char x[256] = {}, y[256] = {};
-    OVMapGetHome(mapId_, x, y);
-    OVMapSetHome(mapId_, x, v.c_str());
+    SetPairHalf(mapId_, OVMapGetHome, OVMapSetHome, false, v);
     p_.homeY = v;
     SetModifiedFlag();
 }
@@ -203,14 +208,15 @@ void CQMV20Ctrl::SetDetailedRoadMap(std::int32_t v) {
 // The denominator follows the engine's scale.
 void CQMV20Ctrl::TakeScaleFromEngine() { mapScaleEx_ = OVMapGetScaleEx(mapId_); }
 
+void CQMV20Ctrl::ScaleRefused() {
+    const int result = OVMapGetResult();
+    if (result != kResultMapDataMissing)
+        ThrowCtrlError(kScInvalidPropertyValue, static_cast<std::uint32_t>(ResultToStringID(result)));
+    StartMapDownload(result);
+}
+
 void CQMV20Ctrl::SetMapScale(std::int32_t v) {
-    if (!OVMapSetScale(mapId_, v)) {
-        const int result = OVMapGetResult();
-        if (result != kResultMapDataMissing)
-            ThrowCtrlError(kScInvalidPropertyValue,
-                           static_cast<std::uint32_t>(ResultToStringID(result)));
-        StartMapDownload(result);
-    }
+    if (!OVMapSetScale(mapId_, v)) ScaleRefused();
     p_.mapScale = v;
     TakeScaleFromEngine();
     FireEvent(kEvOnChangeScaleComplete);
@@ -222,13 +228,7 @@ void CQMV20Ctrl::SetMapScaleEx(std::int32_t v) {
     const std::int64_t wide = static_cast<std::int64_t>(v) * 100;
     const int denominator = static_cast<int>(std::clamp<std::int64_t>(wide, INT_MIN, INT_MAX));
     if (wide == mapScaleEx_) return;
-    if (!OVMapSetScaleEx(mapId_, denominator)) {
-        const int result = OVMapGetResult();
-        if (result != kResultMapDataMissing)
-            ThrowCtrlError(kScInvalidPropertyValue,
-                           static_cast<std::uint32_t>(ResultToStringID(result)));
-        StartMapDownload(result);
-    }
+    if (!OVMapSetScaleEx(mapId_, denominator)) ScaleRefused();
     mapScaleEx_ = denominator;
     p_.mapScale = OVMapGetScale(mapId_);
     FireEvent(kEvOnChangeScaleComplete);

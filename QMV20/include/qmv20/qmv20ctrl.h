@@ -215,6 +215,9 @@ private:
     void DownloadOnMissingData();
     // The scale follow-up of a scale change: the denominator from the engine.
     void TakeScaleFromEngine();
+    // A scale the engine refused: raises for any result but missing data, which starts a
+    // download.
+    void ScaleRefused();
     void SetFont(plat::FontHolder& holder, plat::IDispatch* font, const plat::FontDesc& fallback,
                  int (*engineSet)(int, const plat::LogFont*), bool engineMessage);
     void ReadViewRect(std::string& x1, std::string& y1, std::string& x2, std::string& y2);
