@@ -168,7 +168,7 @@ bool isRoad(const Feature& f) { return f.type == FeatureType::Road || f.type == 
 
 datakit::MeshBlock meshBlock(const Description& d, const std::vector<Shape>& shapes, int level,
                              std::int32_t column, std::int32_t row) {
-    const int points = kLevelPoints[level];
+    const int points = datakit::kLevelPoints[level];
     const double unit = kLevelUnit[level];
     const double size = points * unit;
     const PlaneRect rect{column * size, row * size, (column + 1) * size, (row + 1) * size};
@@ -268,7 +268,7 @@ Sample buildSample(const Description& d) {
     for (int level = 0; level < 6; ++level) {
         const auto& cover = d.cover[static_cast<std::size_t>(level)];
         if (!cover) continue;
-        const double size = kLevelPoints[level] * kLevelUnit[level];
+        const double size = datakit::kLevelPoints[level] * kLevelUnit[level];
         const PlanePoint sw = absOf({cover->west, cover->south});
         const PlanePoint ne = absOf({cover->east, cover->north});
         const auto first = [&](double v) { return static_cast<std::int32_t>(std::floor(v / size)); };

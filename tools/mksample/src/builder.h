@@ -8,6 +8,7 @@
 
 #include "datakit/map_data_set.h"
 #include "datakit/mesh_block.h"
+#include "datakit/mesh_code.h"
 #include "description.h"
 
 namespace mksample {
@@ -17,8 +18,7 @@ namespace mksample {
 inline constexpr double kAbsPerDegreeX = 1310720.0;
 inline constexpr double kAbsPerDegreeY = 1966080.0;
 
-// Points per mesh side and absolute units per point of data levels 0..5.
-inline constexpr int kLevelPoints[6] = {512, 512, 512, 512, 512, 4096};
+// Absolute units per point of data levels 0..5 (points per mesh side: datakit::kLevelPoints).
 inline constexpr double kLevelUnit[6] = {20480, 5120, 1280, 320, 64, 2.5};
 
 // The name of the volume file in the CD image.
