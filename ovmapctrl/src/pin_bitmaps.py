@@ -10,6 +10,8 @@ Run from this folder: python3 pin_bitmaps.py > pin_bitmaps.cc
 
 import struct
 
+from widget_bitmaps import array
+
 SIZE = 16
 
 
@@ -33,14 +35,6 @@ def bmp_mono(black, width, height):
 def upright_cross():
     return {(x, y) for y in range(SIZE) for x in range(SIZE)
             if (7 <= x <= 8 and 1 <= y <= 14) or (7 <= y <= 8 and 1 <= x <= 14)}
-
-
-def array(name, data, comment):
-    lines = [f"// {comment}", f"extern const std::uint8_t {name}[{len(data)}] = {{"]
-    for i in range(0, len(data), 16):
-        lines.append("    " + " ".join(f"0x{b:02X}," for b in data[i:i + 16]))
-    lines.append("};")
-    return "\n".join(lines)
 
 
 def main():
