@@ -12,6 +12,7 @@
 #include "../src/map_result.h"
 #include "../src/map_surface.h"
 #include "../src/palette.h"
+#include "map_host.h"
 #include "ovmapctrl/map.h"
 #include "platform/text.h"
 #include "platform/win.h"
@@ -20,10 +21,6 @@ using plat::DcOp;
 using plat::Point;
 
 namespace {
-
-plat::LRESULT HostProc(plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
-    return plat::DefWindowProc(h, msg, wp, lp);
-}
 
 plat::Font GothicFont() {
     plat::LogFont lf;
@@ -37,12 +34,7 @@ plat::Font GothicFont() {
 class DrawPassTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        plat::WNDCLASS wc;
-        wc.lpfnWndProc = HostProc;
-        wc.lpszClassName = "DrawHost";
-        plat::RegisterClass(wc);
-        window =
-            plat::CreateWindow("DrawHost", "", plat::WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr);
+        window = maphost::OpenPlainHost("DrawHost", 640, 480);
         ASSERT_NE(window, nullptr);
         id = OVMapSetWindow(window);
         ASSERT_GT(id, 0);

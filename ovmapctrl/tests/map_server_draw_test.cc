@@ -20,6 +20,7 @@
 #include "geodata/coords.h"
 #include "../src/mesh_cache.h"
 #include "https_test_server.h"
+#include "map_host.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/server.h"
 #include "ovmapctrl/source.h"
@@ -46,8 +47,7 @@ struct ViewCase {
     std::size_t blocks;  // sample meshes of that kind
 };
 
-// Tokyo station: point (343, 445) of level-4 mesh (5590, 7540).
-constexpr AbsolutePoint kTokyoStation{(5590 * 512 + 343) * 64, (7540 * 512 + 445) * 64};
+using maphost::kTokyoStation;
 
 const ViewCase kViews[] = {
     // 1:12,500 from level 4: the four level-4 meshes, about 650 x 530 pixels each.

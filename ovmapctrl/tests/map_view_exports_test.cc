@@ -8,14 +8,11 @@
 #include "../src/map_instance.h"
 #include "../src/map_result.h"
 #include "geodata/coords.h"
+#include "map_host.h"
 #include "ovmapctrl/map.h"
 #include "platform/win.h"
 
 namespace {
-
-plat::LRESULT HostProc(plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
-    return plat::DefWindowProc(h, msg, wp, lp);
-}
 
 struct Texts {
     char lon[16] = {};
@@ -33,12 +30,7 @@ AbsolutePoint Parse(const Texts& t) {
 class MapViewExportsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        plat::WNDCLASS wc;
-        wc.lpfnWndProc = HostProc;
-        wc.lpszClassName = "MapHost";
-        ASSERT_NE(plat::RegisterClass(wc), 0);
-        window = plat::CreateWindow("MapHost", "", plat::WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                                    nullptr);
+        window = maphost::OpenPlainHost("MapHost", 640, 480);
         ASSERT_NE(window, nullptr);
         id = OVMapSetWindow(window);
         ASSERT_EQ(id, 1);

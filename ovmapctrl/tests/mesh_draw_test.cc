@@ -18,6 +18,7 @@
 #include "../src/palette.h"
 #include "datakit/mesh_block.h"
 #include "geodata/mesh.h"
+#include "map_host.h"
 #include "ovmapctrl/map.h"
 #include "platform/dc.h"
 #include "platform/picture.h"
@@ -61,10 +62,6 @@ void Loader(int slot) {
     s->status = kMeshSlotLoaded;
 }
 
-plat::LRESULT HostProc(plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
-    return plat::DefWindowProc(h, msg, wp, lp);
-}
-
 // Windows-order colour of a palette index.
 plat::ColorRef Win(std::uint8_t index) { return PaletteWin(index); }
 
@@ -76,12 +73,7 @@ constexpr MeshPosition kMesh5{17890, 24130};
 class MeshDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        plat::WNDCLASS wc;
-        wc.lpfnWndProc = HostProc;
-        wc.lpszClassName = "MeshDrawHost";
-        ASSERT_NE(plat::RegisterClass(wc), 0);
-        window = plat::CreateWindow("MeshDrawHost", "", plat::WS_VISIBLE, 0, 0, 320, 240, nullptr,
-                                    nullptr);
+        window = maphost::OpenPlainHost("MeshDrawHost", 320, 240);
         ASSERT_NE(window, nullptr);
         id = OVMapSetWindow(window);
         ASSERT_GT(id, 0);

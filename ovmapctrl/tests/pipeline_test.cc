@@ -16,10 +16,12 @@
 #include "../src/map_source.h"
 #include "../src/mesh_cache.h"
 #include "../src/mesh_list.h"
+#include "../../geodata/tests/volume_fixture.h"
 #include "datakit/map_data_set.h"
 #include "datakit/mesh_block.h"
 #include "datakit/mesh_sample.h"
 #include "geodata/mesh.h"
+#include "map_host.h"
 #include "ovmapctrl/map.h"
 #include "platform/win.h"
 
@@ -36,35 +38,13 @@ void Record(MapPass p, int a, int b) { g_passes.push_back({p, {a, b}}); }
 std::vector<MeshPosition> g_visited;
 void RecordMesh(const MeshVisit& v) { g_visited.push_back({v.entry->column, v.entry->row}); }
 
-plat::LRESULT HostProc(plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
-    return plat::DefWindowProc(h, msg, wp, lp);
-}
-
-class TempDir {
-public:
-    TempDir() {
-        char name[] = "/tmp/ov_pipeline_XXXXXX";
-        path_ = mkdtemp(name);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// Tokyo station in the sample: point (343, 445) of level-4 mesh (5590, 7540).
-constexpr AbsolutePoint kTokyoStation{(5590 * 512 + 343) * 64, (7540 * 512 + 445) * 64};
+using maphost::kTokyoStation;
+using volfix::TempDir;
 
 class PipelineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        plat::WNDCLASS wc;
-        wc.lpfnWndProc = HostProc;
-        wc.lpszClassName = "PipelineHost";
-        ASSERT_NE(plat::RegisterClass(wc), 0);
-        window = plat::CreateWindow("PipelineHost", "", plat::WS_VISIBLE, 0, 0, 640, 480,
-                                    nullptr, nullptr);
+        window = maphost::OpenPlainHost("PipelineHost", 640, 480);
         ASSERT_NE(window, nullptr);
         id = OVMapSetWindow(window);
         ASSERT_GT(id, 0);

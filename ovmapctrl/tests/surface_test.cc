@@ -7,14 +7,11 @@
 #include "../src/map_instance.h"
 #include "../src/map_result.h"
 #include "../src/map_surface.h"
+#include "map_host.h"
 #include "ovmapctrl/map.h"
 #include "platform/win.h"
 
 namespace {
-
-plat::LRESULT HostProc(plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
-    return plat::DefWindowProc(h, msg, wp, lp);
-}
 
 constexpr std::uint32_t kMapColour = 0x112233;
 constexpr std::uint32_t kDirColour = 0xAA0000;
@@ -23,16 +20,9 @@ constexpr std::uint32_t kGrey = 0xC0C0C0;
 
 class SurfaceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        plat::WNDCLASS wc;
-        wc.lpfnWndProc = HostProc;
-        wc.lpszClassName = "SurfaceHost";
-        plat::RegisterClass(wc);  // once per process; later tests find it registered
-    }
     // A map on a new window of the given client size.
     int MapOn(int width, int height) {
-        window = plat::CreateWindow("SurfaceHost", "", plat::WS_VISIBLE, 0, 0, width, height,
-                                    nullptr, nullptr);
+        window = maphost::OpenPlainHost("SurfaceHost", width, height);
         EXPECT_NE(window, nullptr);
         return OVMapSetWindow(window);
     }

@@ -10,6 +10,7 @@
 #include "../src/palette.h"
 #include "../src/style_lookup.h"
 #include "../src/view_table.h"
+#include "map_host.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/style.h"
 #include "platform/dc.h"
@@ -288,25 +289,16 @@ TEST_F(ViewTableTest, CopyAndClearUsed) {
 
 namespace {
 
-plat::LRESULT HostProc(plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
-    return plat::DefWindowProc(h, msg, wp, lp);
-}
-
 class ViewExports : public ::testing::Test {
 protected:
     void SetUp() override {
-        plat::WNDCLASS wc;
-        wc.lpfnWndProc = HostProc;
-        wc.lpszClassName = "StyleHost";
-        ASSERT_NE(plat::RegisterClass(wc), 0);
         window_ = NewWindow();
         id_ = OVMapSetWindow(window_);
         ASSERT_GT(id_, 0);
         MapTakeResult();
     }
     plat::HWND NewWindow() {
-        return plat::CreateWindow("StyleHost", "", plat::WS_VISIBLE, 0, 0, 320, 240, nullptr,
-                                  nullptr);
+        return maphost::OpenPlainHost("StyleHost", 320, 240);
     }
     MapInstance* Instance() {
         EXPECT_EQ(MapSelectInstance(id_), 1);

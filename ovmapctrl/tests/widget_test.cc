@@ -19,8 +19,10 @@
 #include "../src/pin_bitmaps.h"
 #include "../src/widget_bitmaps.h"
 #include "datakit/bytes.h"
+#include "../../geodata/tests/volume_fixture.h"
 #include "datakit/map_data_set.h"
 #include "datakit/mesh_sample.h"
+#include "map_host.h"
 #include "ovmapctrl/map.h"
 #include "platform/gdi.h"
 #include "platform/text.h"
@@ -30,25 +32,8 @@ namespace {
 
 namespace dk = datakit;
 
-plat::LRESULT HostProc(plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
-    return plat::DefWindowProc(h, msg, wp, lp);
-}
-
-class TempDir {
-public:
-    TempDir() {
-        char name[] = "/tmp/ov_widget_XXXXXX";
-        path_ = mkdtemp(name);
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// Tokyo station in the sample: point (343, 445) of level-4 mesh (5590, 7540).
-constexpr AbsolutePoint kTokyoStation{(5590 * 512 + 343) * 64, (7540 * 512 + 445) * 64};
+using maphost::kTokyoStation;
+using volfix::TempDir;
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kBlack = 0x000000;
@@ -57,12 +42,7 @@ constexpr std::uint32_t kSlateBlue = 0x6A5ACD;  // the direction mark's face
 class WidgetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        plat::WNDCLASS wc;
-        wc.lpfnWndProc = HostProc;
-        wc.lpszClassName = "WidgetHost";
-        ASSERT_NE(plat::RegisterClass(wc), 0);
-        window = plat::CreateWindow("WidgetHost", "", plat::WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                                    nullptr);
+        window = maphost::OpenPlainHost("WidgetHost", 640, 480);
         ASSERT_NE(window, nullptr);
         id = OVMapSetWindow(window);
         ASSERT_GT(id, 0);
