@@ -32,25 +32,20 @@ bool SameSideOut(std::int32_t a, std::int32_t b, std::int32_t lo, std::int32_t h
     return (a < lo && b < lo) || (a > hi && b > hi);
 }
 
-// Moves end a along the segment toward b onto the x bound it passes; b must not lie beyond the
-// same bound.
-void ClampX(plat::Point& a, const plat::Point& b) {
-    std::int32_t bound = a.x > kDrawDotLimit    ? kDrawDotLimit
-                         : a.x < -kDrawDotLimit ? -kDrawDotLimit
-                                                : a.x;
-    if (bound == a.x) return;
-    a.y = GeoInterpolate(a.x, a.y, b.x, b.y, bound);
-    a.x = bound;
+// Moves end a along the segment toward b onto the bound of coordinate u (x or y) it passes;
+// the other coordinate v follows the segment. b must not lie beyond the same bound.
+using Coord = std::int32_t plat::Point::*;
+void Clamp(plat::Point& a, const plat::Point& b, Coord u, Coord v) {
+    const std::int32_t bound = a.*u > kDrawDotLimit    ? kDrawDotLimit
+                               : a.*u < -kDrawDotLimit ? -kDrawDotLimit
+                                                       : a.*u;
+    if (bound == a.*u) return;
+    a.*v = GeoInterpolate(a.*u, a.*v, b.*u, b.*v, bound);
+    a.*u = bound;
 }
 
-void ClampY(plat::Point& a, const plat::Point& b) {
-    std::int32_t bound = a.y > kDrawDotLimit    ? kDrawDotLimit
-                         : a.y < -kDrawDotLimit ? -kDrawDotLimit
-                                                : a.y;
-    if (bound == a.y) return;
-    a.x = GeoInterpolate(a.y, a.x, b.y, b.x, bound);
-    a.y = bound;
-}
+void ClampX(plat::Point& a, const plat::Point& b) { Clamp(a, b, &plat::Point::x, &plat::Point::y); }
+void ClampY(plat::Point& a, const plat::Point& b) { Clamp(a, b, &plat::Point::y, &plat::Point::x); }
 
 class RunBuilder {
 public:

@@ -103,6 +103,17 @@ std::int32_t Adopt(MapInstance* inst) {
     return inst->id;
 }
 
+// A new, empty instance while ids remain; nullptr, with the result stored, otherwise.
+MapInstance* NewInstance() {
+    if (g_lastId == INT_MAX) {
+        MapStoreResult(kMapInstanceNoMemory);
+        return nullptr;
+    }
+    auto* inst = new (std::nothrow) MapInstance{};
+    if (inst == nullptr) MapStoreResult(kMapInstanceNoMemory);
+    return inst;
+}
+
 }  // namespace
 
 MapInstance* MapCurrentInstance() { return g_current; }
@@ -138,15 +149,8 @@ OVMAP_EXPORT int OVMapSetWindow(plat::HWND window) {
         MapStoreResult(kMapWindowHasMap);
         return -1;
     }
-    if (g_lastId == INT_MAX) {
-        MapStoreResult(kMapInstanceNoMemory);
-        return -1;
-    }
-    auto* inst = new (std::nothrow) MapInstance{};
-    if (inst == nullptr) {
-        MapStoreResult(kMapInstanceNoMemory);
-        return -1;
-    }
+    MapInstance* inst = NewInstance();
+    if (inst == nullptr) return -1;
     if (!MapSurfaceCreate(window, &inst->surface)) {
         MapFreeInstance(inst);
         MapStoreResult(kMapInstanceNoMemory);
@@ -167,15 +171,8 @@ OVMAP_EXPORT int OVMapCopyWindow(plat::HWND window, int sourceId) {
         if (p->id == sourceId) source = p;
     }
     if (source == nullptr) return -1;
-    if (g_lastId == INT_MAX) {
-        MapStoreResult(kMapInstanceNoMemory);
-        return -1;
-    }
-    auto* inst = new (std::nothrow) MapInstance{};
-    if (inst == nullptr) {
-        MapStoreResult(kMapInstanceNoMemory);
-        return -1;
-    }
+    MapInstance* inst = NewInstance();
+    if (inst == nullptr) return -1;
     inst->copy = 1;
     if (!MapSurfaceCreate(window, &inst->surface)) {
         MapFreeInstance(inst);

@@ -30,6 +30,20 @@ MapInstance* Select(int id, std::int32_t code = kMapUnknownId) {
 
 bool ViewReady(const MapInstance* inst) { return inst->draw.current.state == kMapViewShown; }
 
+// A view setter: for a value within [low, high] applies it to the requested view and redraws;
+// another value stores `badCode` and changes nothing.
+template <class Apply>
+int SetInRangeAndDraw(int id, int value, int low, int high, std::int32_t badCode, Apply apply) {
+    MapInstance* inst = Select(id);
+    if (!inst) return 0;
+    if (value < low || value > high) {
+        MapStoreResult(badCode);
+        return 0;
+    }
+    apply(inst);
+    return MapDrawView();
+}
+
 // Bearing texts -> absolute position; false for a missing text.
 bool ParsePosition(const char* lon, const char* lat, AbsolutePoint* out) {
     if (lon == nullptr || lat == nullptr) return false;
@@ -186,14 +200,9 @@ OVMAP_EXPORT int OVMapGetDir(int id) {
 }
 
 OVMAP_EXPORT int OVMapSetDir(int id, int direction) {
-    MapInstance* inst = Select(id);
-    if (!inst) return 0;
-    if (direction < 0 || direction > 7) {
-        MapStoreResult(kMapBadDirection);
-        return 0;
-    }
-    inst->view.request.direction = direction * 32;
-    return MapDrawView();
+    return SetInRangeAndDraw(id, direction, 0, 7, kMapBadDirection, [direction](MapInstance* inst) {
+        inst->view.request.direction = direction * 32;
+    });
 }
 
 OVMAP_EXPORT int OVMapGetDirEx(int id) {
@@ -201,14 +210,9 @@ OVMAP_EXPORT int OVMapGetDirEx(int id) {
 }
 
 OVMAP_EXPORT int OVMapSetDirEx(int id, int direction) {
-    MapInstance* inst = Select(id);
-    if (!inst) return 0;
-    if (direction < 0 || direction > 255) {
-        MapStoreResult(kMapBadDirection);
-        return 0;
-    }
-    inst->view.request.direction = direction;
-    return MapDrawView();
+    return SetInRangeAndDraw(
+        id, direction, 0, 255, kMapBadDirection,
+        [direction](MapInstance* inst) { inst->view.request.direction = direction; });
 }
 
 OVMAP_EXPORT int OVMapGetScale(int id) {
@@ -216,14 +220,8 @@ OVMAP_EXPORT int OVMapGetScale(int id) {
 }
 
 OVMAP_EXPORT int OVMapSetScale(int id, int step) {
-    MapInstance* inst = Select(id);
-    if (!inst) return 0;
-    if (step < 0 || step >= kMapScaleSteps) {
-        MapStoreResult(kMapBadScale);
-        return 0;
-    }
-    SetRequestStep(inst, step);
-    return MapDrawView();
+    return SetInRangeAndDraw(id, step, 0, kMapScaleSteps - 1, kMapBadScale,
+                             [step](MapInstance* inst) { SetRequestStep(inst, step); });
 }
 
 OVMAP_EXPORT int OVMapGetScaleEx(int id) {
@@ -231,15 +229,12 @@ OVMAP_EXPORT int OVMapGetScaleEx(int id) {
 }
 
 OVMAP_EXPORT int OVMapSetScaleEx(int id, int denominator) {
-    MapInstance* inst = Select(id);
-    if (!inst) return 0;
-    if (denominator < kMinDenominator || denominator > kMaxDenominator) {
-        MapStoreResult(kMapBadScale);
-        return 0;
-    }
-    inst->view.request.scaleDenominator = denominator;
-    inst->view.request.scaleStep = MapScaleStepOf(static_cast<std::uint32_t>(denominator));
-    return MapDrawView();
+    return SetInRangeAndDraw(id, denominator, kMinDenominator, kMaxDenominator, kMapBadScale,
+                             [denominator](MapInstance* inst) {
+                                 inst->view.request.scaleDenominator = denominator;
+                                 inst->view.request.scaleStep =
+                                     MapScaleStepOf(static_cast<std::uint32_t>(denominator));
+                             });
 }
 
 // ---- Display switches -----------------------------------------------------------------------

@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -49,14 +47,6 @@ std::string Pattern(std::size_t n, int seed) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + seed) % 13 + 'a');
     return s;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class MapServerSourceTest : public ::testing::Test {
@@ -159,10 +149,10 @@ TEST_F(MapServerSourceTest, SettingsReachTheClient) {
     auto log = server.Requests();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(log[0].HasHeaderLine("Authorization: Basic a2FsZG86cHc="));
-    EXPECT_EQ(ReadFile(cache + "/00010021/00000000/0000000100.STD"), block);
+    EXPECT_EQ(ovtest::FileText(cache + "/00010021/00000000/0000000100.STD"), block);
 
     EXPECT_EQ(OVMapCheckVersion(), 1);
-    EXPECT_EQ(ReadFile(cache + "/ovmapver.inf"), "2024.04\r\n");
+    EXPECT_EQ(ovtest::FileText(cache + "/ovmapver.inf"), "2024.04\r\n");
 
     EXPECT_EQ(OVMapStopDownload(), 1);
     EXPECT_EQ(Download(0x10021, 2, 0), 4002);

@@ -6,29 +6,17 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "https_test_server.h"
 
 using ovtest::HttpsServerOptions;
 using ovtest::HttpsTestServer;
 using ovtest::JsonString;
+using ovtest::Route;
+using ovtest::Routes;
 
 namespace {
-
-std::string Route(const std::string& path, const std::string& response) {
-    return "{\"path\": " + JsonString(path) + ", \"response\": " + response + "}";
-}
-
-std::string Routes(std::initializer_list<std::string> routes) {
-    std::string out = "{\"routes\": [";
-    bool first = true;
-    for (const auto& r : routes) {
-        if (!first) out += ", ";
-        out += r;
-        first = false;
-    }
-    return out + "]}";
-}
 
 // A request of a map client, fetched through its own session.
 struct Fetch {
@@ -95,10 +83,9 @@ TEST_F(RequestTest, StatusHeaderDecidesTheResult) {
         {"/missing", R"({"body": "data"})", true, 3002, "<null>"},
         {"/404missing", R"({"status": 404, "body": "data"})", true, 3002, "<null>"},
     };
-    std::string config = "{\"routes\": [";
-    for (const auto& c : cases) config += Route(c.path, c.response) + ",";
-    config.back() = ']';
-    ASSERT_TRUE(server.Start(config + "}"));
+    std::vector<std::string> routes;
+    for (const auto& c : cases) routes.push_back(Route(c.path, c.response));
+    ASSERT_TRUE(server.Start(Routes(routes)));
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

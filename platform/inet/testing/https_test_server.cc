@@ -107,6 +107,11 @@ bool WriteWholeFile(const std::string& path, std::string_view data) {
     return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+std::string FileText(const std::string& path) {
+    if (!std::ifstream(path, std::ios::binary)) return "<missing>";
+    return ReadWholeFile(path);
+}
+
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
@@ -133,6 +138,16 @@ std::string Hex(std::string_view data) {
         out += digits[static_cast<unsigned char>(c) & 15];
     }
     return out;
+}
+
+std::string Route(std::string_view path, std::string_view response) {
+    return "{\"path\": " + JsonString(path) + ", \"response\": " + std::string(response) + "}";
+}
+
+std::string Routes(const std::vector<std::string>& routes) {
+    std::string out = "{\"routes\": [";
+    for (std::size_t i = 0; i < routes.size(); ++i) out += (i == 0 ? "" : ", ") + routes[i];
+    return out + "]}";
 }
 
 HttpsTestServer::HttpsTestServer() {

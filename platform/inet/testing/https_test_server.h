@@ -63,10 +63,19 @@ bool RunProgram(const std::vector<std::string>& argv);
 // Writes a file whole; false on failure.
 bool WriteWholeFile(const std::string& path, std::string_view data);
 
+// A file's whole content; "<missing>" when it cannot be opened.
+std::string FileText(const std::string& path);
+
 // A JSON string literal of `text` (quotes included).
 std::string JsonString(std::string_view text);
 
 // Lower-case hexadecimal digits of `data`, for "body_hex".
 std::string Hex(std::string_view data);
+
+// A route of the configuration: requests for `path` get `response` (a JSON object).
+std::string Route(std::string_view path, std::string_view response);
+
+// A configuration of these routes and nothing else.
+std::string Routes(const std::vector<std::string>& routes);
 
 }  // namespace ovtest

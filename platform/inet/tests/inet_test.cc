@@ -14,23 +14,10 @@ using namespace plat;
 using ovtest::HttpsServerOptions;
 using ovtest::HttpsTestServer;
 using ovtest::JsonString;
+using ovtest::Route;
+using ovtest::Routes;
 
 namespace {
-
-std::string Route(const std::string& path, const std::string& response) {
-    return "{\"path\": " + JsonString(path) + ", \"response\": " + response + "}";
-}
-
-std::string Config(std::initializer_list<std::string> routes) {
-    std::string out = "{\"routes\": [";
-    bool first = true;
-    for (const auto& r : routes) {
-        if (!first) out += ", ";
-        out += r;
-        first = false;
-    }
-    return out + "]}";
-}
 
 // A session with a short receive time-out, closed at the end of the test.
 struct Session {
@@ -69,7 +56,7 @@ protected:
 };
 
 TEST_F(InetTest, GetSendsAgentAndExtraHeadersAndStreamsTheBody) {
-    ASSERT_TRUE(server.Start(Config({Route("/data", R"({"headers": [["OvMap-StatusCode", "0"]], "body": "hello, map"})")})));
+    ASSERT_TRUE(server.Start(Routes({Route("/data", R"({"headers": [["OvMap-StatusCode", "0"]], "body": "hello, map"})")})));
     Session s;
     ASSERT_NE(s.h, nullptr);
     const char* extra = "Content-Type: application/x-www-form-urlencoded \r\nX-Probe: 1";
@@ -104,7 +91,7 @@ TEST_F(InetTest, LargeBodyArrivesWholeThroughSmallReads) {
     for (int i = 0; big.size() < 1'500'000; ++i) big += std::to_string(i) + ",";
     const std::string file = server.dir() + "/big";
     ASSERT_TRUE(ovtest::WriteWholeFile(file, big));
-    ASSERT_TRUE(server.Start(Config({Route("/big", R"({"body_file": )" + JsonString(file) + "}")})));
+    ASSERT_TRUE(server.Start(Routes({Route("/big", R"({"body_file": )" + JsonString(file) + "}")})));
     Session s;
     HINTERNET req = InternetOpenUrl(s.h, (server.BaseUrl() + "/big").c_str(), nullptr, 0, 0, 0);
     ASSERT_NE(req, nullptr) << static_cast<LONG>(GetLastError());
@@ -115,7 +102,7 @@ TEST_F(InetTest, LargeBodyArrivesWholeThroughSmallReads) {
 }
 
 TEST_F(InetTest, ContentLengthHeaderCases) {
-    ASSERT_TRUE(server.Start(Config({
+    ASSERT_TRUE(server.Start(Routes({
         Route("/none", R"({"content_length": null, "body": "abc"})"),
         Route("/bad", R"({"content_length": null, "headers": [["Content-Length", "12abc"]]})"),
         Route("/huge", R"({"content_length": null, "headers": [["Content-Length", "4294967296"]]})"),
@@ -147,7 +134,7 @@ TEST_F(InetTest, ContentLengthHeaderCases) {
 }
 
 TEST_F(InetTest, BodyCutShortFailsAfterTheBytesThatArrived) {
-    ASSERT_TRUE(server.Start(Config({Route("/cut", R"({"body": "0123456789", "send_bytes": 4})")})));
+    ASSERT_TRUE(server.Start(Routes({Route("/cut", R"({"body": "0123456789", "send_bytes": 4})")})));
     Session s;
     HINTERNET req = InternetOpenUrl(s.h, (server.BaseUrl() + "/cut").c_str(), nullptr, 0, 0, 0);
     ASSERT_NE(req, nullptr);
@@ -158,7 +145,7 @@ TEST_F(InetTest, BodyCutShortFailsAfterTheBytesThatArrived) {
 }
 
 TEST_F(InetTest, ReceiveTimeoutEndsWaitsForHeadersAndForBody) {
-    ASSERT_TRUE(server.Start(Config({
+    ASSERT_TRUE(server.Start(Routes({
         Route("/slowhead", R"({"delay_before_headers": 5, "body": "x"})"),
         Route("/slowbody", R"({"delay_before_body": 5, "body": "x"})"),
     })));
@@ -179,7 +166,7 @@ TEST_F(InetTest, ReceiveTimeoutEndsWaitsForHeadersAndForBody) {
 }
 
 TEST_F(InetTest, CancelCheckEndsAWaitEarly) {
-    ASSERT_TRUE(server.Start(Config({Route("/stall", R"({"delay_before_headers": 20})")})));
+    ASSERT_TRUE(server.Start(Routes({Route("/stall", R"({"delay_before_headers": 20})")})));
     Session s(30000);
     static std::atomic<bool> cancel{false};
     ASSERT_TRUE(InternetSetCancelCheck(s.h, [](void*) { return cancel.load(); }, nullptr));
@@ -195,7 +182,7 @@ TEST_F(InetTest, CancelCheckEndsAWaitEarly) {
 }
 
 TEST_F(InetTest, OnlyHttpsUrlsAreFetched) {
-    ASSERT_TRUE(server.Start(Config({})));
+    ASSERT_TRUE(server.Start(Routes({})));
     Session s;
     const std::string port = std::to_string(server.port());
     struct Case {
@@ -218,10 +205,10 @@ TEST_F(InetTest, OnlyHttpsUrlsAreFetched) {
 TEST_F(InetTest, UntrustedCertificateIsRefused) {
     HttpsServerOptions options;
     options.trustCa = false;
-    ASSERT_TRUE(server.Start(Config({Route("/", R"({"body": "x"})")}), options));
+    ASSERT_TRUE(server.Start(Routes({Route("/", R"({"body": "x"})")}), options));
     // Another throwaway CA is trusted, not the one that signed the server's certificate.
     HttpsTestServer other;
-    ASSERT_TRUE(other.Start(Config({})));
+    ASSERT_TRUE(other.Start(Routes({})));
     Session s;
     EXPECT_EQ(InternetOpenUrl(s.h, (server.BaseUrl() + "/").c_str(), nullptr, 0, 0, 0), nullptr);
     EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_INTERNET_SECURE_FAILURE);
@@ -231,7 +218,7 @@ TEST_F(InetTest, UntrustedCertificateIsRefused) {
 TEST_F(InetTest, CertificateForAnotherHostIsRefused) {
     HttpsServerOptions options;
     options.subjectAltName = "DNS:maps.example.invalid";
-    ASSERT_TRUE(server.Start(Config({Route("/", R"({"body": "x"})")}), options));
+    ASSERT_TRUE(server.Start(Routes({Route("/", R"({"body": "x"})")}), options));
     Session s;
     EXPECT_EQ(InternetOpenUrl(s.h, (server.BaseUrl() + "/").c_str(), nullptr, 0, 0, 0), nullptr);
     EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_INTERNET_SECURE_FAILURE);
@@ -239,7 +226,7 @@ TEST_F(InetTest, CertificateForAnotherHostIsRefused) {
 }
 
 TEST_F(InetTest, RedirectIsFollowedWithoutAuthorization) {
-    ASSERT_TRUE(server.Start(Config({
+    ASSERT_TRUE(server.Start(Routes({
         Route("/old", R"({"status": 302, "reason": "Found", "headers": [["Location", "/new?x=2"]], "body": "moved"})"),
         Route("/new", R"({"body": "here"})"),
     })));
@@ -264,7 +251,7 @@ TEST_F(InetTest, RedirectIsFollowedWithoutAuthorization) {
 TEST_F(InetTest, RedirectsThatLeaveHttpsOrLoopAreRefused) {
     ASSERT_TRUE(server.Start("{}"));
     const std::string plain = "http://127.0.0.1:" + std::to_string(server.port()) + "/x";
-    server.SetConfig(Config({
+    server.SetConfig(Routes({
         Route("/toplain", R"({"status": 301, "headers": [["Location", )" + JsonString(plain) + "]]}"),
         Route("/loop", R"({"status": 307, "headers": [["Location", "/loop"]]})"),
     }));
@@ -278,7 +265,7 @@ TEST_F(InetTest, RedirectsThatLeaveHttpsOrLoopAreRefused) {
 }
 
 TEST_F(InetTest, NamedProxyCarriesTheRequest) {
-    ASSERT_TRUE(server.Start(Config({Route("/p", R"({"body": "via proxy"})")})));
+    ASSERT_TRUE(server.Start(Routes({Route("/p", R"({"body": "via proxy"})")})));
     HttpsTestServer proxy;
     HttpsServerOptions po;
     po.proxy = true;
@@ -296,7 +283,7 @@ TEST_F(InetTest, NamedProxyCarriesTheRequest) {
 }
 
 TEST_F(InetTest, PreconfiguredAccessIgnoresProxiesOfTheEnvironment) {
-    ASSERT_TRUE(server.Start(Config({Route("/d", R"({"body": "direct"})")})));
+    ASSERT_TRUE(server.Start(Routes({Route("/d", R"({"body": "direct"})")})));
     setenv("https_proxy", "http://127.0.0.1:9", 1);
     setenv("HTTPS_PROXY", "http://127.0.0.1:9", 1);
     setenv("ALL_PROXY", "http://127.0.0.1:9", 1);
@@ -309,7 +296,7 @@ TEST_F(InetTest, PreconfiguredAccessIgnoresProxiesOfTheEnvironment) {
 }
 
 TEST_F(InetTest, HeaderBufferTooSmallReportsTheSizeNeeded) {
-    ASSERT_TRUE(server.Start(Config({Route("/h", R"({"body": "x"})")})));
+    ASSERT_TRUE(server.Start(Routes({Route("/h", R"({"body": "x"})")})));
     Session s;
     HINTERNET req = InternetOpenUrl(s.h, (server.BaseUrl() + "/h").c_str(), nullptr, 0, 0, 0);
     ASSERT_NE(req, nullptr);
@@ -322,7 +309,7 @@ TEST_F(InetTest, HeaderBufferTooSmallReportsTheSizeNeeded) {
 }
 
 TEST_F(InetTest, StaleAndWrongHandlesAreRecognised) {
-    ASSERT_TRUE(server.Start(Config({Route("/h", R"({"body": "x"})")})));
+    ASSERT_TRUE(server.Start(Routes({Route("/h", R"({"body": "x"})")})));
     HINTERNET session = InternetOpen("Orvandel", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     ASSERT_NE(session, nullptr);
     HINTERNET req = InternetOpenUrl(session, (server.BaseUrl() + "/h").c_str(), nullptr, 0, 0, 0);

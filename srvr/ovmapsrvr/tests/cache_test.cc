@@ -2,8 +2,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "fixture.h"
 
@@ -35,14 +33,6 @@ void DropMemoryCache() {
     MapSrvrState& s = MapSrvr();
     std::lock_guard lock(s.client.mutex);
     MapSrvrCacheFree(s);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 bool IsDir(const std::string& path) {
@@ -136,7 +126,7 @@ TEST_F(MapSrvrCache, DiskTreeNamesFoldersByKindAndGroup) {
         SCOPED_TRACE(c.path);
         const std::string block = BlockBytes(c.kind, c.code, c.sub, 64);
         ASSERT_TRUE(Store(c.kind, c.code, c.sub, block));
-        EXPECT_EQ(ReadFile(cacheDir() + "/a/b" + c.path), block);
+        EXPECT_EQ(ovtest::FileText(cacheDir() + "/a/b" + c.path), block);
     }
     EXPECT_TRUE(IsDir(cacheDir() + "/a"));
     // Nothing but whole blocks is left in the tree.

@@ -1,8 +1,6 @@
 // The version check against "ovmapver.inf" in the disk cache root.
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "fixture.h"
 
@@ -15,14 +13,6 @@ std::string VersionRoute(const std::string& response) {
     return "{\"match\": {\"RCM\": \"41\"}, \"response\": " + response + "}";
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST_F(MapSrvrVersion, FirstCheckKeepsTheServerTextLaterChecksCompareFirstLines) {
     StartServerAndClient({VersionRoute(R"({"body": "2024.04\r\nbuilt on a Monday\r\n"})")});
     mkdir(cacheDir().c_str(), 0700);
@@ -31,7 +21,7 @@ TEST_F(MapSrvrVersion, FirstCheckKeepsTheServerTextLaterChecksCompareFirstLines)
     const std::string file = cacheDir() + "/ovmapver.inf";
 
     EXPECT_EQ(OVMapSrvrCheckVersion(), 1);
-    EXPECT_EQ(ReadFile(file), "2024.04\r\nbuilt on a Monday\r\n");
+    EXPECT_EQ(ovtest::FileText(file), "2024.04\r\nbuilt on a Monday\r\n");
     EXPECT_EQ(OVMapSrvrCheckVersion(), 1);
 
     // Only the first line counts.
@@ -42,7 +32,7 @@ TEST_F(MapSrvrVersion, FirstCheckKeepsTheServerTextLaterChecksCompareFirstLines)
     EXPECT_EQ(OVMapSrvrCheckVersion(), 0);
     EXPECT_EQ(OVMapSrvrCheckVersion(), 0);
     // The check never rewrites the file: the host decides.
-    EXPECT_EQ(ReadFile(file), "2024.04\r\nbuilt on a Monday\r\n");
+    EXPECT_EQ(ovtest::FileText(file), "2024.04\r\nbuilt on a Monday\r\n");
     EXPECT_EQ(server.CountRequests("/map?RCM=41"), 5);
 }
 
@@ -52,14 +42,14 @@ TEST_F(MapSrvrVersion, AnErrorPageIsNeverTakenForAVersion) {
     OVMapServerSetPath(cacheDir().c_str());
     OVMapSrvrSetCacheUsed(1);
     EXPECT_EQ(OVMapSrvrCheckVersion(), 1);
-    EXPECT_EQ(ReadFile(cacheDir() + "/ovmapver.inf"), "<missing>");
+    EXPECT_EQ(ovtest::FileText(cacheDir() + "/ovmapver.inf"), "<missing>");
 
     // Nor is an empty answer, nor one cut short.
     server.SetConfig(R"({"routes": [)" + VersionRoute(R"({"body": ""})") + "]}");
     EXPECT_EQ(OVMapSrvrCheckVersion(), 1);
     server.SetConfig(R"({"routes": [)" + VersionRoute(R"({"body": "2024.04\r\n", "send_bytes": 3})") + "]}");
     EXPECT_EQ(OVMapSrvrCheckVersion(), 1);
-    EXPECT_EQ(ReadFile(cacheDir() + "/ovmapver.inf"), "<missing>");
+    EXPECT_EQ(ovtest::FileText(cacheDir() + "/ovmapver.inf"), "<missing>");
 }
 
 TEST_F(MapSrvrVersion, WithoutTheDiskCacheNothingIsKept) {
@@ -67,7 +57,7 @@ TEST_F(MapSrvrVersion, WithoutTheDiskCacheNothingIsKept) {
     mkdir(cacheDir().c_str(), 0700);
     OVMapServerSetPath(cacheDir().c_str());
     EXPECT_EQ(OVMapSrvrCheckVersion(), 1);
-    EXPECT_EQ(ReadFile(cacheDir() + "/ovmapver.inf"), "<missing>");
+    EXPECT_EQ(ovtest::FileText(cacheDir() + "/ovmapver.inf"), "<missing>");
     EXPECT_EQ(server.CountRequests("RCM=41"), 1);
 }
 
