@@ -75,8 +75,6 @@ bool MakeFolders(const std::string& folder, mode_t mode);
 // `folder` + "/" + `name` (just `name` when folder is empty).
 std::string JoinPath(const std::string& folder, const std::string& name);
 
-// ASCII letters upper-cased, leaving the trail bytes of double-byte characters alone.
-std::string FoldCp932(std::string_view s);
 bool EqualNoCaseAscii(std::string_view a, std::string_view b);
 
 }  // namespace plat::internal

@@ -3,7 +3,7 @@
 #include "internal.h"
 #include "platform/text.h"
 
-namespace plat::internal {
+namespace plat {
 
 std::string FoldCp932(std::string_view s) {
     std::string out(s);
@@ -17,6 +17,8 @@ std::string FoldCp932(std::string_view s) {
     }
     return out;
 }
+
+namespace internal {
 
 bool EqualNoCaseAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -34,4 +36,5 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-}  // namespace plat::internal
+}  // namespace internal
+}  // namespace plat

@@ -29,7 +29,6 @@ struct RegistryKey {
 
 namespace {
 
-using internal::FoldCp932;
 using internal::RegNode;
 using internal::RegTree;
 using internal::RegValue;

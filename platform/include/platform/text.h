@@ -27,6 +27,10 @@ std::string Sjis(std::string_view utf8);
 // True for the first byte of a double-byte character (0x81-0x9F, 0xE0-0xFC).
 bool IsCp932LeadByte(unsigned char b);
 
+// ASCII letters upper-cased, leaving the trail bytes of double-byte characters alone: the key
+// of a name compared without regard to case.
+std::string FoldCp932(std::string_view s);
+
 // The largest length <= maxBytes that does not cut a double-byte character of `s`
 // (scanned from its start; a lead byte at the very end of `s` counts as one byte).
 std::size_t Cp932CutLength(std::string_view s, std::size_t maxBytes);

@@ -2,9 +2,7 @@
 
 namespace inet {
 
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+bool HttpStartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
         unsigned char a = static_cast<unsigned char>(text[i]);
@@ -15,6 +13,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     }
     return true;
 }
+
+namespace {
 
 std::string_view Trim(std::string_view v) {
     while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
@@ -54,7 +54,7 @@ bool HttpIsRedirect(long status) {
 bool HttpHeaderReader::AddLine(std::string_view line) {
     if (done_) return true;  // trailers of a chunked body are not kept
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    if (StartsWithNoCase(line, "HTTP/")) {
+    if (HttpStartsWithNoCase(line, "HTTP/")) {
         block_.clear();
         hasLocation_ = false;
         status_ = HttpStatusOfLine(line);
@@ -62,7 +62,7 @@ bool HttpHeaderReader::AddLine(std::string_view line) {
     if (block_.size() + line.size() + 2 > kMaxHeaderBytes) return false;
     block_.append(line);
     block_.append("\r\n");
-    if (StartsWithNoCase(line, "location:")) hasLocation_ = true;
+    if (HttpStartsWithNoCase(line, "location:")) hasLocation_ = true;
     if (line.empty()) {
         if (status_ >= 100 && status_ < 200) {
             block_.clear();  // an interim response; the real one follows
@@ -79,7 +79,7 @@ int HttpFindContentLength(std::string_view block, std::uint32_t* value) {
     std::uint32_t first = 0;
     bool bad = false;
     ForEachLine(block, [&](std::string_view line) {
-        if (!StartsWithNoCase(line, "content-length:")) return true;
+        if (!HttpStartsWithNoCase(line, "content-length:")) return true;
         std::string_view v = Trim(line.substr(15));
         std::uint64_t n = 0;
         if (v.empty()) bad = true;
@@ -107,7 +107,7 @@ int HttpFindContentLength(std::string_view block, std::uint32_t* value) {
 std::string HttpFindHeader(std::string_view block, std::string_view name) {
     std::string out;
     ForEachLine(block, [&](std::string_view line) {
-        if (line.size() > name.size() && line[name.size()] == ':' && StartsWithNoCase(line, name)) {
+        if (line.size() > name.size() && line[name.size()] == ':' && HttpStartsWithNoCase(line, name)) {
             out.assign(Trim(line.substr(name.size() + 1)));
             return false;
         }

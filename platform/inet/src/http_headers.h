@@ -12,6 +12,9 @@ namespace inet {
 // Bytes of response headers kept per response; a server that sends more is refused.
 inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 
+// True when `text` begins with `prefix`, ASCII letters compared without regard to case.
+bool HttpStartsWithNoCase(std::string_view text, std::string_view prefix);
+
 // The status code of a status line "HTTP/x[.y] NNN ...": 0 when it has none.
 long HttpStatusOfLine(std::string_view line);
 

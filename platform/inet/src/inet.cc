@@ -90,23 +90,20 @@ struct Session : InternetHandle {
 // up when the library is loaded, so that it outlives the users that start later.
 std::mutex gHandlesMutex;
 std::unordered_set<InternetHandle*> gLiveHandles;
-std::unordered_set<InternetHandle*>& LiveHandles() {
-    return gLiveHandles;
-}
 
 void Register(InternetHandle* h) {
     std::lock_guard lock(gHandlesMutex);
-    LiveHandles().insert(h);
+    gLiveHandles.insert(h);
 }
 
 void Unregister(InternetHandle* h) {
     std::lock_guard lock(gHandlesMutex);
-    LiveHandles().erase(h);
+    gLiveHandles.erase(h);
 }
 
 bool IsLive(InternetHandle* h) {
     std::lock_guard lock(gHandlesMutex);
-    return h != nullptr && LiveHandles().count(h) != 0;
+    return h != nullptr && gLiveHandles.count(h) != 0;
 }
 
 Session* AsSession(HINTERNET h) {
@@ -123,18 +120,10 @@ Request* AsRequest(HINTERNET h) {
     return static_cast<Request*>(h);
 }
 
-std::once_flag gCurlInit;
-bool gCurlReady = false;
-
-bool CurlReady() {
-    std::call_once(gCurlInit, [] { gCurlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return gCurlReady;
-}
-
 // libcurl and its TLS library are set up when this library is loaded: they register their own
 // teardown at exit then, so it runs after that of every user that starts later and still has
 // connections to close.
-[[maybe_unused]] const bool gCurlSetUpAtLoad = CurlReady();
+const bool gCurlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 
 plat::LONG ErrorFromCurl(CURLcode code) {
     switch (code) {
@@ -261,7 +250,6 @@ bool StartTransfer(Request* r, curl_slist* headers) {
     }
     if (!ok) return Fail(plat::ERROR_INTERNET_INTERNAL_ERROR);
     if (curl_multi_add_handle(s->multi, e) != CURLM_OK) return Fail(plat::ERROR_INTERNET_INTERNAL_ERROR);
-    r->lastActivity = Clock::now();
     return true;
 }
 
@@ -343,17 +331,6 @@ std::string RedirectTarget(Request* r) {
     return out;
 }
 
-bool IsAuthorization(std::string_view line) {
-    static constexpr std::string_view kName = "authorization:";
-    if (line.size() < kName.size()) return false;
-    for (std::size_t i = 0; i < kName.size(); ++i) {
-        char c = line[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != kName[i]) return false;
-    }
-    return true;
-}
-
 // Splits CR LF separated header lines into two lists: all of them, and all but Authorization.
 bool BuildHeaderLists(std::string_view text, curl_slist** all, curl_slist** noAuth) {
     while (!text.empty()) {
@@ -365,7 +342,7 @@ bool BuildHeaderLists(std::string_view text, curl_slist** all, curl_slist** noAu
         curl_slist* a = curl_slist_append(*all, copy.c_str());
         if (a == nullptr) return false;
         *all = a;
-        if (!IsAuthorization(line)) {
+        if (!inet::HttpStartsWithNoCase(line, "authorization:")) {
             curl_slist* b = curl_slist_append(*noAuth, copy.c_str());
             if (b == nullptr) return false;
             *noAuth = b;
@@ -400,7 +377,7 @@ HINTERNET InternetOpen(const char* agent, std::uint32_t accessType, const char* 
         return FailNull(ERROR_INVALID_PARAMETER);
     if (accessType == INTERNET_OPEN_TYPE_PROXY && (proxy == nullptr || *proxy == '\0'))
         return FailNull(ERROR_INVALID_PARAMETER);
-    if (!CurlReady()) return FailNull(ERROR_INTERNET_INTERNAL_ERROR);
+    if (!gCurlReady) return FailNull(ERROR_INTERNET_INTERNAL_ERROR);
     auto* s = new (std::nothrow) Session;
     if (s == nullptr) return FailNull(ERROR_NOT_ENOUGH_MEMORY);
     s->multi = curl_multi_init();

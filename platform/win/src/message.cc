@@ -4,6 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/text.h"
+#include "platform/time.h"
 #include "win_internal.h"
 
 namespace plat {
@@ -75,7 +77,7 @@ bool TryTakeLocked(Queue& q, MSG* out, HWND filter, UINT first, UINT last, bool 
         return true;
     }
     if (q.quit) {
-        *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, TickNow(), {0, 0}};
+        *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), {0, 0}};
         if (remove) q.quit = false;
         return true;
     }
@@ -83,12 +85,12 @@ bool TryTakeLocked(Queue& q, MSG* out, HWND filter, UINT first, UINT last, bool 
         for (auto& [handle, rect] : q.dirty) {
             HWND h = ToHwnd(handle);
             if (filter != nullptr && h != filter) continue;
-            *out = MSG{h, WM_PAINT, 0, 0, TickNow(), {0, 0}};
+            *out = MSG{h, WM_PAINT, 0, 0, GetTickCount(), {0, 0}};
             return true;  // stays until the window is validated
         }
     }
     if (InRange(WM_TIMER, first, last)) {
-        std::uint32_t now = TickNow();
+        std::uint32_t now = GetTickCount();
         for (auto& t : q.timers) {
             if (filter != nullptr && t.hwnd != filter) continue;
             if (!TimerDue(t, now)) continue;
@@ -126,7 +128,7 @@ int Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wai
         }
         if (InRange(WM_TIMER, first, last)) {
             // Wake when the soonest timer becomes due (clock ticks taken as milliseconds).
-            std::uint32_t now = TickNow();
+            std::uint32_t now = GetTickCount();
             std::int64_t soonest = INT64_MAX;
             for (auto& t : q->timers) {
                 if (filter != nullptr && t.hwnd != filter) continue;
@@ -166,7 +168,7 @@ bool PostWithPoint(HWND h, UINT msg, WPARAM wp, LPARAM lp, Point pt) {
     }
     std::lock_guard lk(q->m);
     if (!q->alive) return false;
-    q->posted.push_back(MSG{h, msg, wp, lp, TickNow(), pt});
+    q->posted.push_back(MSG{h, msg, wp, lp, GetTickCount(), pt});
     q->cv.notify_all();
     return true;
 }
@@ -308,7 +310,7 @@ UINT RegisterWindowMessage(const std::string& name) {
     if (name.empty()) return 0;
     auto& reg = Reg();
     std::lock_guard lk(reg.m);
-    std::string key = FoldName(name);
+    std::string key = FoldCp932(name);
     auto it = reg.messages.find(key);
     if (it != reg.messages.end()) return it->second;
     if (reg.nextMessage > kRegisteredMessageLast) return 0;
@@ -336,7 +338,7 @@ UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     UINT elapse = std::max(elapseMs, kMinimumElapse);
     std::lock_guard lk(q->m);
     if (!q->alive) return 0;
-    Timer t{h, id, elapse, TickNow() + elapse, proc};
+    Timer t{h, id, elapse, GetTickCount() + elapse, proc};
     auto it = std::find_if(q->timers.begin(), q->timers.end(),
                            [&](const Timer& x) { return x.hwnd == h && x.id == id; });
     if (it != q->timers.end()) {

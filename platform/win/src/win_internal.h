@@ -124,10 +124,4 @@ bool PostWithPoint(HWND h, UINT msg, WPARAM wp, LPARAM lp, Point pt);
 // Drops everything the queue holds for a window that is going away.
 void PurgeWindow(Queue& q, HWND h);
 
-// Folds ASCII letters of single-byte characters to lower case (CP932 trail bytes are kept).
-std::string FoldName(const std::string& name);
-
-// The kernel clock's millisecond tick.
-std::uint32_t TickNow();
-
 }  // namespace plat::win_detail

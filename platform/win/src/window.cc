@@ -42,19 +42,6 @@ LRESULT CallProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return proc ? proc(h, msg, wp, lp) : 0;
 }
 
-std::string FoldName(const std::string& name) {
-    std::string out = name;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        auto b = static_cast<unsigned char>(out[i]);
-        if (IsCp932LeadByte(b)) {
-            ++i;  // the trail byte of a double-byte character stays as it is
-        } else if (b >= 'A' && b <= 'Z') {
-            out[i] = static_cast<char>(b - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 }  // namespace win_detail
 
 namespace {
@@ -79,7 +66,7 @@ ATOM RegisterClass(const WNDCLASS& wc) {
     if (wc.lpszClassName.empty() || wc.lpfnWndProc == nullptr) return 0;
     auto& reg = Reg();
     std::lock_guard lk(reg.m);
-    std::string key = FoldName(wc.lpszClassName);
+    std::string key = FoldCp932(wc.lpszClassName);
     if (reg.classes.count(key) || reg.nextAtom == 0) return 0;
     ClassRecord rec;
     rec.atom = reg.nextAtom++;
@@ -91,7 +78,7 @@ ATOM RegisterClass(const WNDCLASS& wc) {
 bool UnregisterClass(const std::string& className) {
     auto& reg = Reg();
     std::lock_guard lk(reg.m);
-    auto it = reg.classes.find(FoldName(className));
+    auto it = reg.classes.find(FoldCp932(className));
     if (it == reg.classes.end() || it->second.windows > 0) return false;
     reg.classes.erase(it);
     return true;
@@ -106,7 +93,7 @@ HWND CreateWindow(const std::string& className, const std::string& windowName, U
     {
         auto& reg = Reg();
         std::lock_guard lk(reg.m);
-        auto it = reg.classes.find(FoldName(className));
+        auto it = reg.classes.find(FoldCp932(className));
         if (it == reg.classes.end()) return nullptr;
         if (parent != nullptr && !FindLocked(parent)) return nullptr;
         if ((style & WS_CHILD) != 0 && parent == nullptr) return nullptr;
@@ -173,7 +160,7 @@ bool DestroyWindow(HWND h) {
         std::lock_guard lk(reg.m);
         auto it = reg.windows.find(FromHwnd(h));
         if (it != reg.windows.end()) {
-            auto cls = reg.classes.find(FoldName(it->second->className));
+            auto cls = reg.classes.find(FoldCp932(it->second->className));
             if (cls != reg.classes.end()) --cls->second.windows;
             reg.windows.erase(it);
         }
@@ -257,11 +244,7 @@ bool MoveWindow(HWND h, int x, int y, int width, int height, bool repaint) {
         }
     }
     if (resized) {
-        // The old update region may lie outside the new client area.
-        if (auto q = QueueOf(h)) {
-            std::lock_guard lk(q->m);
-            q->dirty.erase(FromHwnd(h));
-        }
+        ValidateRect(h, nullptr);  // the old update region may lie outside the new client area
         CallProc(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width, height));
     }
     if (moved) CallProc(h, WM_MOVE, 0, MAKELPARAM(x, y));
@@ -285,12 +268,7 @@ bool ShowWindow(HWND h, int cmd) {
         }
     }
     if (before != show) {
-        if (!show) {
-            if (auto q = QueueOf(h)) {
-                std::lock_guard lk(q->m);
-                q->dirty.erase(FromHwnd(h));
-            }
-        }
+        if (!show) ValidateRect(h, nullptr);
         CallProc(h, WM_SHOWWINDOW, show ? 1 : 0, 0);
         if (show) InvalidateRect(h, nullptr, true);
     }
