@@ -63,15 +63,7 @@ void DrawDefaults(MapDrawContext* d) {
     MeshListInit(&d->meshes);
     d->current.state = kMapViewNone;
     d->next.state = kMapViewNone;
-    d->mapFont = plat::LogFont{};
-    d->mapFont.height = -16;
-    d->mapFont.weight = 400;
-    d->mapFont.charSet = 128;
-    d->mapFont.outPrecision = 3;
-    d->mapFont.clipPrecision = 2;
-    d->mapFont.quality = 1;
-    d->mapFont.pitchAndFamily = 0x32;
-    SetDefaultFace(&d->mapFont);
+    d->mapFont = MapDefaultFont();
     d->addressFont = plat::LogFont{};
     d->addressFont.height = -12;
     d->addressFont.weight = 400;
@@ -116,6 +108,19 @@ MapInstance* NewInstance() {
 
 }  // namespace
 
+plat::LogFont MapDefaultFont() {
+    plat::LogFont lf{};
+    lf.height = -16;
+    lf.weight = 400;
+    lf.charSet = 128;
+    lf.outPrecision = 3;
+    lf.clipPrecision = 2;
+    lf.quality = 1;
+    lf.pitchAndFamily = 0x32;
+    SetDefaultFace(&lf);
+    return lf;
+}
+
 MapInstance* MapCurrentInstance() { return g_current; }
 
 int MapSelectInstance(std::int32_t id) {
@@ -128,6 +133,14 @@ int MapSelectInstance(std::int32_t id) {
         }
     }
     return 0;
+}
+
+MapInstance* MapSelect(std::int32_t id, std::int32_t unknownCode) {
+    if (!MapSelectInstance(id)) {
+        if (unknownCode != 0) MapStoreResult(unknownCode);
+        return nullptr;
+    }
+    return g_current;
 }
 
 void MapPostEvent(int index) {
@@ -213,8 +226,8 @@ OVMAP_EXPORT int OVMapDeleteLayer(int id) {
 }
 
 OVMAP_EXPORT plat::HWND OVMapGetWindow(int id) {
-    if (!MapSelectInstance(id)) return nullptr;
-    return g_current->surface.window;
+    MapInstance* inst = MapSelect(id, 0);
+    return inst ? inst->surface.window : nullptr;
 }
 
 OVMAP_EXPORT int OVMapGetSelectLayer() { return g_current ? g_current->id : -1; }
@@ -232,11 +245,9 @@ OVMAP_EXPORT int OVMapDelEvent(int, int index) {
 }
 
 OVMAP_EXPORT int OVMapSetServerUsed(int id, int flag) {
-    if (!MapSelectInstance(id)) {
-        MapStoreResult(kMapUnknownId);
-        return 0;
-    }
-    g_current->serverUsed = flag;
+    MapInstance* inst = MapSelect(id);
+    if (!inst) return 0;
+    inst->serverUsed = flag;
     DataApplyServerUsed(flag, MapAnyInstanceUsesServer());
     return 1;
 }

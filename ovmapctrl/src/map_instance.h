@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "geodata/coords.h"
+#include "map_result.h"
 #include "map_surface.h"
 #include "map_view.h"
 #include "mesh_list.h"
@@ -103,10 +104,17 @@ struct MapInstance {
     MapTrafficSettings traffic;
 };
 
+// The default map font: "ＭＳ Ｐゴシック" 16 pixels high, regular, character set 128. New maps
+// draw their names in it, and text figures without a font of their own use it.
+plat::LogFont MapDefaultFont();
+
 // The current instance, or none.
 MapInstance* MapCurrentInstance();
 // 1 when the id names an instance, which is then current; else 0 (the current one stays).
 int MapSelectInstance(std::int32_t id);
+// Selects the map of `id` and returns it; for an unknown id stores `unknownCode` (nothing when
+// it is 0) and returns null.
+MapInstance* MapSelect(std::int32_t id, std::int32_t unknownCode = kMapUnknownId);
 // Posts the message registered for event 0 or 1 (when not 0) to the current map's window.
 void MapPostEvent(int index);
 // True when some map has its server-used flag set.

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "geodata/coords.h"
+#include "geodata/mesh.h"
 #include "map_instance.h"
 #include "map_surface.h"
 #include "map_widget.h"
@@ -19,10 +20,9 @@ void Observe(MapPass pass, int a = 0, int b = 0) {
     if (g_observer) g_observer(pass, a, b);
 }
 
-// The service area: 120 degrees east, 22 degrees north to 152 degrees east, 48 degrees 40
-// minutes north.
-constexpr AbsolutePoint kServiceLow{120 * 1310720, (22 + 90) * 1966080};
-constexpr AbsolutePoint kServiceHigh{152 * 1310720, (48 + 90) * 1966080 + 1966080 * 2 / 3};
+// The corners of the service area.
+constexpr AbsolutePoint kServiceLow{kServiceAreaLeft, kServiceAreaBottom};
+constexpr AbsolutePoint kServiceHigh{kServiceAreaRight, kServiceAreaTop};
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
@@ -84,7 +84,9 @@ bool InRange(const MapDataRange& r, std::int64_t col, std::int64_t row) {
     return col >= r.low.column && col <= r.high.column && row >= r.low.row && row <= r.high.row;
 }
 
-bool IsLevel5Kind(std::uint32_t kind) { return kind == 0x10021 || kind == 0x10121; }
+bool IsLevel5Kind(std::uint32_t kind) {
+    return kind == kMapKindLevel5 || kind == kMapKindQuarterLevel5;
+}
 
 // The map font selected into the surface's context for the whole draw, then the previous one.
 class MapFontScope {

@@ -73,15 +73,6 @@ int MapDrawResult(MapInstance* inst) {
     return status == 0 ? 1 : 0;
 }
 
-// Selects the map; stores 1002 for an unknown id.
-MapInstance* Select(int id) {
-    if (!MapSelectInstance(id)) {
-        MapStoreResult(kMapUnknownId);
-        return nullptr;
-    }
-    return MapCurrentInstance();
-}
-
 bool AtDrawnCentre(const MapInstance* inst) {
     const MapViewSettings& req = inst->view.request;
     return req.centreX == inst->view.drawnCentre.x && req.centreY == inst->view.drawnCentre.y;
@@ -144,7 +135,7 @@ int MapDrawView() {
 }
 
 OVMAP_EXPORT int OVMapUpdate(int id, int mode) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     int level;
     switch (mode) {
@@ -173,8 +164,8 @@ OVMAP_EXPORT int OVMapUpdate(int id, int mode) {
 }
 
 OVMAP_EXPORT int OVMapDraw(int id, plat::Dc* dc) {
-    if (!MapSelectInstance(id)) return 0;
-    MapInstance* inst = MapCurrentInstance();
+    MapInstance* inst = MapSelect(id, 0);
+    if (!inst) return 0;
     if (!inst->view.redrawPending) {
         MapSurfaceDrawTo(dc);
         return 1;
@@ -184,20 +175,20 @@ OVMAP_EXPORT int OVMapDraw(int id, plat::Dc* dc) {
 }
 
 OVMAP_EXPORT int OVMapRedraw(int id) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     MapSetRedrawLevel(AtDrawnCentre(inst) ? kMapRedrawOverlays : kMapRedrawFull);
     return MapDrawView();
 }
 
 OVMAP_EXPORT int OVMapRefresh(int id) {
-    if (!Select(id)) return 0;
+    if (!MapSelect(id)) return 0;
     MapSetRedrawLevel(kMapRedrawFull);
     return MapDrawView();
 }
 
 OVMAP_EXPORT int OVMapGetUsedDataKind(int id, int* baseKinds, int* level5Kind) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     if (baseKinds) *baseKinds = inst->view.usedBaseKinds;
     if (level5Kind) *level5Kind = inst->view.usedLevel5Kind;

@@ -54,9 +54,10 @@ const MapMargin MapMarginTable[kMapMargins] = {
     {32, 32, 32, 32},
 };
 
-MapMargin MapMarginWidest() {
+MapMargin MapMarginWidest(int rows) {
     MapMargin w{0, 0, 0, 0};
-    for (const auto& m : MapMarginTable) {
+    for (int i = 0; i < rows && i < kMapMargins; ++i) {
+        const MapMargin& m = MapMarginTable[i];
         w.left = std::max(w.left, m.left);
         w.top = std::max(w.top, m.top);
         w.right = std::max(w.right, m.right);

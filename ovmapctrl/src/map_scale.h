@@ -41,9 +41,12 @@ struct MapMargin {
 };
 inline constexpr int kMapMargins = 6;
 inline constexpr int kMapMarginSurface = 4;
+// Rows 0..3: the margins of the drawing layers.
+inline constexpr int kMapLayerMargins = 4;
 extern const MapMargin MapMarginTable[kMapMargins];
-// The largest margin of the table on each side: how far the collection rectangle reaches out.
-MapMargin MapMarginWidest();
+// The largest margin on each side of the first `rows` rows of the table (0..kMapMargins); of the
+// whole table it is how far the collection rectangle reaches out.
+MapMargin MapMarginWidest(int rows = kMapMargins);
 
 // The step's own denominator (record = step in row 0); steps outside 0..16 give 0.
 std::uint32_t MapScaleStepDenominator(int step);

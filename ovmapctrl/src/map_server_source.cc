@@ -1,12 +1,8 @@
 #include "map_server_source.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include "geodata/geometry.h"
-#include "geodata/lzw.h"
 #include "geodata/mesh.h"
 #include "map_instance.h"
 #include "map_result.h"
@@ -20,27 +16,11 @@
 
 namespace {
 
-// Every server block begins with a header that the engine skips.
-constexpr std::size_t kServerBlockHeader = 24;
-
 // The server source is this file's loader from the moment the engine is loaded.
 [[maybe_unused]] const bool kLoaderSet = [] {
     DataSetServerLoader(&ServerLoad);
     return true;
 }();
-
-void Fill(MeshCacheSlot* s, const std::uint8_t* data, std::size_t n) {
-    MemPoolBlock* block = MeshCacheAllocData(n);
-    if (block == nullptr) {
-        s->status = kMeshSlotFailed;
-        return;
-    }
-    if (n != 0) std::memcpy(MemPoolLock(block), data, n);
-    MemPoolUnlock(block);
-    s->block = block;
-    s->length = static_cast<std::uint32_t>(n);
-    s->status = kMeshSlotLoaded;
-}
 
 // The meshes of data level `level` under a rectangle of window points of the current map: its
 // corners through the current view, their bounding rectangle, and the mesh positions of that
@@ -76,34 +56,19 @@ void ServerLoad(int slot) {
         s->status = kMeshSlotNotFound;
         return;
     }
-    if (size < static_cast<int>(kServerBlockHeader)) {
+    if (size < static_cast<int>(kMapBlockHeader)) {
         OVMapSrvrFreeData(copy);
         s->status = kMeshSlotFailed;
         return;
     }
-    const auto* payload = static_cast<const std::uint8_t*>(copy) + kServerBlockHeader;
-    const std::size_t payloadSize = static_cast<std::size_t>(size) - kServerBlockHeader;
-    if (MapDataKindIsQuarter(s->kind)) {
-        // Quarter meshes travel raw.
-        std::vector<std::uint8_t> data(payload, payload + payloadSize);
-        OVMapSrvrFreeData(copy);
-        Fill(s, data.data(), data.size());
-        return;
-    }
-    std::uint32_t decodedSize = 0;
-    std::uint8_t* decoded = LzwDecode(payload, payloadSize, &decodedSize, kMeshCacheBudget);
+    DataFillSlotFromPayload(s, static_cast<const std::uint8_t*>(copy) + kMapBlockHeader,
+                            static_cast<std::size_t>(size) - kMapBlockHeader);
     OVMapSrvrFreeData(copy);
-    if (decoded == nullptr) {
-        s->status = kMeshSlotFailed;
-        return;
-    }
-    Fill(s, decoded, decodedSize);
-    std::free(decoded);
 }
 
 OVMAP_EXPORT int OVMapStartDownload(int id, plat::HWND window, plat::UINT message, int value) {
-    if (!MapSelectInstance(id)) return 0;
-    MapInstance* map = MapCurrentInstance();
+    MapInstance* map = MapSelect(id, 0);
+    if (map == nullptr) return 0;
     const MapViewTransform& view = map->draw.current;
     if (view.state < kMapViewCommitted) return 0;
     const MapDataLevel* row = MapDataLevelRow(view.dataLevel);
@@ -113,13 +78,7 @@ OVMAP_EXPORT int OVMapStartDownload(int id, plat::HWND window, plat::UINT messag
     // The drawn area, and around it the surface margin and the widest layer margin, so that
     // the meshes whose symbols and names reach into the view come too.
     const MapDotRect drawn{0, 0, map->surface.formWidth - 1, map->surface.formHeight - 1};
-    MapMargin widest{0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-        widest.left = std::max(widest.left, MapMarginTable[i].left);
-        widest.top = std::max(widest.top, MapMarginTable[i].top);
-        widest.right = std::max(widest.right, MapMarginTable[i].right);
-        widest.bottom = std::max(widest.bottom, MapMarginTable[i].bottom);
-    }
+    const MapMargin widest = MapMarginWidest(kMapLayerMargins);
     const MapMargin& around = MapMarginTable[kMapMarginSurface];
     const MapDotRect area{drawn.left - around.left - widest.left, drawn.top - around.top - widest.top,
                           drawn.right + around.right + widest.right, drawn.bottom + around.bottom + widest.bottom};

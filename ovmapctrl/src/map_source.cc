@@ -62,16 +62,6 @@ bool RegistryReadInstallValue(std::string_view name, std::string* out) {
     return true;
 }
 
-// Decodes an LZW-type block; false when it is invalid or larger than the cache could hold.
-bool DecodeBlock(const std::uint8_t* block, std::size_t length, std::vector<std::uint8_t>* out) {
-    std::uint32_t size = 0;
-    std::uint8_t* data = LzwDecode(block, length, &size, kMeshCacheBudget);
-    if (!data) return false;
-    out->assign(data, data + size);
-    std::free(data);
-    return true;
-}
-
 // ---- source state ----
 
 struct SourceState {
@@ -138,9 +128,6 @@ bool DirectoryGroupMask(std::uint32_t kind, std::uint32_t* mask) {
     }
 }
 
-// The header of a block file, in front of its payload.
-constexpr std::size_t kBlockFileHeader = 24;
-
 // Copies `n` bytes into a new pool block of the slot: status 1, or -5 without memory.
 void FillSlot(MeshCacheSlot* s, const std::uint8_t* data, std::size_t n) {
     MemPoolBlock* block = MeshCacheAllocData(n);
@@ -162,7 +149,7 @@ void DirectoryLoad(MeshCacheSlot* s) {
         s->status = kMeshSlotNotFound;
         return;
     }
-    const bool quarter = (s->kind & 0x100) != 0;
+    const bool quarter = MapDataKindIsQuarter(s->kind);
     char name[64];
     if (quarter) {
         std::snprintf(name, sizeof name, "%08X\\%08X\\%08X%02d.STD", s->kind, s->code & mask,
@@ -174,24 +161,11 @@ void DirectoryLoad(MeshCacheSlot* s) {
     std::string path;
     std::vector<std::uint8_t> file;
     if (!geodata::VolumeJoinPath(Source().path, name, &path) ||
-        !geodata::FileLoadWhole(HostPath(path), &file) || file.size() <= kBlockFileHeader) {
+        !geodata::FileLoadWhole(HostPath(path), &file) || file.size() <= kMapBlockHeader) {
         s->status = kMeshSlotNotFound;
         return;
     }
-    const std::uint8_t* payload = file.data() + kBlockFileHeader;
-    const std::size_t payloadSize = file.size() - kBlockFileHeader;
-    if (quarter) {
-        // Quarter meshes are stored raw, as in the server's blocks.
-        FillSlot(s, payload, payloadSize);
-        return;
-    }
-    std::vector<std::uint8_t> decoded;
-    if (!DecodeBlock(payload, payloadSize, &decoded)) {
-        s->status = kMeshSlotFailed;
-        return;
-    }
-    file = {};
-    FillSlot(s, decoded.data(), decoded.size());
+    DataFillSlotFromPayload(s, file.data() + kMapBlockHeader, file.size() - kMapBlockHeader);
 }
 
 // Modes 1 and 3: locate the block in the current volume, then read it.
@@ -308,6 +282,21 @@ int DataSetSource(std::string_view path, int mode) {
         }
     }
     return 1;
+}
+
+void DataFillSlotFromPayload(MeshCacheSlot* s, const std::uint8_t* payload, std::size_t n) {
+    if (MapDataKindIsQuarter(s->kind)) {
+        FillSlot(s, payload, n);
+        return;
+    }
+    std::uint32_t size = 0;
+    std::uint8_t* decoded = LzwDecode(payload, n, &size, kMeshCacheBudget);
+    if (!decoded) {
+        s->status = kMeshSlotFailed;
+        return;
+    }
+    FillSlot(s, decoded, size);
+    std::free(decoded);
 }
 
 void DataLoad(int mode, int slot) {

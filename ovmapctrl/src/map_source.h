@@ -43,6 +43,15 @@ int DataSetSource(std::string_view path, int mode);
 // Marks every cached slot stale, closes the volumes and leaves no source.
 void DataReleaseSource();
 
+// Every block of map data, in a data directory's block file or from the map data server,
+// begins with a header that the engine skips; the payload follows it.
+inline constexpr std::size_t kMapBlockHeader = 24;
+
+// Fills a slot (holding kind, code and sub) from a block's payload of `n` bytes: quarter kinds
+// are stored raw, other kinds are decoded within the mesh cache's budget. The slot ends with
+// status 1 and its data, or with -5 when the payload does not decode or memory is short.
+void DataFillSlotFromPayload(MeshCacheSlot* s, const std::uint8_t* payload, std::size_t n);
+
 // Fills cache slot `slot` (holding kind, code and sub) from the source of `mode`: the slot ends
 // with status 1 and its data, or with -2 (not in the source) or -5 (read, decode or memory
 // failure).

@@ -19,22 +19,25 @@ constexpr std::int32_t kMaxDenominator = 12800000;
 constexpr std::int32_t kMaxScrollWidth = 999;
 constexpr std::int32_t kMaxRangeMetres = 1500000;
 
-// Selects the map; stores `code` (when not 0) for an unknown id.
-MapInstance* Select(int id, std::int32_t code = kMapUnknownId) {
-    if (!MapSelectInstance(id)) {
-        if (code != 0) MapStoreResult(code);
+bool ViewReady(const MapInstance* inst) { return inst->draw.current.state == kMapViewShown; }
+
+// Selects the map of a call that needs the shown view: for an unknown id stores `unknownCode`
+// (when not 0), before the first redraw stores 1001; null in both cases.
+MapInstance* SelectDrawn(int id, std::int32_t unknownCode = kMapUnknownId) {
+    MapInstance* inst = MapSelect(id, unknownCode);
+    if (!inst) return nullptr;
+    if (!ViewReady(inst)) {
+        MapStoreResult(kMapNotDrawn);
         return nullptr;
     }
-    return MapCurrentInstance();
+    return inst;
 }
-
-bool ViewReady(const MapInstance* inst) { return inst->draw.current.state == kMapViewShown; }
 
 // A view setter: for a value within [low, high] applies it to the requested view and redraws;
 // another value stores `badCode` and changes nothing.
 template <class Apply>
 int SetInRangeAndDraw(int id, int value, int low, int high, std::int32_t badCode, Apply apply) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     if (value < low || value > high) {
         MapStoreResult(badCode);
@@ -86,7 +89,7 @@ bool PlaceHome(MapInstance* inst, std::int32_t shown) {
 }
 
 int SetHomeCommon(int id, const char* lon, const char* lat, MapInstance** selected) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     *selected = inst;
     if (!inst) return 0;
     AbsolutePoint p{};
@@ -105,7 +108,7 @@ int SetHomeCommon(int id, const char* lon, const char* lat, MapInstance** select
 
 int JumpCommon(int id, const char* lon, const char* lat, int step, int direction, int maxDir,
                int dirFactor) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     if (step < 0 || step >= kMapScaleSteps) {
         MapStoreResult(kMapBadScale);
@@ -129,7 +132,7 @@ int JumpCommon(int id, const char* lon, const char* lat, int step, int direction
 // A flag that is stored and then redrawn; the result is 1 whatever the redraw gives.
 template <class Store>
 int SetFlagAndRedraw(int id, Store store, bool fullRedraw) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     store(inst->view.request);
     if (fullRedraw) MapSetRedrawLevel(kMapRedrawFull);
@@ -140,25 +143,21 @@ int SetFlagAndRedraw(int id, Store store, bool fullRedraw) {
 // A getter of the current view that fails with 1001 before the first redraw.
 template <class Read>
 int GetCurrent(int id, Read read) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = SelectDrawn(id);
     if (!inst) return 0;
-    if (!ViewReady(inst)) {
-        MapStoreResult(kMapNotDrawn);
-        return 0;
-    }
     return read(inst->view.current);
 }
 
 // A flag getter: 0 without a code for an unknown map or before the first redraw.
 template <class Read>
 int GetFlag(int id, Read read) {
-    MapInstance* inst = Select(id, 0);
+    MapInstance* inst = MapSelect(id, 0);
     if (!inst || !ViewReady(inst)) return 0;
     return read(inst->view.current);
 }
 
 int WidgetHitCheck(int id, int tile, int x, int y) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     const MapViewSettings& cur = inst->view.current;
     std::int32_t visible = tile == kMapWidgetDirection ? cur.directionVisible : cur.scaleVisible;
@@ -171,12 +170,8 @@ int WidgetHitCheck(int id, int tile, int x, int y) {
 // ---- Centre, direction, scale ---------------------------------------------------------------
 
 OVMAP_EXPORT int OVMapGetCenter(int id, char* lon, char* lat) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = SelectDrawn(id);
     if (!inst) return 0;
-    if (!ViewReady(inst)) {
-        MapStoreResult(kMapNotDrawn);
-        return 0;
-    }
     if (lon == nullptr || lat == nullptr) return 0;
     FormatPosition(AbsolutePoint{inst->view.current.centreX, inst->view.current.centreY}, lon,
                    lat);
@@ -184,7 +179,7 @@ OVMAP_EXPORT int OVMapGetCenter(int id, char* lon, char* lat) {
 }
 
 OVMAP_EXPORT int OVMapSetCenter(int id, const char* lon, const char* lat) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     AbsolutePoint p{};
     if (!ParseServicePosition(lon, lat, &p)) {
@@ -279,13 +274,13 @@ OVMAP_EXPORT int OVMapSetMeshCode(int id, int mode) {
 }
 
 OVMAP_EXPORT int OVMapGetMeshGrid(int id) {
-    MapInstance* inst = Select(id, 0);
+    MapInstance* inst = MapSelect(id, 0);
     if (!inst || !ViewReady(inst)) return -1;
     return inst->view.current.meshGrid;
 }
 
 OVMAP_EXPORT int OVMapGetMeshCode(int id) {
-    MapInstance* inst = Select(id, 0);
+    MapInstance* inst = MapSelect(id, 0);
     if (!inst || !ViewReady(inst)) return -1;
     return inst->view.current.meshCode;
 }
@@ -293,12 +288,8 @@ OVMAP_EXPORT int OVMapGetMeshCode(int id) {
 // ---- Home -----------------------------------------------------------------------------------
 
 OVMAP_EXPORT int OVMapGetHome(int id, char* lon, char* lat) {
-    MapInstance* inst = Select(id, 0);
+    MapInstance* inst = SelectDrawn(id, 0);
     if (!inst) return 0;
-    if (!ViewReady(inst)) {
-        MapStoreResult(kMapNotDrawn);
-        return 0;
-    }
     const MapViewSettings& cur = inst->view.current;
     if (cur.homeX == 0 || cur.homeY == 0) {
         MapStoreResult(kMapNoHome);
@@ -318,7 +309,7 @@ OVMAP_EXPORT int OVMapSetHome(int id, const char* lon, const char* lat) {
 }
 
 OVMAP_EXPORT int OVMapSetHomeVisible(int id, int flag) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     inst->view.request.homeVisible = flag;
     if (!PlaceHome(inst, flag)) {
@@ -340,12 +331,12 @@ OVMAP_EXPORT int OVMapSetHomePosition(int id, const char* lon, const char* lat) 
 // ---- Scrolling and jumping ------------------------------------------------------------------
 
 OVMAP_EXPORT int OVMapGetScrollWidth(int id) {
-    MapInstance* inst = Select(id, 0);
+    MapInstance* inst = MapSelect(id, 0);
     return inst ? inst->view.scrollWidth : 0;
 }
 
 OVMAP_EXPORT int OVMapSetScrollWidth(int id, int width) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     if (width < 0 || width > kMaxScrollWidth) {
         MapStoreResult(kMapBadScrollWidth);
@@ -356,7 +347,7 @@ OVMAP_EXPORT int OVMapSetScrollWidth(int id, int width) {
 }
 
 OVMAP_EXPORT int OVMapScroll(int id, int direction) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     if (direction < 0 || direction > 7) {
         MapStoreResult(kMapBadDirection);
@@ -388,7 +379,7 @@ OVMAP_EXPORT int OVMapJumpEx(int id, const char* lon, const char* lat, int step,
 
 OVMAP_EXPORT int OVMapDrawRange(int id, const char* lon, const char* lat, int rangeMetres,
                                 int stepMetres, int flag) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     if (flag == 0) {
         RangeRingsClear();
@@ -411,12 +402,8 @@ OVMAP_EXPORT int OVMapDrawRange(int id, const char* lon, const char* lat, int ra
 // ---- Conversions ----------------------------------------------------------------------------
 
 OVMAP_EXPORT int OVMapBearingToWin(int id, const char* lon, const char* lat, int* x, int* y) {
-    MapInstance* inst = Select(id, 0);
+    MapInstance* inst = SelectDrawn(id, 0);
     if (!inst) return 0;
-    if (!ViewReady(inst)) {
-        MapStoreResult(kMapNotDrawn);
-        return 0;
-    }
     AbsolutePoint p{};
     MapDot w{};
     if (!ParsePosition(lon, lat, &p) || !MapAbsToWindow(&p, &w)) {
@@ -433,12 +420,8 @@ OVMAP_EXPORT int OVMapBearingToWin(int id, const char* lon, const char* lat, int
 }
 
 OVMAP_EXPORT int OVMapWinToBearing(int id, int x, int y, char* lon, char* lat) {
-    MapInstance* inst = Select(id, 0);
+    MapInstance* inst = SelectDrawn(id, 0);
     if (!inst) return 0;
-    if (!ViewReady(inst)) {
-        MapStoreResult(kMapNotDrawn);
-        return 0;
-    }
     int result = 1;
     const MapDot w{x, y};
     if (!InDrawnArea(inst, w)) {
@@ -456,7 +439,7 @@ OVMAP_EXPORT int OVMapWinToBearing(int id, int x, int y, char* lon, char* lat) {
 }
 
 OVMAP_EXPORT int OVMapGetViewRect(int id, char* lon1, char* lat1, char* lon2, char* lat2) {
-    MapInstance* inst = Select(id, 0);
+    MapInstance* inst = MapSelect(id, 0);
     if (!inst || !ViewReady(inst)) return 0;
     if (!lon1 || !lat1 || !lon2 || !lat2) return 0;
     const MapSurface& s = inst->surface;
@@ -479,7 +462,7 @@ OVMAP_EXPORT int OVMapGetViewRect(int id, char* lon1, char* lat1, char* lon2, ch
 // ---- Dragging the map -----------------------------------------------------------------------
 
 OVMAP_EXPORT int OVMapMoveStart(int id, int x, int y) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst || !ViewReady(inst)) return 0;
     inst->surface.dragStart = MapDot{x, y};
     inst->surface.dragNow = MapDot{x, y};
@@ -490,7 +473,7 @@ OVMAP_EXPORT int OVMapMoveStart(int id, int x, int y) {
 }
 
 OVMAP_EXPORT int OVMapMove(int id, int x, int y) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst || !ViewReady(inst)) return 0;
     MapDot& now = inst->surface.dragNow;
     if (now.x == x && now.y == y) return 1;
@@ -499,7 +482,7 @@ OVMAP_EXPORT int OVMapMove(int id, int x, int y) {
 }
 
 OVMAP_EXPORT int OVMapMoveStop(int id, int x, int y) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst || !ViewReady(inst)) return 0;
     const MapSurface& s = inst->surface;
     const MapDot centre{s.dragStart.x - x + s.formWidth / 2, s.dragStart.y - y + s.formHeight / 2};
@@ -528,32 +511,32 @@ OVMAP_EXPORT int OVMapScaleHitCheck(int id, int x, int y) {
 }
 
 OVMAP_EXPORT int OVMapDirMoveStart(int id, int x, int y) {
-    if (!Select(id)) return 0;
+    if (!MapSelect(id)) return 0;
     return WidgetDragStart(kMapWidgetDirection, x, y);
 }
 OVMAP_EXPORT int OVMapScaleMoveStart(int id, int x, int y) {
-    if (!Select(id)) return 0;
+    if (!MapSelect(id)) return 0;
     return WidgetDragStart(kMapWidgetScaleBar, x, y);
 }
 
 OVMAP_EXPORT int OVMapDirMove(int id, int x, int y) {
-    if (!Select(id)) return 0;
+    if (!MapSelect(id)) return 0;
     if (WidgetDragMove(kMapWidgetDirection, x, y) > 0) MapDrawView();
     return 1;
 }
 OVMAP_EXPORT int OVMapScaleMove(int id, int x, int y) {
-    if (!Select(id)) return 0;
+    if (!MapSelect(id)) return 0;
     if (WidgetDragMove(kMapWidgetScaleBar, x, y) > 0) MapDrawView();
     return 1;
 }
 
 OVMAP_EXPORT int OVMapDirMoveStop(int id, int x, int y) {
-    if (!Select(id)) return 0;
+    if (!MapSelect(id)) return 0;
     if (WidgetDragStop(kMapWidgetDirection, x, y) == 1) MapDrawView();
     return 1;
 }
 OVMAP_EXPORT int OVMapScaleMoveStop(int id, int x, int y) {
-    if (!Select(id)) return 0;
+    if (!MapSelect(id)) return 0;
     if (WidgetDragStop(kMapWidgetScaleBar, x, y) == 1) MapDrawView();
     return 1;
 }
@@ -561,17 +544,17 @@ OVMAP_EXPORT int OVMapScaleMoveStop(int id, int x, int y) {
 // ---- The drawn area -------------------------------------------------------------------------
 
 OVMAP_EXPORT int OVMapGetFormStart(int id, int* x, int* y) {
-    if (!Select(id, kMapFormUnknownId)) return 0;
+    if (!MapSelect(id, kMapFormUnknownId)) return 0;
     return MapSurfaceGetFormStart(x, y);
 }
 
 OVMAP_EXPORT int OVMapGetFormSize(int id, int* width, int* height) {
-    if (!Select(id, kMapFormUnknownId)) return 0;
+    if (!MapSelect(id, kMapFormUnknownId)) return 0;
     return MapSurfaceGetFormSize(width, height);
 }
 
 OVMAP_EXPORT int OVMapSetFormStart(int id, int x, int y) {
-    if (!Select(id, kMapFormUnknownId)) return 0;
+    if (!MapSelect(id, kMapFormUnknownId)) return 0;
     if (!MapSurfaceSetFormStart(x, y)) {
         MapStoreResult(kMapFormNotSet);
         return 0;
@@ -581,7 +564,7 @@ OVMAP_EXPORT int OVMapSetFormStart(int id, int x, int y) {
 }
 
 OVMAP_EXPORT int OVMapSetFormSize(int id, int width, int height) {
-    if (!Select(id, kMapFormUnknownId)) return 0;
+    if (!MapSelect(id, kMapFormUnknownId)) return 0;
     if (!MapSurfaceResize(width, height)) {
         MapStoreResult(kMapFormNotSet);
         return 0;
@@ -591,13 +574,13 @@ OVMAP_EXPORT int OVMapSetFormSize(int id, int width, int height) {
 }
 
 OVMAP_EXPORT int OVMapSetPrint(int id, int flag) {
-    if (!Select(id, 0)) return 0;
+    if (!MapSelect(id, 0)) return 0;
     MapSurfaceSetPrintCopy(flag);
     return 1;
 }
 
 OVMAP_EXPORT plat::Dc* OVMapGetDC(int id, int* x, int* y, int* width, int* height) {
-    if (!Select(id, 0)) return nullptr;
+    if (!MapSelect(id, 0)) return nullptr;
     return MapSurfacePrintContext(x, y, width, height);
 }
 
@@ -606,14 +589,14 @@ OVMAP_EXPORT plat::Dc* OVMapGetDC(int id, int* x, int* y, int* width, int* heigh
 namespace {
 
 int GetFont(int id, plat::LogFont* out, plat::LogFont MapDrawContext::*font) {
-    MapInstance* inst = Select(id, 0);
+    MapInstance* inst = MapSelect(id, 0);
     if (!inst || out == nullptr) return 0;
     *out = inst->draw.*font;
     return 1;
 }
 
 int SetFont(int id, const plat::LogFont* in, plat::LogFont MapDrawContext::*font) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id);
     if (!inst || in == nullptr) return 0;
     plat::LogFont& lf = inst->draw.*font;
     lf = *in;

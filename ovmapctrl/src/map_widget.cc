@@ -189,20 +189,6 @@ constexpr std::int32_t kCodeViewMaxDenominator = 200000;
 constexpr int kSecondaryMeshRow = 2;
 constexpr int kRegionalSecondaryRow = 9;
 
-// The font of a text figure without one of its own.
-plat::LogFont FigureDefaultFont() {
-    plat::LogFont lf{};
-    lf.height = -16;
-    lf.weight = 400;
-    lf.charSet = 128;
-    lf.outPrecision = 3;
-    lf.clipPrecision = 2;
-    lf.quality = 1;
-    lf.pitchAndFamily = 0x32;
-    plat::Cp932Copy(lf.faceName, sizeof lf.faceName, plat::Sjis("ＭＳ Ｐゴシック"));
-    return lf;
-}
-
 // A text figure at a position: centred on it, unframed, in the colour; nothing when the
 // position lies outside the view.
 void FigureText(const AbsolutePoint& p, std::int32_t colour, const char* text) {
@@ -431,7 +417,7 @@ void MeshCodeDrawView() {
     const GeoRect v = DrawPassViewRect();
     const std::int32_t colour = GridColour(inst);
     const std::int64_t s = g->size;
-    plat::Font old = surface->dc->SelectFont(plat::Font::Create(FigureDefaultFont()));
+    plat::Font old = surface->dc->SelectFont(plat::Font::Create(MapDefaultFont()));
     for (std::int64_t i = (std::int64_t(v.left) - g->originX) / s;
          i <= (std::int64_t(v.right) - g->originX) / s; ++i) {
         for (std::int64_t j = (std::int64_t(v.top) - g->originY) / s;

@@ -1,6 +1,7 @@
 #include "mesh_draw.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct PassState {
     int roadLevel = 0;
     int roadPass = 0;
     MeshPointBuffer points;
+    std::optional<plat::Font> addressFont;  // the map's address font, made once for the pass
 };
 PassState g_pass;
 
@@ -256,7 +258,7 @@ void DrawName(const MeshName& n) {
     const bool small = nameClass < kNameClassSmallFont;
     plat::Dc* dc = g_pass.inst->surface.dc.get();
     plat::Font previous;
-    if (small && dc) previous = dc->SelectFont(plat::Font::Create(g_pass.inst->draw.addressFont));
+    if (small && dc) previous = dc->SelectFont(*g_pass.addressFont);
     DrawFramedText(&record, at.x, at.y, style, std::int32_t(n.text.size()), n.text.data());
     if (small && dc) dc->SelectFont(previous);
 }
@@ -267,11 +269,13 @@ void MeshPassBegin() {
     MapInstance* inst = MapCurrentInstance();
     g_pass.inst = inst;
     g_pass.style = StyleViewOf(inst->draw.next, &inst->draw.viewTable);
+    g_pass.addressFont = plat::Font::Create(inst->draw.addressFont);
     DrawPassBegin(&inst->draw.next);
 }
 
 void MeshPassEnd() {
     DrawPassEnd();
+    g_pass.addressFont.reset();
     g_pass.inst = nullptr;
 }
 

@@ -433,10 +433,8 @@ namespace {
 // The sample of a symbol item is clipped to this many dots square at the device context's origin.
 constexpr int kSampleCell = 34;
 
-MapInstance* Select(int id) { return MapSelectInstance(id) ? MapCurrentInstance() : nullptr; }
-
 ViewTable* SelectTable(int id) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id, 0);
     return inst ? &inst->draw.viewTable : nullptr;
 }
 
@@ -455,7 +453,7 @@ OVMAP_EXPORT int OVMapGetDefaultViewSymbol(int id, int kind, int item, int* visi
 }
 
 OVMAP_EXPORT int OVMapSetViewSymbol(int id, int kind, int item, int visible, int large) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id, 0);
     if (!inst) return 0;
     bool used = false;
     if (!ViewSetSymbol(&inst->draw.viewTable, kind, item, visible, large, &used)) return 0;
@@ -565,24 +563,24 @@ OVMAP_EXPORT int OVMapDefaultViewGaiku(int id, int kind, int item, int mask) {
 }
 
 OVMAP_EXPORT int OVMapGetGaikuType(int id) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id, 0);
     return inst ? inst->view.current.blockType : 0;
 }
 
 OVMAP_EXPORT int OVMapSetGaikuType(int id, int type) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id, 0);
     if (!inst) return 0;
     inst->view.request.blockType = type;
     return 1;
 }
 
 OVMAP_EXPORT int OVMapGetRoadType(int id) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id, 0);
     return inst ? inst->view.request.roadType : -1;
 }
 
 OVMAP_EXPORT int OVMapSetRoadType(int id, int type) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id, 0);
     if (!inst) return 0;
     // The road style tables exist for one-pass (0) and layered (1) drawing only.
     if (type != 0 && type != 1) {
@@ -594,12 +592,12 @@ OVMAP_EXPORT int OVMapSetRoadType(int id, int type) {
 }
 
 OVMAP_EXPORT int OVMapGetRoadMapType(int id) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id, 0);
     return inst ? inst->view.request.roadMapType : -1;
 }
 
 OVMAP_EXPORT int OVMapSetRoadMapType(int id, int type) {
-    MapInstance* inst = Select(id);
+    MapInstance* inst = MapSelect(id, 0);
     if (!inst || type < 0 || type > 2) return 0;
     inst->view.request.roadMapType = type;
     MapSetRedrawLevel(kMapRedrawFull);

@@ -87,14 +87,6 @@ AbsolutePoint Parse(const char* lon, const char* lat) {
     return p;
 }
 
-MapInstance* Select(int id) {
-    if (!MapSelectInstance(id)) {
-        MapStoreResult(kMapUnknownId);
-        return nullptr;
-    }
-    return MapCurrentInstance();
-}
-
 }  // namespace
 
 void BackPicturesForget(const MapSurface* surface) { Lists().erase(surface); }
@@ -138,7 +130,7 @@ void BackPicturesDraw() {
 
 OVMAP_EXPORT int OVMapAddBackBitmap(int id, const char* fileName, const char* lon1,
                                     const char* lat1, const char* lon2, const char* lat2) {
-    if (!Select(id)) return 0;
+    if (!MapSelect(id)) return 0;
     if (fileName == nullptr || lon1 == nullptr || lat1 == nullptr || lon2 == nullptr ||
         lat2 == nullptr) {
         return 0;
@@ -174,7 +166,7 @@ OVMAP_EXPORT int OVMapAddBackBitmap(int id, const char* fileName, const char* lo
 }
 
 OVMAP_EXPORT int OVMapRemoveBackPicture(int id, int pictureId) {
-    if (!Select(id)) return 0;
+    if (!MapSelect(id)) return 0;
     if (BackPictureList* list = CurrentList()) {
         for (auto it = list->pictures.begin(); it != list->pictures.end(); ++it) {
             if (it->id == pictureId) {
@@ -189,7 +181,7 @@ OVMAP_EXPORT int OVMapRemoveBackPicture(int id, int pictureId) {
 }
 
 OVMAP_EXPORT int OVMapClearBackPicture(int id) {
-    if (!Select(id)) return 0;
+    if (!MapSelect(id)) return 0;
     if (BackPictureList* list = CurrentList()) {
         list->pictures.clear();
         list->count = 0;
