@@ -82,7 +82,8 @@ public:
     const LastError& LastErr() const { return lastErr_; }
     void ClearLastErr();
     void SetLastErr(plat::SCODE sc, std::int32_t messageId, const char* text);
-    void RaiseMapError();
+    // Records the engine's last result (which reading clears) as a map error; returns it.
+    std::int32_t RaiseMapError();
     // A member whose behaviour this control does not offer: records the failure.
     void NotAvailable();
     [[noreturn]] void ThrowNotAvailable();
