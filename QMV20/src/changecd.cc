@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/drives.h"
@@ -41,11 +42,8 @@ std::string Unescape(const std::string& field) {
     return out;
 }
 
-std::string Normal(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
-    if (ec) p = std::filesystem::path(path).lexically_normal();
-    std::string s = p.string();
+// A path without its trailing slashes (the root stays "/").
+std::string WithoutTrailingSlash(std::string s) {
     while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
 }
@@ -53,14 +51,20 @@ std::string Normal(const std::string& path) {
 }  // namespace
 
 std::string MountedDevice(const std::string& folder, const std::string& mountTable) {
-    const std::string want = Normal(folder);
+    // The kernel lists mount folders resolved, so only the folder asked for is resolved; each
+    // listed folder is only tidied.
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) resolved = std::filesystem::path(folder).lexically_normal();
+    const std::string want = WithoutTrailingSlash(resolved.string());
     std::istringstream in(mountTable);
     std::string line, device;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string dev, dir;
         if (!(fields >> dev >> dir)) continue;
-        if (Normal(Unescape(dir)) == want) device = Unescape(dev);
+        const std::filesystem::path listed(Unescape(dir));
+        if (WithoutTrailingSlash(listed.lexically_normal().string()) == want) device = Unescape(dev);
     }
     return device;
 }
@@ -70,26 +74,21 @@ void CQMV20Ctrl::ChangeCD() {
     const std::string cannot =
         Sjis("イジェクトできません。手動でCD-ROMを取り出してから交換して下さい。");
 
-    const DWORD drives = GetLogicalDrives();
-    char letter = 0;
-    for (int i = 0; i < 26 && letter == 0; ++i) {
-        if ((drives & (DWORD{1} << i)) == 0) continue;
-        const char root[] = {static_cast<char>('a' + i), ':', '\\', '\0'};
-        if (GetDriveType(root) == DRIVE_CDROM) letter = static_cast<char>('A' + i);
+    std::optional<DriveMapping> cdrom;
+    for (char letter = 'A'; letter <= 'Z' && !cdrom; ++letter) {
+        auto m = GetDriveMapping(letter);
+        if (m && m->type == DRIVE_CDROM) cdrom = std::move(m);
     }
-    if (letter == 0) {
+    if (!cdrom) {
         MessageBox(Window(), cannot, caption, MB_OK);
         return;
     }
 
     // The drive's device: what is mounted on its folder.
-    std::string device;
-    if (auto m = GetDriveMapping(letter)) {
-        std::ifstream mounts("/proc/self/mounts");
-        std::stringstream table;
-        table << mounts.rdbuf();
-        device = MountedDevice(m->folder, table.str());
-    }
+    std::ifstream mounts("/proc/self/mounts");
+    std::stringstream table;
+    table << mounts.rdbuf();
+    const std::string device = MountedDevice(cdrom->folder, table.str());
     const int fd = device.empty() || device[0] != '/'
                        ? -1
                        : ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -77,14 +77,20 @@ Member Unavailable(const char* name, DISPID id, const char* types,
 // U(name, id, result, parameter types, parameter names...)
 #define U(name, id, r, types, ...) Unavailable<sizeof(types) - 1, r>(name, id, types, {__VA_ARGS__})
 
-Variant Make(bool v) { return Variant::Bool(v); }
-Variant Make(std::int32_t v) { return Variant::I4(v); }
-Variant Make(const std::string& v) { return Variant::Text(v); }
+template <class T>
+struct FieldType;
+template <class T>
+struct FieldType<T P::*> {
+    using type = T;
+};
+
+template <auto F>
+using FieldTraits = detail::ResultTraits<typename FieldType<decltype(F)>::type>;
 
 template <auto F>
 HRESULT GetField(DispatchObject* self, CallArgs& args, Variant* result, std::uint32_t*) {
     if (args.count() != 0) return DISP_E_BADPARAMCOUNT;
-    if (result) *result = Make(Ctrl(self)->props().*F);
+    if (result) *result = FieldTraits<F>::Make(Ctrl(self)->props().*F);
     return S_OK;
 }
 
@@ -98,31 +104,16 @@ HRESULT PutUnavailable(DispatchObject* self, CallArgs& args, Variant*, std::uint
     Ctrl(self)->ThrowNotAvailable();
 }
 
-template <class T>
-constexpr VARTYPE VtOf() {
-    if constexpr (std::is_same_v<T, bool>) return VT_BOOL;
-    else if constexpr (std::is_same_v<T, std::int32_t>) return VT_I4;
-    else return VT_BSTR;
-}
-
-template <class T>
-struct FieldType;
-template <class T>
-struct FieldType<T P::*> {
-    using type = T;
-};
-
 // A persisted property: its getter reads the stored value; its setter is not offered.
 template <auto F>
 Member Stored(const char* name, DISPID id) {
-    using T = typename FieldType<decltype(F)>::type;
     Member m;
     m.name = name;
     m.id = id;
     m.get = &GetField<F>;
     m.put = &PutUnavailable;
-    m.result = VtOf<T>();
-    m.putParams = {VtOf<T>()};
+    m.result = FieldTraits<F>::kType;
+    m.putParams = {FieldTraits<F>::kType};
     return m;
 }
 

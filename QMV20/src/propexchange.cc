@@ -1,6 +1,7 @@
 // The persisted properties of the map view control, exchanged in their order.
 #include <cstring>
 
+#include "ctrl_util.h"
 #include "ovmapctrl/server.h"
 #include "ovmapctrl/source.h"
 #include "platform/pictobj.h"
@@ -13,12 +14,6 @@ using namespace plat;
 
 namespace {
 
-FontDesc DefaultFont(std::int64_t sizeCy) {
-    return FontDesc{Sjis("ＭＳ ゴシック"), sizeCy, 400, 1, false, false, false};
-}
-
-std::string Text(const char* buf, std::size_t size) { return std::string(buf, strnlen(buf, size)); }
-
 // The most user pictures a property set may ask for.
 constexpr std::int32_t kMaxUserPictures = 4096;
 
@@ -29,24 +24,26 @@ void CQMV20Ctrl::DoPropExchange(PropExchange& px) {
     std::uint32_t version = 0;
     px.Version(version, 0x00020000);
 
+    // The defaults are those of a new control.
+    const Props d{};
     Props& p = p_;
-    px.Bool("ToolboxVisible", p.toolboxVisible, false);
-    px.Bool("MacroMapEnabled", p.macroMapEnabled, true);
-    px.Bool("FindEnabled", p.findEnabled, true);
-    px.Bool("SetEnabled", p.setEnabled, true);
-    px.Bool("PrintEnabled", p.printEnabled, true);
-    px.Bool("MapActionEnabled", p.mapActionEnabled, false);
-    px.Bool("MapActionEnabledR", p.mapActionEnabledR, false);
-    px.Bool("PinActionEnabled", p.pinActionEnabled, false);
-    px.Bool("PinActionEnabledR", p.pinActionEnabledR, false);
-    px.Bool("PinActionListShow", p.pinActionListShow, true);
-    px.Bool("LayerAbove", p.layerAbove, false);
-    px.Long("ToolBoxPoint", p.toolboxPoint, 0);
-    px.Long("MapScroll", p.mapScroll, 0);
-    px.Long("ScrollWidth", p.scrollWidth, 10);
-    px.Long("MousePointer", p.mousePointer, 0);
-    px.Long("MapScale", p.mapScale, 0);
-    px.Long("DetailedRoadMap", p.detailedRoadMap, 0);
+    px.Bool("ToolboxVisible", p.toolboxVisible, d.toolboxVisible);
+    px.Bool("MacroMapEnabled", p.macroMapEnabled, d.macroMapEnabled);
+    px.Bool("FindEnabled", p.findEnabled, d.findEnabled);
+    px.Bool("SetEnabled", p.setEnabled, d.setEnabled);
+    px.Bool("PrintEnabled", p.printEnabled, d.printEnabled);
+    px.Bool("MapActionEnabled", p.mapActionEnabled, d.mapActionEnabled);
+    px.Bool("MapActionEnabledR", p.mapActionEnabledR, d.mapActionEnabledR);
+    px.Bool("PinActionEnabled", p.pinActionEnabled, d.pinActionEnabled);
+    px.Bool("PinActionEnabledR", p.pinActionEnabledR, d.pinActionEnabledR);
+    px.Bool("PinActionListShow", p.pinActionListShow, d.pinActionListShow);
+    px.Bool("LayerAbove", p.layerAbove, d.layerAbove);
+    px.Long("ToolBoxPoint", p.toolboxPoint, d.toolboxPoint);
+    px.Long("MapScroll", p.mapScroll, d.mapScroll);
+    px.Long("ScrollWidth", p.scrollWidth, d.scrollWidth);
+    px.Long("MousePointer", p.mousePointer, d.mousePointer);
+    px.Long("MapScale", p.mapScale, d.mapScale);
+    px.Long("DetailedRoadMap", p.detailedRoadMap, d.detailedRoadMap);
 
     // The data path: the engine's, or the one it finds; a stored path that does not hold the
     // data set gives way to the one the engine finds.
@@ -64,37 +61,37 @@ void CQMV20Ctrl::DoPropExchange(PropExchange& px) {
     // data path.
     px.String("FindDataDir", p.findDataDir, p.mapDir);
 
-    px.String("CenterX", p.centerX, "E139.4535129");
-    px.String("CenterY", p.centerY, "N35.4045044");
-    px.String("HomeX", p.homeX, "E139.4535129");
-    px.String("HomeY", p.homeY, "N35.4045044");
-    px.Long("Dir", p.dir, 0);
-    px.Long("DirEx", p.dirEx, 0);
-    px.Bool("DirVisible", p.dirVisible, true);
-    px.Bool("ScaleVisible", p.scaleVisible, true);
-    px.Bool("DrawText", p.drawText, false);
-    px.Bool("HomeVisible", p.homeVisible, true);
-    px.Bool("AutoCommentDisp", p.autoCommentDisp, true);
-    px.Bool("MapShadowVisible", p.mapShadowVisible, true);
-    px.String("FindPrefList", p.findPrefList, "");
+    px.String("CenterX", p.centerX, d.centerX);
+    px.String("CenterY", p.centerY, d.centerY);
+    px.String("HomeX", p.homeX, d.homeX);
+    px.String("HomeY", p.homeY, d.homeY);
+    px.Long("Dir", p.dir, d.dir);
+    px.Long("DirEx", p.dirEx, d.dirEx);
+    px.Bool("DirVisible", p.dirVisible, d.dirVisible);
+    px.Bool("ScaleVisible", p.scaleVisible, d.scaleVisible);
+    px.Bool("DrawText", p.drawText, d.drawText);
+    px.Bool("HomeVisible", p.homeVisible, d.homeVisible);
+    px.Bool("AutoCommentDisp", p.autoCommentDisp, d.autoCommentDisp);
+    px.Bool("MapShadowVisible", p.mapShadowVisible, d.mapShadowVisible);
+    px.String("FindPrefList", p.findPrefList, d.findPrefList);
     px.Long("MapScaleEx", mapScaleEx_, 12800000);
     pinFont_.Exchange(px, "PinFont", DefaultFont(90000));
     mapFont_.Exchange(px, "MapFont", DefaultFont(90000));
     px.Bool("ErrorDialogShow", errorDialogShow_, true);
     px.Bool("FindPositionMarkVisible", findPositionMarkVisible_, true);
-    px.Bool("MapServerUsed", p.mapServerUsed, false);
-    px.String("MapServerURL", p.mapServerURL, "");
-    px.String("MapDownloadDir", p.mapDownloadDir, "C:\\");
-    px.Bool("MapDataCacheUsed", p.mapDataCacheUsed, false);
+    px.Bool("MapServerUsed", p.mapServerUsed, d.mapServerUsed);
+    px.String("MapServerURL", p.mapServerURL, d.mapServerURL);
+    px.String("MapDownloadDir", p.mapDownloadDir, d.mapDownloadDir);
+    px.Bool("MapDataCacheUsed", p.mapDataCacheUsed, d.mapDataCacheUsed);
     addressFont_.Exchange(px, "AddressFont", DefaultFont(80000));
-    px.Bool("MapDataDownloadEnabled", p.mapDataDownloadEnabled, true);
-    px.Long("MapDownloadData", p.mapDownloadData, 0);
-    px.Bool("MapProxyNameUsed", p.mapProxyNameUsed, false);
-    px.String("MapProxyName", p.mapProxyName, "");
-    px.String("TrfServerURL", p.trfServerURL, "");
-    px.Bool("TrfServerUsed", p.trfServerUsed, false);
-    px.Bool("TrfProxyNameUsed", p.trfProxyNameUsed, false);
-    px.String("TrfProxyName", p.trfProxyName, "");
+    px.Bool("MapDataDownloadEnabled", p.mapDataDownloadEnabled, d.mapDataDownloadEnabled);
+    px.Long("MapDownloadData", p.mapDownloadData, d.mapDownloadData);
+    px.Bool("MapProxyNameUsed", p.mapProxyNameUsed, d.mapProxyNameUsed);
+    px.String("MapProxyName", p.mapProxyName, d.mapProxyName);
+    px.String("TrfServerURL", p.trfServerURL, d.trfServerURL);
+    px.Bool("TrfServerUsed", p.trfServerUsed, d.trfServerUsed);
+    px.Bool("TrfProxyNameUsed", p.trfProxyNameUsed, d.trfProxyNameUsed);
+    px.String("TrfProxyName", p.trfProxyName, d.trfProxyName);
 
     // The user pictures: a count, then one key per picture.
     std::int32_t n = static_cast<std::int32_t>(pictures_.size());
@@ -112,11 +109,11 @@ void CQMV20Ctrl::DoPropExchange(PropExchange& px) {
     OVMapSetProxyName(p.mapProxyName.c_str());
 
     // Server accounts: the passwords are read from older sets, never written.
-    px.String("MapServerUserID", p.mapServerUserID, "");
+    px.String("MapServerUserID", p.mapServerUserID, d.mapServerUserID);
     OVMapSetUserID(p.mapServerUserID.c_str());
     if (px.IsLoading()) px.Secret("MapServerPassword", p.mapServerPassword);
     OVMapSetPassword(p.mapServerPassword.c_str());
-    px.String("TrfServerUserID", p.trfServerUserID, "");
+    px.String("TrfServerUserID", p.trfServerUserID, d.trfServerUserID);
     if (px.IsLoading()) px.Secret("TrfServerPassword", p.trfServerPassword);
 }
 

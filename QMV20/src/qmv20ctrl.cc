@@ -3,8 +3,8 @@
 #include "qmv20/qmv20ctrl.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include "ctrl_util.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/source.h"
 #include "ovmapctrl/style.h"
@@ -59,9 +59,11 @@ void CQMV20Ctrl::SetLastErr(SCODE sc, std::int32_t messageId, const char* text) 
     lastErr_.text = text ? std::string(text) : MessageText(messageId);
 }
 
-void CQMV20Ctrl::RaiseMapError() {
+std::int32_t CQMV20Ctrl::RaiseMapError() {
+    const std::int32_t result = OVMapGetResult();
     ClearLastErr();
-    SetLastErr(kScMapError, ResultToStringID(OVMapGetResult()), nullptr);
+    SetLastErr(kScMapError, ResultToStringID(result), nullptr);
+    return result;
 }
 
 // Members whose behaviour this control does not offer fail as an engine failure without a
@@ -81,7 +83,7 @@ std::int32_t CQMV20Ctrl::GetLastErr(std::string* text) {
 }
 
 std::int32_t CQMV20Ctrl::GetLastErrVbs(Variant* text) {
-    *text = Variant::Str(detail::BstrOfCp932(lastErr_.text));
+    *text = Variant::Text(lastErr_.text);
     return lastErr_.messageId;
 }
 
@@ -117,9 +119,7 @@ int CQMV20Ctrl::OnCreate(const CREATESTRUCT& cs) {
     if (id <= 0) {
         // The control never runs without its map: the creation fails, and the engine's result
         // stays in the last-error record.
-        int result = OVMapGetResult();
-        ClearLastErr();
-        SetLastErr(kScMapError, ResultToStringID(result), nullptr);
+        const std::int32_t result = RaiseMapError();
         std::fprintf(stderr,
                      "QMV20: the map engine refused a map instance for the control window "
                      "(result %d)\n",
@@ -192,10 +192,10 @@ void CQMV20Ctrl::OnDestroy() {
 void CQMV20Ctrl::ReadViewRect(std::string& x1, std::string& y1, std::string& x2, std::string& y2) {
     char b[4][16] = {};
     OVMapGetViewRect(mapId_, b[0], b[1], b[2], b[3]);
-    x1.assign(b[0], strnlen(b[0], sizeof b[0]));
-    y1.assign(b[1], strnlen(b[1], sizeof b[1]));
-    x2.assign(b[2], strnlen(b[2], sizeof b[2]));
-    y2.assign(b[3], strnlen(b[3], sizeof b[3]));
+    x1 = Text(b[0], sizeof b[0]);
+    y1 = Text(b[1], sizeof b[1]);
+    x2 = Text(b[2], sizeof b[2]);
+    y2 = Text(b[3], sizeof b[3]);
 }
 
 void CQMV20Ctrl::OnDraw(Dc& dc, const Rect&, const Rect&) {
@@ -218,8 +218,8 @@ void CQMV20Ctrl::OnDraw(Dc& dc, const Rect&, const Rect&) {
     ReadViewRect(x1, y1, x2, y2);
     char cx[16] = {}, cy[16] = {};
     if (OVMapGetCenter(mapId_, cx, cy)) {
-        p_.centerX.assign(cx, strnlen(cx, sizeof cx));
-        p_.centerY.assign(cy, strnlen(cy, sizeof cy));
+        p_.centerX = Text(cx, sizeof cx);
+        p_.centerY = Text(cy, sizeof cy);
     }
     std::int32_t step = OVMapGetScale(mapId_);
     FireEvent(kEvRedrawComplete, x1, y1, x2, y2, p_.centerX, p_.centerY, step, std::int32_t{0});

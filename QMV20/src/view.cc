@@ -3,8 +3,8 @@
 // redrawing; and the start of a download of missing map data.
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
+#include "ctrl_util.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/server.h"
 #include "ovmapctrl/source.h"
@@ -20,13 +20,6 @@ namespace qmv20 {
 using namespace plat;
 
 namespace {
-
-std::string Text(const char* buf, std::size_t size) { return std::string(buf, strnlen(buf, size)); }
-
-// The default descriptions of the three fonts, the fallback of a font that cannot be read.
-FontDesc DefaultFont(std::int64_t sizeCy) {
-    return FontDesc{Sjis("ＭＳ ゴシック"), sizeCy, 400, 1, false, false, false};
-}
 
 // A number out-parameter of a script host: its value as a number when it holds one, else 0.
 std::int32_t NumberIn(const Variant* v) {
@@ -329,8 +322,8 @@ bool CQMV20Ctrl::WinToBearing(std::int32_t winX, std::int32_t winY, std::string*
 bool CQMV20Ctrl::WinToBearingVbs(std::int32_t winX, std::int32_t winY, Variant* x, Variant* y) {
     std::string sx, sy;
     const bool r = WinToBearing(winX, winY, &sx, &sy);
-    *x = Variant::Str(detail::BstrOfCp932(sx));
-    *y = Variant::Str(detail::BstrOfCp932(sy));
+    *x = Variant::Text(sx);
+    *y = Variant::Text(sy);
     return r;
 }
 
@@ -363,7 +356,7 @@ void CQMV20Ctrl::GetViewRectVbs(Variant* x1, Variant* y1, Variant* x2, Variant* 
     std::string s[4];
     GetViewRect(&s[0], &s[1], &s[2], &s[3]);
     Variant* out[4] = {x1, y1, x2, y2};
-    for (int i = 0; i < 4; ++i) *out[i] = Variant::Str(detail::BstrOfCp932(s[i]));
+    for (int i = 0; i < 4; ++i) *out[i] = Variant::Text(s[i]);
 }
 
 }  // namespace qmv20

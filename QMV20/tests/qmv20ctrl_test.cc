@@ -19,6 +19,7 @@
 #include "platform/testcontainer.h"
 #include "platform/text.h"
 #include "qmv20/qmv20ctrl.h"
+#include "qmv20_fixture.h"
 
 namespace {
 
@@ -250,41 +251,10 @@ const std::vector<std::pair<const char*, DISPID>> kEventIds = {
 {"MouseUp", -607},
 };
 
-class QMV20Test : public ::testing::Test {
+class QMV20Test : public qmv20_test::QMV20Fixture {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "qmv20-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(tmpl.data()));
-        dir = tmpl;
-        ::setenv("ORVANDEL_REGISTRY", (dir / "registry").c_str(), 1);
-        ::setenv("ORVANDEL_DRIVES", ("C=" + (dir / "c").string() + ":fixed").c_str(), 1);
-        fs::create_directories(dir / "c");
-        SetModalHook([this](ModalRequest& r) {
-            modal.push_back(r);
-            titles.push_back(r.dialog ? r.dialog->Title() : r.caption);
-            return IDOK;
-        });
-    }
-    void TearDown() override {
-        c.Close();
-        SetModalHook({});
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    // A control object of the core, placed in the container.
-    CQMV20Ctrl* Place() {
-        auto* ctrl = new CQMV20Ctrl;
-        IUnknown* u = ctrl->Unknown();
-        EXPECT_EQ(c.Attach(u), S_OK);
-        u->Release();
-        return ctrl;
-    }
+    QMV20Test() : QMV20Fixture("qmv20") {}
     std::string Utf8(const char* s) { return Sjis(s); }
-
-    fs::path dir;
-    TestContainer c;
-    std::vector<ModalRequest> modal;
-    std::vector<std::string> titles;
 };
 
 TEST_F(QMV20Test, RegistersThenCreatesByProgIdInAFreshProcess) {

@@ -27,6 +27,7 @@
 #include "platform/testcontainer.h"
 #include "platform/text.h"
 #include "qmv20/qmv20ctrl.h"
+#include "qmv20_fixture.h"
 
 namespace {
 
@@ -96,35 +97,20 @@ ProgramRun RunContainer(const std::string& args) {
     return r;
 }
 
-class QMV20ViewTest : public ::testing::Test {
+class QMV20ViewTest : public qmv20_test::QMV20Fixture {
 protected:
+    QMV20ViewTest() : QMV20Fixture("qmv20view") {}
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "qmv20view-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(tmpl.data()));
-        dir = tmpl;
-        fs::create_directories(dir / "c");
+        QMV20Fixture::SetUp();
+        if (HasFatalFailure()) return;
         fs::create_directories(dir / "empty");
         datakit::writeDataSet(datakit::sampleDataSet(), (dir / "data").string());
-        ::setenv("ORVANDEL_REGISTRY", (dir / "registry").c_str(), 1);
         UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "data").string() + ":cdrom");
-        SetModalHook([this](ModalRequest& r) {
-            modal.push_back(r);
-            return IDOK;
-        });
     }
-    void TearDown() override {
-        c.Close();
-        SetModalHook({});
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    void UseDrives(const std::string& table) { ::setenv("ORVANDEL_DRIVES", table.c_str(), 1); }
 
+    // A control placed in the container and initialised, new or from a bag.
     CQMV20Ctrl* Place(const PropertyBag* bag = nullptr) {
-        auto* ctrl = new CQMV20Ctrl;
-        IUnknown* u = ctrl->Unknown();
-        EXPECT_EQ(c.Attach(u), S_OK);
-        u->Release();
+        CQMV20Ctrl* ctrl = QMV20Fixture::Place();
         EXPECT_EQ(bag ? c.LoadBag(*bag) : c.InitNew(), S_OK);
         return ctrl;
     }
@@ -143,10 +129,7 @@ protected:
     }
     std::size_t Count(const char* event) const { return c.EventsNamed(event).size(); }
 
-    fs::path dir;
-    TestContainer c;
     int id = 0;
-    std::vector<ModalRequest> modal;
 };
 
 // ---- Painting --------------------------------------------------------------------------------

@@ -53,8 +53,9 @@ std::int32_t ResultToStringID(std::int32_t result);
 // The text of the missing-data-path message box (CP932).
 std::string MissingPathText();
 
-// The block device mounted on `folder`, from a mount table in the form of /proc/self/mounts
-// (the last mount on the folder wins); empty when none.
+// The block device mounted on `folder` (followed through its links), from a mount table in the
+// form of /proc/self/mounts, whose folders are compared as listed (the last mount on the folder
+// wins); empty when none.
 std::string MountedDevice(const std::string& folder, const std::string& mountTable);
 
 struct LastError {
@@ -82,7 +83,8 @@ public:
     const LastError& LastErr() const { return lastErr_; }
     void ClearLastErr();
     void SetLastErr(plat::SCODE sc, std::int32_t messageId, const char* text);
-    void RaiseMapError();
+    // Records the engine's last result (which reading clears) as a map error; returns it.
+    std::int32_t RaiseMapError();
     // A member whose behaviour this control does not offer: records the failure.
     void NotAvailable();
     [[noreturn]] void ThrowNotAvailable();

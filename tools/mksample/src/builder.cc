@@ -275,7 +275,9 @@ Sample buildSample(const Description& d) {
         const auto last = [&](double v) { return static_cast<std::int32_t>(std::ceil(v / size)) - 1; };
         for (std::int32_t row = first(sw.y); row <= last(ne.y); ++row)
             for (std::int32_t col = first(sw.x); col <= last(ne.x); ++col) {
-                s.meshes.push_back({level, col, row, meshBlock(d, shapes, level, col, row)});
+                BuiltMesh m{level, col, row, meshBlock(d, shapes, level, col, row), {}};
+                m.bytes = datakit::writeMeshBlock(m.block);
+                s.meshes.push_back(std::move(m));
                 ++s.meshesPerLevel[static_cast<std::size_t>(level)];
             }
     }
@@ -287,7 +289,7 @@ datakit::DataSet imageDataSet(const Sample& s) {
     datakit::Volume v;
     v.fileName = kVolumeName;
     v.infoLines = {"ORVANDEL SAMPLE TOKYO", "1.00", "1"};
-    for (const BuiltMesh& m : s.meshes) v.blocks.push_back({m.block.kind, m.block.code, datakit::writeMeshBlock(m.block)});
+    for (const BuiltMesh& m : s.meshes) v.blocks.push_back({m.block.kind, m.block.code, m.bytes});
     set.volumes.push_back(std::move(v));
     return set;
 }
@@ -296,7 +298,7 @@ datakit::DataSet directoryDataSet(const Sample& s) {
     datakit::DataSet set;
     set.volumeList = false;
     for (const BuiltMesh& m : s.meshes)
-        set.stdBlocks.push_back({m.block.kind, m.block.code, 0, datakit::writeMeshBlock(m.block)});
+        set.stdBlocks.push_back({m.block.kind, m.block.code, 0, m.bytes});
     return set;
 }
 

@@ -29,6 +29,7 @@ struct BuiltMesh {
     std::int32_t column = 0;
     std::int32_t row = 0;
     datakit::MeshBlock block;
+    datakit::Bytes bytes;  // writeMeshBlock(block), shared by both data sets
 };
 
 struct Sample {

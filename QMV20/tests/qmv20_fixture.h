@@ -1,0 +1,65 @@
+// The fixture of the control's tests: a temporary folder holding the registry store and the
+// folder of drive C:, a drive table with that one fixed drive, a modal hook that records every
+// message box and dialog instead of showing it, and a test container.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/modal.h"
+#include "platform/testcontainer.h"
+#include "qmv20/qmv20ctrl.h"
+
+namespace qmv20_test {
+
+class QMV20Fixture : public ::testing::Test {
+protected:
+    // The temporary folder is named "<folderPrefix>-XXXXXX".
+    explicit QMV20Fixture(std::string folderPrefix) : folderPrefix_(std::move(folderPrefix)) {}
+
+    void SetUp() override {
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / (folderPrefix_ + "-XXXXXX")).string();
+        ASSERT_TRUE(::mkdtemp(tmpl.data()));
+        dir = tmpl;
+        std::filesystem::create_directories(dir / "c");
+        ::setenv("ORVANDEL_REGISTRY", (dir / "registry").c_str(), 1);
+        UseDrives("C=" + (dir / "c").string() + ":fixed");
+        plat::SetModalHook([this](plat::ModalRequest& r) {
+            modal.push_back(r);
+            titles.push_back(r.dialog ? r.dialog->Title() : r.caption);
+            return plat::IDOK;
+        });
+    }
+    void TearDown() override {
+        c.Close();
+        plat::SetModalHook({});
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void UseDrives(const std::string& table) { ::setenv("ORVANDEL_DRIVES", table.c_str(), 1); }
+
+    // A control object of the core, placed in the container and not yet initialised.
+    qmv20::CQMV20Ctrl* Place() {
+        auto* ctrl = new qmv20::CQMV20Ctrl;
+        plat::IUnknown* u = ctrl->Unknown();
+        EXPECT_EQ(c.Attach(u), plat::S_OK);
+        u->Release();
+        return ctrl;
+    }
+
+    std::filesystem::path dir;
+    plat::TestContainer c;
+    std::vector<plat::ModalRequest> modal;
+    std::vector<std::string> titles;  // of each box or dialog in `modal`
+
+private:
+    std::string folderPrefix_;
+};
+
+}  // namespace qmv20_test
