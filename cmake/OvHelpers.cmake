@@ -12,9 +12,10 @@ function(ov_add_test name)
     PROPERTIES ENVIRONMENT "OV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# ov_shared_deliverable(<name> LIBS <targets...>)
+# ov_shared_deliverable(<name> CORE <core> [LIBS <targets...>])
 # A deliverable shared library built from the whole-archive of its static core, so that the
-# exported C functions (marked with default visibility) are all kept.
+# exported C functions (marked with default visibility) are all kept. Its users get the core's
+# include directories.
 function(ov_shared_deliverable name)
   if(OV_FUZZ)
     return()  # fuzz targets link the static cores
@@ -22,6 +23,8 @@ function(ov_shared_deliverable name)
   cmake_parse_arguments(D "" "" "CORE;LIBS" ${ARGN})
   add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cc)
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${D_CORE}>" ${D_LIBS})
+  target_include_directories(${name} INTERFACE
+    $<TARGET_PROPERTY:${D_CORE},INTERFACE_INCLUDE_DIRECTORIES>)
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
   # Only the C exports leave the library: C++ symbols (standard-library templates that the
   # headers mark visible) stay local.

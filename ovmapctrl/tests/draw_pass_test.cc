@@ -12,9 +12,9 @@
 #include "../src/map_result.h"
 #include "../src/map_surface.h"
 #include "../src/palette.h"
+#include "draw_helpers.h"
 #include "map_host.h"
 #include "ovmapctrl/map.h"
-#include "platform/text.h"
 #include "platform/win.h"
 
 using plat::DcOp;
@@ -22,24 +22,13 @@ using plat::Point;
 
 namespace {
 
-plat::Font GothicFont() {
-    plat::LogFont lf;
-    lf.height = -12;
-    lf.weight = 400;
-    lf.charSet = 128;
-    plat::Cp932Copy(lf.faceName, sizeof lf.faceName, plat::Sjis("ＭＳ ゴシック"));
-    return plat::Font::Create(lf);
-}
+using drawtest::GothicFont;
 
-class DrawPassTest : public ::testing::Test {
+class DrawPassTest : public maphost::MapFixture {
 protected:
     void SetUp() override {
-        window = maphost::OpenPlainHost("DrawHost", 640, 480);
-        ASSERT_NE(window, nullptr);
-        id = OVMapSetWindow(window);
-        ASSERT_GT(id, 0);
+        ASSERT_NO_FATAL_FAILURE(OpenMap("DrawHost", 640, 480));
         ASSERT_EQ(OVMapSetDirEx(id, 0), 1);  // settles the view: it is the current view now
-        inst = MapCurrentInstance();
         view = &inst->draw.current;
         ASSERT_GE(view->state, kMapViewCommitted);
     }
@@ -52,11 +41,7 @@ protected:
         Dc().StartRecording();
     }
     std::vector<const plat::DcCall*> Calls(DcOp op) {
-        std::vector<const plat::DcCall*> out;
-        for (const plat::DcCall& c : Dc().Log()) {
-            if (c.op == op) out.push_back(&c);
-        }
-        return out;
+        return drawtest::CallsWithOp<const plat::DcCall*>(Dc().Log(), op);
     }
     std::vector<DcOp> DrawingOps() {
         std::vector<DcOp> out;
@@ -76,9 +61,6 @@ protected:
             ASSERT_EQ(DrawPartsAdd(parts, p.x * kDrawFixedOne, p.y * kDrawFixedOne), 1);
         }
     }
-    plat::HWND window = nullptr;
-    int id = 0;
-    MapInstance* inst = nullptr;
     const MapViewTransform* view = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "draw_helpers.h"
 #include "platform/gdi.h"
 
 using plat::Point;
@@ -45,11 +46,7 @@ std::string UserDash(int n, char gap) {
 }
 
 std::vector<const plat::DcCall*> Calls(const plat::Dc& dc, plat::DcOp op) {
-    std::vector<const plat::DcCall*> out;
-    for (const plat::DcCall& c : dc.Log()) {
-        if (c.op == op) out.push_back(&c);
-    }
-    return out;
+    return drawtest::CallsWithOp<const plat::DcCall*>(dc.Log(), op);
 }
 
 }  // namespace

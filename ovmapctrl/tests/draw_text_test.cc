@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "draw_helpers.h"
 #include "platform/gdi.h"
 #include "platform/text.h"
 
@@ -20,14 +21,7 @@ constexpr std::int32_t kBlack = 0x000000;
 constexpr std::int32_t kRed = 0x0000FF;   // Windows order
 constexpr std::int32_t kBlue = 0xFF0000;  // Windows order
 
-plat::Font GothicFont(int height = -12) {
-    plat::LogFont lf;
-    lf.height = height;
-    lf.weight = 400;
-    lf.charSet = 128;
-    plat::Cp932Copy(lf.faceName, sizeof lf.faceName, plat::Sjis("ＭＳ ゴシック"));
-    return plat::Font::Create(lf);
-}
+using drawtest::GothicFont;
 
 std::unique_ptr<plat::Dc> Canvas(int w = 200, int h = 100) {
     auto dc = plat::Dc::CreateRecording(w, h);

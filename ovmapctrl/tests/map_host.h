@@ -1,8 +1,16 @@
-// What the map tests that draw the datakit sample share: a plain host window and the sample's
-// landmark.
+// What the map tests that draw share: a plain host window, a fixture with a map on one, the
+// window's pixels and the sample's landmark.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "../src/map_instance.h"
 #include "geodata/coords.h"
+#include "ovmapctrl/map.h"
 #include "platform/win.h"
 
 namespace maphost {
@@ -24,5 +32,38 @@ inline plat::HWND OpenPlainHost(const char* className, int width, int height) {
     return plat::CreateWindow(className, "", plat::WS_VISIBLE, 0, 0, width, height, nullptr,
                               nullptr);
 }
+
+// The window's pixels row by row as 0x00RRGGBB (the top byte cleared); false when the window
+// cannot be read.
+inline bool WindowPixels(plat::HWND window, std::vector<std::uint32_t>* px, int* w, int* h) {
+    const bool ok = plat::GetWindowPixels(window, px, w, h);
+    for (auto& p : *px) p &= 0xFFFFFF;
+    return ok;
+}
+
+// The window's pixel at a window point (0x00RRGGBB).
+inline std::uint32_t WindowPixel(plat::HWND window, int x, int y) {
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    WindowPixels(window, &px, &w, &h);
+    return px[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+}
+
+// A map on a plain host window; call OpenMap under ASSERT_NO_FATAL_FAILURE from SetUp.
+class MapFixture : public ::testing::Test {
+protected:
+    // Opens the host window and makes a map on it, which is then the current instance.
+    void OpenMap(const char* className, int width, int height) {
+        window = OpenPlainHost(className, width, height);
+        ASSERT_NE(window, nullptr);
+        id = OVMapSetWindow(window);
+        ASSERT_GT(id, 0);
+        inst = MapCurrentInstance();
+    }
+
+    plat::HWND window = nullptr;
+    int id = 0;
+    MapInstance* inst = nullptr;
+};
 
 }  // namespace maphost

@@ -94,10 +94,9 @@ using Picture = std::vector<std::uint32_t>;
 Picture WindowPicture(plat::HWND window) {
     Picture px;
     int w = 0, h = 0;
-    EXPECT_TRUE(plat::GetWindowPixels(window, &px, &w, &h));
+    EXPECT_TRUE(maphost::WindowPixels(window, &px, &w, &h));
     EXPECT_EQ(w, kWidth);
     EXPECT_EQ(h, kHeight);
-    for (auto& p : px) p &= 0xFFFFFF;
     return px;
 }
 

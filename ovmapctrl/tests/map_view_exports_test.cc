@@ -27,12 +27,10 @@ AbsolutePoint Parse(const Texts& t) {
     return p;
 }
 
-class MapViewExportsTest : public ::testing::Test {
+class MapViewExportsTest : public maphost::MapFixture {
 protected:
     void SetUp() override {
-        window = maphost::OpenPlainHost("MapHost", 640, 480);
-        ASSERT_NE(window, nullptr);
-        id = OVMapSetWindow(window);
+        ASSERT_NO_FATAL_FAILURE(OpenMap("MapHost", 640, 480));
         ASSERT_EQ(id, 1);
     }
     // The first redraw: afterwards the view is ready.
@@ -45,8 +43,6 @@ protected:
         EXPECT_EQ(OVMapGetCenter(id, t.lon, t.lat), 1);
         return t;
     }
-    plat::HWND window = nullptr;
-    int id = 0;
 };
 
 struct CodeCase {

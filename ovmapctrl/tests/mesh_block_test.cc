@@ -10,20 +10,14 @@
 
 #include "datakit/mesh_block.h"
 #include "datakit/mesh_sample.h"
+#include "draw_helpers.h"
 
 namespace {
 
 using datakit::Bytes;
 namespace dk = datakit;
 
-// A road point without per-point extras.
-dk::RoadPoint RoadPt(int x, int y) {
-    dk::RoadPoint p;
-    p.x = std::uint16_t(x);
-    p.y = std::uint16_t(y);
-    return p;
-}
-
+using drawtest::RoadPt;
 
 struct Area {
     int code;

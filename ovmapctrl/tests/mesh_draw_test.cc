@@ -18,6 +18,7 @@
 #include "../src/palette.h"
 #include "datakit/mesh_block.h"
 #include "geodata/mesh.h"
+#include "draw_helpers.h"
 #include "map_host.h"
 #include "ovmapctrl/map.h"
 #include "platform/dc.h"
@@ -28,13 +29,7 @@ namespace {
 
 namespace dk = datakit;
 
-// A road point without per-point extras.
-dk::RoadPoint RoadPt(int x, int y) {
-    dk::RoadPoint p;
-    p.x = std::uint16_t(x);
-    p.y = std::uint16_t(y);
-    return p;
-}
+using drawtest::RoadPt;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -70,14 +65,10 @@ plat::ColorRef Win(std::uint8_t index) { return PaletteWin(index); }
 constexpr MeshPosition kMesh4{5590, 7540};
 constexpr MeshPosition kMesh5{17890, 24130};
 
-class MeshDrawTest : public ::testing::Test {
+class MeshDrawTest : public maphost::MapFixture {
 protected:
     void SetUp() override {
-        window = maphost::OpenPlainHost("MeshDrawHost", 320, 240);
-        ASSERT_NE(window, nullptr);
-        id = OVMapSetWindow(window);
-        ASSERT_GT(id, 0);
-        inst = MapCurrentInstance();
+        ASSERT_NO_FATAL_FAILURE(OpenMap("MeshDrawHost", 320, 240));
         DataApplyServerUsed(1, true);
         DataSetServerLoader(Loader);
         g_blocks.clear();
@@ -107,37 +98,17 @@ protected:
         r.roadMapType = level == 5 || step < 11 ? 0 : 2;
     }
     // A full redraw watched on the surface's context.
-    int Draw() {
-        inst->surface.dc->StartRecording();
-        inst->surface.dc->ClearLog();
-        const int r = OVMapRefresh(id);
-        inst->surface.dc->StopRecording();
-        return r;
-    }
+    int Draw() { return drawtest::RecordedRefresh(*inst->surface.dc, id); }
     std::vector<plat::DcCall> Calls(plat::DcOp op) const {
-        std::vector<plat::DcCall> out;
-        for (const auto& c : inst->surface.dc->Log()) {
-            if (c.op == op) out.push_back(c);
-        }
-        return out;
+        return drawtest::CallsWithOp(inst->surface.dc->Log(), op);
     }
     // The window's pixel at a window point (0x00RRGGBB).
-    std::uint32_t Pixel(int x, int y) {
-        std::vector<std::uint32_t> px;
-        int w = 0, h = 0;
-        plat::GetWindowPixels(window, &px, &w, &h);
-        return px[std::size_t(y) * w + x] & 0xFFFFFF;
-    }
+    std::uint32_t Pixel(int x, int y) { return maphost::WindowPixel(window, x, y); }
     std::vector<std::uint32_t> Pixels(int* w, int* h) {
         std::vector<std::uint32_t> px;
-        plat::GetWindowPixels(window, &px, w, h);
-        for (auto& p : px) p &= 0xFFFFFF;
+        maphost::WindowPixels(window, &px, w, h);
         return px;
     }
-
-    plat::HWND window = nullptr;
-    int id = 0;
-    MapInstance* inst = nullptr;
 };
 
 dk::AreaElement Element(int code, int cls, int sub, std::vector<dk::MeshPoint> pts) {

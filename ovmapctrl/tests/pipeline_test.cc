@@ -41,17 +41,13 @@ void RecordMesh(const MeshVisit& v) { g_visited.push_back({v.entry->column, v.en
 using maphost::kTokyoStation;
 using volfix::TempDir;
 
-class PipelineTest : public ::testing::Test {
+class PipelineTest : public maphost::MapFixture {
 protected:
     void SetUp() override {
-        window = maphost::OpenPlainHost("PipelineHost", 640, 480);
-        ASSERT_NE(window, nullptr);
-        id = OVMapSetWindow(window);
-        ASSERT_GT(id, 0);
+        ASSERT_NO_FATAL_FAILURE(OpenMap("PipelineHost", 640, 480));
         OVMapSetEvent(id, 0, kEvent0);
         OVMapSetEvent(id, 1, kEvent1);
         MapSetPassObserver(Record);
-        inst = MapCurrentInstance();
         inst->view.request.roadType = 0;
     }
     void TearDown() override { MapSetPassObserver(nullptr); }
@@ -88,9 +84,6 @@ protected:
     }
 
     TempDir dir;
-    plat::HWND window = nullptr;
-    int id = 0;
-    MapInstance* inst = nullptr;
 };
 
 using P = MapPass;

@@ -37,8 +37,7 @@ protected:
     std::vector<std::uint32_t> WindowPixels(int* w = nullptr) {
         std::vector<std::uint32_t> px;
         int ww = 0, wh = 0;
-        EXPECT_TRUE(plat::GetWindowPixels(window, &px, &ww, &wh));
-        for (auto& p : px) p &= 0xFFFFFF;
+        EXPECT_TRUE(maphost::WindowPixels(window, &px, &ww, &wh));
         if (w) *w = ww;
         return px;
     }

@@ -22,6 +22,7 @@
 #include "../../geodata/tests/volume_fixture.h"
 #include "datakit/map_data_set.h"
 #include "datakit/mesh_sample.h"
+#include "draw_helpers.h"
 #include "map_host.h"
 #include "ovmapctrl/map.h"
 #include "platform/gdi.h"
@@ -39,15 +40,9 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::uint32_t kSlateBlue = 0x6A5ACD;  // the direction mark's face
 
-class WidgetTest : public ::testing::Test {
+class WidgetTest : public maphost::MapFixture {
 protected:
-    void SetUp() override {
-        window = maphost::OpenPlainHost("WidgetHost", 640, 480);
-        ASSERT_NE(window, nullptr);
-        id = OVMapSetWindow(window);
-        ASSERT_GT(id, 0);
-        inst = MapCurrentInstance();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenMap("WidgetHost", 640, 480)); }
 
     MapTile& Tile(int n) { return inst->surface.tiles[n]; }
     std::uint32_t TilePixel(int n, int x, int y) { return Tile(n).bitmap.Pixel(x, y) & 0xFFFFFF; }
@@ -62,28 +57,16 @@ protected:
         return dc.Log();
     }
     static std::vector<plat::DcCall> Only(const std::vector<plat::DcCall>& calls, plat::DcOp op) {
-        std::vector<plat::DcCall> out;
-        for (const auto& c : calls) {
-            if (c.op == op) out.push_back(c);
-        }
-        return out;
+        return drawtest::CallsWithOp(calls, op);
     }
     // The calls of the surface's context during a full redraw.
     std::vector<plat::DcCall> RecordRefresh(int* result = nullptr) {
         plat::Dc& dc = *inst->surface.dc;
-        dc.StartRecording();
-        dc.ClearLog();
-        const int r = OVMapRefresh(id);
-        dc.StopRecording();
+        const int r = drawtest::RecordedRefresh(dc, id);
         if (result) *result = r;
         return dc.Log();
     }
-    std::uint32_t WindowPixel(int x, int y) {
-        std::vector<std::uint32_t> px;
-        int w = 0, h = 0;
-        plat::GetWindowPixels(window, &px, &w, &h);
-        return px[std::size_t(y) * std::size_t(w) + std::size_t(x)] & 0xFFFFFF;
-    }
+    std::uint32_t WindowPixel(int x, int y) { return maphost::WindowPixel(window, x, y); }
     void UseSampleAtTokyoStation() {
         dk::writeDataSet(dk::sampleDataSet(), dir.path());
         ASSERT_EQ(DataSetSource(dir.path(), kDataSourceImage), 1);
@@ -109,9 +92,6 @@ protected:
     }
 
     TempDir dir;
-    plat::HWND window = nullptr;
-    int id = 0;
-    MapInstance* inst = nullptr;
 };
 
 // ---- the tiles ----

@@ -24,13 +24,10 @@
 #include "datakit/mesh_sample.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/source.h"
+#include "ovmapctrl/style.h"
 #include "platform/dib.h"
 #include "platform/picture.h"
 #include "platform/win.h"
-
-extern "C" int OVMapSetRoadMapType(int id, int type);
-extern "C" int OVMapSetGaikuType(int id, int type);
-extern "C" int OVMapSetRoadType(int id, int type);
 
 namespace {
 
