@@ -142,7 +142,6 @@ std::uint32_t RtePosDistance(const RteCellPosition* a, const RteCellPosition* b)
     std::uint32_t dx = 0, dy = 0;
     RtePosDirection(0, a, b, &dx, &dy);
     const std::uint64_t sum = static_cast<std::uint64_t>(dx) * dx + static_cast<std::uint64_t>(dy) * dy;
-    if (sum <= 0xFFFFFFFFu) return IntSqrt(static_cast<std::uint32_t>(sum));
     return IntSqrt64(sum);
 }
 

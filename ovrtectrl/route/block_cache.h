@@ -95,7 +95,7 @@ void RteCloseDataSet();
 // selection is left as it was). When `bodyDirectory` is given it receives "%s\BODY%02d".
 int RteSelectBody(int body, std::string* bodyDirectory);
 
-// What the open data set holds (for the calling Parts and for tests).
+// What the open data set holds (for callers and tests).
 struct RteDataSetInfo {
     std::string path;             // the data path as kept
     std::size_t mapVolumes = 0;   // map volumes open

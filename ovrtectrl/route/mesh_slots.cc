@@ -88,17 +88,19 @@ bool Matches(const MeshSlot& m, std::uint16_t kind14, std::uint32_t norm) {
 int LoadOne(std::uint16_t kind, std::uint32_t fullKind, std::uint32_t key) {
     const std::uint16_t kind14 = kind & kKindMask;
     const std::uint32_t norm = RteNormMeshKey(kind14, key);
-    for (const MeshSlot& m : g_slots)
-        if (m.state == kMeshLoaded && m.kind == kind && Matches(m, kind14, norm)) return 0;
-
-    // A slot whose load of this block failed before is tried again rather than doubled.
-    std::size_t s = kMeshSlots;
-    for (std::size_t i = 0; i < kMeshSlots && s == kMeshSlots; ++i)
-        if (g_slots[i].state == kMeshLoadFailed && g_slots[i].kind == kind &&
-            Matches(g_slots[i], kind14, norm))
-            s = i;
-    for (std::size_t i = 0; i < kMeshSlots && s == kMeshSlots; ++i)
-        if (g_slots[i].state == kMeshFree) s = i;
+    // A slot whose load of this block failed before is tried again rather than doubled; else
+    // the first free slot takes it.
+    std::size_t failedSlot = kMeshSlots, freeSlot = kMeshSlots;
+    for (std::size_t i = 0; i < kMeshSlots; ++i) {
+        const MeshSlot& m = g_slots[i];
+        if (m.state == kMeshFree) {
+            if (freeSlot == kMeshSlots) freeSlot = i;
+        } else if (m.kind == kind && Matches(m, kind14, norm)) {
+            if (m.state == kMeshLoaded) return 0;
+            if (m.state == kMeshLoadFailed && failedSlot == kMeshSlots) failedSlot = i;
+        }
+    }
+    const std::size_t s = failedSlot != kMeshSlots ? failedSlot : freeSlot;
     if (s == kMeshSlots) {
         RteSetError(kErrNoFreeSlot, kind, key);
         return -1;
@@ -109,21 +111,21 @@ int LoadOne(std::uint16_t kind, std::uint32_t fullKind, std::uint32_t key) {
     m.state = kMeshLoading;
     m.kind = kind;
     m.key = key;
-    const std::uint16_t cs = RteCacheLoad(kUserCaller, fullKind, SwapHalves(norm), 0, 0);
-    RteCacheSlot record;
+    std::uint16_t cs = kCacheNoSlot;
     void* data = nullptr;
-    if (RteCacheGetSlot(cs, &record) == 0 && record.state == kCacheLoaded &&
-        RteCacheGetData(cs, &data) == 0 && data != nullptr) {
+    if (RteOpenBlock(fullKind, SwapHalves(norm), &cs, &data) == 0) {
+        RteCacheSlot record;
+        RteCacheGetSlot(cs, &record);
         m.state = kMeshLoaded;
         m.cacheSlot = cs;
         m.data = data;
         m.size = record.size;
         m.check = kCheckPending;
     } else {
+        // RteOpenBlock has let the failed cache slot go.
         m.state = kMeshLoadFailed;
         m.data = nullptr;
         m.cacheSlot = kNoCacheSlot;
-        if (cs < kCacheSlots) RteCacheRelease(kUserCaller, cs, 1);
     }
     return 0;
 }

@@ -37,7 +37,7 @@ inline constexpr std::uint16_t kCheckPending = 0xFFFF;
 inline constexpr std::uint16_t kCheckGood = 0xFFFE;
 inline constexpr std::uint16_t kCheckFailed = 0xCDCD;
 
-// Kinds the Parts of the search name.
+// Kinds the search names.
 inline constexpr std::uint16_t kKindPair = 0x2118;          // 0x2108 and 0x2110 together
 inline constexpr std::uint16_t kKindBaseNetwork = 0x3206;
 inline constexpr std::uint16_t kKindMiddleNetwork = 0x3104;

@@ -2,13 +2,12 @@
 // network data slots.
 #pragma once
 
-#include <stdlib.h>
-
+#include <array>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../../../geodata/tests/volume_fixture.h"
 #include "datakit/bytes.h"
 #include "datakit/lzw.h"
 #include "datakit/map_data_set.h"
@@ -17,27 +16,7 @@
 namespace routefix {
 
 using datakit::Bytes;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "rte-store-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-
-private:
-    std::string path_;
-};
+using volfix::TempDir;
 
 // `n` bytes counting up from `seed`.
 inline Bytes Pattern(std::size_t n, std::uint8_t seed) {

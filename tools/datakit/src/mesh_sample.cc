@@ -1,10 +1,11 @@
 #include "datakit/mesh_sample.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "datakit/mesh_code.h"
+#include "datakit/mesh_cut.h"
 
 namespace datakit {
 namespace {
@@ -12,106 +13,11 @@ namespace {
 namespace st = sample_text;
 namespace sc = sample_class;
 
-// Points on the 1,024 x 1,024 level-4 grid of the four meshes (x east, y north), before cutting.
-struct P {
-    double x;
-    double y;
-};
-using Path = std::vector<P>;
-
-struct Rect {
-    double x0, y0, x1, y1;
-};
-
+// Features are drawn on the 1,024 x 1,024 level-4 grid of the four meshes (x east, y north) and
+// cut into meshes with cutPolyline and cutPolygon.
 std::uint16_t coord(double v) { return static_cast<std::uint16_t>(std::lround(v)); }
 
-// Cuts a polyline to a rectangle (segment by segment); returns the runs inside, in mesh points
-// scaled by `scale` from the rectangle's lower-left corner.
-std::vector<std::vector<MeshPoint>> cutLine(const Path& path, const Rect& r, double scale) {
-    std::vector<std::vector<MeshPoint>> runs;
-    std::vector<MeshPoint> run;
-    const auto local = [&](double x, double y) {
-        return MeshPoint{coord((x - r.x0) * scale), coord((y - r.y0) * scale)};
-    };
-    bool open = false;
-    for (std::size_t i = 1; i < path.size(); ++i) {
-        const P a = path[i - 1], b = path[i];
-        double t0 = 0, t1 = 1;
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        bool inside = true;
-        const auto clip = [&](double p, double q) {
-            if (p == 0) {
-                if (q < 0) inside = false;
-                return;
-            }
-            const double t = q / p;
-            if (p < 0) t0 = std::max(t0, t);
-            else t1 = std::min(t1, t);
-        };
-        clip(-dx, a.x - r.x0);
-        clip(dx, r.x1 - a.x);
-        clip(-dy, a.y - r.y0);
-        clip(dy, r.y1 - a.y);
-        if (!inside || t0 >= t1) {
-            if (open && run.size() >= 2) runs.push_back(run);
-            run.clear();
-            open = false;
-            continue;
-        }
-        const MeshPoint s = local(a.x + t0 * dx, a.y + t0 * dy);
-        const MeshPoint e = local(a.x + t1 * dx, a.y + t1 * dy);
-        if (!open) {
-            run = {s};
-            open = true;
-        }
-        run.push_back(e);
-        if (t1 < 1) {  // leaves the rectangle
-            if (run.size() >= 2) runs.push_back(run);
-            run.clear();
-            open = false;
-        }
-    }
-    if (open && run.size() >= 2) runs.push_back(run);
-    return runs;
-}
-
-// Cuts a polygon to a rectangle (one edge of the rectangle at a time); the ring is closed.
-std::vector<MeshPoint> cutPolygon(const Path& ring, const Rect& r, double scale) {
-    Path poly = ring;
-    const auto pass = [&](auto inside, auto cross) {
-        Path out;
-        for (std::size_t i = 0; i < poly.size(); ++i) {
-            const P a = poly[i], b = poly[(i + 1) % poly.size()];
-            if (inside(a)) {
-                out.push_back(a);
-                if (!inside(b)) out.push_back(cross(a, b));
-            } else if (inside(b)) {
-                out.push_back(cross(a, b));
-            }
-        }
-        poly = out;
-    };
-    const auto atX = [](double x) {
-        return [x](P a, P b) { return P{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; };
-    };
-    const auto atY = [](double y) {
-        return [y](P a, P b) { return P{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; };
-    };
-    pass([&](P p) { return p.x >= r.x0; }, atX(r.x0));
-    pass([&](P p) { return p.x <= r.x1; }, atX(r.x1));
-    pass([&](P p) { return p.y >= r.y0; }, atY(r.y0));
-    pass([&](P p) { return p.y <= r.y1; }, atY(r.y1));
-    std::vector<MeshPoint> out;
-    for (const P& p : poly) {
-        const MeshPoint m{coord((p.x - r.x0) * scale), coord((p.y - r.y0) * scale)};
-        if (out.empty() || out.back().x != m.x || out.back().y != m.y) out.push_back(m);
-    }
-    if (out.size() >= 3 && (out.front().x != out.back().x || out.front().y != out.back().y))
-        out.push_back(out.front());
-    return out.size() >= 4 ? out : std::vector<MeshPoint>{};
-}
-
-Path box(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+PlanePath box(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
 // --- the features, on the level-4 grid of meshes 5590..5591 / 7540..7541 --------------------------
 
@@ -119,22 +25,22 @@ struct AreaFeature {
     std::uint8_t code;
     std::uint8_t cls;
     std::uint8_t subtype;
-    Path ring;
+    PlanePath ring;
 };
 
 struct LineFeature {
     std::uint8_t cls;
-    Path path;
+    PlanePath path;
 };
 
 struct RoadFeature {
     std::uint8_t roadClass;
     std::uint16_t attribute;
-    Path path;
+    PlanePath path;
 };
 
 struct PointFeature {
-    P at;
+    PlanePoint at;
     std::uint16_t kind;
     std::uint16_t codeLow;  // 24: a name with its point's symbol
     SampleText text;        // empty for a symbol
@@ -209,7 +115,7 @@ struct Cut {
     SymbolSection symbols;
 };
 
-Cut cutFeatures(const Rect& r, double scale, bool wideDetailed) {
+Cut cutFeatures(const PlaneRect& r, double scale, bool wideDetailed) {
     Cut out;
     AreaGroup land;
     const double w = (r.x1 - r.x0) * scale, h = (r.y1 - r.y0) * scale;
@@ -227,7 +133,7 @@ Cut cutFeatures(const Rect& r, double scale, bool wideDetailed) {
     }
     AreaGroup lines;
     for (const auto& f : lineFeatures())
-        for (auto& run : cutLine(f.path, r, scale)) {
+        for (auto& run : cutPolyline(f.path, r, scale)) {
             AreaElement e{32, 0xFF, f.cls, 0};
             e.points = std::move(run);
             lines.elements.push_back(std::move(e));
@@ -239,7 +145,7 @@ Cut cutFeatures(const Rect& r, double scale, bool wideDetailed) {
         g.roadClass = cls;
         for (const auto& f : roadFeatures()) {
             if (f.roadClass != cls) continue;
-            for (const auto& run : cutLine(f.path, r, scale)) {
+            for (const auto& run : cutPolyline(f.path, r, scale)) {
                 Polyline p;
                 p.attribute = f.attribute;
                 p.bytes20 = {0x20, 0x21, 0x22, 0x23};
@@ -294,7 +200,7 @@ constexpr std::int32_t kCol4 = 5590;
 constexpr std::int32_t kRow4 = 7540;
 
 SampleMesh levelFour(std::int32_t dc, std::int32_t dr) {
-    const Rect r{512.0 * dc, 512.0 * dr, 512.0 * (dc + 1), 512.0 * (dr + 1)};
+    const PlaneRect r{512.0 * dc, 512.0 * dr, 512.0 * (dc + 1), 512.0 * (dr + 1)};
     SampleMesh m;
     m.level = 4;
     m.column = kCol4 + dc;
