@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../../ovmapctrl/src/map_scale.h"
+#include "../../ovmapctrl/src/map_surface.h"
 #include "../../ovmapctrl/src/map_view.h"
 #include "geodata/mesh.h"
 
@@ -20,7 +21,7 @@ MapViewTransform MakeView(int row, int step, int direction) {
     v.formWidth = 1280;
     v.formHeight = 1024;
     v.level = *MapDataLevelRow(v.dataLevel);
-    MapViewBuildFor(&v, (1280 + 155) & ~3, 1024 + 212);
+    MapViewBuildFor(&v, MapSurfaceBitmapWidth(1280), MapSurfaceBitmapHeight(1024));
     return v;
 }
 

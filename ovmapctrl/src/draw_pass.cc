@@ -40,21 +40,6 @@ MapSurface* Surface() {
     return g_pass.surface;
 }
 
-// Selects the clip rectangle into the surface's context for one drawing call.
-class ClipScope {
-public:
-    explicit ClipScope(plat::Dc& dc) : dc_(dc) {
-        const GeoRect& c = g_pass.clip;
-        dc_.SelectClipRegion(plat::Region(plat::Rect{c.left, c.top, c.right + 1, c.bottom + 1}));
-    }
-    ~ClipScope() { dc_.RemoveClip(); }
-    ClipScope(const ClipScope&) = delete;
-    ClipScope& operator=(const ClipScope&) = delete;
-
-private:
-    plat::Dc& dc_;
-};
-
 // The view's absolute rectangle: the bounds of the collection rectangle's corners.
 GeoRect ViewRect(const MapViewTransform* v) {
     const MapDotRect& c = v->collectRect;
@@ -247,7 +232,7 @@ void DrawFillRect(const AreaTemplate& area, const GeoRect& rect) {
 void DrawRunsLines(const DrawRuns& runs, const DrawStyle& style) {
     MapSurface* s = Surface();
     if (s == nullptr || runs.Count() == 0) return;
-    ClipScope clip(*s->dc);
+    ClipScope clip(*s->dc, g_pass.clip);
     std::size_t at = 0;
     for (std::int32_t n : runs.sizes) {
         PenPolyline(*s->dc, runs.dots.data() + at, n, style.Width, style.Flags, style.Colour[0],
@@ -259,7 +244,7 @@ void DrawRunsLines(const DrawRuns& runs, const DrawStyle& style) {
 void DrawRunFill(const DrawRuns& runs, const DrawStyle& style) {
     MapSurface* s = Surface();
     if (s == nullptr || runs.Count() == 0) return;
-    ClipScope clip(*s->dc);
+    ClipScope clip(*s->dc, g_pass.clip);
     FillPolygon(*s->dc, runs.dots.data(), runs.sizes[0], FillWord(style.Flags), style.Width,
                 style.Colour[0], style.Colour[1]);
 }
@@ -322,7 +307,7 @@ void DrawLabel(const DrawLabelRecord* label) {
     if (lineCount >= 2) {
         plat::Point dots[4];
         for (std::int32_t i = 0; i < lineCount; ++i) dots[i] = plat::Point{line[i].x, line[i].y};
-        ClipScope scope(dc);
+        ClipScope scope(dc, g_pass.clip);
         PenPolyline(dc, dots, lineCount, 1, 1, std::int32_t(PaletteWin(kLeaderPalette)), -1);
     }
 
@@ -397,7 +382,7 @@ void DrawBitmapAt(std::int32_t w, std::int32_t h, std::int32_t colour, std::int3
                   std::int32_t y, const plat::Dib& bitmap) {
     MapSurface* s = Surface();
     if (s == nullptr) return;
-    ClipScope clip(*s->dc);
+    ClipScope clip(*s->dc, g_pass.clip);
     DrawBitmapOn(*s->dc, w, h, colour, x, y, bitmap);
 }
 
@@ -405,6 +390,6 @@ void DrawIconAt(std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y,
                 const plat::Icon& icon) {
     MapSurface* s = Surface();
     if (s == nullptr) return;
-    ClipScope clip(*s->dc);
+    ClipScope clip(*s->dc, g_pass.clip);
     DrawIconOn(*s->dc, w, h, x, y, icon);
 }

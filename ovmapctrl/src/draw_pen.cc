@@ -1,5 +1,6 @@
 #include "draw_pen.h"
 
+#include <array>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -74,30 +75,17 @@ std::vector<plat::Point> WavyPath(const plat::Point* dots, int count) {
     return path;
 }
 
-plat::Pen PenOfWord(std::uint16_t fillWord, int width, std::int32_t colour) {
-    if (colour == -1) return plat::Pen::Null();
-    plat::PenStyle style;
-    switch (fillWord & 0x7F00) {
-        case 0x100:
-            style = plat::PenStyle::Solid;
-            break;
-        case 0x200:
-            style = plat::PenStyle::Dash;
-            break;
-        case 0x300:
-            style = plat::PenStyle::Dot;
-            break;
-        case 0x400:
-            style = plat::PenStyle::DashDot;
-            break;
-        case 0x500:
-            style = plat::PenStyle::DashDotDot;
-            break;
-        default:
-            return plat::Pen::Null();
-    }
+// A pen of the given style: cosmetic when the width is 0 or 1, geometric otherwise.
+plat::Pen LinePen(plat::PenStyle style, int width, std::int32_t colour) {
     if (width <= 1) return plat::Pen::Cosmetic(style, Ref(colour));
     return plat::Pen::Geometric(style, width, Ref(colour));
+}
+
+// The fill word's pen codes 0x100 to 0x500 are the pen kinds 1 to 5.
+plat::Pen PenOfWord(std::uint16_t fillWord, int width, std::int32_t colour) {
+    const int kind = (fillWord & 0x7F00) >> 8;
+    if (colour == -1 || kind < 1 || kind > 5) return plat::Pen::Null();
+    return LinePen(StyleOfKind(kind), width, colour);
 }
 
 plat::Brush BrushOfWord(std::uint16_t fillWord, std::int32_t fillColour) {
@@ -133,7 +121,39 @@ plat::MonoBitmap PatternTile(int number) {
     return tile;
 }
 
+// The brush of a pattern number 0..10, made once. Its colours come from the device context's
+// text and background colours, so one brush serves every fill.
+const plat::Brush& PatternBrush(int number) {
+    static const auto brushes = [] {
+        std::array<plat::Brush, kFillPatterns> b;
+        for (int i = 0; i < kFillPatterns; ++i) {
+            b[std::size_t(i)] = plat::Brush::Pattern(PatternTile(i));
+        }
+        return b;
+    }();
+    return brushes[std::size_t(number)];
+}
+
 }  // namespace
+
+plat::Rect InclusiveRect(const GeoRect& r) {
+    return plat::Rect{r.left, r.top, r.right + 1, r.bottom + 1};
+}
+
+ClipScope::ClipScope(plat::Dc& dc)
+    : dc_(dc), had_(dc.HasClip()), clip_(had_ ? dc.GetClipRegion() : plat::Region()) {}
+
+ClipScope::ClipScope(plat::Dc& dc, const GeoRect& inclusive) : ClipScope(dc) {
+    dc_.SelectClipRegion(plat::Region(InclusiveRect(inclusive)));
+}
+
+ClipScope::~ClipScope() {
+    if (had_) {
+        dc_.SelectClipRegion(clip_);
+    } else {
+        dc_.RemoveClip();
+    }
+}
 
 void PenPolyline(plat::Dc& dc, const plat::Point* dots, int count, int width, int penKind,
                  std::int32_t colour, std::int32_t gapColour) {
@@ -146,10 +166,7 @@ void PenPolyline(plat::Dc& dc, const plat::Point* dots, int count, int width, in
     if (penKind == 6) {
         std::vector<plat::Point> path = WavyPath(dots, count);
         if (path.size() < 2) return;
-        plat::Pen pen = width <= 1
-                            ? plat::Pen::Cosmetic(plat::PenStyle::Solid, Ref(colour))
-                            : plat::Pen::Geometric(plat::PenStyle::Solid, width, Ref(colour));
-        DrawWith(dc, pen, path);
+        DrawWith(dc, LinePen(plat::PenStyle::Solid, width, colour), path);
         return;
     }
     std::span<const std::uint32_t> user;
@@ -177,8 +194,8 @@ void FillPolygon(plat::Dc& dc, const plat::Point* dots, int count, std::uint16_t
     }
     if (fillColour == -1) return;
     int number = fillWord & 15;
-    plat::Brush brush = number < kFillPatterns ? plat::Brush::Pattern(PatternTile(number))
-                                               : plat::Brush::Solid(Ref(fillColour));
+    plat::Brush brush =
+        number < kFillPatterns ? PatternBrush(number) : plat::Brush::Solid(Ref(fillColour));
     plat::ColorRef oldText = dc.SetTextColor(Ref(colour == -1 ? fillColour : colour));
     plat::ColorRef oldBk = dc.SetBkColor(Ref(fillColour));
     plat::Pen oldPen = dc.SelectPen(plat::Pen::Null());

@@ -1,12 +1,13 @@
 // The line and fill primitives: polylines in seven pen kinds (among them a wavy line and a fixed
 // user dash drawn over an optional gap colour) and polygons with solid or hatch brushes and the
-// eleven 8 x 8 fill patterns of the map.
+// eleven 8 x 8 fill patterns of the map; and a scope that keeps a device context's clip.
 //
 // Colours are in the Windows order 0x00BBGGRR; -1 means none.
 #pragma once
 
 #include <cstdint>
 
+#include "geodata/geometry.h"
 #include "platform/gdi.h"
 
 // One period of the wavy line: its offset from the line, one entry per dot along it.
@@ -36,11 +37,33 @@ extern const std::uint8_t kFillPatternRows[kFillPatterns][8];
 //   brush from bits 0..3 (1 solid, 2 back-diagonal, 3 cross, 4 diagonal-cross,
 //   5 forward-diagonal, 6 horizontal, 7 vertical hatch) in fillColour; any other brush code
 //   fills nothing.
-// - Bit 15 clear: no pen, and the 32 x 32 pattern (fill word and 15) built from its 8 x 8
-//   tile, clear bits in colour and set bits in fillColour. Pattern numbers 11 to 15 have no
-//   tile and fill solid in fillColour.
+// - Bit 15 clear: no pen, and the brush of pattern (fill word and 15): its 8 x 8 tile repeated
+//   to 32 x 32, clear bits in colour and set bits in fillColour. The eleven pattern brushes are
+//   made once, at the first pattern fill, and take their colours from the device context's
+//   text and background colours, set for the call. Pattern numbers 11 to 15 have no tile and
+//   fill solid in fillColour.
 // A pen or brush colour of -1 draws no pen or brush; a pattern without a fill colour draws
 // nothing, and one without a colour shows the fill colour only. Fewer than two dots draw
 // nothing. The device context's colours and objects are restored afterwards.
 void FillPolygon(plat::Dc& dc, const plat::Point* dots, int count, std::uint16_t fillWord,
                  int penWidth, std::int32_t colour, std::int32_t fillColour);
+
+// A rectangle whose right and bottom edges are inside, as a rectangle that leaves them out.
+plat::Rect InclusiveRect(const GeoRect& r);
+
+// Keeps a device context's clip for a scope: on leaving, the clip found at construction is
+// selected again, or the clip removed when there was none. The second form also selects the
+// inclusive rectangle as the clip for the scope.
+class ClipScope {
+public:
+    explicit ClipScope(plat::Dc& dc);
+    ClipScope(plat::Dc& dc, const GeoRect& inclusive);
+    ~ClipScope();
+    ClipScope(const ClipScope&) = delete;
+    ClipScope& operator=(const ClipScope&) = delete;
+
+private:
+    plat::Dc& dc_;
+    bool had_;
+    plat::Region clip_;
+};

@@ -26,8 +26,9 @@ constexpr int kMaxScaled = 512;
 // For every scaled dot along one axis, the source dots it takes: first and count.
 struct AxisMap {
     std::int32_t size = 0;  // scaled
-    std::array<std::int16_t, kMaxScaled> first{};
-    std::array<std::int16_t, kMaxScaled> count{};
+    // Entries 0 to size - 1 are written by Build; the rest are never read.
+    std::array<std::int16_t, kMaxScaled> first;
+    std::array<std::int16_t, kMaxScaled> count;
 
     void Build(std::int32_t side, std::int32_t zoom) {
         size = SymbolScaled(side, zoom);
@@ -129,7 +130,8 @@ void SymbolBlit(const RasterCursor* cursor, std::uint32_t flags, std::int32_t x,
     const std::int32_t th = std::min(t->height, t->pixels.Height());
     plat::Dib pixels = t->pixels;
     std::uint32_t* row = nullptr;
-    std::int64_t rowY = -1, lastX = -1;
+    std::int64_t rowY = -1;
+    bool wrote = false;
     ForEachDot(cursor, p, planeColours, bitmap, [&](int plane, std::int32_t dx, std::int32_t dy) {
         std::int64_t tx = std::int64_t(cursor->originX) + dx;
         std::int64_t ty = std::int64_t(cursor->originY) + dy;
@@ -139,10 +141,9 @@ void SymbolBlit(const RasterCursor* cursor, std::uint32_t flags, std::int32_t x,
             rowY = ty;
         }
         row[tx] = std::uint32_t(planeColours[plane]) & 0x00FFFFFFu;
-        lastX = tx;
+        wrote = true;
     });
-    // The last dot again through SetPixel, which tells the bitmap that its pixels changed.
-    if (lastX >= 0) pixels.SetPixel(int(lastX), int(rowY), row[lastX]);
+    if (wrote) pixels.MarkChanged();
 }
 
 void SymbolBlitToDC(plat::Dc& dc, const RasterCursor* cursor, std::uint32_t flags, std::int32_t x,

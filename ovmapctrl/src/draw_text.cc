@@ -81,37 +81,30 @@ void DrawFramedTextOn(plat::Dc& dc, const GeoRect& clip, DrawTextRecord* record,
                                   {box.left - 3, box.bottom},
                                   {box.left - 3, box.top - 2}};
 
-    bool hadClip = dc.HasClip();
-    plat::Region oldClip = dc.GetClipRegion();
     plat::ColorRef oldText = dc.GetTextColor();
     plat::BkMode oldMode = dc.SetBkMode(plat::BkMode::Transparent);
-    dc.SelectClipRegion(
-        plat::Region(plat::Rect{clip.left, clip.top, clip.right + 1, clip.bottom + 1}));
+    {
+        ClipScope keep(dc, clip);
 
-    int kind = style.Flags & 7;
-    if (kind == kFrameHalo || kind == kFrameHaloOutline) {
-        for (const plat::Point& o : kHalo) Text(dc, s, box, kHaloWhite, o.x, o.y);
-    }
-    if (kind == kFrameBox) FillPolygon(dc, frame, 4, 0x8001, 1, -1, style.Colour[1]);
-    if (kind == kFrameOutline || kind == kFrameHaloOutline) {
-        PenPolyline(dc, frame, 5, 1, 1, style.Colour[1], -1);
-    }
-    if (kind == kFrameBoxOutline)
-        FillPolygon(dc, frame, 4, 0x8101, 1, style.Colour[0], style.Colour[1]);
+        int kind = style.Flags & 7;
+        if (kind == kFrameHalo || kind == kFrameHaloOutline) {
+            for (const plat::Point& o : kHalo) Text(dc, s, box, kHaloWhite, o.x, o.y);
+        }
+        if (kind == kFrameBox) FillPolygon(dc, frame, 4, 0x8001, 1, -1, style.Colour[1]);
+        if (kind == kFrameOutline || kind == kFrameHaloOutline) {
+            PenPolyline(dc, frame, 5, 1, 1, style.Colour[1], -1);
+        }
+        if (kind == kFrameBoxOutline)
+            FillPolygon(dc, frame, 4, 0x8101, 1, style.Colour[0], style.Colour[1]);
 
-    std::int32_t colour = (style.Flags & ~0x8000) != 0 ? style.Colour[0] : style.Colour[1];
-    if (colour != -1) Text(dc, s, box, colour, 0, 0);
+        std::int32_t colour = (style.Flags & ~0x8000) != 0 ? style.Colour[0] : style.Colour[1];
+        if (colour != -1) Text(dc, s, box, colour, 0, 0);
 
-    if (record->selected == 1) {
-        plat::Rect mark{box.left - 3, box.top - 2, box.right + 2, box.bottom};
-        dc.DrawFocusRect(mark);
-        dc.InvertRect(mark);
-    }
-
-    if (hadClip) {
-        dc.SelectClipRegion(oldClip);
-    } else {
-        dc.RemoveClip();
+        if (record->selected == 1) {
+            plat::Rect mark{box.left - 3, box.top - 2, box.right + 2, box.bottom};
+            dc.DrawFocusRect(mark);
+            dc.InvertRect(mark);
+        }
     }
     dc.SetBkMode(oldMode);
     dc.SetTextColor(oldText);

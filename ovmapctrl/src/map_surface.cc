@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "draw_pen.h"
 #include "map_instance.h"
 #include "map_widget.h"
 
@@ -142,30 +143,10 @@ void CopyTiles(MapSurface* s, plat::Dc* dc) {
     }
 }
 
-// Restores a context's clip on leaving.
-class ClipKeeper {
-public:
-    explicit ClipKeeper(plat::Dc* dc) : dc_(dc), had_(dc->HasClip()), clip_(dc->GetClipRegion()) {}
-    ~ClipKeeper() {
-        if (had_) {
-            dc_->SelectClipRegion(clip_);
-        } else {
-            dc_->RemoveClip();
-        }
-    }
-    ClipKeeper(const ClipKeeper&) = delete;
-    ClipKeeper& operator=(const ClipKeeper&) = delete;
-
-private:
-    plat::Dc* dc_;
-    bool had_;
-    plat::Region clip_;
-};
-
 void CopyToDc(MapSurface* s, plat::Dc* dc) {
     if (dc == nullptr || !MapSurfaceReady(s)) return;
     if (!s->visible) s->bitmap.Fill(0);
-    ClipKeeper keep(dc);
+    ClipScope keep(*dc);
     dc->IntersectClipRect(FormRect(s));
     if (s->visible) CopyTiles(s, dc);
     dc->BitBlt(s->formLeft, s->formTop, s->formWidth, s->formHeight, *s->dc, s->windowOrigin.x,
@@ -181,12 +162,6 @@ void CopyToDc(MapSurface* s, plat::Dc* dc) {
         dc->SelectPen(old);
         o.pending = 0;
     }
-}
-
-// The last pixel written again through SetPixel, which tells the bitmap that its pixels
-// changed behind its back.
-void Touched(plat::Dib& d) {
-    if (d) d.SetPixel(0, 0, d.Pixel(0, 0));
 }
 
 }  // namespace
@@ -305,7 +280,7 @@ void MapSurfaceRestoreBase() {
         std::memcpy(s->bitmap.BottomUpRow(r), s->base.get() + std::size_t(r) * std::size_t(w),
                     std::size_t(w) * 4);
     }
-    Touched(s->bitmap);
+    s->bitmap.MarkChanged();
 }
 
 void MapSurfaceSetVisible(std::int32_t flag) {
@@ -323,8 +298,7 @@ void MapSurfacePresent() {
     if (!MapSurfaceReady(s)) return;
     plat::Dc* dc = plat::GetDC(s->window);
     if (dc == nullptr) return;
-    CopyToDc(s, dc);
-    if (s->printCopy) CopyToDc(s, s->printDc.get());
+    MapSurfaceDrawTo(dc);
     plat::ReleaseDC(s->window, dc);
 }
 

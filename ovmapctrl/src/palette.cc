@@ -37,9 +37,9 @@ constexpr std::array<PaletteColor, kPaletteSize> BuildPalette() {
 
 const std::array<PaletteColor, kPaletteSize> kPalette = BuildPalette();
 
+// Entry i holds index i, and every index byte has its entry.
+static_assert(kPaletteSize == 256);
+
 std::int32_t PaletteFind(std::uint8_t index) {
-    for (const PaletteColor& e : kPalette) {
-        if (e.index == index) return static_cast<std::int32_t>(e.colour);
-    }
-    return -1;
+    return static_cast<std::int32_t>(kPalette[index].colour);
 }

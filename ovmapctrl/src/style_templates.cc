@@ -1,7 +1,5 @@
 #include "style_templates.h"
 
-#include <array>
-
 namespace {
 
 // flags, kind, width, segment flags, dash kind, overlay width, overlay marker, overlay colour,
@@ -13,48 +11,38 @@ constexpr LineTemplate Overlaid(std::uint8_t width, std::uint8_t overlayWidth) {
     return LineTemplate{0x10, 3, width, 0, 0, overlayWidth, 10, 216, 0, 0};
 }
 
-constexpr std::array<LineTemplate, kLineTemplateCount> kInitialLines = {
-    Plain(0),          // 0
-    Plain(1),          // 1
-    Plain(2, 4, 0),    // 2
-    Plain(2, 1, 2),    // 3
-    Plain(2, 2, 2),    // 4
-    Plain(2, 1, 6),    // 5
-    Plain(3, 3),       // 6
-    Plain(3, 3),       // 7
-    Plain(2, 1, 7),    // 8
-    Overlaid(3, 1),    // 9
-    Plain(6, 1),       // 10: draws nothing
-    Overlaid(4, 2),    // 11
-    Overlaid(5, 3),    // 12
-    Overlaid(6, 4),    // 13
-    Plain(2, 7, 0),    // 14
-    Plain(2, 6, 0),    // 15
-    Plain(2, 5, 0),    // 16
-    Plain(2, 4, 0),    // 17
-    Plain(2, 3, 0),    // 18
-    Plain(2, 7, 2),    // 19
-    Plain(2, 6, 2),    // 20
-    Plain(2, 5, 2),    // 21
-    Plain(2, 4, 2),    // 22
-    Plain(2, 3, 2),    // 23
-};
-
 // Constant-initialised, so that the templates are ready before any dynamic initialisation.
-LineTemplate g_lines[kLineTemplateCount] = {
-    kInitialLines[0],  kInitialLines[1],  kInitialLines[2],  kInitialLines[3],  kInitialLines[4],
-    kInitialLines[5],  kInitialLines[6],  kInitialLines[7],  kInitialLines[8],  kInitialLines[9],
-    kInitialLines[10], kInitialLines[11], kInitialLines[12], kInitialLines[13], kInitialLines[14],
-    kInitialLines[15], kInitialLines[16], kInitialLines[17], kInitialLines[18], kInitialLines[19],
-    kInitialLines[20], kInitialLines[21], kInitialLines[22], kInitialLines[23],
+constinit LineTemplate g_lines[kLineTemplateCount] = {
+    Plain(0),        // 0
+    Plain(1),        // 1
+    Plain(2, 4, 0),  // 2
+    Plain(2, 1, 2),  // 3
+    Plain(2, 2, 2),  // 4
+    Plain(2, 1, 6),  // 5
+    Plain(3, 3),     // 6
+    Plain(3, 3),     // 7
+    Plain(2, 1, 7),  // 8
+    Overlaid(3, 1),  // 9
+    Plain(6, 1),     // 10: draws nothing
+    Overlaid(4, 2),  // 11
+    Overlaid(5, 3),  // 12
+    Overlaid(6, 4),  // 13
+    Plain(2, 7, 0),  // 14
+    Plain(2, 6, 0),  // 15
+    Plain(2, 5, 0),  // 16
+    Plain(2, 4, 0),  // 17
+    Plain(2, 3, 0),  // 18
+    Plain(2, 7, 2),  // 19
+    Plain(2, 6, 2),  // 20
+    Plain(2, 5, 2),  // 21
+    Plain(2, 4, 2),  // 22
+    Plain(2, 3, 2),  // 23
 };
 
 // kind, fill code, fill colour, pen colour, outline, shadow
 AreaTemplate g_areas[kAreaTemplateCount] = {
-    {1, 0, 0, 216, nullptr, nullptr},
-    {1, 1, 0, 27, nullptr, nullptr},
-    {1, 1, 0, 216, &g_lines[0], nullptr},
-    {1, 0, 0, 216, &g_lines[0], &g_areas[0]},
+    {1, 0, 0, 216, nullptr, nullptr},     {1, 1, 0, 27, nullptr, nullptr},
+    {1, 1, 0, 216, &g_lines[0], nullptr}, {1, 0, 0, 216, &g_lines[0], &g_areas[0]},
     {1, 0, 0, 130, nullptr, nullptr},
 };
 

@@ -72,6 +72,10 @@ std::uint32_t Dib::Pixel(int x, int y) const {
     return impl_->row(y)[x] & 0x00FFFFFFu;
 }
 
+void Dib::MarkChanged() {
+    if (impl_) impl_->endDirect();
+}
+
 void Dib::SetPixel(int x, int y, std::uint32_t rgb) {
     if (!impl_ || x < 0 || y < 0 || x >= impl_->width || y >= impl_->height) return;
     impl_->beginDirect();

@@ -55,6 +55,10 @@ public:
 
     // The colour of a pixel as 0x00RRGGBB; 0 outside the bitmap.
     std::uint32_t Pixel(int x, int y) const;
+    // Ends a run of writes through Row(), BottomUpRow() or BottomUpWord(): drawing into the
+    // bitmap and copies out of it see the written pixels from then on. Nothing for an empty
+    // bitmap.
+    void MarkChanged();
     // Sets a pixel (ignored outside the bitmap).
     void SetPixel(int x, int y, std::uint32_t rgb);
     // Sets every word to `word`.
