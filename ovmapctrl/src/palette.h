@@ -25,5 +25,5 @@ inline constexpr std::uint32_t SwapRedBlue(std::uint32_t c) {
 // The colour of a palette index in the Windows order 0x00BBGGRR, as GDI takes it.
 inline std::uint32_t PaletteWin(std::uint8_t index) { return SwapRedBlue(kPalette[index].colour); }
 
-// Searches the palette for the entry whose index byte is `index`: its 0x00RRGGBB, or -1.
+// The 0x00RRGGBB of the palette entry whose index byte is `index` (entry i holds index i).
 std::int32_t PaletteFind(std::uint8_t index);
