@@ -12,6 +12,7 @@
 #include <string>
 
 #include "draw_pass.h"
+#include "draw_pen.h"
 #include "geodata/coords.h"
 #include "map_instance.h"
 #include "map_redraw.h"
@@ -106,8 +107,7 @@ void BackPicturesDraw() {
     const GeoRect view = DrawPassViewRect();  // top is the smaller y here
     const MapViewTransform* v = &inst->draw.next;
     plat::Dc& dc = *s->dc;
-    dc.SelectClipRegion(
-        plat::Region(plat::Rect{clip.left, clip.top, clip.right + 1, clip.bottom + 1}));
+    const ClipScope scope(dc, clip);
     for (const BackPicture& p : list->pictures) {
         if (p.left > view.right || p.right < view.left || p.bottom > view.bottom ||
             p.top < view.top) {
@@ -125,7 +125,6 @@ void BackPicturesDraw() {
             dc.DrawIcon(a.x, a.y, p.icon, w, h);
         }
     }
-    dc.RemoveClip();
 }
 
 OVMAP_EXPORT int OVMapAddBackBitmap(int id, const char* fileName, const char* lon1,
