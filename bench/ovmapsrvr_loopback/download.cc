@@ -113,6 +113,7 @@ BENCHMARK(BM_StartDownloadWarmDisk);
 
 // Blocks of state.range(0) bytes fetched by the four workers from the loopback server.
 void BM_BlocksPerSecondFromLoopback(benchmark::State& state) {
+    Configure();
     static ovtest::HttpsTestServer* server = nullptr;
     static std::string blocks;
     if (server == nullptr) {
@@ -135,12 +136,9 @@ void BM_BlocksPerSecondFromLoopback(benchmark::State& state) {
             std::snprintf(name, sizeof name, "/%08x_%08x_%02d", kKind, code, sub);
             ovtest::WriteWholeFile(blocks + name, body);
         }
-    {
-        MapSrvrState& s = MapSrvr();
-        std::lock_guard lock(s.client.mutex);
-        s.registryConfigured = false;
-        s.dataUrl = server->BaseUrl() + "/map?RCM=40";
-        s.urlSet = true;
+    if (OVMapSrvrSetURL((server->BaseUrl() + "/map").c_str()) != 1) {
+        state.SkipWithError("the client did not take the loopback address");
+        return;
     }
     OVMapSrvrSetCacheUsed(0);
     for (auto _ : state) {

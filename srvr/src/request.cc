@@ -6,6 +6,8 @@
 #include <new>
 #include <string_view>
 
+#include "http_headers.h"
+
 #ifndef OV_SRVR_HOST_ALIAS_FROM
 #define OV_SRVR_HOST_ALIAS_FROM ""
 #endif
@@ -21,17 +23,6 @@ namespace {
 constexpr char kAgent[] = "Orvandel";
 // The first allocation for a body; it grows as the bytes arrive, up to the Content-Length.
 constexpr std::uint32_t kFirstBodyChunk = 64 * 1024;
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-bool BeginsWithNoCase(std::string_view line, std::string_view name) {
-    if (line.size() < name.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (Lower(line[i]) != Lower(name[i])) return false;
-    return true;
-}
 
 // Reads a signed decimal number: leading blanks skipped, reading stops at the first other
 // character, 0 when no digit follows; values beyond 32 bits stop at the nearest limit.
@@ -65,6 +56,44 @@ void EndWithFailure(SrvrRequest* r, std::int32_t code) {
 
 }  // namespace
 
+void SrvrClient::SetTimeoutSeconds(int seconds) {
+    std::lock_guard lock(mutex);
+    timeoutMs = static_cast<std::uint32_t>(std::clamp(seconds, 0, 4294967)) * 1000u;
+}
+
+void SrvrClient::SetProxyUsed(int used) {
+    std::lock_guard lock(mutex);
+    proxyUsed = used != 0;
+}
+
+void SrvrClient::SetProxyName(const char* name) {
+    std::string text = SrvrBoundedText(name, kSrvrSettingChars);
+    std::lock_guard lock(mutex);
+    proxyName = std::move(text);
+}
+
+void SrvrClient::SetUserId(const char* id) {
+    std::string text = SrvrBoundedText(id, kSrvrSettingChars);
+    std::lock_guard lock(mutex);
+    userId = std::move(text);
+}
+
+void SrvrClient::SetPassword(const char* text) {
+    std::string kept = SrvrBoundedText(text, kSrvrSettingChars);
+    std::lock_guard lock(mutex);
+    SrvrWipe(password.data(), password.size());
+    password = std::move(kept);
+}
+
+std::string SrvrBoundedText(const char* text, std::size_t max) {
+    if (text == nullptr) return {};
+    return std::string(text, strnlen(text, max));
+}
+
+int SrvrSettingResult(const char* text) {
+    return text == nullptr ? 1 : static_cast<int>(strnlen(text, kSrvrSettingChars)) + 1;
+}
+
 SrvrRequest::~SrvrRequest() {
     SrvrCloseSession(this);
 }
@@ -87,11 +116,6 @@ int SrvrOpenSession(SrvrRequest* r) {
     return 1;
 }
 
-void SrvrTakeTimeout(SrvrRequest* r) {
-    std::lock_guard lock(r->client->mutex);
-    r->timeoutMs = r->client->timeoutMs;
-}
-
 int SrvrCheckAbort(SrvrRequest* r, std::int32_t code) {
     if (code == kSrvrCancelled && !r->client->Cancelled()) return 1;
     SrvrFreeResponse(r);
@@ -112,18 +136,19 @@ void SrvrGetUrl(SrvrRequest* r) {
         r->result = kSrvrNetworkFailure;
         return;
     }
-    plat::InternetSetOption(r->session, plat::INTERNET_OPTION_RECEIVE_TIMEOUT, &r->timeoutMs, sizeof r->timeoutMs);
-
     if (!SrvrRewriteUrl(r->url, kSrvrHostAliasFrom, kSrvrHostAliasTo)) {
         SrvrCheckAbort(r, kSrvrNetworkFailure);
         return;
     }
 
-    // Authorization: Basic base64("user:password"); both texts are at most 259 characters.
+    // The time-out, and with a user ID the header Authorization: Basic base64("user:password");
+    // both texts are at most 259 characters.
     char extra[128 + 4 * ((2 * kSrvrSettingChars + 1 + 2) / 3) + 1];
     extra[0] = '\0';
+    std::uint32_t timeoutMs;
     {
         std::lock_guard lock(c->mutex);
+        timeoutMs = c->timeoutMs;
         if (!c->userId.empty()) {
             char credentials[2 * kSrvrSettingChars + 2];
             const std::size_t u = std::min(c->userId.size(), kSrvrSettingChars);
@@ -139,6 +164,7 @@ void SrvrGetUrl(SrvrRequest* r) {
             SrvrWipe(credentials, sizeof credentials);
         }
     }
+    plat::InternetSetOption(r->session, plat::INTERNET_OPTION_RECEIVE_TIMEOUT, &timeoutMs, sizeof timeoutMs);
     r->request = plat::InternetOpenUrl(r->session, r->url, extra[0] != '\0' ? extra : nullptr,
                                        plat::INTERNET_HEADERS_NUL_TERMINATED, 0, 0);
     SrvrWipe(extra, sizeof extra);
@@ -226,15 +252,11 @@ void SrvrGetUrl(SrvrRequest* r) {
 int SrvrParseStatusLine(const char* headers, std::int32_t* status) {
     std::string_view text(headers);
     std::string_view line = text.substr(0, text.find('\n'));
-    if (!BeginsWithNoCase(line, "HTTP/")) return 0;
-    std::size_t sp = line.find(' ');
-    if (sp == std::string_view::npos || line.size() < sp + 4) return 0;
-    std::int32_t code = 0;
-    for (std::size_t i = sp + 1; i < sp + 4; ++i) {
-        if (line[i] < '0' || line[i] > '9') return 0;
-        code = code * 10 + (line[i] - '0');
-    }
-    *status = code >= 200 && code <= 299 ? 0 : code;
+    if (!inet::HttpStartsWithNoCase(line, "HTTP/")) return 0;
+    const long code = inet::HttpStatusOfLine(line);
+    // 0 also stands for "no code": a line whose code is written "000" still has one.
+    if (code == 0 && line.substr(line.find(' ') + 1, 3) != "000") return 0;
+    *status = code >= 200 && code <= 299 ? 0 : static_cast<std::int32_t>(code);
     return 1;
 }
 
@@ -244,7 +266,7 @@ int SrvrParseStatusHeader(const char* headers, const std::string& name, std::int
         std::size_t lf = rest.find('\n');
         std::string_view line = rest.substr(0, lf);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (BeginsWithNoCase(line, name)) {
+        if (inet::HttpStartsWithNoCase(line, name)) {
             std::string_view value = line.substr(name.size());
             *status = ReadNumber(value.substr(0, kSrvrStatusChars));
             return 1;

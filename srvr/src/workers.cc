@@ -94,3 +94,18 @@ std::vector<std::int32_t> SrvrRowOrder(std::int32_t h) {
     }
     return rows;
 }
+
+bool SrvrRangePositions(const MeshRange* range, std::vector<MeshPosition>* out) {
+    out->clear();
+    if (range == nullptr) return false;
+    const MeshRange r = *range;
+    const std::int64_t w = static_cast<std::int64_t>(r.lastColumn) - r.firstColumn + 1;
+    const std::int64_t h = static_cast<std::int64_t>(r.lastRow) - r.firstRow + 1;
+    if (w < 1 || h < 1) return false;
+    if (w > kSrvrMaxRangeMeshes || h > kSrvrMaxRangeMeshes || w * h > kSrvrMaxRangeMeshes) return false;
+    out->reserve(static_cast<std::size_t>(w * h));
+    for (std::int32_t row : SrvrRowOrder(static_cast<std::int32_t>(h)))
+        for (std::int64_t c = 0; c < w; ++c)
+            out->push_back({static_cast<std::int32_t>(r.firstColumn + c), r.firstRow + row});
+    return true;
+}

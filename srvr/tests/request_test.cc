@@ -26,8 +26,6 @@ struct Fetch {
     std::int32_t Get(const std::string& url) {
         if (r.session == nullptr && !SrvrOpenSession(&r)) return r.result;
         std::snprintf(r.url, sizeof r.url, "%s", url.c_str());
-        SrvrTakeTimeout(&r);
-        r.result = 0;
         SrvrGetUrl(&r);
         return r.result;
     }

@@ -242,4 +242,13 @@ int HttpsTestServer::CountRequests(std::string_view part) const {
     return n;
 }
 
+bool HttpsTestServer::WaitForRequests(std::string_view part, int n, int timeoutMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (CountRequests(part) >= n) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+}
+
 }  // namespace ovtest

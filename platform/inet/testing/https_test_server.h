@@ -49,6 +49,9 @@ public:
     std::vector<LoggedRequest> Requests() const;
     // The number of requests whose target contains `part`.
     int CountRequests(std::string_view part) const;
+    // Waits until at least `n` requests whose target contains `part` have arrived: false when
+    // they have not within `timeoutMs`.
+    bool WaitForRequests(std::string_view part, int n, int timeoutMs = 10000) const;
 
 private:
     std::string dir_;

@@ -55,7 +55,21 @@ struct SrvrClient {
     bool success1000 = false;  // status 1000 counts as a success (map client)
 
     bool Cancelled() const { return shutdown.load() || stop.load(); }
+
+    // The settings as the exports set them, each under the mutex. Texts are kept up to
+    // kSrvrSettingChars characters (null: empty); a replaced password is wiped first.
+    void SetTimeoutSeconds(int seconds);  // bounded to what milliseconds in 32 bits can hold
+    void SetProxyUsed(int used);
+    void SetProxyName(const char* name);
+    void SetUserId(const char* userId);
+    void SetPassword(const char* password);
 };
+
+// The first `max` characters of a text, or empty for null.
+std::string SrvrBoundedText(const char* text, std::size_t max);
+
+// What the user ID and password exports return: the length of the text as kept, plus 1.
+int SrvrSettingResult(const char* text);
 
 // One request. Owned by its user and never shared between threads.
 struct SrvrRequest {
@@ -68,7 +82,6 @@ struct SrvrRequest {
     char url[kSrvrUrlChars + 1] = {};
     plat::HINTERNET session = nullptr;
     plat::HINTERNET request = nullptr;
-    std::uint32_t timeoutMs = 60000;
     char headers[kSrvrHeaderBytes] = {};
     // The response header that carries the server's status, its name compared without regard
     // to case ("OvMap-StatusCode: "). Empty: the HTTP status line decides instead, and only a
@@ -83,11 +96,9 @@ struct SrvrRequest {
 // a direct connection): 1, or 0 with result kSrvrNetworkFailure.
 int SrvrOpenSession(SrvrRequest* r);
 
-// Copies the client's time-out setting into the request (under the client's mutex).
-void SrvrTakeTimeout(SrvrRequest* r);
-
-// One GET of r->url. On return the result, the response and the length are set; the response
-// is null unless the result is a success. The session stays open.
+// One GET of r->url with the client's current time-out. On return the result, the response and
+// the length are set; the response is null unless the result is a success. The session stays
+// open.
 void SrvrGetUrl(SrvrRequest* r);
 
 // With code kSrvrCancelled: 1 while the client is neither ending nor stopped. Otherwise, and

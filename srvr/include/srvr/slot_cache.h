@@ -114,3 +114,8 @@ private:
         next[head] = static_cast<std::int16_t>(i);
     }
 };
+
+// The export's copy of a cached block: a fixed global memory block of `length` bytes in *data
+// (null when it cannot be had, and then 0) and the length in *outLength; 1 on success. Runs with
+// the client's mutex held.
+int SrvrCopyOut(MemPoolBlock* block, std::uint32_t length, void** data, int* outLength);

@@ -22,9 +22,8 @@ inline constexpr int kMapSrvrMaxWaiters = 250;
 inline constexpr int kMapSrvrSlots = 512;
 inline constexpr std::int32_t kMapSrvrBudget = 0xA00000;
 inline constexpr std::uint32_t kMapSrvrBlockHeader = 24;
-// Longest base URL, and the largest mesh range one download call takes.
+// Longest base URL.
 inline constexpr std::size_t kMapSrvrBaseUrlChars = 252;
-inline constexpr std::int64_t kMapSrvrMaxRangeMeshes = 65536;
 // Longest disk cache root kept, and the longest path the cache builds.
 inline constexpr std::size_t kMapSrvrRootChars = 259;
 inline constexpr std::size_t kMapSrvrPathChars = 260;
@@ -37,7 +36,6 @@ struct SrvrQueueEntry {
     MapDataKind kind = 0;
     MeshCode code = 0;
     std::int32_t sub = 0;
-    bool empty = true;  // only in the temporary list: a kind without mesh codes
 };
 
 struct MapSrvrWorker : SrvrWorkerThread {
@@ -98,7 +96,6 @@ int MapSrvrLookupCache(MapSrvrState& s, MapDataKind kind, MeshCode code, std::in
 // Takes the mutex. False when the block was not kept (too short, or larger than the budget).
 bool MapSrvrStoreBlock(MapSrvrState& s, MapDataKind kind, MeshCode code, std::int32_t sub,
                        const std::uint8_t* data, std::uint32_t length);
-int MapSrvrAllocSlot(MapSrvrState& s, MapDataKind kind, MeshCode code, std::int32_t sub);
 bool MapSrvrDiskInUse(const MapSrvrState& s);
 // The folder of a block's file below the root ("\KIND" or "\KIND\GROUP"), and the file name.
 std::string MapSrvrCacheDirName(MapDataKind kind, MeshCode code);

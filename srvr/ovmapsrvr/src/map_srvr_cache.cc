@@ -100,14 +100,6 @@ bool MapSrvrStoreBlock(MapSrvrState& s, MapDataKind kind, MeshCode code, std::in
     return true;
 }
 
-int MapSrvrAllocSlot(MapSrvrState& s, MapDataKind kind, MeshCode code, std::int32_t sub) {
-    const int slot = s.cache.AllocSlot();
-    s.cache.slots[slot].kind = kind;
-    s.cache.slots[slot].code = code;
-    s.cache.slots[slot].sub = sub;
-    return slot;
-}
-
 std::string MapSrvrCacheDirName(MapDataKind kind, MeshCode code) {
     std::string dir = "\\" + Hex8(kind);
     std::uint32_t mask = 0;
@@ -176,8 +168,6 @@ int MapSrvrCheckVersion(MapSrvrState& s) {
     // No status header: only an answer whose HTTP status line says success counts, so an error
     // page never passes for a version.
     r.statusName.clear();
-    SrvrTakeTimeout(&r);
-    r.result = 0;
     SrvrGetUrl(&r);
     if (r.result != kSrvrSuccess || !r.response || r.length == 0) return 1;
 

@@ -1,5 +1,4 @@
 // Start and end of the library, and its exports.
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +19,6 @@ std::once_flag gStartOnce;
 std::mutex gLifeMutex;  // start and end
 MapSrvrState* gState = nullptr;
 std::atomic<bool> gEnded{false};
-
-std::string Bounded(const char* text, std::size_t max) {
-    if (text == nullptr) return {};
-    return std::string(text, strnlen(text, max));
-}
 
 void SetUrls(MapSrvrState& s, const std::string& base) {
     s.versionUrl = base + "?RCM=41";
@@ -77,11 +71,6 @@ void MapSrvrLibraryStart() {
         std::lock_guard life(gLifeMutex);
         auto* s = new MapSrvrState;
         MapSrvrStartWorkers(*s);
-        {
-            std::lock_guard lock(s->client.mutex);
-            s->registryConfigured = false;
-            s->urlSet = false;
-        }
         ReadRegistry(*s);
         gState = s;
         // Registered after the libraries this one uses have set themselves up, so that it runs
@@ -132,13 +121,7 @@ OVMAPSRVR_API int OVMapSrvrGetCacheData(MapDataKind kind, MeshCode code, int sub
     const int slot = MapSrvrLookupCache(*s, kind, code, subMesh);
     if (slot < 0) return 0;
     const SrvrCacheEntry& e = s->cache.slots[slot];
-    plat::HGLOBAL copy = plat::GlobalAlloc(plat::GMEM_FIXED, e.length);
-    *data = copy;
-    if (copy == nullptr) return 0;
-    std::memcpy(copy, MemPoolLock(e.block), e.length);
-    MemPoolUnlock(e.block);
-    *length = static_cast<int>(e.length);
-    return 1;
+    return SrvrCopyOut(e.block, e.length, data, length);
 }
 
 OVMAPSRVR_API int OVMapSrvrFreeData(void* data) {
@@ -147,10 +130,7 @@ OVMAPSRVR_API int OVMapSrvrFreeData(void* data) {
 }
 
 OVMAPSRVR_API int OVMapSrvrSetTimeout(int seconds) {
-    MapSrvrState* s = State();
-    if (s == nullptr) return 1;
-    std::lock_guard lock(s->client.mutex);
-    s->client.timeoutMs = static_cast<std::uint32_t>(std::clamp(seconds, 0, 4294967)) * 1000u;
+    if (MapSrvrState* s = State()) s->client.SetTimeoutSeconds(seconds);
     return 1;
 }
 
@@ -158,23 +138,17 @@ OVMAPSRVR_API int OVMapServerSetPath(const char* root) {
     MapSrvrState* s = State();
     if (s == nullptr) return 1;
     std::lock_guard lock(s->client.mutex);
-    s->root = Bounded(root, kMapSrvrRootChars);
+    s->root = SrvrBoundedText(root, kMapSrvrRootChars);
     return 1;
 }
 
 OVMAPSRVR_API int OVMapSrvrSetProxyNameUsed(int used) {
-    MapSrvrState* s = State();
-    if (s == nullptr) return 1;
-    std::lock_guard lock(s->client.mutex);
-    s->client.proxyUsed = used != 0;
+    if (MapSrvrState* s = State()) s->client.SetProxyUsed(used);
     return 1;
 }
 
 OVMAPSRVR_API int OVMapSrvrSetProxyName(const char* name) {
-    MapSrvrState* s = State();
-    if (s == nullptr) return 1;
-    std::lock_guard lock(s->client.mutex);
-    s->client.proxyName = Bounded(name, kSrvrSettingChars);
+    if (MapSrvrState* s = State()) s->client.SetProxyName(name);
     return 1;
 }
 
@@ -204,23 +178,11 @@ OVMAPSRVR_API int OVMapSrvrCheckVersion() {
 }
 
 OVMAPSRVR_API int OVMapSrvrSetUserID(const char* userId) {
-    MapSrvrState* s = State();
-    std::string text = Bounded(userId, kSrvrSettingChars);
-    const int result = static_cast<int>(text.size()) + 1;
-    if (s != nullptr) {
-        std::lock_guard lock(s->client.mutex);
-        s->client.userId = std::move(text);
-    }
-    return result;
+    if (MapSrvrState* s = State()) s->client.SetUserId(userId);
+    return SrvrSettingResult(userId);
 }
 
 OVMAPSRVR_API int OVMapSrvrSetPassword(const char* password) {
-    MapSrvrState* s = State();
-    std::string text = Bounded(password, kSrvrSettingChars);
-    const int result = static_cast<int>(text.size()) + 1;
-    if (s != nullptr) {
-        std::lock_guard lock(s->client.mutex);
-        s->client.password = std::move(text);
-    }
-    return result;
+    if (MapSrvrState* s = State()) s->client.SetPassword(password);
+    return SrvrSettingResult(password);
 }

@@ -15,14 +15,6 @@ bool SameRequest(const SrvrQueueEntry& a, const SrvrQueueEntry& b) {
     return SameBlock(a, b) && a.window == b.window && a.message == b.message;
 }
 
-void PushFront(MapSrvrState& s, const SrvrQueueEntry& e) {
-    SrvrQueuePushFront(s.queue, s.queueCount, kMapSrvrQueueSize, e);
-}
-
-void Post(const SrvrQueueEntry& to, std::int32_t code, int queued) {
-    SrvrPostResult(to.window, to.message, code, queued);
-}
-
 // Takes entry 0 as the worker's job, and every other queued request for the same block as its
 // waiters: false when the queue is empty.
 bool TakeJob(MapSrvrState& s, MapSrvrWorker& w) {
@@ -62,31 +54,24 @@ int MapSrvrQueueMeshes(MapSrvrState& s, plat::HWND window, plat::UINT message, c
         std::lock_guard lock(s.client.mutex);
         if (!s.registryConfigured && !s.urlSet) return 0;
     }
-    if (range == nullptr) return 0;
-    const MeshRange r = *range;
-    const std::int64_t w = static_cast<std::int64_t>(r.lastColumn) - r.firstColumn + 1;
-    const std::int64_t h = static_cast<std::int64_t>(r.lastRow) - r.firstRow + 1;
-    if (w < 1 || h < 1) return 0;
-    // The list is bounded: a range far larger than any view is refused.
-    if (w > kMapSrvrMaxRangeMeshes || h > kMapSrvrMaxRangeMeshes || w * h > kMapSrvrMaxRangeMeshes) return 0;
+    std::vector<MeshPosition> positions;
+    if (!SrvrRangePositions(range, &positions)) return 0;
 
+    // Positions of a kind without mesh codes are left out.
     std::vector<SrvrQueueEntry> list;
-    list.reserve(static_cast<std::size_t>(w * h));
-    for (std::int32_t row : SrvrRowOrder(static_cast<std::int32_t>(h))) {
-        for (std::int64_t c = 0; c < w; ++c) {
-            SrvrQueueEntry e;
-            e.window = window;
-            e.message = message;
-            e.kind = kind;
-            e.empty = !MapSrvrMeshCode(static_cast<std::int32_t>(r.firstColumn + c), r.firstRow + row, kind,
-                                       &e.code, &e.sub);
-            list.push_back(e);
-        }
+    list.reserve(positions.size());
+    for (const MeshPosition& p : positions) {
+        SrvrQueueEntry e;
+        e.window = window;
+        e.message = message;
+        e.kind = kind;
+        if (MapSrvrMeshCode(p.column, p.row, kind, &e.code, &e.sub)) list.push_back(e);
     }
 
+    // Walked backwards with every request pushed at the front, so that the queue ends in list
+    // order: the middle row first.
     int count = 0;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        if (it->empty) continue;
         std::lock_guard lock(s.client.mutex);
         const int n = s.queueCount.load();
         int found = -1;
@@ -97,14 +82,11 @@ int MapSrvrQueueMeshes(MapSrvrState& s, plat::HWND window, plat::UINT message, c
             continue;
         }
         if (MapSrvrLookupCache(s, it->kind, it->code, it->sub) >= 0) continue;
-        PushFront(s, *it);
+        SrvrQueuePushFront(s.queue, s.queueCount, kMapSrvrQueueSize, *it);
         ++count;
     }
 
-    if (wake != 0 && s.queueCount.load() != 0) {
-        for (MapSrvrWorker* worker : s.workers)
-            if (worker != nullptr && worker->started && !worker->finished.load()) worker->wake.Set();
-    }
+    if (wake != 0) SrvrWakeWorkers(s.workers, s.queueCount);
     return count;
 }
 
@@ -127,8 +109,6 @@ void MapSrvrWorkerRun(MapSrvrState& s, MapSrvrWorker& w) {
             MapSrvrNotify(s, w, kSrvrNetworkFailure);
             continue;
         }
-        r.result = 0;
-        SrvrTakeTimeout(&r);
         SrvrGetUrl(&r);
         std::int32_t result = r.result;
         if (result == kSrvrSuccess || result == kSrvrSuccessMap) {
@@ -149,14 +129,13 @@ void MapSrvrWorkerRun(MapSrvrState& s, MapSrvrWorker& w) {
 
 void MapSrvrNotify(MapSrvrState& s, MapSrvrWorker& w, std::int32_t code) {
     const int queued = s.queueCount.load();
-    Post(w.job, code, queued);
-    for (int i = 0; i < w.waiterCount; ++i) Post(w.waiters[i], code, queued);
+    SrvrPostResult(w.job.window, w.job.message, code, queued);
+    for (int i = 0; i < w.waiterCount; ++i) SrvrPostResult(w.waiters[i].window, w.waiters[i].message, code, queued);
     w.waiterCount = 0;
 }
 
 void MapSrvrStartWorkers(MapSrvrState& s) {
     MapSrvrCacheInit(s);
-    s.client.timeoutMs = 60000;
     for (auto*& worker : s.workers) {
         worker = new MapSrvrWorker(&s.client);
         worker->request.statusName = "OvMap-StatusCode: ";
@@ -166,13 +145,5 @@ void MapSrvrStartWorkers(MapSrvrState& s) {
 }
 
 void MapSrvrStopWorkers(MapSrvrState& s) {
-    SrvrWorkerThread* threads[kMapSrvrWorkers];
-    for (int i = 0; i < kMapSrvrWorkers; ++i) threads[i] = s.workers[i];
-    bool ended[kMapSrvrWorkers];
-    SrvrStopWorkerThreads(s.client, s.workersEnd, threads, kMapSrvrWorkers, kMapSrvrJoinMs, ended);
-    for (int i = 0; i < kMapSrvrWorkers; ++i) {
-        if (!ended[i]) continue;  // still inside a request after the bound: it keeps its state
-        delete s.workers[i];
-        s.workers[i] = nullptr;
-    }
+    SrvrStopWorkers(s.client, s.workersEnd, s.workers, kMapSrvrJoinMs);
 }

@@ -5,14 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-plat::LRESULT TestWindowProc(plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
-    return plat::DefWindowProc(h, msg, wp, lp);
-}
-
-}  // namespace
-
 void MapSrvrFixture::SetUp() {
     // A registry of the test's own, empty unless a test writes it.
     setenv("ORVANDEL_REGISTRY", (server.dir() + "/registry").c_str(), 1);
@@ -55,26 +47,13 @@ std::string MapSrvrFixture::BlockBytes(MapDataKind kind, MeshCode code, int sub,
 }
 
 plat::HWND MapSrvrFixture::MakeWindow() {
-    static bool registered = false;
-    if (!registered) {
-        plat::WNDCLASS wc;
-        wc.lpfnWndProc = &TestWindowProc;
-        wc.lpszClassName = "MapSrvrTestWindow";
-        registered = plat::RegisterClass(wc) != 0;
-    }
-    plat::HWND w = plat::CreateWindow("MapSrvrTestWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr);
+    plat::HWND w = srvrtest::MakeMessageWindow("MapSrvrTestWindow");
     windows.push_back(w);
     return w;
 }
 
 std::vector<PostedMessage> MapSrvrFixture::WaitMessages(plat::HWND window, std::size_t count, std::uint32_t timeoutMs) {
-    std::vector<PostedMessage> out;
-    while (out.size() < count) {
-        plat::MSG msg{};
-        if (plat::GetMessageTimeout(&msg, window, kDownloadMessage, kDownloadMessage, timeoutMs) != 1) break;
-        out.push_back({msg.wParam, msg.lParam});
-    }
-    return out;
+    return srvrtest::WaitMessages(window, kDownloadMessage, count, timeoutMs);
 }
 
 std::vector<SrvrQueueEntry> MapSrvrFixture::Queue() {

@@ -9,14 +9,12 @@
 
 #include "https_test_server.h"
 #include "map_srvr.h"
+#include "message_windows.h"
 #include "ovmapsrvr/ovmapsrvr.h"
 
 inline constexpr plat::UINT kDownloadMessage = 0x1403;
 
-struct PostedMessage {
-    plat::WPARAM result;
-    plat::LPARAM queued;
-};
+using srvrtest::PostedMessage;
 
 class MapSrvrFixture : public ::testing::Test {
 protected:

@@ -26,6 +26,40 @@ TEST(MapSrvrRows, MiddleRowFirstThenOutward) {
     }
 }
 
+TEST(MapSrvrRows, RangePositionsAndTheirBound) {
+    std::vector<MeshPosition> out;
+    const MeshRange small{10, 20, 11, 22};  // 2 columns, 3 rows: row 21 first, then 22, then 20
+    ASSERT_TRUE(SrvrRangePositions(&small, &out));
+    const std::vector<std::pair<int, int>> expected = {{10, 21}, {11, 21}, {10, 22}, {11, 22}, {10, 20}, {11, 20}};
+    ASSERT_EQ(out.size(), expected.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].column, expected[i].first) << i;
+        EXPECT_EQ(out[i].row, expected[i].second) << i;
+    }
+
+    struct Case {
+        MeshRange range;
+        bool ok;
+        std::size_t size;
+    } cases[] = {
+        {{0, 0, 65535, 0}, true, 65536},    // the bound along one side
+        {{0, 0, 0, 65535}, true, 65536},
+        {{0, 0, 65536, 0}, false, 0},       // one beyond
+        {{0, 0, 255, 255}, true, 65536},    // the bound in all
+        {{0, 0, 255, 256}, false, 0},
+        {{5, 5, 4, 5}, false, 0},           // empty
+        {{INT32_MIN, 0, INT32_MAX, 0}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.range.lastColumn << " x " << c.range.lastRow);
+        out.assign(3, MeshPosition{});
+        EXPECT_EQ(SrvrRangePositions(&c.range, &out), c.ok);
+        EXPECT_EQ(out.size(), c.size);
+    }
+    EXPECT_FALSE(SrvrRangePositions(nullptr, &out));
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(MapSrvrCodes, PackingOfEveryKind) {
     // Column 1234 (X), row 567 (Y), packed by the protocol's table; quarter kinds pack the
     // enclosing mesh (X / 4, Y / 4) with sub-number X % 4 + 10 * (Y % 4).

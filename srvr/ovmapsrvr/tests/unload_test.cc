@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "geodata/mesh.h"
 #include "https_test_server.h"
@@ -43,8 +42,7 @@ TEST(MapSrvrUnload, UnloadingDuringASlowAnswerEndsTheWorkers) {
     MeshRange r{0, 0, 5, 0};
     ASSERT_EQ(start(w, 0x1403, &r, 0x10021, 0, 1), 6);
     // Four workers are waiting on the server.
-    for (int i = 0; i < 400 && server.CountRequests("RCM=40") < 4; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    server.WaitForRequests("RCM=40", 4);
     ASSERT_EQ(server.CountRequests("RCM=40"), 4);
 
     const auto t0 = std::chrono::steady_clock::now();

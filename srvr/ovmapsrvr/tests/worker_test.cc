@@ -20,15 +20,6 @@ std::string Hex8(std::uint32_t v) {
     return buf;
 }
 
-// Waits until the server has received `n` requests whose target contains `part`.
-bool WaitForRequests(const ovtest::HttpsTestServer& server, const std::string& part, int n) {
-    for (int i = 0; i < 400; ++i) {
-        if (server.CountRequests(part) >= n) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-}
-
 TEST_F(MapSrvrWorkers, FetchedBlocksAreCachedAndAnnounced) {
     StartServerAndClient();
     OVMapSrvrSetUserID("kaldo");
@@ -181,7 +172,7 @@ TEST_F(MapSrvrWorkers, StopDuringASlowAnswerEndsItWithCancelled) {
     plat::HWND w = MakeWindow();
     MeshRange r{0, 0, 0, 0};
     ASSERT_EQ(OVMapSrvrStartDownload(w, kDownloadMessage, &r, 0x10021, 0, 1), 1);
-    ASSERT_TRUE(WaitForRequests(server, "RCM=40", 1));
+    ASSERT_TRUE(server.WaitForRequests("RCM=40", 1));
     OVMapSrvrStopDownload();
     auto m = WaitMessages(w, 1, 5000);
     ASSERT_EQ(m.size(), 1u);
@@ -194,7 +185,7 @@ TEST_F(MapSrvrWorkers, EndingTheLibraryDuringASlowAnswerEndsTheWorkers) {
     plat::HWND w = MakeWindow();
     MeshRange r{0, 0, 3, 0};
     ASSERT_EQ(OVMapSrvrStartDownload(w, kDownloadMessage, &r, 0x10021, 0, 1), 4);
-    ASSERT_TRUE(WaitForRequests(server, "RCM=40", 1));
+    ASSERT_TRUE(server.WaitForRequests("RCM=40", 1));
     const auto t0 = std::chrono::steady_clock::now();
     MapSrvrLibraryEnd();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));

@@ -23,9 +23,8 @@ inline constexpr int kTrfSrvrSlots = 512;
 inline constexpr std::int32_t kTrfSrvrBudget = 0xA00000;
 inline constexpr std::int32_t kTrfSrvrTimeType = -1;
 inline constexpr std::int32_t kTrfSrvrTimeUnknown = -1;
-// Longest base URL, and the largest mesh range one download call takes.
+// Longest base URL.
 inline constexpr std::size_t kTrfSrvrBaseUrlChars = 252;
-inline constexpr std::int64_t kTrfSrvrMaxRangeMeshes = 65536;
 // How long ending the library waits for its workers.
 inline constexpr int kTrfSrvrJoinMs = 10000;
 

@@ -1,5 +1,4 @@
 // Start and end of the library, and its exports.
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -21,11 +20,6 @@ std::once_flag gStartOnce;
 std::mutex gLifeMutex;  // start and end
 TrfSrvrState* gState = nullptr;
 std::atomic<bool> gEnded{false};
-
-std::string Bounded(const char* text, std::size_t max) {
-    if (text == nullptr) return {};
-    return std::string(text, strnlen(text, max));
-}
 
 void SetUrls(TrfSrvrState& s, const std::string& base) {
     s.timeUrl = base + "?RCM=51";
@@ -150,13 +144,7 @@ OVTRFSRVR_API int OVTrfSrvrGetCacheData(MapDataKind kind, MeshCode code, int typ
     const int slot = TrfSrvrLookupValid(*s, kind, code, type);
     if (slot < 0) return 0;
     const TrfSrvrCacheEntry& e = s->cache.slots[slot];
-    plat::HGLOBAL copy = plat::GlobalAlloc(plat::GMEM_FIXED, e.length);
-    *data = copy;
-    if (copy == nullptr) return 0;
-    std::memcpy(copy, MemPoolLock(e.block), e.length);
-    MemPoolUnlock(e.block);
-    *length = static_cast<int>(e.length);
-    return 1;
+    return SrvrCopyOut(e.block, e.length, data, length);
 }
 
 OVTRFSRVR_API int OVTrfSrvrClearChacheData() {
@@ -171,26 +159,17 @@ OVTRFSRVR_API int OVTrfSrvrFreeData(void* data) {
 }
 
 OVTRFSRVR_API int OVTrfSrvrSetTimeout(int seconds) {
-    TrfSrvrState* s = State();
-    if (s == nullptr) return 1;
-    std::lock_guard lock(s->client.mutex);
-    s->client.timeoutMs = static_cast<std::uint32_t>(std::clamp(seconds, 0, 4294967)) * 1000u;
+    if (TrfSrvrState* s = State()) s->client.SetTimeoutSeconds(seconds);
     return 1;
 }
 
 OVTRFSRVR_API int OVTrfSrvrSetProxyNameUsed(int used) {
-    TrfSrvrState* s = State();
-    if (s == nullptr) return 1;
-    std::lock_guard lock(s->client.mutex);
-    s->client.proxyUsed = used != 0;
+    if (TrfSrvrState* s = State()) s->client.SetProxyUsed(used);
     return 1;
 }
 
 OVTRFSRVR_API int OVTrfSrvrSetProxyName(const char* name) {
-    TrfSrvrState* s = State();
-    if (s == nullptr) return 1;
-    std::lock_guard lock(s->client.mutex);
-    s->client.proxyName = Bounded(name, kSrvrSettingChars);
+    if (TrfSrvrState* s = State()) s->client.SetProxyName(name);
     return 1;
 }
 
@@ -206,24 +185,11 @@ OVTRFSRVR_API int OVTrfSrvrSetURL(const char* url) {
 }
 
 OVTRFSRVR_API int OVTrfSrvrSetUserID(const char* userId) {
-    TrfSrvrState* s = State();
-    std::string text = Bounded(userId, kSrvrSettingChars);
-    const int result = static_cast<int>(text.size()) + 1;
-    if (s != nullptr) {
-        std::lock_guard lock(s->client.mutex);
-        s->client.userId = std::move(text);
-    }
-    return result;
+    if (TrfSrvrState* s = State()) s->client.SetUserId(userId);
+    return SrvrSettingResult(userId);
 }
 
 OVTRFSRVR_API int OVTrfSrvrSetPassword(const char* password) {
-    TrfSrvrState* s = State();
-    std::string text = Bounded(password, kSrvrSettingChars);
-    const int result = static_cast<int>(text.size()) + 1;
-    if (s != nullptr) {
-        std::lock_guard lock(s->client.mutex);
-        SrvrWipe(s->client.password.data(), s->client.password.size());
-        s->client.password = std::move(text);
-    }
-    return result;
+    if (TrfSrvrState* s = State()) s->client.SetPassword(password);
+    return SrvrSettingResult(password);
 }

@@ -49,12 +49,6 @@ bool Configured(TrfSrvrState& s) {
     return s.registryConfigured || s.urlSet;
 }
 
-void WakeWorkers(TrfSrvrState& s) {
-    if (s.queueCount.load() == 0) return;
-    for (TrfSrvrWorker* w : s.workers)
-        if (w != nullptr && SrvrWorkerRunning(*w)) w->wake.Set();
-}
-
 // Takes entry 0 as the worker's job, and every other queued request for the same key as its
 // waiters: false when the queue is empty. A time request makes the time unknown until its
 // answer arrives.
@@ -109,28 +103,20 @@ bool WriteUrl(TrfSrvrState& s, const TrfSrvrQueueEntry& job, SrvrRequest& r) {
 }  // namespace
 
 int TrfSrvrQueueMeshes(TrfSrvrState& s, plat::HWND window, plat::UINT message, const MeshRange* range) {
-    if (!Configured(s) || range == nullptr) return 0;
-    const MeshRange r = *range;
-    const std::int64_t w = static_cast<std::int64_t>(r.lastColumn) - r.firstColumn + 1;
-    const std::int64_t h = static_cast<std::int64_t>(r.lastRow) - r.firstRow + 1;
-    if (w < 1 || h < 1) return 0;
-    // The list is bounded: a range far larger than any view is refused.
-    if (w > kTrfSrvrMaxRangeMeshes || h > kTrfSrvrMaxRangeMeshes || w * h > kTrfSrvrMaxRangeMeshes) return 0;
+    if (!Configured(s)) return 0;
+    std::vector<MeshPosition> positions;
+    if (!SrvrRangePositions(range, &positions)) return 0;
 
     std::vector<TrfSrvrQueueEntry> list;
-    list.reserve(static_cast<std::size_t>(w * h));
-    for (std::int32_t row : SrvrRowOrder(static_cast<std::int32_t>(h))) {
-        for (std::int64_t c = 0; c < w; ++c) {
-            TrfSrvrQueueEntry e;
-            e.window = window;
-            e.message = message;
-            e.kind = kTrfDataKind;
-            e.type = kTrfDataType;
-            MeshPosition pos{static_cast<std::int32_t>(r.firstColumn + c), r.firstRow + row};
-            std::int32_t sub = 0;
-            if (!MeshCodeFromPosition(&pos, kTrfDataKind, &e.code, &sub)) continue;
-            list.push_back(e);
-        }
+    list.reserve(positions.size());
+    for (const MeshPosition& pos : positions) {
+        TrfSrvrQueueEntry e;
+        e.window = window;
+        e.message = message;
+        e.kind = kTrfDataKind;
+        e.type = kTrfDataType;
+        std::int32_t sub = 0;
+        if (MeshCodeFromPosition(&pos, kTrfDataKind, &e.code, &sub)) list.push_back(e);
     }
 
     // Walked backwards with every request pushed at the front, so that the queue ends in list
@@ -140,7 +126,7 @@ int TrfSrvrQueueMeshes(TrfSrvrState& s, plat::HWND window, plat::UINT message, c
         std::lock_guard lock(s.client.mutex);
         if (Offer(s, *it, true) == Offered::Counted) ++count;
     }
-    WakeWorkers(s);
+    SrvrWakeWorkers(s.workers, s.queueCount);
     return count;
 }
 
@@ -154,7 +140,7 @@ int TrfSrvrQueueTime(TrfSrvrState& s, plat::HWND window, plat::UINT message) {
         std::lock_guard lock(s.client.mutex);
         Offer(s, e, false);
     }
-    WakeWorkers(s);
+    SrvrWakeWorkers(s.workers, s.queueCount);
     return 1;
 }
 
@@ -174,8 +160,6 @@ void TrfSrvrWorkerRun(TrfSrvrState& s, TrfSrvrWorker& w) {
             continue;
         }
         r.statusName = timeRequest ? "GetVicsTime-Status:" : "GetVicsData-Status:";
-        r.result = 0;
-        SrvrTakeTimeout(&r);
         SrvrGetUrl(&r);
         SrvrWipe(r.url, sizeof r.url);
         std::int32_t result = r.result;
@@ -197,7 +181,6 @@ void TrfSrvrWorkerRun(TrfSrvrState& s, TrfSrvrWorker& w) {
 
 void TrfSrvrStartWorkers(TrfSrvrState& s) {
     s.cache.Init(kTrfSrvrBudget);
-    s.client.timeoutMs = 60000;
     for (auto*& worker : s.workers) {
         worker = new TrfSrvrWorker(&s.client);
         TrfSrvrWorker* self = worker;
@@ -206,13 +189,5 @@ void TrfSrvrStartWorkers(TrfSrvrState& s) {
 }
 
 void TrfSrvrStopWorkers(TrfSrvrState& s) {
-    SrvrWorkerThread* threads[kTrfSrvrWorkers];
-    for (int i = 0; i < kTrfSrvrWorkers; ++i) threads[i] = s.workers[i];
-    bool ended[kTrfSrvrWorkers];
-    SrvrStopWorkerThreads(s.client, s.workersEnd, threads, kTrfSrvrWorkers, kTrfSrvrJoinMs, ended);
-    for (int i = 0; i < kTrfSrvrWorkers; ++i) {
-        if (!ended[i]) continue;  // still inside a request after the bound: it keeps its state
-        delete s.workers[i];
-        s.workers[i] = nullptr;
-    }
+    SrvrStopWorkers(s.client, s.workersEnd, s.workers, kTrfSrvrJoinMs);
 }

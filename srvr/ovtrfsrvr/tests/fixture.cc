@@ -2,16 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 namespace {
-
-plat::LRESULT TestWindowProc(plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
-    return plat::DefWindowProc(h, msg, wp, lp);
-}
 
 std::string Config(const std::string& meshDir, const std::string& timeAnswer,
                    double timeDelay, const std::vector<std::string>& routes) {
@@ -73,35 +67,14 @@ std::string TrfSrvrFixture::MeshBytes(MeshCode code, int seed, std::size_t size)
 }
 
 plat::HWND TrfSrvrFixture::MakeWindow() {
-    static bool registered = false;
-    if (!registered) {
-        plat::WNDCLASS wc;
-        wc.lpfnWndProc = &TestWindowProc;
-        wc.lpszClassName = "TrfSrvrTestWindow";
-        registered = plat::RegisterClass(wc) != 0;
-    }
-    plat::HWND w = plat::CreateWindow("TrfSrvrTestWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr);
+    plat::HWND w = srvrtest::MakeMessageWindow("TrfSrvrTestWindow");
     windows.push_back(w);
     return w;
 }
 
 std::vector<PostedMessage> TrfSrvrFixture::WaitMessages(plat::HWND window, plat::UINT message, std::size_t count,
                                                         std::uint32_t timeoutMs) {
-    std::vector<PostedMessage> out;
-    while (out.size() < count) {
-        plat::MSG msg{};
-        if (plat::GetMessageTimeout(&msg, window, message, message, timeoutMs) != 1) break;
-        out.push_back({msg.wParam, msg.lParam});
-    }
-    return out;
-}
-
-bool TrfSrvrFixture::WaitForRequests(const std::string& part, int n) {
-    for (int i = 0; i < 400; ++i) {
-        if (server.CountRequests(part) >= n) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
+    return srvrtest::WaitMessages(window, message, count, timeoutMs);
 }
 
 std::vector<TrfSrvrQueueEntry> TrfSrvrFixture::Queue() {
@@ -149,6 +122,6 @@ void TrfSrvrFixture::OccupyWorkers(double seconds) {
     plat::HWND w = MakeWindow();
     MeshRange r{900, 1200, 903, 1200};
     ASSERT_EQ(OVTrfSrvrDataDownload(w, kDataMessage, &r, 0), 4);
-    ASSERT_TRUE(WaitForRequests("RCM=50", 4));
+    ASSERT_TRUE(server.WaitForRequests("RCM=50", 4));
     ASSERT_TRUE(Queue().empty());
 }

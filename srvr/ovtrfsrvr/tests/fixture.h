@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "https_test_server.h"
+#include "message_windows.h"
 #include "ovtrfsrvr/ovtrfsrvr.h"
 #include "trf_srvr.h"
 
 inline constexpr plat::UINT kTimeMessage = 0x1404;
 inline constexpr plat::UINT kDataMessage = 0x1405;
 
-struct PostedMessage {
-    plat::WPARAM result;
-    plat::LPARAM queued;
-};
+using srvrtest::PostedMessage;
 
 // The secondary mesh of a position, counted in secondary meshes from the origin of the absolute
 // coordinates (1/8 degree of longitude from 0 degrees, 5 minutes of latitude from 90 south).
@@ -64,8 +62,6 @@ protected:
     // out.
     std::vector<PostedMessage> WaitMessages(plat::HWND window, plat::UINT message, std::size_t count,
                                             std::uint32_t timeoutMs = 20000);
-    // Waits until the server has received `n` requests whose target contains `part`.
-    bool WaitForRequests(const std::string& part, int n);
 
     // The queue, newest first.
     std::vector<TrfSrvrQueueEntry> Queue();

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "geodata/mesh.h"
 #include "https_test_server.h"
@@ -47,8 +46,7 @@ TEST(TrfSrvrUnload, UnloadingDuringASlowAnswerEndsTheWorkers) {
     MeshRange r{1118, 1508, 1122, 1508};
     ASSERT_EQ(data(w, 0x1405, &r, 0), 5);
     // Four workers are waiting on the server.
-    for (int i = 0; i < 400 && server.CountRequests("/trf?RCM=5") < 4; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    server.WaitForRequests("/trf?RCM=5", 4);
     ASSERT_EQ(server.CountRequests("/trf?RCM=5"), 4);
 
     const auto t0 = std::chrono::steady_clock::now();

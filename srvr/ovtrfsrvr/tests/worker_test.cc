@@ -104,7 +104,7 @@ TEST_F(TrfSrvrWorkers, AMeshBeingFetchedAnswersTheSecondWaiterToo) {
     plat::HWND b = MakeWindow();
     MeshRange r{kTokyoColumn, kTokyoRow, kTokyoColumn, kTokyoRow};
     ASSERT_EQ(OVTrfSrvrDataDownload(a, kDataMessage, &r, 0), 1);
-    ASSERT_TRUE(WaitForRequests("&mesh=533946", 1));
+    ASSERT_TRUE(server.WaitForRequests("&mesh=533946", 1));
     // Joined to the fetch, counted, not queued; a requester already waiting is not added twice.
     EXPECT_EQ(OVTrfSrvrDataDownload(b, kDataMessage, &r, 0), 1);
     EXPECT_EQ(OVTrfSrvrDataDownload(b, kDataMessage, &r, 0), 0);
@@ -129,7 +129,7 @@ TEST_F(TrfSrvrWorkers, TwoTimeRequestsFromTwoWindowsAreFetchedOnce) {
     plat::HWND a = MakeWindow();
     plat::HWND b = MakeWindow();
     ASSERT_EQ(OVTrfSrvrTimeDownload(a, kTimeMessage), 1);
-    ASSERT_TRUE(WaitForRequests("RCM=51", 1));
+    ASSERT_TRUE(server.WaitForRequests("RCM=51", 1));
     // While the time is being fetched it is unknown.
     EXPECT_EQ(Time(), -2);
     EXPECT_EQ(OVTrfSrvrTimeDownload(b, kTimeMessage), 1);
@@ -297,7 +297,7 @@ TEST_F(TrfSrvrWorkers, EndingTheLibraryDuringASlowAnswerEndsTheWorkers) {
     Reconfigure();
     ASSERT_EQ(OVTrfSrvrTimeDownload(w, kTimeMessage), 1);
     ASSERT_EQ(OVTrfSrvrDataDownload(w, kDataMessage, &r, 0), 6);
-    ASSERT_TRUE(WaitForRequests("/trf?RCM=5", 4));
+    ASSERT_TRUE(server.WaitForRequests("/trf?RCM=5", 4));
     const auto t0 = std::chrono::steady_clock::now();
     TrfSrvrLibraryEnd();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
