@@ -23,11 +23,17 @@ std::shared_ptr<Window> FindLocked(HWND h) {
     return it->second;
 }
 
-std::shared_ptr<Queue> QueueOf(HWND h) {
+// f(window) under the registry lock, or `otherwise` for a handle that names no window.
+template <class R, class F>
+R WithWindow(HWND h, R otherwise, F f) {
     auto& reg = Reg();
     std::lock_guard lk(reg.m);
     auto w = FindLocked(h);
-    return w ? w->queue : nullptr;
+    return w ? f(*w) : otherwise;
+}
+
+std::shared_ptr<Queue> QueueOf(HWND h) {
+    return WithWindow(h, std::shared_ptr<Queue>(), [](const Window& w) { return w.queue; });
 }
 
 LRESULT CallProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -177,51 +183,33 @@ bool IsWindow(HWND h) {
 }
 
 HWND GetParent(HWND h) {
-    auto& reg = Reg();
-    std::lock_guard lk(reg.m);
-    auto w = FindLocked(h);
-    return w ? w->parent : nullptr;
+    return WithWindow(h, HWND{}, [](const Window& w) { return w.parent; });
 }
 
 HWND GetOwner(HWND h) {
-    auto& reg = Reg();
-    std::lock_guard lk(reg.m);
-    auto w = FindLocked(h);
-    return w ? w->owner : nullptr;
+    return WithWindow(h, HWND{}, [](const Window& w) { return w.owner; });
 }
 
 std::string GetClassName(HWND h) {
-    auto& reg = Reg();
-    std::lock_guard lk(reg.m);
-    auto w = FindLocked(h);
-    return w ? w->className : std::string();
+    return WithWindow(h, std::string(), [](const Window& w) { return w.className; });
 }
 
 std::string GetWindowText(HWND h) {
-    auto& reg = Reg();
-    std::lock_guard lk(reg.m);
-    auto w = FindLocked(h);
-    return w ? w->name : std::string();
+    return WithWindow(h, std::string(), [](const Window& w) { return w.name; });
 }
 
 bool GetClientRect(HWND h, Rect* r) {
-    if (r == nullptr) return false;
-    auto& reg = Reg();
-    std::lock_guard lk(reg.m);
-    auto w = FindLocked(h);
-    if (!w) return false;
-    *r = Rect{0, 0, w->width, w->height};
-    return true;
+    return r != nullptr && WithWindow(h, false, [r](const Window& w) {
+               *r = Rect{0, 0, w.width, w.height};
+               return true;
+           });
 }
 
 bool GetWindowRect(HWND h, Rect* r) {
-    if (r == nullptr) return false;
-    auto& reg = Reg();
-    std::lock_guard lk(reg.m);
-    auto w = FindLocked(h);
-    if (!w) return false;
-    *r = Rect{w->x, w->y, w->x + w->width, w->y + w->height};
-    return true;
+    return r != nullptr && WithWindow(h, false, [r](const Window& w) {
+               *r = Rect{w.x, w.y, w.x + w.width, w.y + w.height};
+               return true;
+           });
 }
 
 bool MoveWindow(HWND h, int x, int y, int width, int height, bool repaint) {
@@ -276,10 +264,7 @@ bool ShowWindow(HWND h, int cmd) {
 }
 
 bool IsWindowVisible(HWND h) {
-    auto& reg = Reg();
-    std::lock_guard lk(reg.m);
-    auto w = FindLocked(h);
-    return w && (w->style & WS_VISIBLE) != 0;
+    return WithWindow(h, false, [](const Window& w) { return (w.style & WS_VISIBLE) != 0; });
 }
 
 bool EnableWindow(HWND h, bool enable) {
@@ -301,10 +286,7 @@ bool EnableWindow(HWND h, bool enable) {
 }
 
 bool IsWindowEnabled(HWND h) {
-    auto& reg = Reg();
-    std::lock_guard lk(reg.m);
-    auto w = FindLocked(h);
-    return w && (w->style & WS_DISABLED) == 0;
+    return WithWindow(h, false, [](const Window& w) { return (w.style & WS_DISABLED) == 0; });
 }
 
 LONG_PTR SetWindowLongPtr(HWND h, int index, LONG_PTR value) {
@@ -354,14 +336,12 @@ LONG_PTR GetWindowLongPtr(HWND h, int index) {
 }
 
 bool GetWindowPixels(HWND h, std::vector<std::uint32_t>* pixels, int* width, int* height) {
-    auto& reg = Reg();
-    std::lock_guard lk(reg.m);
-    auto w = FindLocked(h);
-    if (!w) return false;
-    if (pixels) *pixels = w->pixels->words;
-    if (width) *width = w->pixels->width;
-    if (height) *height = w->pixels->height;
-    return true;
+    return WithWindow(h, false, [&](const Window& w) {
+        if (pixels) *pixels = w.pixels->words;
+        if (width) *width = w.pixels->width;
+        if (height) *height = w.pixels->height;
+        return true;
+    });
 }
 
 bool ClientToScreen(HWND h, Point* p) {
