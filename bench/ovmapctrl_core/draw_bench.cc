@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "../../ovmapctrl/src/draw_clip.h"
-#include "../../ovmapctrl/src/draw_pen.h"
-#include "../../ovmapctrl/src/draw_symbol.h"
-#include "../../ovmapctrl/src/symbol_bitmaps.h"
+#include "../../ovmapctrl/src/draw/draw_clip.h"
+#include "../../ovmapctrl/src/draw/draw_pen.h"
+#include "../../ovmapctrl/src/draw/draw_symbol.h"
+#include "../../ovmapctrl/src/style/symbol_bitmaps.h"
 #include "platform/gdi.h"
 
 namespace {

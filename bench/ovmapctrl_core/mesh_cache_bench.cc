@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../../ovmapctrl/src/map_source.h"
-#include "../../ovmapctrl/src/mesh_cache.h"
+#include "../../ovmapctrl/src/data/map_source.h"
+#include "../../ovmapctrl/src/data/mesh_cache.h"
 
 namespace {
 

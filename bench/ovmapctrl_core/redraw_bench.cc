@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "../../ovmapctrl/include/ovmapctrl/map.h"
-#include "../../ovmapctrl/src/map_instance.h"
-#include "../../ovmapctrl/src/map_pipeline.h"
-#include "../../ovmapctrl/src/map_source.h"
-#include "../../ovmapctrl/src/mesh_cache.h"
+#include "../../ovmapctrl/src/view/map_instance.h"
+#include "../../ovmapctrl/src/draw/map_pipeline.h"
+#include "../../ovmapctrl/src/data/map_source.h"
+#include "../../ovmapctrl/src/data/mesh_cache.h"
 #include "platform/bytes.h"
 #include "platform/win.h"
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "../../ovmapctrl/src/map_scale.h"
-#include "../../ovmapctrl/src/map_surface.h"
-#include "../../ovmapctrl/src/map_view.h"
+#include "../../ovmapctrl/src/view/map_scale.h"
+#include "../../ovmapctrl/src/draw/map_surface.h"
+#include "../../ovmapctrl/src/view/map_view.h"
 #include "geodata/mesh.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../../ovmapctrl/src/mesh_block.h"
+#include "../../ovmapctrl/src/data/mesh_block.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // An exact-size copy, so that a read past the block's end is caught.

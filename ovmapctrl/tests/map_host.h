@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../src/map_instance.h"
+#include "../src/view/map_instance.h"
 #include "geodata/coords.h"
 #include "ovmapctrl/map.h"
 #include "platform/win.h"

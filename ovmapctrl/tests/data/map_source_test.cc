@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "../../src/data/map_source.h"
+#include "../../src/data/mesh_cache.h"
+#include "geodata/mesh.h"
+#include "ovmapctrl/source.h"
+#include "../source_fixture.h"
+
+namespace {
+
+class MapSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override { MeshCacheInit(); }
+    void TearDown() override { MeshCacheFree(); }
+
+    // A CD in drive Q: holding the data set.
+    void InsertCd() { srcfix::WriteDataSet(machine_.cd()); }
+    // The data set installed as a CD image in C:\QMIMG.
+    std::string InstallImage() {
+        std::string dir = machine_.hd() + "/QMIMG";
+        std::filesystem::create_directories(dir);
+        srcfix::WriteDataSet(dir);
+        return dir;
+    }
+
+    static std::string GetPath() {
+        char buf[260];
+        std::memset(buf, 'x', sizeof buf);
+        if (!OVMapGetPath(buf)) return "<none>";
+        return buf;
+    }
+
+    srcfix::Machine machine_;
+};
+
+TEST_F(MapSourceTest, CdromRootWithTrailingBackslash) {
+    InsertCd();
+    EXPECT_EQ(GetPath(), "<none>");
+    EXPECT_EQ(OVMapSetPath("Q:\\"), 1);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceCdrom);
+    EXPECT_EQ(GetPath(), "Q:");
+    EXPECT_EQ(DataVolumeCount(), 2u);
+    // Again: nothing changes (the volumes stay as they were).
+    DataAdvanceVolume();
+    const MeshVolumeId current = DataCurrentVolumeId();
+    EXPECT_EQ(OVMapSetPath("Q:"), 1);
+    EXPECT_EQ(DataCurrentVolumeId(), current);
+    // Another spelling is another path: the volumes are opened again.
+    EXPECT_EQ(OVMapSetPath("q:"), 1);
+    EXPECT_EQ(GetPath(), "q:");
+    EXPECT_NE(DataCurrentVolumeId(), current);
+    // And a mesh comes off the CD.
+    int slot = MeshCacheFetch(srcfix::kM21.kind, srcfix::kM21.code, 0);
+    MeshCacheSlot s;
+    MeshCacheGetSlot(slot, &s);
+    EXPECT_EQ(s.status, kMeshSlotLoaded);
+}
+
+TEST_F(MapSourceTest, CdromWithoutTheVolumeListIsRefused) {
+    EXPECT_EQ(OVMapSetPath("Q:\\"), 0);
+    EXPECT_EQ(OVMapCheckPath("Q:\\"), 0);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
+    char buf[260] = "unchanged";
+    EXPECT_EQ(OVMapInitPath(buf), 0);
+    EXPECT_STREQ(buf, "unchanged");
+}
+
+TEST_F(MapSourceTest, InstalledImageMatchesOnlyTheDriveLetterCaseBlind) {
+    InstallImage();
+    srcfix::Machine::SetInstall("InstallImage", "C:\\QMIMG");
+    EXPECT_EQ(OVMapSetPath("C:\\qmimg"), 0);
+    EXPECT_EQ(OVMapSetPath("C:\\QMIMG\\extra"), 0);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
+    EXPECT_EQ(OVMapSetPath("c:\\QMIMG\\"), 1);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceImage);
+    EXPECT_EQ(GetPath(), "c:\\QMIMG");
+    EXPECT_EQ(DataVolumeCount(), 2u);
+    EXPECT_EQ(OVMapCheckPath("C:\\QMIMG"), 1);
+    EXPECT_EQ(OVMapCheckPath("C:\\QMIMg"), 0);
+}
+
+TEST_F(MapSourceTest, InstalledImageAsAFolderOfThisMachine) {
+    std::string dir = InstallImage();
+    srcfix::Machine::SetInstall("InstallImage", dir);
+    char buf[260];
+    ASSERT_EQ(OVMapInitPath(buf), 1);
+    EXPECT_EQ(std::string(buf), dir);
+    EXPECT_EQ(OVMapCheckPath(dir.c_str()), 1);
+    EXPECT_EQ(OVMapSetPath((dir + "/").c_str()), 1);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceImage);
+    EXPECT_EQ(GetPath(), dir);
+}
+
+TEST_F(MapSourceTest, ImageTakesPrecedenceOverData) {
+    std::string dir = InstallImage();
+    std::filesystem::create_directories(machine_.hd() + "/QMDATA/00010013");
+    srcfix::Machine::SetInstall("InstallData", "C:\\QMDATA");
+    EXPECT_EQ(OVMapSetPath("C:\\QMDATA"), 1);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceDirectory);
+    EXPECT_EQ(DataVolumeCount(), 0u);
+    srcfix::Machine::SetInstall("InstallImage", "C:\\QMIMG");
+    EXPECT_EQ(OVMapCheckPath("C:\\QMDATA"), 0);
+    EXPECT_EQ(OVMapSetPath("C:\\QMIMG"), 1);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceImage);
+}
+
+TEST_F(MapSourceTest, InstalledFolderMustHoldTheData) {
+    std::filesystem::create_directories(machine_.hd() + "/QMDATA/00010012");  // not a map kind
+    srcfix::Machine::SetInstall("InstallData", "C:\\QMDATA");
+    EXPECT_EQ(OVMapSetPath("C:\\QMDATA"), 0);
+    EXPECT_EQ(OVMapCheckPath("C:\\QMDATA"), 0);
+    std::filesystem::create_directories(machine_.hd() + "/QMDATA/00010121");
+    EXPECT_EQ(OVMapCheckPath("C:\\QMDATA"), 1);
+    // An installed image folder with kind folders but no volume list is still a data set.
+    std::filesystem::create_directories(machine_.hd() + "/QMIMG/00010005");
+    srcfix::Machine::SetInstall("InstallImage", "C:\\QMIMG");
+    EXPECT_EQ(OVMapCheckPath("C:\\QMIMG"), 1);
+    EXPECT_EQ(OVMapSetPath("C:\\QMIMG"), 0);  // but its volumes cannot be opened
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
+}
+
+TEST_F(MapSourceTest, DefaultPath) {
+    char buf[260];
+    InsertCd();
+    ASSERT_EQ(OVMapInitPath(buf), 1);
+    EXPECT_STREQ(buf, "Q:");
+    // A registry path on a network drive is passed over.
+    std::filesystem::create_directories(machine_.net() + "/QMIMG");
+    srcfix::Machine::SetInstall("InstallImage", "R:\\QMIMG");
+    ASSERT_EQ(OVMapInitPath(buf), 1);
+    EXPECT_STREQ(buf, "Q:");
+    EXPECT_EQ(OVMapSetPath("R:\\QMIMG"), 0);
+    srcfix::Machine::SetInstall("InstallImage", "C:\\QMIMG");
+    ASSERT_EQ(OVMapInitPath(buf), 1);
+    EXPECT_STREQ(buf, "C:\\QMIMG");
+}
+
+TEST_F(MapSourceTest, PathsThatCannotBeSources) {
+    InsertCd();
+    std::string tooLong(300, 'x');
+    tooLong[0] = 'Q';
+    tooLong[1] = ':';
+    EXPECT_EQ(OVMapSetPath(tooLong.c_str()), 0);
+    EXPECT_EQ(OVMapCheckPath(tooLong.c_str()), 0);
+    EXPECT_EQ(OVMapSetPath(nullptr), 0);
+    EXPECT_EQ(OVMapCheckPath(nullptr), 0);
+    EXPECT_EQ(OVMapSetPath(""), 0);
+    EXPECT_EQ(OVMapSetPath("relative\\path"), 0);
+    EXPECT_EQ(OVMapGetPath(nullptr), 0);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
+}
+
+TEST_F(MapSourceTest, LocalDriveTest) {
+    struct Case {
+        const char* path;
+        bool local;
+    } const cases[] = {
+        {"C:\\QM", true}, {"c:", true},  {"Q:\\", true},  {"R:\\QM", false},
+        {"/srv/qm", true}, {"qm", false}, {"1:\\QM", false}, {"", false},
+        {"Z:\\QM", true},  // not in the table, but not a network drive either
+    };
+    for (const Case& c : cases) EXPECT_EQ(PathIsLocalDrive(c.path), c.local) << c.path;
+}
+
+TEST_F(MapSourceTest, CheckPathOpensNothingItDoesNotUse) {
+    InsertCd();
+    // No source: the CD becomes the data path, but no volume is opened.
+    EXPECT_EQ(OVMapCheckPath("Q:\\"), 1);
+    EXPECT_EQ(GetPath(), "Q:");
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
+    EXPECT_EQ(DataVolumeCount(), 0u);
+    // The server as the source: the same.
+    DataApplyServerUsed(1, true);
+    EXPECT_EQ(OVMapCheckPath("Q:"), 1);
+    EXPECT_EQ(DataVolumeCount(), 0u);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceServer);
+
+    // A CD image as the source: its path and volumes stay.
+    std::string dir = InstallImage();
+    srcfix::Machine::SetInstall("InstallImage", "C:\\QMIMG");
+    ASSERT_EQ(OVMapSetPath("C:\\QMIMG"), 1);
+    const MeshVolumeId current = DataCurrentVolumeId();
+    EXPECT_EQ(OVMapCheckPath("Q:\\"), 1);
+    EXPECT_EQ(GetPath(), "C:\\QMIMG");
+    EXPECT_EQ(DataCurrentVolumeId(), current);
+    EXPECT_EQ(DataVolumeCount(), 2u);
+}
+
+TEST_F(MapSourceTest, DataKind) {
+    EXPECT_EQ(OVMapGetDataKind(), 0);
+    EXPECT_EQ(OVMapSetDataKind(2), 0);
+    EXPECT_EQ(OVMapSetDataKind(-1), 0);
+    EXPECT_EQ(OVMapGetDataKind(), 0);
+    // While a CD image is read the kind is stored, but the kind set stays.
+    InstallImage();
+    srcfix::Machine::SetInstall("InstallImage", "C:\\QMIMG");
+    ASSERT_EQ(OVMapSetPath("C:\\QMIMG"), 1);
+    EXPECT_EQ(OVMapSetDataKind(1), 1);
+    EXPECT_EQ(OVMapGetDataKind(), 1);
+    EXPECT_EQ(MapGetDataKindSet(), 0);
+    // With the server as the source the kind set follows.
+    DataApplyServerUsed(1, true);
+    EXPECT_EQ(MapGetDataKindSet(), 0);  // switching the source keeps it
+    EXPECT_EQ(OVMapSetDataKind(1), 1);
+    EXPECT_EQ(MapGetDataKindSet(), 1);
+    DataApplyServerUsed(0, false);
+    EXPECT_EQ(MapGetDataKindSet(), 1);
+    EXPECT_EQ(OVMapSetDataKind(0), 1);
+    EXPECT_EQ(MapGetDataKindSet(), 1);
+}
+
+TEST_F(MapSourceTest, ServerUsedSwitchesTheWholeProcess) {
+    InsertCd();
+    ASSERT_EQ(OVMapSetPath("Q:"), 1);
+    EXPECT_EQ(OVMapGetServerUsed(), 0);
+    DataApplyServerUsed(1, true);
+    EXPECT_EQ(OVMapGetServerUsed(), 1);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceServer);
+    EXPECT_EQ(DataVolumeCount(), 0u);
+    EXPECT_EQ(GetPath(), "Q:");  // the data path outlives the change
+    DataApplyServerUsed(0, false);
+    EXPECT_EQ(OVMapGetServerUsed(), 0);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
+    EXPECT_EQ(OVMapSetPath("Q:"), 1);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceCdrom);
+}
+
+}  // namespace
