@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -346,7 +345,7 @@ TEST_F(MeshDrawTest, SmallMeshMatchesItsImage) {
         ASSERT_TRUE(plat::WritePngFile(dib, std::string(out) + "/small_mesh.png"));
     }
     const std::string expected =
-        (std::filesystem::path(__FILE__).parent_path() / "data" / "small_mesh.bmp").string();
+        std::string(OV_SOURCE_DIR) + "/ovmapctrl/tests/draw/data/small_mesh.bmp";
     plat::Dib want = plat::ReadBmpFile(expected);
     ASSERT_TRUE(want) << expected;
     ASSERT_EQ(want.Width(), w);
