@@ -54,8 +54,8 @@ struct SearchData {
     const SearchPlace* find(std::string_view placeId) const;
     // The places of one level, in ID order.
     std::vector<const SearchPlace*> level(PlaceLevel level) const;
-    // The places whose ID starts with `prefix` (e.g. "13" for Tokyo, "14100" is only Yokohama
-    // itself; "141" gives Yokohama and its wards), in ID order.
+    // The places whose ID starts with `prefix` (e.g. "13" for Tokyo and everything in it,
+    // "13101" for Chiyoda and its districts and blocks), in ID order.
     std::vector<const SearchPlace*> under(std::string_view prefix) const;
 };
 
