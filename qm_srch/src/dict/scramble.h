@@ -15,7 +15,7 @@
 namespace qmsrch {
 
 // The key of every scrambled file of a data set.
-inline constexpr char kDescrambleKey[] = "vandelqmsrch";
+inline constexpr char kDescrambleKey[] = "vandelsearch";
 inline constexpr std::size_t kDescrambleKeyLength = 12;
 static_assert(sizeof(kDescrambleKey) == kDescrambleKeyLength + 1);
 
