@@ -109,34 +109,29 @@ std::int16_t AshFile::ReadCities(std::vector<AshKeyEntry>& out) {
     return 0;
 }
 
-std::int16_t AshFile::ReadBlockTable(std::uint32_t offset, std::vector<AshKeyEntry>& out) {
+template <class Entry, class Parse>
+std::int16_t AshFile::ReadEntries(std::uint64_t region, std::uint64_t regionLength, std::uint32_t offset,
+                                  std::size_t entrySize, Parse parse, std::vector<Entry>& out) {
     out.clear();
     std::uint32_t n = 0;
     std::vector<std::uint8_t> bytes;
-    if (const auto st = ReadTable(r2_, blockRegionLength(), offset, kAshBlockEntrySize, n, bytes); st != 0)
-        return st;
+    if (const auto st = ReadTable(region, regionLength, offset, entrySize, n, bytes); st != 0) return st;
     try {
         out.reserve(n);
     } catch (const std::bad_alloc&) {
         return kSrchNoMemory;
     }
-    for (std::size_t i = 0; i < n; ++i) out.push_back(KeyEntryAt(&bytes[8 * i]));
+    for (std::size_t i = 0; i < n; ++i) out.push_back(parse(&bytes[entrySize * i]));
     return 0;
 }
 
+std::int16_t AshFile::ReadBlockTable(std::uint32_t offset, std::vector<AshKeyEntry>& out) {
+    return ReadEntries(r2_, blockRegionLength(), offset, kAshBlockEntrySize, KeyEntryAt, out);
+}
+
 std::int16_t AshFile::ReadBanchiTable(std::uint32_t offset, std::vector<AshBanchiEntry>& out) {
-    out.clear();
-    std::uint32_t n = 0;
-    std::vector<std::uint8_t> bytes;
-    if (const auto st = ReadTable(r3_, banchiRegionLength(), offset, kAshBanchiEntrySize, n, bytes); st != 0)
-        return st;
-    try {
-        out.reserve(n);
-    } catch (const std::bad_alloc&) {
-        return kSrchNoMemory;
-    }
-    for (std::size_t i = 0; i < n; ++i) out.push_back({U16be(&bytes[6 * i]), U32be(&bytes[6 * i + 2])});
-    return 0;
+    return ReadEntries(r3_, banchiRegionLength(), offset, kAshBanchiEntrySize,
+                       [](const std::uint8_t* p) { return AshBanchiEntry{U16be(p), U32be(p + 2)}; }, out);
 }
 
 std::int16_t AshFile::ReadGoTable(std::uint32_t offset, std::vector<AshGoEntry>& out) {

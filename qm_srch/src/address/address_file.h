@@ -95,6 +95,10 @@ private:
     std::int16_t ReadTable(std::uint64_t region, std::uint64_t regionLength, std::uint32_t offset,
                            std::size_t entrySize, std::uint32_t& count,
                            std::vector<std::uint8_t>& bytes);
+    // The entries of such a table, each parsed from its bytes.
+    template <class Entry, class Parse>
+    std::int16_t ReadEntries(std::uint64_t region, std::uint64_t regionLength, std::uint32_t offset,
+                             std::size_t entrySize, Parse parse, std::vector<Entry>& out);
 
     plat::File file_;
     std::uint64_t size_ = 0;

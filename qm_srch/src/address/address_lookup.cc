@@ -26,7 +26,13 @@ const Entry* SearchAscending(const std::vector<Entry>& table, Number Entry::*fie
     return table.empty() ? nullptr : &table.back();
 }
 
-std::int16_t OpenMain(AshFile& file) { return file.Open(AshMainPath(SearchDataFolder())); }
+// Opens the main file and reads the banchi table of the block of `code`.
+std::int16_t OpenBlock(AshFile& file, const AddressCode& code, std::vector<AshBanchiEntry>& banchis) {
+    if (const auto st = file.Open(AshMainPath(SearchDataFolder())); st != 0) return st;
+    std::uint32_t banchiTable = 0;
+    if (const auto st = AshFindBlock(file, code, banchiTable); st != 0) return st;
+    return file.ReadBanchiTable(banchiTable, banchis);
+}
 
 void FreeList(plat::HGLOBAL list) {
     if (!list) return;
@@ -66,11 +72,8 @@ std::int16_t MakeBanchiRecord(AshFile& file, const AshBanchiEntry& banchi, plat:
 
 std::int16_t AddressPos(const AddressCode& code, std::uint16_t banchi, std::uint16_t go, AddrMeshPoint& out) {
     AshFile file;
-    if (const auto st = OpenMain(file); st != 0) return st;
-    std::uint32_t banchiTable = 0;
-    if (const auto st = AshFindBlock(file, code, banchiTable); st != 0) return st;
     std::vector<AshBanchiEntry> banchis;
-    if (const auto st = file.ReadBanchiTable(banchiTable, banchis); st != 0) return st;
+    if (const auto st = OpenBlock(file, code, banchis); st != 0) return st;
     bool banchiFound = false;
     const AshBanchiEntry* b = SearchAscending(banchis, &AshBanchiEntry::banchi, banchi, banchiFound);
     if (!b) return kSrchNotFound;
@@ -87,11 +90,8 @@ std::int16_t AddressPos(const AddressCode& code, std::uint16_t banchi, std::uint
 std::int16_t AddressPosUnder(const AddressCode& code, std::uint16_t banchi, plat::HGLOBAL& list,
                              std::uint32_t& count) {
     AshFile file;
-    if (const auto st = OpenMain(file); st != 0) return st;
-    std::uint32_t banchiTable = 0;
-    if (const auto st = AshFindBlock(file, code, banchiTable); st != 0) return st;
     std::vector<AshBanchiEntry> banchis;
-    if (const auto st = file.ReadBanchiTable(banchiTable, banchis); st != 0) return st;
+    if (const auto st = OpenBlock(file, code, banchis); st != 0) return st;
     if (banchi != 0) {
         bool found = false;
         const AshBanchiEntry* b = SearchAscending(banchis, &AshBanchiEntry::banchi, banchi, found);
