@@ -206,6 +206,28 @@ TEST(GetAddressFileAdd, MergesIntoTheMainFile) {
     EXPECT_EQ(out2.Read("Addrs13000.ASH"), BytesOf({Chiyoda(), Chuo(), Minato()}, header));
 }
 
+TEST(GetAddressFileAdd, EmptyTablesAtTheEndAreKept) {
+    // A city without blocks and a block without banchi at the ends of their regions: their
+    // table counts are part of the file, and the merged offsets count them.
+    AshFolder main;
+    main.Use();
+    const datakit::AshCity empty = City("13109000000", {});
+    const datakit::AshCity emptyBlock = City("13110000000", {Block("13110001001", {Banchi(1, {})}), Block("13110001002", {})});
+    main.Write(FileOf({Chiyoda(), emptyBlock, empty}));
+    AshFolder add;
+    add.Write(FileOf({Chuo(), empty}), "Addrs.ASH");
+    ASSERT_EQ(GetAddressFileAdd(add.path("Addrs.ASH").c_str(), main.dir().c_str()), 0);
+    EXPECT_EQ(main.Read("VANDELKIT.ASH"), BytesOf({Chiyoda(), emptyBlock, empty, Chuo(), empty}));
+    AddrMeshPoint out{};
+    EXPECT_EQ(GetAddressPos(Code("13102004001").data(), 20, 9, &out), 0);
+    EXPECT_TRUE(SamePoint(out, MeshAt(20, 9)));
+
+    AshFolder out2;
+    std::string path;
+    ASSERT_EQ(DivideAddressFile("13110", out2.dir(), path), 0);
+    EXPECT_EQ(out2.Read("Addrs13110.ASH"), BytesOf({emptyBlock}));
+}
+
 TEST(GetAddressFileAdd, ACityMergedTwiceIsFoundAndDividedAsTheFirst) {
     AshFolder main;
     main.Use();
