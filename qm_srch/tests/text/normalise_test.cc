@@ -111,7 +111,7 @@ Normalisation LoadNormalisation() {
 }
 
 // The half-width form of one full-width character, from the normalisation alone: hiragana as
-// katakana, the Part's explicit exceptions (small kana become large, ゐ ゑ ヰ ヱ become イ エ,
+// katakana, the folding's own rules (small kana become large, ゐ ゑ ヰ ヱ become イ エ,
 // ヵ ヶ become カ ケ), the voiced marks split off (NFD), then each piece as the half-width
 // katakana whose NFKC it is, or as its own NFKC (digits, "-", the blank).
 std::u32string ExpectedHalfWidth(char32_t c, const Normalisation& n) {
