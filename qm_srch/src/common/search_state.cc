@@ -1,0 +1,16 @@
+// The process-wide settings of the search library.
+#include "search_state.h"
+
+namespace qmsrch {
+namespace {
+std::string g_dataFolder = "./Data/";
+bool g_hexId = false;
+}  // namespace
+
+const std::string& SearchDataFolder() { return g_dataFolder; }
+void SetSearchDataFolder(std::string_view folder) { g_dataFolder.assign(folder); }
+
+bool HexIdMode() { return g_hexId; }
+void SetHexIdMode(bool on) { g_hexId = on; }
+
+}  // namespace qmsrch

@@ -1,0 +1,18 @@
+// The process-wide settings of the search library that every part of it reads: the search data
+// folder and the hex-id flag. The initialisation of the search sets them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qmsrch {
+
+// The search data folder, ending with a separator; "./Data/" until it is set.
+const std::string& SearchDataFolder();
+void SetSearchDataFolder(std::string_view folder);
+
+// On when the data folder's place ids write their district group in hexadecimal.
+bool HexIdMode();
+void SetHexIdMode(bool on);
+
+}  // namespace qmsrch

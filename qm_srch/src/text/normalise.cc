@@ -1,0 +1,281 @@
+// Search text normalisation: digits, kana, the reading test, words, blanks, the last character,
+// and the banchi and go numbers.
+#include "normalise.h"
+
+#include <cstring>
+
+#include "kana_tables.h"
+#include "platform/text.h"
+#include "qm_srch/text.h"
+
+namespace qmsrch {
+namespace {
+
+constexpr std::size_t kWordBytes = 1024;
+constexpr std::size_t kMaxWords = 10;
+
+bool IsSingleByteChar(unsigned char b) { return b < 0x80 || (b >= 0xA1 && b <= 0xDF); }
+
+// The byte length of the character at `i`: 1 or 2; 0 for a byte that is neither a single-byte
+// character nor a lead byte, or a lead byte without its trail byte.
+std::size_t CharLength(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (IsSingleByteChar(b)) return 1;
+    if (plat::IsCp932LeadByte(b) && i + 1 < s.size()) return 2;
+    return 0;
+}
+
+Cp932Code CodeAt(std::string_view s, std::size_t i, std::size_t len) {
+    if (len == 2)
+        return static_cast<Cp932Code>(static_cast<unsigned char>(s[i]) << 8 | static_cast<unsigned char>(s[i + 1]));
+    return static_cast<unsigned char>(s[i]);
+}
+
+// The value 0..9 of a full-width digit at `i`, or -1.
+int FullDigitAt(std::string_view s, std::size_t i) {
+    if (i >= s.size() || CharLength(s, i) != 2) return -1;
+    const Cp932Code c = CodeAt(s, i, 2);
+    return c >= kFullDigitZero && c <= kFullDigitNine ? c - kFullDigitZero : -1;
+}
+
+struct SjisWords {
+    std::string dash = plat::Sjis("－"), bar = plat::Sjis("ｰ"), prolonged = plat::Sjis("ー"),
+                ban = plat::Sjis("番"), halfNo = plat::Sjis("ﾉ"), hiraNo = plat::Sjis("の"),
+                kataNo = plat::Sjis("ノ"), hiraBa = plat::Sjis("ば"), kataBa = plat::Sjis("バ"),
+                halfHa = plat::Sjis("ﾊ"), banchi = plat::Sjis("番地"),
+                hiraBanchi = plat::Sjis("ばんち"), kataBanchi = plat::Sjis("バンチ"),
+                halfBanchi = plat::Sjis("ﾊﾞﾝﾁ"), go = plat::Sjis("号");
+};
+
+const SjisWords& Words() {
+    static const SjisWords w;
+    return w;
+}
+
+// The length of the banchi separator at `i`, or 0.
+std::size_t SeparatorAt(std::string_view s, std::size_t i) {
+    const std::size_t len = CharLength(s, i);
+    if (len == 0) return 0;
+    const std::string_view c = s.substr(i, len);
+    if (c == "-") return 1;
+    const SjisWords& w = Words();
+    for (const std::string* sep : {&w.dash, &w.bar, &w.prolonged, &w.ban, &w.halfNo, &w.hiraNo,
+                                   &w.kataNo, &w.hiraBa, &w.kataBa, &w.halfHa}) {
+        if (c == *sep) return len;
+    }
+    return 0;
+}
+
+// The length of the banchi word at `i`, or 0.
+std::size_t BanchiWordAt(std::string_view s, std::size_t i) {
+    const SjisWords& w = Words();
+    for (const std::string* word : {&w.banchi, &w.hiraBanchi, &w.kataBanchi, &w.halfBanchi}) {
+        if (s.substr(i).starts_with(*word)) return word->size();
+    }
+    return 0;
+}
+
+// Up to five full-width digits from `i`. False when a sixth digit follows; `count` is 0 when
+// there was no digit.
+bool ReadDigits(std::string_view s, std::size_t& i, int& count, std::uint16_t& value) {
+    std::uint32_t v = 0;
+    count = 0;
+    for (int d = FullDigitAt(s, i); d >= 0; d = FullDigitAt(s, i)) {
+        if (++count > 5) return false;
+        v = v * 10 + static_cast<std::uint32_t>(d);
+        i += 2;
+    }
+    value = static_cast<std::uint16_t>(v % 65536);
+    return true;
+}
+
+// The character start offsets of a text, cut before the first byte that does not start a
+// character.
+std::vector<std::size_t> CharStarts(std::string_view s) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t len = CharLength(s, i);
+        if (len == 0) break;
+        starts.push_back(i);
+        i += len;
+    }
+    return starts;
+}
+
+}  // namespace
+
+std::string NumHanToZen(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            out.push_back(static_cast<char>(0x82));
+            out.push_back(static_cast<char>(0x4F + (c - '0')));
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+int IsKanaQuery(std::string& text) {
+    int all = 1;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = CharLength(text, i);
+        if (len == 0) {
+            all = 0;
+            ++i;
+            continue;
+        }
+        const Cp932Code c = CodeAt(text, i, len);
+        const bool member = len == 2 ? IsFullDigitOrSign(c) || IsHiragana(c) || IsKatakana(c)
+                                     : IsHalfWidthKana(c) || IsAsciiSign(c);
+        if (!member) all = 0;
+        if (len == 1) text[i] = static_cast<char>(LargeHalfWidthKana(static_cast<unsigned char>(text[i])));
+        i += len;
+    }
+    return all;
+}
+
+std::string ToHalfWidthKana(std::string_view src) {
+    std::string out;
+    out.reserve(src.size());
+    for (std::size_t i = 0; i < src.size();) {
+        std::size_t len = CharLength(src, i);
+        if (len == 0) len = 1;
+        const std::string* half = len == 2 ? HalfWidthOf(CodeAt(src, i, 2)) : nullptr;
+        if (half)
+            out += *half;
+        else
+            out.append(src.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+std::vector<std::string> SplitWords(std::string_view text) {
+    std::vector<std::string> words;
+    auto add = [&](std::string_view w) {
+        words.emplace_back(w.substr(0, plat::Cp932CutLength(w, kWordBytes - 1)));
+    };
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != ' ') {
+            i += (CharLength(text, i) == 2) ? 2 : 1;
+            continue;
+        }
+        if (words.size() + 1 == kMaxWords) break;  // the last word keeps the rest
+        add(text.substr(start, i - start));
+        while (i < text.size() && text[i] == ' ') ++i;
+        start = i;
+    }
+    add(text.substr(std::min(start, text.size())));
+    return words;
+}
+
+std::string StripBlanks(std::string_view src) {
+    std::string out;
+    out.reserve(src.size());
+    for (std::size_t i = 0; i < src.size();) {
+        std::size_t len = CharLength(src, i);
+        if (len == 0) len = 1;
+        const auto b = static_cast<unsigned char>(src[i]);
+        if (!(len == 1 && b >= 1 && b <= 32)) out.append(src.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+std::size_t DropLastCharacter(std::string& text) {
+    if (text.size() < 2) return text.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        last = i;
+        const std::size_t len = CharLength(text, i);
+        i += len == 0 ? 1 : len;
+    }
+    text.resize(last);
+    return text.size();
+}
+
+BanchiGo ParseBanchiGo(std::string_view rest, bool chome) {
+    BanchiGo out;
+    if (const std::size_t nul = rest.find('\0'); nul != std::string_view::npos) rest = rest.substr(0, nul);
+    std::size_t i = 0;
+    if (i >= rest.size() || CharLength(rest, i) == 0) return out;
+    if (const std::size_t sep = SeparatorAt(rest, i)) {
+        i += sep;
+    } else if (chome) {
+        return out;
+    }
+    int digits = 0;
+    std::uint16_t banchi = 0;
+    if (!ReadDigits(rest, i, digits, banchi)) return out;
+    if (digits == 0) return out;
+    out.banchi = banchi;
+    if (i >= rest.size()) return out;
+    const std::size_t sep = SeparatorAt(rest, i);
+    if (sep == 0) return out;
+    const std::size_t word = BanchiWordAt(rest, i);
+    i += word ? word : sep;
+    while (i < rest.size() && FullDigitAt(rest, i) < 0) {
+        const std::size_t len = CharLength(rest, i);
+        if (len == 0) return out;
+        i += len;
+    }
+    std::uint16_t go = 0;
+    if (ReadDigits(rest, i, digits, go) && digits > 0) out.go = go;
+    return out;
+}
+
+bool SplitTrailingNumber(std::string_view text, std::string& base, BanchiGo& numbers) {
+    base.assign(text);
+    numbers = {};
+    if (text.size() < 3) return false;
+    const std::vector<std::size_t> starts = CharStarts(text);
+    auto charAt = [&](std::size_t k) {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+        return text.substr(starts[k], end - starts[k]);
+    };
+    // Reads the full-width digits that end before character `end`; their first character.
+    auto digitsBefore = [&](std::size_t end, std::uint16_t& value) {
+        std::size_t k = end;
+        while (k > 0 && FullDigitAt(text, starts[k - 1]) >= 0) --k;
+        std::uint32_t v = 0;
+        for (std::size_t j = k; j < end; ++j) v = (v * 10 + static_cast<std::uint32_t>(FullDigitAt(text, starts[j]))) % 65536;
+        value = static_cast<std::uint16_t>(v);
+        return k;
+    };
+    const SjisWords& w = Words();
+    std::size_t end = starts.size();
+    BanchiGo found;
+    if (end > 0 && charAt(end - 1) == w.go) {
+        const std::size_t k = digitsBefore(end - 1, found.go);
+        if (k == end - 1) return false;
+        end = k;
+    }
+    if (end < 2 || charAt(end - 2) != w.banchi.substr(0, 2) || charAt(end - 1) != w.banchi.substr(2, 2))
+        return false;
+    const std::size_t k = digitsBefore(end - 2, found.banchi);
+    if (k == end - 2) return false;
+    base.assign(text.substr(0, starts[k]));
+    numbers = found;
+    return true;
+}
+
+}  // namespace qmsrch
+
+extern "C" void NumHanToZen(char* text) {
+    if (!text) return;
+    try {
+        const std::size_t length = std::strlen(text);
+        const std::string wide = qmsrch::NumHanToZen(std::string_view(text, length));
+        const std::size_t limit = std::max<std::size_t>(length, 1023);
+        const std::size_t n = plat::Cp932CutLength(wide, limit);
+        std::memcpy(text, wide.data(), n);
+        text[n] = '\0';
+    } catch (...) {
+        // out of memory: the text stays as it was
+    }
+}

@@ -1,0 +1,51 @@
+// Search text normalisation: full-width digits, half-width katakana, the reading test, words,
+// blanks, and the banchi and go numbers written after a place name. Texts are CP932.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qmsrch {
+
+// Every ASCII digit as its full-width digit.
+std::string NumHanToZen(std::string_view text);
+
+// 1 when every character is a full-width digit or sign, a hiragana, a katakana, a half-width
+// kana or an ASCII digit, "-" or blank (an empty text too), else 0. Either way the small
+// half-width kana of `text` then become their large forms.
+int IsKanaQuery(std::string& text);
+
+// Hiragana, katakana, full-width digits, "－" and the full-width blank as half-width katakana
+// (with the voiced marks), digits, "-" and " "; every other character unchanged. The result is
+// never longer than the source.
+std::string ToHalfWidthKana(std::string_view src);
+
+// The words between runs of ASCII blanks: at most 10, each cut to 1,023 bytes; a leading or
+// trailing run gives an empty first or last word. After nine runs the tenth word keeps the rest
+// of the text.
+std::vector<std::string> SplitWords(std::string_view text);
+
+// The text without its single-byte blanks and control characters (codes 1 to 32).
+std::string StripBlanks(std::string_view src);
+
+// Removes the last character (both bytes of a double-byte one) of a text of two bytes or more;
+// returns the new length.
+std::size_t DropLastCharacter(std::string& text);
+
+// The banchi and go written after a found place name; `rest` has full-width digits. Both are 0
+// when absent.
+struct BanchiGo {
+    std::uint16_t banchi = 0;
+    std::uint16_t go = 0;
+};
+BanchiGo ParseBanchiGo(std::string_view rest, bool chome);
+
+// Splits a trailing "<digits>番地" or "<digits>番地<digits>号" (full-width digits) off a text:
+// true with `base` the text before the banchi digits; else false with `base` the whole text and
+// the numbers 0.
+bool SplitTrailingNumber(std::string_view text, std::string& base, BanchiGo& numbers);
+
+}  // namespace qmsrch
