@@ -1,7 +1,7 @@
 # The kit installed and used as a host program would: installs the build's kit into a fresh
 # prefix, then builds the host program (host/) against the installed tree twice, with
 # find_package and with pkg-config, checks that each loads the kit's libraries from the prefix,
-# and runs each.
+# and runs each; and compiles every installed header with the kit's flags.
 #
 #   cmake -DBUILD_DIR=... -DWORK=... -DCXX=... -DFLAGS=... -DGENERATOR=... -P kit_test.cmake
 foreach(v BUILD_DIR WORK CXX GENERATOR)
@@ -69,6 +69,20 @@ run("pkg-config" pkg-config --cflags --libs ovmapctrl ovrtectrl)
 string(STRIP "${run_out}" pc)
 separate_arguments(pc UNIX_COMMAND "${pc}")
 run("pkg-config orvandel" pkg-config --exists --print-errors orvandel)
+# Every installed header compiles from the installed tree, with what it includes found there.
+file(GLOB_RECURSE headers RELATIVE ${prefix}/include/orvandel ${prefix}/include/orvandel/*.h)
+run("pkg-config orvandel --cflags" pkg-config --cflags orvandel)
+string(STRIP "${run_out}" all_cflags)
+separate_arguments(all_cflags UNIX_COMMAND "${all_cflags}")
+set(unit "")
+foreach(h IN LISTS headers)
+  string(APPEND unit "#include \"${h}\"\n")
+endforeach()
+file(WRITE ${WORK}/headers.cc "${unit}")
+run("compiling every installed header" ${CXX} -std=c++20 -fsyntax-only ${all_cflags} ${WORK}/headers.cc)
+list(LENGTH headers n)
+message(STATUS "the ${n} installed headers compile")
+
 run("compiling the host with pkg-config" ${CXX} -std=c++20 ${flags} ${host_src}/kithost.cc
     -o ${WORK}/kithost-pc ${pc} -Wl,-rpath,${prefix}/lib)
 check_host(${WORK}/kithost-pc)
