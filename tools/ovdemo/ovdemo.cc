@@ -188,6 +188,9 @@ int main(int argc, char** argv) {
                                  "ovdemo: nothing of the map could be read from %s at scale step %d (1:%d, data "
                                  "level %d), direction %d: no map data there; %s not written\n",
                                  dataPath.c_str(), v.step, v.denominator, v.dataLevel, dir, name);
+                    // A picture of this view from an earlier run would pass for this run's.
+                    std::error_code gone;
+                    fs::remove(file, gone);
                     status = 1;
                     continue;
                 }

@@ -161,8 +161,9 @@ TEST(Demo, DrawsEveryViewOfTheSampleIntoPngFiles) {
 }
 
 // A data path that holds no map data: the installed data directory is registered, but its block
-// files are gone. The demo says that nothing of the map could be read, writes no picture and
-// fails, instead of writing blank pictures.
+// files are gone. The demo says that nothing of the map could be read, writes no picture (and
+// leaves none of an earlier run under the view's name) and fails, instead of writing blank
+// pictures.
 TEST(Demo, FailsWhenNothingOfTheMapCanBeRead) {
     DemoMachine m;
     ASSERT_FALSE(m.dir.empty());
@@ -171,8 +172,13 @@ TEST(Demo, FailsWhenNothingOfTheMapCanBeRead) {
     for (const auto& e : fs::recursive_directory_iterator(m.dir / "sample" / "data"))
         if (e.path().extension() == ".STD") removed += fs::remove(e.path());
     ASSERT_GT(removed, 100u);
+    // A picture left by an earlier run is not taken for this run's.
+    fs::create_directories(m.dir / "png");
+    const fs::path stale = m.dir / "png" / pngName(ovdemo::kViews[0], 0);
+    std::ofstream(stale) << "an earlier picture";
     std::string said;
     EXPECT_NE(m.demo(&said), 0) << said;
+    EXPECT_FALSE(fs::exists(stale));
     EXPECT_NE(said.find("nothing of the map could be read from " + (m.dir / "sample" / "data").string()),
               std::string::npos)
         << said;
