@@ -161,9 +161,13 @@ int main(int argc, char** argv) {
         }
         std::printf("ovdemo: data path %s\n", dataPath.c_str());
         std::printf("ovdemo: window %d x %d\n", ovdemo::kWidth, ovdemo::kHeight);
+        std::string centre;
         for (const ovdemo::View& v : ovdemo::kViews) {
-            std::printf("ovdemo: centre %s %s (%s), %s\n", v.centreX, v.centreY, v.place,
-                        dms(v.centreX, v.centreY).c_str());
+            if (centre != std::string(v.centreX) + v.centreY) {
+                centre = std::string(v.centreX) + v.centreY;
+                std::printf("ovdemo: centre %s %s (%s), %s\n", v.centreX, v.centreY, v.place,
+                            dms(v.centreX, v.centreY).c_str());
+            }
             for (int dir : ovdemo::kDirections) {
                 doing = "setting CenterX";
                 c.Put("CenterX", Variant::Text(v.centreX));
