@@ -15,7 +15,8 @@ endfunction()
 # ov_shared_deliverable(<name> CORE <core> [LIBS <targets...>])
 # A deliverable shared library built from the whole-archive of its static core, so that the
 # exported C functions (marked with default visibility) are all kept. Its users get the core's
-# include directories.
+# include directories. `cmake --install` installs it with the kit, with the `include/` folder next
+# to its core and the shared libraries it needs.
 function(ov_shared_deliverable name)
   if(OV_FUZZ)
     return()  # fuzz targets link the static cores
@@ -24,11 +25,12 @@ function(ov_shared_deliverable name)
   add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cc)
   target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${D_CORE}>" ${D_LIBS})
   target_include_directories(${name} INTERFACE
-    $<TARGET_PROPERTY:${D_CORE},INTERFACE_INCLUDE_DIRECTORIES>)
+    $<BUILD_INTERFACE:$<TARGET_PROPERTY:${D_CORE},INTERFACE_INCLUDE_DIRECTORIES>>)
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
   # Only the C exports leave the library: C++ symbols (standard-library templates that the
   # headers mark visible) stay local.
   target_link_options(${name} PRIVATE -Wl,--no-undefined
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/deliverable.map)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/deliverable.map)
+  ov_kit_add(${name} ${D_CORE})  # installed with the kit (OvInstall.cmake)
 endfunction()

@@ -1,21 +1,27 @@
 // ovdemo: the demo host. Creates the map view control by its ProgID in the headless container,
 // points it at the sample data set, draws the map around Tokyo station at three scale steps and
-// two directions and writes each view as a PNG file.
+// the city blocks east of it at the most detailed one, each in two directions, and writes each
+// view as a PNG file. Prints each view's centre as a bearing text and in degrees, minutes and
+// seconds.
 //
 //   ovdemo [--register LIBRARY] [--out DIR] [DATA_PATH]
 //
 // --register calls the control library's registration entry point first (it writes the class
 // into the registry store). DATA_PATH defaults to the installed data set of the registry store
 // (the CD image, else the data directory). The PNG files go to DIR (default: the current folder).
-// Exit status 0 when every view was drawn and written; 1 otherwise.
+// Exit status 0 when every view was drawn and written; 1 otherwise, with a message, also when
+// nothing of the map could be read for a view (its picture is then not written).
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <set>
+#include <map>
 #include <string>
 
 #include "demo_views.h"
+#include "geodata/coords.h"
 #include "platform/error.h"
 #include "platform/modal.h"
 #include "platform/picture.h"
@@ -76,12 +82,29 @@ std::string installedPath() {
 
 std::string utf8(const std::string& cp932) { return Cp932ToUtf8(cp932).value_or(cp932); }
 
-// Distinct colours in the image, counted up to `limit`.
-std::size_t colours(const Dib& dib, std::size_t limit) {
-    std::set<std::uint32_t> seen;
-    for (int y = 0; y < dib.Height() && seen.size() < limit; ++y)
-        for (int x = 0; x < dib.Width(); ++x) seen.insert(dib.Pixel(x, y));
-    return seen.size();
+// A view of which nothing of the map could be read: the engine fills every mesh it cannot read
+// with one colour, so one colour covers the picture but for the widgets drawn over it (the
+// direction mark, the scale bar, the centre mark: about 1 % of the window). A drawn map of the
+// demo's views has areas, streets and texts of many colours.
+bool isBlank(const Dib& dib) {
+    std::map<std::uint32_t, std::size_t> count;
+    for (int y = 0; y < dib.Height(); ++y)
+        for (int x = 0; x < dib.Width(); ++x) ++count[dib.Pixel(x, y)];
+    std::size_t most = 0;
+    for (const auto& [colour, n] : count) most = std::max(most, n);
+    const std::size_t all = std::size_t(dib.Width()) * std::size_t(dib.Height());
+    return most * 100 >= all * 97;
+}
+
+// A centre in degrees, minutes and seconds, as the geodata library reads its bearing texts:
+// "139°46'01.56" E, 35°40'52.32" N".
+std::string dms(const char* x, const char* y) {
+    LatLongDms d{};
+    BearingParse(&d, x, y);
+    char text[96];
+    std::snprintf(text, sizeof text, "%d\u00B0%02u'%02u.%02u\" E, %d\u00B0%02u'%02u.%02u\" N", d.lon.deg, d.lon.min,
+                  d.lon.sec, d.lon.ms / 10u, d.lat.deg, d.lat.min, d.lat.sec, d.lat.ms / 10u);
+    return text;
 }
 
 }  // namespace
@@ -137,36 +160,50 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("ovdemo: data path %s\n", dataPath.c_str());
-        std::printf("ovdemo: centre %s %s (Tokyo station), window %d x %d\n", ovdemo::kCentreX, ovdemo::kCentreY,
-                    ovdemo::kWidth, ovdemo::kHeight);
-        for (std::size_t s = 0; s < std::size(ovdemo::kSteps); ++s) {
+        std::printf("ovdemo: window %d x %d\n", ovdemo::kWidth, ovdemo::kHeight);
+        std::string centre;
+        for (const ovdemo::View& v : ovdemo::kViews) {
+            if (centre != std::string(v.centreX) + v.centreY) {
+                centre = std::string(v.centreX) + v.centreY;
+                std::printf("ovdemo: centre %s %s (%s), %s\n", v.centreX, v.centreY, v.place,
+                            dms(v.centreX, v.centreY).c_str());
+            }
             for (int dir : ovdemo::kDirections) {
-                const int step = ovdemo::kSteps[s];
                 doing = "setting CenterX";
-                c.Put("CenterX", Variant::Text(ovdemo::kCentreX));
+                c.Put("CenterX", Variant::Text(v.centreX));
                 doing = "setting CenterY";
-                c.Put("CenterY", Variant::Text(ovdemo::kCentreY));
+                c.Put("CenterY", Variant::Text(v.centreY));
                 doing = "setting MapScale";
-                c.Put("MapScale", Variant::I4(step));
+                c.Put("MapScale", Variant::I4(v.step));
                 doing = "setting Dir";
                 c.Put("Dir", Variant::I4(dir));
                 doing = "drawing";
                 c.Repaint();
                 char name[64];
-                std::snprintf(name, sizeof name, "tokyo-step%02d-dir%d.png", step, dir);
+                std::snprintf(name, sizeof name, "tokyo-step%02d-dir%d.png", v.step, dir);
                 const fs::path file = out / name;
                 const Dib shot = c.Snapshot();
-                if (!shot || !WritePngFile(shot, file.string())) {
+                if (!shot) {
+                    std::fprintf(stderr, "ovdemo: the control gave no picture\n");
+                    return 1;
+                }
+                if (isBlank(shot)) {
+                    std::fprintf(stderr,
+                                 "ovdemo: nothing of the map could be read from %s at scale step %d (1:%d, data "
+                                 "level %d), direction %d: no map data there; %s not written\n",
+                                 dataPath.c_str(), v.step, v.denominator, v.dataLevel, dir, name);
+                    // A picture of this view from an earlier run would pass for this run's.
+                    std::error_code gone;
+                    fs::remove(file, gone);
+                    status = 1;
+                    continue;
+                }
+                if (!WritePngFile(shot, file.string())) {
                     std::fprintf(stderr, "ovdemo: cannot write %s\n", file.c_str());
                     return 1;
                 }
-                const std::size_t n = colours(shot, 64);
-                std::printf("ovdemo: scale step %d (1:%d), direction %d (%d degrees): %s\n", step,
-                            ovdemo::kDenominators[s], dir, dir * 45, file.c_str());
-                if (n < 2) {
-                    std::fprintf(stderr, "ovdemo: %s is of one colour: the control drew no map\n", file.c_str());
-                    status = 1;
-                }
+                std::printf("ovdemo: scale step %d (1:%d, data level %d), direction %d (%d degrees): %s\n", v.step,
+                            v.denominator, v.dataLevel, dir, dir * 45, file.c_str());
             }
         }
     } catch (const AutomationError& e) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,20 +185,21 @@ TEST(Sample, HoldsEveryMeshTheDemoViewsNeed) {
     ASSERT_EQ(set.count(), 1u);
     const geodata::Volume& volume = *set.current();
 
-    LatLongDms dms{};
-    BearingParse(&dms, ovdemo::kCentreX, ovdemo::kCentreY);
-    AbsolutePoint centre{};
-    LatLongToAbs(&centre, &dms);
-
     // The farthest a collected mesh point can lie from the centre, in pixels: half the window
     // and the widest drawing margin (216) with the surface margin (64) on every side.
     const double radius = std::hypot(ovdemo::kWidth / 2.0 + 280, ovdemo::kHeight / 2.0 + 280);
     int checked = 0;
-    for (std::size_t i = 0; i < std::size(ovdemo::kSteps); ++i) {
-        const int level = ovdemo::kDataLevels[i];
+    std::set<int> levels;
+    for (const ovdemo::View& view : ovdemo::kViews) {
+        LatLongDms dms{};
+        BearingParse(&dms, view.centreX, view.centreY);
+        AbsolutePoint centre{};
+        LatLongToAbs(&centre, &dms);
+        const int level = view.dataLevel;
+        levels.insert(level);
         const MapDataLevel& row = MapDataLevelTable[level];
         // Pixels of 0.28 mm: metres on the ground, then absolute units by the mesh's size.
-        const double metres = radius * 0.00028 * ovdemo::kDenominators[i];
+        const double metres = radius * 0.00028 * view.denominator;
         const double meshX = double(row.pointsX) * row.unitNumX / row.unitDenX;
         const double meshY = double(row.pointsY) * row.unitNumY / row.unitDenY;
         const AbsolutePoint lo{centre.x - std::int32_t(metres / row.metresX * meshX),
@@ -226,7 +228,7 @@ TEST(Sample, HoldsEveryMeshTheDemoViewsNeed) {
                 EXPECT_EQ(std::uint32_t(block[4] | block[5] << 8), code >> 16);
                 EXPECT_EQ(std::uint32_t(block[6] | block[7] << 8), code & 0xFFFF);
                 // The data directory names a block file "<kind>/<group>/<code>.STD".
-                const std::uint32_t group = code & (level == 4 ? 0xFFF0FFF0u : 0xFF00FF00u);
+                const std::uint32_t group = code & (level >= 4 ? 0xFFF0FFF0u : 0xFF00FF00u);
                 char name[64];
                 std::snprintf(name, sizeof name, "%08X/%08X/%08X.STD", static_cast<unsigned>(row.kind),
                               static_cast<unsigned>(group), static_cast<unsigned>(code));
@@ -235,6 +237,7 @@ TEST(Sample, HoldsEveryMeshTheDemoViewsNeed) {
             }
     }
     EXPECT_GT(checked, 20);
+    EXPECT_EQ(levels, (std::set<int>{2, 3, 4, 5}));  // the most detailed map is among the views
     fs::remove_all(dir);
 }
 
