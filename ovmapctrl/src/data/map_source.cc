@@ -161,7 +161,8 @@ void DirectoryLoad(MeshCacheSlot* s) {
     std::string path;
     std::vector<std::uint8_t> file;
     if (!geodata::VolumeJoinPath(Source().path, name, &path) ||
-        !geodata::FileLoadWhole(HostPath(path), &file) || file.size() <= kMapBlockHeader) {
+        !geodata::FileLoadWhole(HostPath(path), &file, kMapBlockHeader + kMeshCacheBudget) ||
+        file.size() <= kMapBlockHeader) {
         s->status = kMeshSlotNotFound;
         return;
     }

@@ -230,6 +230,9 @@ MeshCacheSlot* MeshCacheSlotForLoad(int index) {
 
 MemPoolBlock* MeshCacheAllocData(std::size_t n) {
     MeshCache& c = Cache();
+    // A block the whole budget could not hold fails before any slot gives way for it.
+    const std::uint32_t charge = MemPoolCharge(n);
+    if (charge == 0 || charge > static_cast<std::uint32_t>(kMeshCacheBudget)) return nullptr;
     for (;;) {
         if (MemPoolBlock* b = MemPoolAlloc(&c.budget, n)) return b;
         if (!MeshCacheEvictOne()) return nullptr;

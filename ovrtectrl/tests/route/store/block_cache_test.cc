@@ -1,5 +1,11 @@
 // The route data store: opening a data set, locating and reading blocks, the block cache.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include <cstring>
 #include <filesystem>
@@ -451,6 +457,49 @@ TEST(RouteStore, WithoutListedVolumesEveryBlockComesFromBlockFiles) {
     // other classes.
     for (std::uint32_t kind : {0x51101u, 0x10002u, 0x10000u, 0x20001u})
         EXPECT_EQ(LoadState(kind, 1), rte::kCacheNotFound) << std::hex << kind;
+    rte::RteCloseDataSet();
+}
+
+TEST(RouteStore, FifosHugeListsAndFoldersAreNoFiles) {
+    TempDir dir;
+    // Runs `f` on a thread; one stuck on a FIFO for five seconds is woken by a writer and fails.
+    auto notBlocked = [](const std::string& fifo, auto f) {
+        auto done = std::async(std::launch::async, f);
+        if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+            ADD_FAILURE() << "blocked on " << fifo;
+            const int w = ::open(fifo.c_str(), O_WRONLY);
+            done.wait();
+            if (w >= 0) ::close(w);
+        }
+        return done.get();
+    };
+    // A FIFO as the volume list: no volumes, at once.
+    ASSERT_EQ(::mkfifo((dir / "MAPDATA.INF").c_str(), 0600), 0);
+    notBlocked(dir / "MAPDATA.INF", [&] {
+        rte::RteOpenDataSet(dir.path().c_str(), 3);
+        return 0;
+    });
+    EXPECT_EQ(rte::RteDataSetState().mapVolumes, 0u);
+    rte::RteCloseDataSet();
+
+    // A sparse volume list of 1 TiB: refused, nothing thrown.
+    ::unlink((dir / "MAPDATA.INF").c_str());
+    routefix::WriteEmptyVolumeList(dir.path());
+    ASSERT_EQ(::truncate((dir / "MAPDATA.INF").c_str(), std::int64_t{1} << 40), 0);
+    EXPECT_NO_THROW(rte::RteOpenDataSet(dir.path().c_str(), 3));
+    EXPECT_EQ(rte::RteDataSetState().mapVolumes, 0u);
+    rte::RteCloseDataSet();
+
+    // A FIFO and a folder named like block files: not found.
+    ::unlink((dir / "MAPDATA.INF").c_str());
+    routefix::WriteEmptyVolumeList(dir.path());
+    const std::string fifo = routefix::StdFileOf(dir.path(), 0x32104, 1);
+    std::filesystem::create_directories(std::filesystem::path(fifo).parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(routefix::StdFileOf(dir.path(), 0x32104, 2));
+    rte::RteOpenDataSet(dir.path().c_str(), 3);
+    EXPECT_EQ(notBlocked(fifo, [] { return LoadState(0x32104, 1); }), rte::kCacheNotFound);
+    EXPECT_EQ(LoadState(0x32104, 2), rte::kCacheNotFound);
     rte::RteCloseDataSet();
 }
 
