@@ -1,6 +1,10 @@
 // The version check against "ovmapver.inf" in the disk cache root.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
 
 #include "fixture.h"
 
@@ -65,6 +69,33 @@ TEST_F(MapSrvrVersion, NoAddressOrNoServerMeansNoDifferenceKnown) {
     EXPECT_EQ(OVMapSrvrCheckVersion(), 1);
     EXPECT_EQ(OVMapSrvrSetURL("https://127.0.0.1:9/map"), 1);  // nothing listens there
     EXPECT_EQ(OVMapSrvrCheckVersion(), 1);
+}
+
+// Runs `f` on a thread. One stuck on the FIFO for five seconds is woken by a writer and fails.
+template <class F>
+auto NotBlockedBy(const std::string& fifo, F f) {
+    auto done = std::async(std::launch::async, f);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+        ADD_FAILURE() << "blocked on " << fifo;
+        const int w = ::open(fifo.c_str(), O_WRONLY);
+        done.wait();
+        if (w >= 0) ::close(w);
+    }
+    return done.get();
+}
+
+TEST_F(MapSrvrVersion, AFifoAsTheVersionFileIsNoFile) {
+    StartServerAndClient({VersionRoute(R"({"body": "2024.04\r\n"})")});
+    mkdir(cacheDir().c_str(), 0700);
+    OVMapServerSetPath(cacheDir().c_str());
+    OVMapSrvrSetCacheUsed(1);
+    const std::string file = cacheDir() + "/ovmapver.inf";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    // No version known, at once; the FIFO is left as it is.
+    EXPECT_EQ(NotBlockedBy(file, [] { return OVMapSrvrCheckVersion(); }), 1);
+    struct stat st;
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace
