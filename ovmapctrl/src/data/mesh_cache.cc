@@ -1,3 +1,5 @@
+// The mesh cache: 512 slots on a free list and a most-recently-used list, their data charged to
+// one pool budget, found again by kind, mesh, sub-mesh and volume, and filled through DataLoad.
 #include "mesh_cache.h"
 
 #include "map_source.h"

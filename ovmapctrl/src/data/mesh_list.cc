@@ -1,3 +1,5 @@
+// The mesh list of a redraw: adding meshes with their slots (checking each loaded block), the
+// walk of a drawing callback over them, and the release of their locks.
 #include "mesh_list.h"
 
 #include "mesh_cache.h"

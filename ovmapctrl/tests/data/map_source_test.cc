@@ -1,3 +1,5 @@
+// The data source exports and loaders: install paths from the registry, CD-ROM roots and data
+// paths, volume lists and volumes, and reading meshes from each source.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// The mesh cache against data sets written by the datakit: hits and misses, volumes tried in turn,
+// damaged volumes, the budget and eviction, locks, data directories, the server source, and
+// outside files that are no files or too large.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
