@@ -5,10 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <future>
 
 #include "volume_fixture.h"
+#include "../../platform/tests/fifo_watch.h"
 
 namespace {
 
@@ -463,19 +462,7 @@ TEST(VolumeSetTest, ResolverTurnsSystemPathsIntoHostPaths) {
     EXPECT_EQ(asked, (std::vector<std::string>{"Q:\\MAPDATA.INF", "Q:\\ONE.DAT"}));
 }
 
-// Runs `f` on a thread. A call still running after five seconds is stuck on the FIFO: a writer
-// then opens it so that the reader wakes, and the test fails.
-template <class F>
-auto NotBlockedBy(const std::string& fifo, F f) {
-    auto done = std::async(std::launch::async, f);
-    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
-        ADD_FAILURE() << "blocked on " << fifo;
-        const int w = ::open(fifo.c_str(), O_WRONLY);
-        done.wait();
-        if (w >= 0) ::close(w);
-    }
-    return done.get();
-}
+using fifowatch::NotBlockedBy;
 
 TEST(VolumeSetTest, FifosAndFoldersAreNoFiles) {
     volfix::TempDir dir;

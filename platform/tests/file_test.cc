@@ -6,14 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <future>
 
 #include "fixture.h"
 #include "platform/error.h"
 #include "platform/testhooks.h"
 #include "platform/text.h"
+#include "fifo_watch.h"
 
 namespace {
 
@@ -231,19 +230,7 @@ TEST(Files, FoldersAndAttributes) {
     EXPECT_TRUE(RemoveDirectory(dir / "cache"));
 }
 
-// Runs `f` on a thread. A call that has not returned after five seconds is stuck on the FIFO:
-// a writer then opens the FIFO so that it wakes, and the test fails.
-template <class F>
-auto NotBlockedBy(const std::string& fifo, F f) {
-    auto done = std::async(std::launch::async, f);
-    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
-        ADD_FAILURE() << "blocked on " << fifo;
-        const int w = ::open(fifo.c_str(), O_WRONLY);
-        done.wait();
-        if (w >= 0) ::close(w);
-    }
-    return done.get();
-}
+using fifowatch::NotBlockedBy;
 
 TEST(Files, OnlyRegularFilesOpenAndNothingBlocks) {
     fixture::TempDir dir;

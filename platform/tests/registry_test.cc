@@ -7,10 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <future>
 
+#include "fifo_watch.h"
 #include "fixture.h"
 #include "platform/error.h"
 #include "platform/testhooks.h"
@@ -395,21 +394,13 @@ TEST_F(Registry, WritesThroughASymbolicLinkToItsTarget) {
 TEST_F(Registry, AFifoInPlaceOfTheStoreNeverBlocks) {
     fs::create_directories(dir / "config");
     ASSERT_EQ(::mkfifo(store().c_str(), 0600), 0);
-    auto done = std::async(std::launch::async, [] {
+    const auto [read, write] = fifowatch::NotBlockedBy(store(), [] {
         HKEY k = nullptr;
         const LONG read = RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &k);
         const LONG write = RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, nullptr, 0,
                                           KEY_ALL_ACCESS, nullptr, &k, nullptr);
         return std::make_pair(read, write);
     });
-    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
-        ADD_FAILURE() << "the store blocked on a FIFO";
-        const int w = ::open(store().c_str(), O_WRONLY);
-        done.wait();
-        if (w >= 0) ::close(w);
-        return;
-    }
-    const auto [read, write] = done.get();
     EXPECT_EQ(read, ERROR_BADDB);
     EXPECT_EQ(write, ERROR_BADDB);
     struct stat st;

@@ -6,15 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <future>
 
 #include "../../src/data/map_source.h"
 #include "../../src/data/mesh_cache.h"
 #include "geodata/volume.h"
 #include "../source_fixture.h"
+#include "../../../platform/tests/fifo_watch.h"
 
 namespace {
 
@@ -393,18 +392,7 @@ TEST_F(MeshCacheTest, DataDirectoryPathTooLong) {
     EXPECT_EQ(Status(slot), kMeshSlotNotFound);
 }
 
-// Runs `f` on a thread. One stuck on the FIFO for five seconds is woken by a writer and fails.
-template <class F>
-auto NotBlockedBy(const std::string& fifo, F f) {
-    auto done = std::async(std::launch::async, f);
-    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
-        ADD_FAILURE() << "blocked on " << fifo;
-        const int w = ::open(fifo.c_str(), O_WRONLY);
-        done.wait();
-        if (w >= 0) ::close(w);
-    }
-    return done.get();
-}
+using fifowatch::NotBlockedBy;
 
 TEST_F(MeshCacheTest, OutsideFilesThatAreNoFilesOrTooLarge) {
     // A FIFO as the volume list of a CD image: no source, at once.

@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <future>
 
 #include "fixture.h"
+#include "../../../platform/tests/fifo_watch.h"
 
 namespace {
 
@@ -71,18 +70,7 @@ TEST_F(MapSrvrVersion, NoAddressOrNoServerMeansNoDifferenceKnown) {
     EXPECT_EQ(OVMapSrvrCheckVersion(), 1);
 }
 
-// Runs `f` on a thread. One stuck on the FIFO for five seconds is woken by a writer and fails.
-template <class F>
-auto NotBlockedBy(const std::string& fifo, F f) {
-    auto done = std::async(std::launch::async, f);
-    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
-        ADD_FAILURE() << "blocked on " << fifo;
-        const int w = ::open(fifo.c_str(), O_WRONLY);
-        done.wait();
-        if (w >= 0) ::close(w);
-    }
-    return done.get();
-}
+using fifowatch::NotBlockedBy;
 
 TEST_F(MapSrvrVersion, AFifoAsTheVersionFileIsNoFile) {
     StartServerAndClient({VersionRoute(R"({"body": "2024.04\r\n"})")});

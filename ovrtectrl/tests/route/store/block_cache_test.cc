@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <future>
 
 #include <cstring>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "block_cache.h"
 #include "geodata/volume.h"
 #include "../route_store_fixture.h"
+#include "../../../../platform/tests/fifo_watch.h"
 
 namespace {
 
@@ -462,20 +461,9 @@ TEST(RouteStore, WithoutListedVolumesEveryBlockComesFromBlockFiles) {
 
 TEST(RouteStore, FifosHugeListsAndFoldersAreNoFiles) {
     TempDir dir;
-    // Runs `f` on a thread; one stuck on a FIFO for five seconds is woken by a writer and fails.
-    auto notBlocked = [](const std::string& fifo, auto f) {
-        auto done = std::async(std::launch::async, f);
-        if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
-            ADD_FAILURE() << "blocked on " << fifo;
-            const int w = ::open(fifo.c_str(), O_WRONLY);
-            done.wait();
-            if (w >= 0) ::close(w);
-        }
-        return done.get();
-    };
     // A FIFO as the volume list: no volumes, at once.
     ASSERT_EQ(::mkfifo((dir / "MAPDATA.INF").c_str(), 0600), 0);
-    notBlocked(dir / "MAPDATA.INF", [&] {
+    fifowatch::NotBlockedBy(dir / "MAPDATA.INF", [&] {
         rte::RteOpenDataSet(dir.path().c_str(), 3);
         return 0;
     });
@@ -498,7 +486,7 @@ TEST(RouteStore, FifosHugeListsAndFoldersAreNoFiles) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::filesystem::create_directories(routefix::StdFileOf(dir.path(), 0x32104, 2));
     rte::RteOpenDataSet(dir.path().c_str(), 3);
-    EXPECT_EQ(notBlocked(fifo, [] { return LoadState(0x32104, 1); }), rte::kCacheNotFound);
+    EXPECT_EQ(fifowatch::NotBlockedBy(fifo, [] { return LoadState(0x32104, 1); }), rte::kCacheNotFound);
     EXPECT_EQ(LoadState(0x32104, 2), rte::kCacheNotFound);
     rte::RteCloseDataSet();
 }
