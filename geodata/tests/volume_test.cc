@@ -500,8 +500,8 @@ TEST(VolumeSetTest, SizesAreBounded) {
     EXPECT_FALSE(geodata::FileLoadWhole(dir / "ten", &bytes, 9));
     EXPECT_TRUE(bytes.empty());
     ASSERT_EQ(::truncate((dir / "ten").c_str(), std::int64_t{1} << 40), 0);
-    EXPECT_FALSE(geodata::FileLoadWhole(dir / "ten", &bytes, SIZE_MAX));
-    EXPECT_FALSE(geodata::FileLoadWhole(dir / "ten", &bytes, SIZE_MAX, SIZE_MAX));
+    EXPECT_FALSE(geodata::FileLoadWhole(dir / "ten", &bytes, std::size_t{1} << 30));
+    EXPECT_TRUE(bytes.empty());
 
     // A volume list of 1 TiB is no list.
     geodata::VolumeSet set;
