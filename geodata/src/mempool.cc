@@ -4,16 +4,11 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
-
-// The charge of a block of n data bytes, or 0 when it does not fit in 32 bits.
 std::uint32_t MemPoolCharge(std::size_t n) {
     // Computed in 64 bits so that nothing wraps: a charge past 32 bits is no charge at all.
     if (n > UINT32_MAX - 19u) return 0;
     return static_cast<std::uint32_t>((static_cast<std::uint64_t>(n) + 19u) & ~std::uint64_t{3});
 }
-
-}  // namespace
 
 void MemPoolInit(MemPool* pool, std::int32_t bytes) {
     *pool = bytes;

@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+
+#include "platform/file.h"
 
 namespace geodata {
 
@@ -204,6 +209,7 @@ std::vector<std::string> VolumeListLines(std::span<const std::uint8_t> text) {
         std::uint8_t c = text[i];
         if (c == '\r' || c == '\n' || c == 0) {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            if (lines.size() == kVolumeListMaxLines) return lines;
             lines.push_back(std::move(line));
             line.clear();
             open = false;
@@ -212,7 +218,7 @@ std::vector<std::string> VolumeListLines(std::span<const std::uint8_t> text) {
             open = true;
         }
     }
-    if (open) lines.push_back(std::move(line));
+    if (open && lines.size() < kVolumeListMaxLines) lines.push_back(std::move(line));
     return lines;
 }
 
@@ -244,17 +250,7 @@ namespace {
 
 int OpenForReading(const std::string& hostPath) {
     if (hostPath.empty()) return -1;
-    int fd;
-    do {
-        fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return plat::OpenRegularFileNative(hostPath.c_str(), O_RDONLY);
 }
 
 bool ReadFully(int fd, std::uint64_t offset, void* buffer, std::size_t length) {
@@ -273,19 +269,30 @@ bool ReadFully(int fd, std::uint64_t offset, void* buffer, std::size_t length) {
 }  // namespace
 
 bool FileLoadWhole(const std::string& hostPath, std::vector<std::uint8_t>* out,
-                   std::size_t extra) {
+                   std::size_t maxBytes, std::size_t extra) {
     out->clear();
     int fd = OpenForReading(hostPath);
     if (fd < 0) return false;
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 1;
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 1 &&
+              static_cast<std::uint64_t>(st.st_size) <= maxBytes &&
+              extra <= SIZE_MAX - static_cast<std::size_t>(st.st_size);
     if (ok) {
         std::size_t size = static_cast<std::size_t>(st.st_size);
-        out->assign(size + extra, 0);
-        ok = ReadFully(fd, 0, out->data(), size);
+        try {
+            out->assign(size + extra, 0);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        } catch (const std::length_error&) {
+            ok = false;
+        }
+        ok = ok && ReadFully(fd, 0, out->data(), size);
     }
     ::close(fd);
-    if (!ok) out->clear();
+    if (!ok) {
+        out->clear();
+        out->shrink_to_fit();
+    }
     return ok;
 }
 
@@ -358,7 +365,7 @@ bool VolumeSet::open(std::string_view dataPath) {
     std::string listPath;
     if (!VolumeJoinPath(dataPath, kVolumeListName, &listPath)) return false;
     std::vector<std::uint8_t> text;
-    if (!FileLoadWhole(resolve_(listPath), &text)) return false;
+    if (!FileLoadWhole(resolve_(listPath), &text, kVolumeListMaxBytes)) return false;
     for (const std::string& name : VolumeListNames(text)) {
         std::string path;
         if (!VolumeJoinPath(dataPath, name, &path)) continue;

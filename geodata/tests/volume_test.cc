@@ -1,8 +1,13 @@
 #include "geodata/volume.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 
 #include "volume_fixture.h"
+#include "../../platform/tests/fifo_watch.h"
 
 namespace {
 
@@ -455,6 +460,72 @@ TEST(VolumeSetTest, ResolverTurnsSystemPathsIntoHostPaths) {
     ASSERT_TRUE(set.open("Q:"));
     EXPECT_EQ(set.count(), 1u);
     EXPECT_EQ(asked, (std::vector<std::string>{"Q:\\MAPDATA.INF", "Q:\\ONE.DAT"}));
+}
+
+using fifowatch::NotBlockedBy;
+
+TEST(VolumeSetTest, FifosAndFoldersAreNoFiles) {
+    volfix::TempDir dir;
+    // A FIFO named like the volume list: no list, at once.
+    ASSERT_EQ(::mkfifo((dir / "MAPDATA.INF").c_str(), 0600), 0);
+    geodata::VolumeSet set;
+    EXPECT_FALSE(NotBlockedBy(dir / "MAPDATA.INF", [&] { return set.open(dir.path()); }));
+    std::vector<std::uint8_t> bytes;
+    EXPECT_FALSE(NotBlockedBy(dir / "MAPDATA.INF", [&] {
+        return geodata::FileLoadWhole(dir / "MAPDATA.INF", &bytes, 1 << 20);
+    }));
+    // FIFOs and folders named like volumes are left out; the real volume opens.
+    ::unlink((dir / "MAPDATA.INF").c_str());
+    ASSERT_EQ(::mkfifo((dir / "SAMPLE.DAT").c_str(), 0600), 0);
+    ::mkdir((dir / "FOLDER.DAT").c_str(), 0700);
+    ChainVolume(1).image.write(dir / "ONE.DAT");
+    datakit::writeFile(dir / "MAPDATA.INF",
+                       volfix::VolumeList({"SAMPLE.DAT", "FOLDER.DAT", "ONE.DAT"}));
+    ASSERT_TRUE(NotBlockedBy(dir / "SAMPLE.DAT", [&] { return set.open(dir.path()); }));
+    ASSERT_EQ(set.count(), 1u);
+    EXPECT_EQ(set.current()->path(), dir / "ONE.DAT");
+    EXPECT_FALSE(NotBlockedBy(dir / "SAMPLE.DAT",
+                              [&] { return geodata::Volume::open(dir / "SAMPLE.DAT") != nullptr; }));
+    EXPECT_FALSE(geodata::Volume::open("/dev/zero"));
+}
+
+TEST(VolumeSetTest, SizesAreBounded) {
+    volfix::TempDir dir;
+    // A whole-file load takes its limit from the caller: a file one byte over fails, and a
+    // sparse file of 1 TiB fails without taking memory for it.
+    datakit::writeFile(dir / "ten", std::string_view("0123456789"));
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(geodata::FileLoadWhole(dir / "ten", &bytes, 10, 2));
+    EXPECT_EQ(bytes.size(), 12u);
+    EXPECT_FALSE(geodata::FileLoadWhole(dir / "ten", &bytes, 9));
+    EXPECT_TRUE(bytes.empty());
+    ASSERT_EQ(::truncate((dir / "ten").c_str(), std::int64_t{1} << 40), 0);
+    EXPECT_FALSE(geodata::FileLoadWhole(dir / "ten", &bytes, std::size_t{1} << 30));
+    EXPECT_TRUE(bytes.empty());
+
+    // A volume list of 1 TiB is no list.
+    geodata::VolumeSet set;
+    datakit::writeFile(dir / "MAPDATA.INF", volfix::VolumeList({"ONE.DAT"}));
+    ChainVolume(1).image.write(dir / "ONE.DAT");
+    ASSERT_TRUE(set.open(dir.path()));
+    ASSERT_EQ(::truncate((dir / "MAPDATA.INF").c_str(), std::int64_t{1} << 40), 0);
+    EXPECT_FALSE(set.open(dir.path()));
+    EXPECT_EQ(set.count(), 0u);
+
+    // A list naming the same volume far more often than a list may: the volumes opened stop
+    // at the bound, and the lines read stop at theirs.
+    std::vector<std::string> names(geodata::kVolumeListMaxVolumes + 40, "ONE.DAT");
+    const std::string list = volfix::VolumeList(names);
+    ASSERT_LE(list.size(), geodata::kVolumeListMaxBytes);
+    datakit::writeFile(dir / "MAPDATA.INF", list);
+    ASSERT_TRUE(set.open(dir.path()));
+    EXPECT_EQ(set.count(), geodata::kVolumeListMaxVolumes);
+    const std::vector<std::uint8_t> text(list.begin(), list.end());
+    EXPECT_EQ(geodata::VolumeListLines(text).size(), geodata::kVolumeListMaxLines);
+    // One byte past the byte bound: refused whole.
+    std::string big(geodata::kVolumeListMaxBytes + 1, 'x');
+    datakit::writeFile(dir / "MAPDATA.INF", big);
+    EXPECT_FALSE(set.open(dir.path()));
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ File& File::operator=(File&& other) noexcept {
 File File::Open(std::string_view path, FileAccess access, FileCreate create) {
     auto native = NativePath(path);
     if (!native) return File();
-    int flags = O_CLOEXEC;
+    int flags = 0;
     switch (access) {
         case FileAccess::Read:
             flags |= O_RDONLY;
@@ -216,18 +216,44 @@ File File::Open(std::string_view path, FileAccess access, FileCreate create) {
             flags |= O_CREAT;
             break;
     }
-    const int fd = ::open(native->c_str(), flags, 0666);
+    const int fd = OpenRegularFileNative(native->c_str(), flags);
+    return fd < 0 ? File() : File(fd);
+}
+
+int OpenRegularFileNative(const char* nativePath, int flags, unsigned mode) {
+    if (!nativePath || !*nativePath) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return -1;
+    }
+    int fd;
+    do {
+        fd = ::open(nativePath, flags | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        setErrorFor(errno, *native);
-        return File();
+        // A FIFO opened for writing without a reader: not a file either.
+        if (errno == ENXIO || errno == ENODEV) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+        } else if (errno == EISDIR) {
+            SetLastError(ERROR_ACCESS_DENIED);
+        } else {
+            setErrorFor(errno, nativePath);
+        }
+        return -1;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
         ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return File();
+        SetLastError(folder ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+        return -1;
     }
-    return File(fd);
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool File::Read(void* buffer, std::size_t n, std::size_t& got) {

@@ -16,6 +16,7 @@
 
 #include "internal.h"
 #include "platform/error.h"
+#include "platform/file.h"
 #include "platform/text.h"
 #include "registry_format.h"
 
@@ -84,22 +85,30 @@ void load(Store& s, const std::string& path) {
     s.loaded = true;
     s.unusable = ERROR_SUCCESS;
     s.stamp = Stamp{};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so that a FIFO in its place cannot hang the store (and every
+    // thread behind its lock).
+    const int fd = OpenRegularFileNative(path.c_str(), O_RDONLY);
     if (fd < 0) {
-        if (errno != ENOENT) {
-            s.stamp = stampOf(path);
+        const int err = errno;
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return;  // no store yet
+        s.stamp = stampOf(path);
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            s.unusable = ERROR_BADDB;
+            warn(path, "not a regular file; left alone");
+        } else {
             s.unusable = ERROR_ACCESS_DENIED;
-            warn(path, std::string("cannot be read: ") + std::strerror(errno));
+            warn(path, std::string("cannot be read: ") + std::strerror(err));
         }
         return;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (::fstat(fd, &st) != 0 ||
         static_cast<std::uint64_t>(st.st_size) > internal::kRegMaxStoreBytes) {
         ::close(fd);
         s.stamp = stampOf(path);
         s.unusable = ERROR_BADDB;
-        warn(path, "not a regular file of at most 16 MiB; left alone");
+        warn(path, "larger than 16 MiB; left alone");
         return;
     }
     s.stamp = stampOf(st);
@@ -125,6 +134,21 @@ void load(Store& s, const std::string& path) {
         warn(path, std::to_string(result.problemCount - result.problems.size()) +
                        " more damaged lines skipped");
     }
+}
+
+// The file a write of the store replaces: the store's path with its symbolic links followed, so
+// that a link to the store stays a link (a dangling link names the file it would create).
+std::string writeTarget(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= link.size()) return path;
+        link.resize(static_cast<std::size_t>(n));
+        path = link[0] == '/' ? link : folderOf(path) + "/" + link;
+    }
+    return path;
 }
 
 void refresh(Store& s) {
@@ -211,7 +235,7 @@ LONG writeOp(F f) {
     std::lock_guard lock(s.mu);
     const std::string path = RegistryStorePath();
     if (!internal::MakeFolders(folderOf(path), 0700)) return ERROR_CANTWRITE;
-    const int lockFd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int lockFd = OpenRegularFileNative((path + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
     if (lockFd < 0) return ERROR_CANTWRITE;
     while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
     }
@@ -223,7 +247,7 @@ LONG writeOp(F f) {
         if (r == ERROR_SUCCESS && changed) {
             const std::string text = internal::FormatRegistry(s.tree);
             if (text.size() > internal::kRegMaxStoreBytes ||
-                !internal::WriteAtomicNative(path, text, 0600)) {
+                !internal::WriteAtomicNative(writeTarget(path), text, 0600)) {
                 s.loaded = false;  // forget the change; the file is as it was
                 r = ERROR_CANTWRITE;
             } else {

@@ -137,6 +137,10 @@ void formatKey(std::string& out, const RegNode& node, const std::string& path) {
         }
         out += '\n';
     }
+    for (const std::string& line : node.kept) {
+        out += line;
+        out += '\n';
+    }
     for (const auto& [folded, child] : node.keys) {
         std::string childPath = path + "\\";
         encode(childPath, child->name, Field::KeyName);
@@ -182,8 +186,14 @@ RegParseResult ParseRegistry(std::string_view text, RegTree& tree) {
         }
         ++result.problemCount;
     };
-
     RegNode* current = nullptr;
+    std::string_view raw;  // the line as it stands, line end aside
+    // A line that cannot be read stays in the tree as it stood, to be written back.
+    auto damaged = [&](std::size_t line, const char* what) {
+        problem(line, what);
+        (current ? current->kept : tree.kept).emplace_back(raw);
+    };
+
     bool headerSeen = false;
     std::size_t lineNo = 0;
     std::size_t at = 0;
@@ -193,6 +203,7 @@ RegParseResult ParseRegistry(std::string_view text, RegTree& tree) {
             text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
         at = nl == std::string_view::npos ? text.size() : nl + 1;
         ++lineNo;
+        raw = line;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line[0] == '#') continue;
 
@@ -216,7 +227,7 @@ RegParseResult ParseRegistry(std::string_view text, RegTree& tree) {
         if (line[0] == '[') {
             current = nullptr;
             if (line.size() < 2 || line.back() != ']') {
-                problem(lineNo, "key line without ]");
+                damaged(lineNo, "key line without ]");
                 continue;
             }
             const std::string_view path = line.substr(1, line.size() - 2);
@@ -236,7 +247,7 @@ RegParseResult ParseRegistry(std::string_view text, RegTree& tree) {
                 start = sep + 1;
             }
             if (bad || names.size() > kRegMaxDepth + 1) {
-                problem(lineNo, "malformed key path");
+                damaged(lineNo, "malformed key path");
                 continue;
             }
             int root = -1;
@@ -244,13 +255,13 @@ RegParseResult ParseRegistry(std::string_view text, RegTree& tree) {
                 if (EqualNoCaseAscii(names[0], kRegRootNames[r])) root = r;
             }
             if (root < 0) {
-                problem(lineNo, "unknown root key");
+                damaged(lineNo, "unknown root key");
                 continue;
             }
             bool valid = true;
             for (std::size_t i = 1; i < names.size(); ++i) valid = valid && ValidKeyName(names[i]);
             if (!valid) {
-                problem(lineNo, "invalid key name");
+                damaged(lineNo, "invalid key name");
                 continue;
             }
             RegNode* node = &tree.roots[root];
@@ -268,21 +279,21 @@ RegParseResult ParseRegistry(std::string_view text, RegTree& tree) {
             type = REG_DWORD;
             rest = line.substr(6);
         } else {
-            problem(lineNo, "not understood");
+            damaged(lineNo, "not understood");
             continue;
         }
         if (!current) {
-            problem(lineNo, "value outside a key");
+            damaged(lineNo, "value outside a key");
             continue;
         }
         const std::size_t eq = rest.find('=');
         if (eq == std::string_view::npos) {
-            problem(lineNo, "value without =");
+            damaged(lineNo, "value without =");
             continue;
         }
         auto name = decode(rest.substr(0, eq));
         if (!name || !validValueName(*name)) {
-            problem(lineNo, "invalid value name");
+            damaged(lineNo, "invalid value name");
             continue;
         }
         RegValue v;
@@ -292,14 +303,14 @@ RegParseResult ParseRegistry(std::string_view text, RegTree& tree) {
         if (type == REG_DWORD) {
             auto d = parseDword(data);
             if (!d) {
-                problem(lineNo, "invalid DWORD");
+                damaged(lineNo, "invalid DWORD");
                 continue;
             }
             v.dword = *d;
         } else {
             auto t = decode(data);
             if (!t || t->size() >= REG_MAX_VALUE_DATA || t->find('\0') != std::string::npos) {
-                problem(lineNo, "invalid text");
+                damaged(lineNo, "invalid text");
                 continue;
             }
             v.text = std::move(*t);
@@ -312,11 +323,16 @@ RegParseResult ParseRegistry(std::string_view text, RegTree& tree) {
 std::string FormatRegistry(const RegTree& tree) {
     std::string out = std::string(kHeader) + std::to_string(kVersion) + "\n";
     out += "# Orvandel registry. UTF-8 text; %HH is one raw CP932 byte.\n";
+    for (const std::string& line : tree.kept) {
+        out += line;
+        out += '\n';
+    }
     for (int r = 0; r < kRegRootCount; ++r) {
         const RegNode& root = tree.roots[r];
-        if (!root.values.empty()) {
+        if (!root.values.empty() || !root.kept.empty()) {
             RegNode valuesOnly;
             for (const auto& [k, v] : root.values) valuesOnly.values.emplace(k, v);
+            valuesOnly.kept = root.kept;
             formatKey(out, valuesOnly, kRegRootNames[r]);
         }
         for (const auto& [folded, child] : root.keys) {

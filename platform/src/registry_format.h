@@ -11,7 +11,9 @@
 // text are CP932 text written as UTF-8; "%HH" stands for one raw CP932 byte and is used for
 // "%", control characters, "=" in names, "[" "]" in key names and any character whose UTF-8
 // form would not read back as the same bytes. A DWORD is written in decimal ("0x" hex is
-// also read). Lines that cannot be understood are reported and skipped.
+// also read). Lines that cannot be understood are reported and kept as they stand: a rewrite
+// puts them back under the key they were found in (those outside any key after the header), so
+// that a damaged line is never lost.
 #pragma once
 
 #include <map>
@@ -35,6 +37,7 @@ struct RegNode {
     std::string name;                                      // CP932, as first created
     std::map<std::string, std::unique_ptr<RegNode>> keys;  // by FoldCp932(name)
     std::map<std::string, RegValue> values;                // by FoldCp932(name)
+    std::vector<std::string> kept;                         // damaged lines, as they stood
 };
 
 inline constexpr int kRegRootCount = 3;  // classes root, current user, local machine
@@ -42,6 +45,7 @@ extern const char* const kRegRootNames[kRegRootCount];
 
 struct RegTree {
     RegNode roots[kRegRootCount];
+    std::vector<std::string> kept;  // damaged lines outside any key, as they stood
 };
 
 inline constexpr std::size_t kRegMaxStoreBytes = 16u << 20;

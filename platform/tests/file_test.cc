@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "fixture.h"
 #include "platform/error.h"
 #include "platform/testhooks.h"
 #include "platform/text.h"
+#include "fifo_watch.h"
 
 namespace {
 
@@ -224,6 +228,48 @@ TEST(Files, FoldersAndAttributes) {
     EXPECT_EQ(GetFileAttributes(dir / "cache\\x.std"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_TRUE(RemoveDirectory(dir / "cache"));
+}
+
+using fifowatch::NotBlockedBy;
+
+TEST(Files, OnlyRegularFilesOpenAndNothingBlocks) {
+    fixture::TempDir dir;
+    const std::string fifo = dir / "SAMPLE.DAT";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::mkdir((dir / "Folder").c_str(), 0700);
+    struct Case {
+        std::string path;
+        FileAccess access;
+        FileCreate create;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {fifo, FileAccess::Read, FileCreate::OpenExisting, ERROR_FILE_NOT_FOUND},
+        {fifo, FileAccess::ReadWrite, FileCreate::OpenAlways, ERROR_FILE_NOT_FOUND},
+        {fifo, FileAccess::Write, FileCreate::CreateAlways, ERROR_FILE_NOT_FOUND},
+        {"/dev/zero", FileAccess::Read, FileCreate::OpenExisting, ERROR_FILE_NOT_FOUND},
+        {dir / "Folder", FileAccess::Read, FileCreate::OpenExisting, ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const DWORD error = NotBlockedBy(fifo, [&] {
+            File f = File::Open(c.path, c.access, c.create);
+            return f.IsOpen() ? DWORD{0} : GetLastError();
+        });
+        EXPECT_EQ(error, c.error);
+    }
+    // A text reader on the FIFO reads nothing; the primitive refuses it on a host path too.
+    EXPECT_FALSE(NotBlockedBy(fifo, [&] { return TextReader::Open(fifo).IsOpen(); }));
+    EXPECT_EQ(NotBlockedBy(fifo, [&] { return OpenRegularFileNative(fifo.c_str(), O_RDONLY); }), -1);
+
+    // A regular file opens and reads as before: the descriptor blocks again as usual.
+    fixture::writeFile(dir / "Plain.txt", "text");
+    const int fd = OpenRegularFileNative((dir / "Plain.txt").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    char buf[8];
+    EXPECT_EQ(::read(fd, buf, sizeof buf), 4);
+    ::close(fd);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "fifo_watch.h"
 #include "fixture.h"
 #include "platform/error.h"
 #include "platform/testhooks.h"
@@ -334,6 +337,75 @@ TEST_F(Registry, ReadsAHandWrittenFileAndSkipsDamage) {
     EXPECT_EQ(fixture::readFile(store()),
               "ORVANDEL-REGISTRY 1\n# Orvandel registry. UTF-8 text; %HH is one raw CP932 byte.\n"
               "\n[HKEY_LOCAL_MACHINE\\Other]\nsz v=changed\nsz w=new\n");
+}
+
+TEST_F(Registry, ARewriteKeepsDamagedLinesAsTheyStood) {
+    // A class registration whose path line took one damaged byte, and damage inside a key.
+    const std::string file =
+        "ORVANDEL-REGISTRY 1\n"
+        "[HKEY_CLASSES_ROOT\\CLSID\\{1234}\\InprocServer32]\n"
+        "sz =/opt/lib/libQMV20.so\n"
+        "sz ThreadingModel=%ZZApartment\r\n"
+        "dword Count=12x\n"
+        "[HKEY_SOMEWHERE\\Q]\n"
+        "sz Lost=1\n"
+        "[HKEY_LOCAL_MACHINE\\Other]\n"
+        "sz v=old\n";
+    fixture::writeFile(store(), file);
+    HKEY k = open(HKEY_LOCAL_MACHINE, "Other", KEY_ALL_ACCESS);
+    EXPECT_EQ(setSz(k, "v", "new"), ERROR_SUCCESS);
+    EXPECT_EQ(setSz(k, "w", "two"), ERROR_SUCCESS);  // a second write keeps them too
+    RegCloseKey(k);
+    const std::string written = fixture::readFile(store());
+    for (const char* line :
+         {"\n[HKEY_CLASSES_ROOT\\CLSID\\{1234}\\InprocServer32]\nsz =/opt/lib/libQMV20.so\n"
+          "sz ThreadingModel=%ZZApartment\r\ndword Count=12x\n",
+          "\n[HKEY_SOMEWHERE\\Q]\nsz Lost=1\n", "\nsz v=new\nsz w=two\n"}) {
+        EXPECT_NE(written.find(line), std::string::npos) << line << "\nin\n" << written;
+    }
+    // Mended by hand, the registration reads again.
+    std::string mended = written;
+    mended.replace(mended.find("%ZZ"), 3, "");
+    fixture::writeFile(store(), mended);
+    k = open(HKEY_CLASSES_ROOT, "CLSID\\{1234}\\InprocServer32");
+    EXPECT_EQ(getSz(k, ""), "/opt/lib/libQMV20.so");
+    EXPECT_EQ(getSz(k, "ThreadingModel"), "Apartment");
+    RegCloseKey(k);
+}
+
+TEST_F(Registry, WritesThroughASymbolicLinkToItsTarget) {
+    fs::create_directories(dir / "real");
+    fs::create_directories(dir / "config");
+    fixture::writeFile(dir / "real/store", "ORVANDEL-REGISTRY 1\n[HKEY_LOCAL_MACHINE\\A]\nsz x=1\n");
+    fs::create_symlink("../real/store", store());
+    HKEY k = open(HKEY_LOCAL_MACHINE, "A", KEY_ALL_ACCESS);
+    EXPECT_EQ(setSz(k, "y", "2"), ERROR_SUCCESS);
+    RegCloseKey(k);
+    EXPECT_TRUE(fs::is_symlink(store()));
+    EXPECT_NE(fixture::readFile(dir / "real/store").find("sz y=2\n"), std::string::npos);
+    // A dangling link creates its target.
+    fs::remove(store());
+    fs::create_symlink("../real/new", store());
+    RegCloseKey(create(HKEY_LOCAL_MACHINE, "B"));
+    EXPECT_TRUE(fs::is_symlink(store()));
+    EXPECT_NE(fixture::readFile(dir / "real/new").find("[HKEY_LOCAL_MACHINE\\B]"), std::string::npos);
+}
+
+TEST_F(Registry, AFifoInPlaceOfTheStoreNeverBlocks) {
+    fs::create_directories(dir / "config");
+    ASSERT_EQ(::mkfifo(store().c_str(), 0600), 0);
+    const auto [read, write] = fifowatch::NotBlockedBy(store(), [] {
+        HKEY k = nullptr;
+        const LONG read = RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &k);
+        const LONG write = RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, nullptr, 0,
+                                          KEY_ALL_ACCESS, nullptr, &k, nullptr);
+        return std::make_pair(read, write);
+    });
+    EXPECT_EQ(read, ERROR_BADDB);
+    EXPECT_EQ(write, ERROR_BADDB);
+    struct stat st;
+    ASSERT_EQ(::lstat(store().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));  // left alone
 }
 
 TEST_F(Registry, LeavesAStoreOfANewerVersionAlone) {

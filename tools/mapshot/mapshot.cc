@@ -13,7 +13,9 @@
 //     --road-type T       1 layered roads (default), 0 one pass
 //     --widgets           show the direction mark and the scale bar
 //
-// The data folder is reached as the CD-ROM drive Q: of a drive table of the program's own.
+// The data folder is reached as the CD-ROM drive Q: of a drive table of the program's own. When
+// nothing of the map could be read (no view was drawn), it says so, writes no picture and exits
+// with 1.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -124,6 +126,17 @@ int main(int argc, char** argv) {
     OVMapSetRoadMapType(id, roadMapType);
     const int result = OVMapRefresh(id);
     const int code = result ? 0 : OVMapGetResult();
+    // A map that drew no view read nothing of the data set: there is no picture to save.
+    char drawnLon[16], drawnLat[16];
+    if (!OVMapGetCenter(id, drawnLon, drawnLat)) {
+        OVMapGetResult();  // the "not drawn" code of the question itself
+        std::fprintf(stderr,
+                     "mapshot: nothing of the map could be read from %s (code %d); no picture "
+                     "written\n",
+                     folder.c_str(), code);
+        OVMapDeleteLayer(id);
+        return 1;
+    }
 
     std::vector<std::uint32_t> pixels;
     int w = 0, h = 0;

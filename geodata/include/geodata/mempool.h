@@ -37,6 +37,10 @@ void MemPoolInit(MemPool* pool, std::int32_t bytes);
 // blocks on every platform. The data is aligned for any type and not initialised.
 MemPoolBlock* MemPoolAlloc(MemPool* pool, std::size_t n);
 
+// The charge of a block of n data bytes as MemPoolAlloc counts it, or 0 when it does not fit in
+// 32 bits (such a block is always refused).
+std::uint32_t MemPoolCharge(std::size_t n);
+
 // Returns the block's charge to its budget and frees the block. Null is ignored.
 void MemPoolFree(MemPoolBlock* block);
 

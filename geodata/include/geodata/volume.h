@@ -91,9 +91,17 @@ VolumeExtent VolumeFindMesh(std::span<const std::uint8_t> block, std::uint32_t k
 bool VolumeIndexParent(std::uint32_t kind, std::uint32_t code, std::uint32_t* parentKind,
                        std::uint32_t* parentCode);
 
+// Bounds of a volume list: at most this many volumes (four lines each) are read, and a list
+// file larger than their lines at their longest is refused whole.
+inline constexpr std::size_t kVolumeListMaxVolumes = 256;
+inline constexpr std::size_t kVolumeListMaxLines = 4 * kVolumeListMaxVolumes;
+inline constexpr std::size_t kVolumeListMaxBytes = kVolumeListMaxLines * (kDataPathMax + 2);
+
 // The lines of a volume list: a line ends at CR LF, CR, LF or a zero byte; empty lines count.
+// Lines past kVolumeListMaxLines are not read.
 std::vector<std::string> VolumeListLines(std::span<const std::uint8_t> text);
-// The volume file names of a volume list: the fourth line of every group of four.
+// The volume file names of a volume list: the fourth line of every group of four (at most
+// kVolumeListMaxVolumes names).
 std::vector<std::string> VolumeListNames(std::span<const std::uint8_t> text);
 
 // Joins a data path and a name relative to it as "%s\%s". False when the result would be
@@ -106,16 +114,19 @@ using PathResolver = std::function<std::string(std::string_view systemPath)>;
 // The plain resolver: backslashes become slashes, nothing else changes.
 std::string VolumePlainHostPath(std::string_view systemPath);
 
-// Reads a whole file into memory with `extra` zero bytes behind it. False when the file does
-// not open, is empty or cannot be read.
+// Reads a whole file of at most `maxBytes` bytes into memory with `extra` zero bytes behind it.
+// False, with nothing allocated for it, when the file does not open or is not a regular file
+// (a FIFO or a device is never waited on), is empty, is larger than `maxBytes`, or cannot be
+// read; false also when memory is short (nothing is thrown).
 bool FileLoadWhole(const std::string& hostPath, std::vector<std::uint8_t>* out,
-                   std::size_t extra = 0);
+                   std::size_t maxBytes, std::size_t extra = 0);
 
 // One open volume file with its directory sector.
 class Volume {
 public:
     // Opens a file for reading and reads its directory sector. None when the file does not
-    // open, the sector cannot be read whole, or its counts do not fit in it.
+    // open or is not a regular file (never waited on), the sector cannot be read whole, or its
+    // counts do not fit in it.
     static std::unique_ptr<Volume> open(const std::string& hostPath);
     ~Volume();
     Volume(const Volume&) = delete;
@@ -158,9 +169,10 @@ public:
 
     // Closes what is open, reads "%s\MAPDATA.INF" of the data path and opens the volume of
     // every fourth line ("%s\%s"); a volume that does not open, whose directory cannot be read,
-    // or whose path would be too long is left out. The first volume becomes current. False
-    // (nothing open) when the list file is missing, empty or unreadable; true otherwise, also
-    // with no volume.
+    // or whose path would be too long is left out, and no more than kVolumeListMaxVolumes are
+    // opened. The first volume becomes current. False (nothing open) when the list file is
+    // missing, empty, unreadable or larger than kVolumeListMaxBytes; true otherwise, also with
+    // no volume.
     bool open(std::string_view dataPath);
     void close();
 

@@ -1,3 +1,5 @@
+// The map data server as a data source: a mesh block taken out of the map data client's cache,
+// checked and unpacked into its mesh cache slot, and the server settings passed on to the client.
 #include "map_server_source.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The engine's data source and its exports: the install path from the registry, CD-ROM roots,
+// data paths, the volumes of a CD image, the block files of a data directory and the loader that
+// fills a mesh cache slot from the current source.
 #include "map_source.h"
 
 #include <algorithm>
@@ -161,7 +164,8 @@ void DirectoryLoad(MeshCacheSlot* s) {
     std::string path;
     std::vector<std::uint8_t> file;
     if (!geodata::VolumeJoinPath(Source().path, name, &path) ||
-        !geodata::FileLoadWhole(HostPath(path), &file) || file.size() <= kMapBlockHeader) {
+        !geodata::FileLoadWhole(HostPath(path), &file, kMapBlockHeader + kMeshCacheBudget) ||
+        file.size() <= kMapBlockHeader) {
         s->status = kMeshSlotNotFound;
         return;
     }

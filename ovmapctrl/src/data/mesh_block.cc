@@ -1,3 +1,5 @@
+// The decoded mesh block's header and the bounds-checked walkers over its road, area, name and
+// symbol sections, with the whole-block check that sets damaged blocks aside.
 #include "mesh_block.h"
 
 #include "platform/bytes.h"

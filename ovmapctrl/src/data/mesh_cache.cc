@@ -1,3 +1,5 @@
+// The mesh cache: 512 slots on a free list and a most-recently-used list, their data charged to
+// one pool budget, found again by kind, mesh, sub-mesh and volume, and filled through DataLoad.
 #include "mesh_cache.h"
 
 #include "map_source.h"
@@ -230,6 +232,9 @@ MeshCacheSlot* MeshCacheSlotForLoad(int index) {
 
 MemPoolBlock* MeshCacheAllocData(std::size_t n) {
     MeshCache& c = Cache();
+    // A block the whole budget could not hold fails before any slot gives way for it.
+    const std::uint32_t charge = MemPoolCharge(n);
+    if (charge == 0 || charge > static_cast<std::uint32_t>(kMeshCacheBudget)) return nullptr;
     for (;;) {
         if (MemPoolBlock* b = MemPoolAlloc(&c.budget, n)) return b;
         if (!MeshCacheEvictOne()) return nullptr;

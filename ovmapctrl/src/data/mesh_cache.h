@@ -73,7 +73,8 @@ int MeshCacheEvictOne();
 // The slot itself, for a loader filling it; null for an invalid index.
 MeshCacheSlot* MeshCacheSlotForLoad(int index);
 // A pool block of n bytes, evicting least recently used unlocked slots one at a time until it
-// fits; null when nothing is left to evict.
+// fits; null when nothing is left to evict, and at once (evicting nothing) when its charge
+// exceeds the whole budget.
 MemPoolBlock* MeshCacheAllocData(std::size_t n);
 // Every used slot becomes stale (-4): never found again, evicted in time.
 void MeshCacheMarkStale();

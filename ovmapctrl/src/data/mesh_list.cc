@@ -1,3 +1,5 @@
+// The mesh list of a redraw: adding meshes with their slots (checking each loaded block), the
+// walk of a drawing callback over them, and the release of their locks.
 #include "mesh_list.h"
 
 #include "mesh_cache.h"
@@ -12,13 +14,21 @@ std::int32_t SlotStatus(std::int32_t slot) {
     return s.status;
 }
 
-// Checks the loaded block of a slot at the data level; true when it may be drawn.
+// Checks the loaded block of a slot at the data level; true when it may be drawn. A block whose
+// header names another kind or mesh than the slot asked for (swapped index records, a block
+// file under a wrong name) is damaged data: it would draw another place here.
 bool BlockSound(std::int32_t slot, int level) {
+    MeshCacheSlot asked;
+    if (!MeshCacheGetSlot(slot, &asked)) return false;
     const std::uint8_t* data = nullptr;
     std::uint32_t length = 0;
     if (!MeshCacheLock(slot, &data, &length) || data == nullptr) return false;
     MeshBlockInfo info;
-    const bool ok = MeshBlockOpen(data, length, level, &info) && MeshBlockCheck(info);
+    const bool ok = MeshBlockOpen(data, length, level, &info) && info.kind == asked.kind &&
+                    info.code == asked.code &&
+                    (!MapDataKindIsQuarter(asked.kind) ||
+                     static_cast<std::int32_t>(info.sub) == asked.sub) &&
+                    MeshBlockCheck(info);
     MeshCacheUnlock(slot);
     return ok;
 }

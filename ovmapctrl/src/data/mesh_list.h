@@ -51,7 +51,8 @@ using MeshCallback = void (*)(const MeshVisit&);
 void MeshListInit(MapMeshList* list, int level = 0);
 
 // Adds a mesh: the slot's lock passes to the list. A loaded block is checked at the list's data
-// level; a damaged one is kept as failed (-5). Returns the drawing status bits to add: a full
+// level; a damaged one, or one whose header names another kind, mesh or sub-mesh than the slot's,
+// is kept as failed (-5). Returns the drawing status bits to add: a full
 // list gives bit 8 (and the slot's lock is released), statuses -5, -3, -2 and -1 their bits.
 std::int32_t MeshListAdd(MapMeshList* list, std::int32_t slot, MeshPosition position);
 

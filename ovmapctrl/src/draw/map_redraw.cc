@@ -51,24 +51,19 @@ void MapViewFinish(MapInstance* inst) {
     MapSurfacePresent();
 }
 
+// A view with several kinds of data errors stores one code for them: missing data first, which
+// is the one a host acts on (it starts a download), then unreadable data, memory, the list.
 int MapDrawResult(MapInstance* inst) {
     int& status = inst->draw.status;
     status &= ~kDrawStatusOutsideData;
-    switch (status) {
-        case kDrawStatusFailed:
-            MapStoreResult(kMapMeshUnreadable);
-            break;
-        case kDrawStatusMissing:
-            MapStoreResult(kMapMeshMissing);
-            break;
-        case kDrawStatusNoMemory:
-            MapStoreResult(kMapMeshNoMemory);
-            break;
-        case kDrawStatusListFull:
-            MapStoreResult(kMapMeshListFull);
-            break;
-        default:
-            break;
+    if (status & kDrawStatusMissing) {
+        MapStoreResult(kMapMeshMissing);
+    } else if (status & kDrawStatusFailed) {
+        MapStoreResult(kMapMeshUnreadable);
+    } else if (status & kDrawStatusNoMemory) {
+        MapStoreResult(kMapMeshNoMemory);
+    } else if (status & kDrawStatusListFull) {
+        MapStoreResult(kMapMeshListFull);
     }
     return status == 0 ? 1 : 0;
 }

@@ -1,4 +1,8 @@
+// The data source exports and loaders: install paths from the registry, CD-ROM roots and data
+// paths, volume lists and volumes, and reading meshes from each source.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -8,6 +12,7 @@
 #include "geodata/mesh.h"
 #include "ovmapctrl/source.h"
 #include "../source_fixture.h"
+#include "../../../platform/tests/fifo_watch.h"
 
 namespace {
 
@@ -66,6 +71,25 @@ TEST_F(MapSourceTest, CdromWithoutTheVolumeListIsRefused) {
     char buf[260] = "unchanged";
     EXPECT_EQ(OVMapInitPath(buf), 0);
     EXPECT_STREQ(buf, "unchanged");
+}
+
+TEST_F(MapSourceTest, AVolumeListTooLargeOrNoFileFailsTheExportCleanly) {
+    // A sparse volume list of 1 TiB on the CD: the export answers 0, nothing is thrown.
+    InsertCd();
+    ASSERT_EQ(::truncate((machine_.cd() + "/MAPDATA.INF").c_str(), std::int64_t{1} << 40), 0);
+    EXPECT_EQ(OVMapSetPath("Q:\\"), 0);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
+    EXPECT_EQ(DataVolumeCount(), 0u);
+    // A FIFO in its place: no CD-ROM root, at once.
+    ::unlink((machine_.cd() + "/MAPDATA.INF").c_str());
+    ASSERT_EQ(::mkfifo((machine_.cd() + "/MAPDATA.INF").c_str(), 0600), 0);
+    EXPECT_EQ(fifowatch::NotBlockedBy(machine_.cd() + "/MAPDATA.INF",
+                                      [] { return OVMapCheckPath("Q:"); }),
+              0);
+    char buf[260] = "unchanged";
+    EXPECT_EQ(fifowatch::NotBlockedBy(machine_.cd() + "/MAPDATA.INF",
+                                      [&] { return OVMapInitPath(buf); }),
+              0);
 }
 
 TEST_F(MapSourceTest, InstalledImageMatchesOnlyTheDriveLetterCaseBlind) {

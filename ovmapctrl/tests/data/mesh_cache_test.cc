@@ -1,4 +1,10 @@
+// The mesh cache against data sets written by the datakit: hits and misses, volumes tried in turn,
+// damaged volumes, the budget and eviction, locks, data directories, the server source, and
+// outside files that are no files or too large.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -7,6 +13,7 @@
 #include "../../src/data/mesh_cache.h"
 #include "geodata/volume.h"
 #include "../source_fixture.h"
+#include "../../../platform/tests/fifo_watch.h"
 
 namespace {
 
@@ -223,13 +230,20 @@ TEST_F(MeshCacheTest, EvictionKeepsWithinTheBudget) {
     }
     EXPECT_EQ(Status(held), kMeshSlotLoaded);
 
-    // Too large for the budget: everything unlocked is evicted and the slot fails.
+    // Too large for the whole budget: the slot fails at once and nothing gives way for it.
+    const int used = MeshCacheUsedCount();
+    const std::int32_t left = MeshCacheBudgetLeft();
     int slot = MeshCacheFetch(0x10005, code(12), 0);
     EXPECT_EQ(Status(slot), kMeshSlotFailed);
     EXPECT_EQ(Status(held), kMeshSlotLoaded);
-    EXPECT_EQ(MeshCacheUsedCount(), 2);
+    EXPECT_EQ(MeshCacheUsedCount(), used + 1);
+    EXPECT_EQ(MeshCacheBudgetLeft(), left);
+    loads = MeshCacheLoadCount();
+    MeshCacheRelease(FetchLoaded({0x10005, code(11), 11, kMb, 0}), false);
+    EXPECT_EQ(MeshCacheLoadCount(), loads);  // still cached
     MeshCacheRelease(slot, true);
     MeshCacheRelease(held, true);
+    MeshCacheFree();
     EXPECT_EQ(MeshCacheBudgetLeft(), kMeshCacheBudget);
 }
 
@@ -376,6 +390,57 @@ TEST_F(MeshCacheTest, DataDirectoryPathTooLong) {
     ASSERT_EQ(DataSetSource(dir, kDataSourceDirectory), 1);
     int slot = MeshCacheFetch(0x10011, 0, 0);
     EXPECT_EQ(Status(slot), kMeshSlotNotFound);
+}
+
+using fifowatch::NotBlockedBy;
+
+TEST_F(MeshCacheTest, OutsideFilesThatAreNoFilesOrTooLarge) {
+    // A FIFO as the volume list of a CD image: no source, at once.
+    std::string image = machine_.hd() + "/FIFOIMG";
+    std::filesystem::create_directories(image);
+    ASSERT_EQ(::mkfifo((image + "/MAPDATA.INF").c_str(), 0600), 0);
+    EXPECT_EQ(NotBlockedBy(image + "/MAPDATA.INF",
+                           [&] { return DataSetSource(image, kDataSourceImage); }),
+              0);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
+
+    // Block files of a data directory: a FIFO and a folder are no files; a file larger than the
+    // whole mesh cache budget (a sparse 1 TiB one, and one a byte over) fails without taking
+    // memory or evicting anything.
+    std::string dir = machine_.hd() + "/DIR";
+    const std::string fifo = dir + "/00010021/12305670/12345678.STD";
+    std::filesystem::create_directories(dir + "/00010021/12305670/12345679.STD");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = dir + "/00010113/12F0F010/12F1F01207.STD";
+    datakit::writeFile(huge, srcfix::BlockFile(volfix::Payload(1, 64)));
+    ASSERT_EQ(::truncate(huge.c_str(), std::int64_t{1} << 40), 0);
+    const std::string over = dir + "/00010113/12F0F010/12F1F01208.STD";
+    datakit::writeFile(over, srcfix::BlockFile(volfix::Bytes(kMeshCacheBudget + 1, 7)));
+    datakit::writeFile(dir + "/00010004/00000000/00000300.STD",
+                       srcfix::BlockFile(datakit::lzwEncode(volfix::Payload(4, 40), true)));
+    ASSERT_EQ(DataSetSource(dir, kDataSourceDirectory), 1);
+    const int kept = FetchLoaded({0x10004, 0x00000300, 4, 40, 0});
+    MeshCacheRelease(kept, false);
+    const std::int32_t left = MeshCacheBudgetLeft();
+    struct Case {
+        std::uint32_t kind, code;
+        std::int32_t sub;
+    } const cases[] = {
+        {0x10021, 0x12345678, 0},  // the FIFO
+        {0x10021, 0x12345679, 0},  // the folder
+        {0x10113, 0x12F1F012, 7},  // 1 TiB
+        {0x10113, 0x12F1F012, 8},  // one byte more than the budget holds
+    };
+    for (const Case& c : cases) {
+        const int slot = NotBlockedBy(fifo, [&] { return MeshCacheFetch(c.kind, c.code, c.sub); });
+        ASSERT_NE(slot, kMeshCacheNoSlot);
+        EXPECT_NE(Status(slot), kMeshSlotLoaded) << std::hex << c.code << " " << c.sub;
+        MeshCacheRelease(slot, true);
+    }
+    EXPECT_EQ(MeshCacheBudgetLeft(), left);
+    const std::uint64_t loads = MeshCacheLoadCount();
+    MeshCacheRelease(FetchLoaded({0x10004, 0x00000300, 4, 40, 0}), false);
+    EXPECT_EQ(MeshCacheLoadCount(), loads);  // never evicted
 }
 
 int g_serverCalls = 0;

@@ -165,7 +165,9 @@ void OpenVolumes(const char* path, int routeDataNo) {
     if (!geodata::VolumeJoinPath(st.path, geodata::kVolumeListName, &listPath)) return;
     std::vector<std::uint8_t> list;
     const std::string listHost = Store::HostPathOf(listPath);
-    if (listHost.empty() || !geodata::FileLoadWhole(listHost, &list)) return;
+    if (listHost.empty() || !geodata::FileLoadWhole(listHost, &list, geodata::kVolumeListMaxBytes)) {
+        return;
+    }
     if (geodata::VolumeListNames(list).empty()) return;  // every block from block files
 
     st.volumes.open(st.path);

@@ -1,11 +1,16 @@
 // BMP files and packed DIBs: the hardened reader and the writer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
 #include "impl.h"
 #include "picture_impl.h"
+#include "platform/file.h"
 #include "platform/picture.h"
 
 namespace plat {
@@ -187,16 +192,25 @@ Dib ReadBmp(std::span<const std::uint8_t> bytes) {
 
 namespace gdi_detail {
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
+    // Opened without waiting: a FIFO or a device named like a picture is no picture.
+    const int fd = OpenRegularFileNative(path.c_str(), O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
     // A picture larger than the reader could ever take is refused before reading it.
-    constexpr std::streamoff kMaxFile = std::streamoff(kPictureMaxPixels) * 4 + (1 << 20);
-    if (size < 0 || size > kMaxFile) return std::nullopt;
-    in.seekg(0);
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), size)) return std::nullopt;
+    constexpr std::uint64_t kMaxFile = std::uint64_t(kPictureMaxPixels) * 4 + (1 << 20);
+    std::optional<std::vector<std::uint8_t>> data;
+    if (::fstat(fd, &st) == 0 && std::uint64_t(st.st_size) <= kMaxFile) {
+        data.emplace(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < data->size()) {
+            const ssize_t n = ::read(fd, data->data() + got, data->size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got != data->size()) data.reset();
+    }
+    ::close(fd);
     return data;
 }
 }  // namespace gdi_detail

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <functional>
 #include <sstream>
 
 #include "platform/gdi.h"
+#include "../../tests/fifo_watch.h"
 #include "test_util.h"
 
 using namespace plat;
@@ -236,6 +238,17 @@ TEST(BmpReader, ReadsFiles) {
     datakit::writeFile(path, MakeBmp(kColour, 32, true));
     EXPECT_EQ(Pixels(ReadBmpFile(path)), kColour);
     std::remove(path.c_str());
+}
+
+// A FIFO or a folder named like a picture file is no picture, and never waited on.
+TEST(BmpReader, OnlyRegularFilesAreRead) {
+    const std::string fifo = gditest::TempPath("fifo.bmp");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(fifowatch::NotBlockedBy(fifo, [&] { return bool(ReadBmpFile(fifo)); }));
+    EXPECT_FALSE(fifowatch::NotBlockedBy(fifo, [&] { return bool(ReadIconFile(fifo)); }));
+    std::remove(fifo.c_str());
+    EXPECT_FALSE(ReadBmpFile("/tmp"));
 }
 
 // The PNG writer for tests and the demo: the signature and the image header's size.

@@ -93,6 +93,14 @@ private:
     std::string target_;
 };
 
+// Opens a file of the host (a native path) without waiting on it: the open does not block, a
+// folder is refused with ERROR_ACCESS_DENIED and anything else that is not a regular file (a
+// FIFO, a device, a socket) with ERROR_FILE_NOT_FOUND; the descriptor then blocks as usual.
+// `flags` are open(2)'s access and creation flags (O_CLOEXEC is added). The descriptor, or -1
+// with the last error set. Every reader of an outside file opens it through this (File::Open
+// does), so that a FIFO or a device named like a data file never hangs a reader.
+int OpenRegularFileNative(const char* nativePath, int flags, unsigned mode = 0666);
+
 // Writes a whole file through AtomicFile.
 bool WriteFileAtomic(std::string_view path, std::span<const std::uint8_t> data);
 

@@ -1,9 +1,12 @@
 // The memory cache and the disk cache tree.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "fixture.h"
+#include "../../../platform/tests/fifo_watch.h"
 
 namespace {
 
@@ -183,6 +186,29 @@ TEST_F(MapSrvrCache, UnwritableTreeLeavesTheBlockInMemoryOnly) {
     const std::string block = BlockBytes(0x10021, 5, 0);
     EXPECT_TRUE(Store(0x10021, 5, 0, block));
     EXPECT_EQ(Cached(0x10021, 5, 0), block);
+}
+
+using fifowatch::NotBlockedBy;
+
+TEST_F(MapSrvrCache, AFifoOrAFolderInTheTreeIsNoBlock) {
+    OVMapServerSetPath(cacheDir().c_str());
+    OVMapSrvrSetCacheUsed(1);
+    auto hostPath = [&](MeshCode code, int sub) {
+        std::string dir = MapSrvrCacheDirName(0x10021, code);
+        for (char& c : dir) c = c == '\\' ? '/' : c;
+        return cacheDir() + dir + "/" + MapSrvrCacheFileName(code, sub);
+    };
+    const std::string fifo = hostPath(Code21(3, 4), 0);
+    std::filesystem::create_directories(std::filesystem::path(fifo).parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(hostPath(Code21(3, 5), 0));
+    EXPECT_EQ(NotBlockedBy(fifo, [&] { return Cached(0x10021, Code21(3, 4), 0); }), "<none>");
+    EXPECT_EQ(Cached(0x10021, Code21(3, 5), 0), "<none>");
+    // The client is not held up: a block stored next to them reads back.
+    const std::string block = BlockBytes(0x10021, Code21(3, 6), 0, 300);
+    ASSERT_TRUE(Store(0x10021, Code21(3, 6), 0, block));
+    DropMemoryCache();
+    EXPECT_EQ(Cached(0x10021, Code21(3, 6), 0), block);
 }
 
 }  // namespace

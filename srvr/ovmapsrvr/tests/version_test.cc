@@ -1,8 +1,11 @@
 // The version check against "ovmapver.inf" in the disk cache root.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 
 #include "fixture.h"
+#include "../../../platform/tests/fifo_watch.h"
 
 namespace {
 
@@ -65,6 +68,22 @@ TEST_F(MapSrvrVersion, NoAddressOrNoServerMeansNoDifferenceKnown) {
     EXPECT_EQ(OVMapSrvrCheckVersion(), 1);
     EXPECT_EQ(OVMapSrvrSetURL("https://127.0.0.1:9/map"), 1);  // nothing listens there
     EXPECT_EQ(OVMapSrvrCheckVersion(), 1);
+}
+
+using fifowatch::NotBlockedBy;
+
+TEST_F(MapSrvrVersion, AFifoAsTheVersionFileIsNoFile) {
+    StartServerAndClient({VersionRoute(R"({"body": "2024.04\r\n"})")});
+    mkdir(cacheDir().c_str(), 0700);
+    OVMapServerSetPath(cacheDir().c_str());
+    OVMapSrvrSetCacheUsed(1);
+    const std::string file = cacheDir() + "/ovmapver.inf";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    // No version known, at once; the FIFO is left as it is.
+    EXPECT_EQ(NotBlockedBy(file, [] { return OVMapSrvrCheckVersion(); }), 1);
+    struct stat st;
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // The route data store: opening a data set, locating and reading blocks, the block cache.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 
 #include <cstring>
 #include <filesystem>
@@ -10,6 +14,7 @@
 #include "block_cache.h"
 #include "geodata/volume.h"
 #include "../route_store_fixture.h"
+#include "../../../../platform/tests/fifo_watch.h"
 
 namespace {
 
@@ -451,6 +456,38 @@ TEST(RouteStore, WithoutListedVolumesEveryBlockComesFromBlockFiles) {
     // other classes.
     for (std::uint32_t kind : {0x51101u, 0x10002u, 0x10000u, 0x20001u})
         EXPECT_EQ(LoadState(kind, 1), rte::kCacheNotFound) << std::hex << kind;
+    rte::RteCloseDataSet();
+}
+
+TEST(RouteStore, FifosHugeListsAndFoldersAreNoFiles) {
+    TempDir dir;
+    // A FIFO as the volume list: no volumes, at once.
+    ASSERT_EQ(::mkfifo((dir / "MAPDATA.INF").c_str(), 0600), 0);
+    fifowatch::NotBlockedBy(dir / "MAPDATA.INF", [&] {
+        rte::RteOpenDataSet(dir.path().c_str(), 3);
+        return 0;
+    });
+    EXPECT_EQ(rte::RteDataSetState().mapVolumes, 0u);
+    rte::RteCloseDataSet();
+
+    // A sparse volume list of 1 TiB: refused, nothing thrown.
+    ::unlink((dir / "MAPDATA.INF").c_str());
+    routefix::WriteEmptyVolumeList(dir.path());
+    ASSERT_EQ(::truncate((dir / "MAPDATA.INF").c_str(), std::int64_t{1} << 40), 0);
+    EXPECT_NO_THROW(rte::RteOpenDataSet(dir.path().c_str(), 3));
+    EXPECT_EQ(rte::RteDataSetState().mapVolumes, 0u);
+    rte::RteCloseDataSet();
+
+    // A FIFO and a folder named like block files: not found.
+    ::unlink((dir / "MAPDATA.INF").c_str());
+    routefix::WriteEmptyVolumeList(dir.path());
+    const std::string fifo = routefix::StdFileOf(dir.path(), 0x32104, 1);
+    std::filesystem::create_directories(std::filesystem::path(fifo).parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(routefix::StdFileOf(dir.path(), 0x32104, 2));
+    rte::RteOpenDataSet(dir.path().c_str(), 3);
+    EXPECT_EQ(fifowatch::NotBlockedBy(fifo, [] { return LoadState(0x32104, 1); }), rte::kCacheNotFound);
+    EXPECT_EQ(LoadState(0x32104, 2), rte::kCacheNotFound);
     rte::RteCloseDataSet();
 }
 

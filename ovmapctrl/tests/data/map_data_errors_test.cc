@@ -1,0 +1,95 @@
+// Data errors as a redraw reports them: blocks that name another mesh than the one asked for,
+// and views with several kinds of bad data.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "../../src/data/map_source.h"
+#include "../../src/data/mesh_cache.h"
+#include "../../src/view/map_instance.h"
+#include "../../src/view/map_result.h"
+#include "../../src/view/map_scale.h"
+#include "../../../geodata/tests/volume_fixture.h"
+#include "../map_host.h"
+#include "datakit/map_data_set.h"
+#include "datakit/mesh_sample.h"
+#include "ovmapctrl/map.h"
+
+namespace {
+
+namespace dk = datakit;
+
+class MapDataErrorsTest : public maphost::MapFixture {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenMap("DataErrorsHost", 320, 240)); }
+    void TearDown() override {
+        DataSetServerLoader(nullptr);
+        DataReleaseSource();
+    }
+    // The four level-4 meshes of the sample around Tokyo station.
+    void ShowLevel4AtTokyoStation() {
+        inst->view.request.roadMapType = 2;
+        inst->view.request.centreX = maphost::kTokyoStation.x;
+        inst->view.request.centreY = maphost::kTokyoStation.y;
+        inst->view.request.scaleStep = 11;
+        inst->view.request.scaleDenominator = std::int32_t(MapScaleStepDenominator(11));
+    }
+    std::vector<std::uint32_t> Pixels() {
+        std::vector<std::uint32_t> px;
+        int w = 0, h = 0;
+        maphost::WindowPixels(window, &px, &w, &h);
+        return px;
+    }
+    volfix::TempDir dir;
+};
+
+TEST_F(MapDataErrorsTest, ABlockOfAnotherMeshIsDamagedData) {
+    // The intact sample draws without errors.
+    dk::DataSet set = dk::sampleDataSet();
+    dk::writeDataSet(set, dir / "GOOD");
+    ASSERT_EQ(DataSetSource(dir / "GOOD", kDataSourceImage), 1);
+    ShowLevel4AtTokyoStation();
+    ASSERT_EQ(OVMapRefresh(id), 1);
+    EXPECT_EQ(OVMapGetResult(), 0);
+    const std::vector<std::uint32_t> intact = Pixels();
+
+    // Two level-4 meshes with their index records swapped: each record leads to the other's
+    // block. Neither is drawn in the other's place, and the redraw says data was unreadable.
+    std::vector<dk::VolumeBlock*> level4;
+    for (auto& v : set.volumes) {
+        for (auto& b : v.blocks) {
+            if (b.kind == 0x10013) level4.push_back(&b);
+        }
+    }
+    ASSERT_GE(level4.size(), 2u);
+    std::swap(level4[0]->data, level4[1]->data);
+    dk::writeDataSet(set, dir / "SWAPPED");
+    ASSERT_EQ(DataSetSource(dir / "SWAPPED", kDataSourceImage), 1);
+    EXPECT_EQ(OVMapRefresh(id), 0);
+    EXPECT_EQ(OVMapGetResult(), kMapMeshUnreadable);
+    EXPECT_NE(Pixels(), intact);
+
+    // A second redraw reads the same: the damaged blocks are not taken for good ones later.
+    inst->view.request.centreX += 64;
+    EXPECT_EQ(OVMapRefresh(id), 0);
+    EXPECT_EQ(OVMapGetResult(), kMapMeshUnreadable);
+}
+
+// The server's blocks of this test: the first mesh asked for cannot be read, the rest are missing.
+int g_loads = 0;
+void UnreadableThenMissing(int slot) {
+    MeshCacheSlotForLoad(slot)->status = g_loads++ == 0 ? kMeshSlotFailed : kMeshSlotNotFound;
+}
+
+TEST_F(MapDataErrorsTest, UnreadableAndMissingMeshesStoreAResult) {
+    DataApplyServerUsed(1, true);  // the server source is never retried with coarser data
+    DataSetServerLoader(UnreadableThenMissing);
+    EXPECT_EQ(OVMapRefresh(id), 0);
+    EXPECT_GT(g_loads, 1);
+    // Missing data is what a host acts on (it starts a download): it is not hidden.
+    EXPECT_EQ(OVMapGetResult(), kMapMeshMissing);
+    DataApplyServerUsed(0, false);
+}
+
+}  // namespace
