@@ -69,7 +69,6 @@ struct SourceState {
     std::string path;
     geodata::VolumeSet volumes{HostPath};
     int serverKind = 0;
-    bool anyServerUsed = false;
     DataServerLoader serverLoader = nullptr;
 };
 
@@ -325,10 +324,7 @@ void DataLoad(int mode, int slot) {
 
 void DataSetServerLoader(DataServerLoader loader) { Source().serverLoader = loader; }
 
-void DataApplyServerUsed(int flag, bool anyMapUsesServer) {
-    DataSetSource({}, flag ? kDataSourceServer : kDataSourceNone);
-    Source().anyServerUsed = anyMapUsesServer;
-}
+void DataApplyServerUsed(int flag) { DataSetSource({}, flag ? kDataSourceServer : kDataSourceNone); }
 
 // ---------------------------------------------------------------------------------------------
 // Installed data sets and drives
@@ -457,5 +453,3 @@ OVMAP_EXPORT int OVMapSetDataKind(int kind) {
     if (Source().mode == kDataSourceServer) MapSetDataKindSet(kind);
     return 1;
 }
-
-OVMAP_EXPORT int OVMapGetServerUsed() { return Source().anyServerUsed ? 1 : 0; }

@@ -248,9 +248,12 @@ OVMAP_EXPORT int OVMapSetServerUsed(int id, int flag) {
     MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     inst->serverUsed = flag;
-    DataApplyServerUsed(flag, MapAnyInstanceUsesServer());
+    DataApplyServerUsed(flag);
     return 1;
 }
+
+// Answered from the maps alive now, so that deleting a map that used the server counts.
+OVMAP_EXPORT int OVMapGetServerUsed() { return MapAnyInstanceUsesServer() ? 1 : 0; }
 
 void MapEngineAttach() {
     MeshCacheInit();

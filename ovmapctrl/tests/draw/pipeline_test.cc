@@ -327,7 +327,7 @@ TEST_F(PipelineTest, MissingDataBelowLevel4IsDrawnAsMissing) {
 }
 
 TEST_F(PipelineTest, ServerDataIsNotRetried) {
-    DataApplyServerUsed(1, true);  // no server loader: every mesh is missing
+    DataApplyServerUsed(1);  // no server loader: every mesh is missing
     g_passes.clear();
     EXPECT_EQ(OVMapRefresh(id), 0);
     EXPECT_EQ(MapTakeResult(), kMapMeshMissing);
