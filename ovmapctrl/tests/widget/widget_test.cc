@@ -176,6 +176,30 @@ TEST_F(WidgetTest, ScaleBarShowsItsBackgroundAndText) {
     EXPECT_GT(ink, 20);
 }
 
+// At 1 : 50,000 the bar reads "2.000km": its period sits on the baseline of the digits (no ink
+// of the text below the "2"), so it cannot be taken for a comma.
+TEST_F(WidgetTest, ScaleBarPeriodSitsOnTheBaseline) {
+    WidgetDrawScaleBar(50000);
+    // The text's box: from (95, 10), 7 half-width characters of 6 dots, 11 dots high.
+    auto lowestInk = [&](int x0, int x1) {
+        int lowest = -1;
+        for (int y = 10; y < 21; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                if (TilePixel(kTileScaleBar, x, y) == kBlack) lowest = y;
+            }
+        }
+        return lowest;
+    };
+    const int two = lowestInk(95, 101);
+    ASSERT_GT(two, 10);
+    EXPECT_EQ(lowestInk(101, 107), two);  // the period
+    EXPECT_EQ(lowestInk(95, 95 + 7 * 6), two);
+    // The period is a dot on the baseline row.
+    int dot = 0;
+    for (int x = 101; x < 107; ++x) dot += TilePixel(kTileScaleBar, x, two) == kBlack;
+    EXPECT_GE(dot, 1);
+}
+
 TEST_F(WidgetTest, TrafficCaptionShowsTheTime) {
     struct Case {
         std::int32_t time;
