@@ -12,7 +12,9 @@ StyleView StyleViewOf(const MapViewTransform& view, ViewTable* table) {
     v.nameColumn = view.switches[10];
     v.scaleStep = view.scaleStep;
     v.dataLevel = view.dataLevel;
-    v.roadType = view.roadType;
+    // The road tables exist for one-pass (0) and layered (1) drawing; any other stored road
+    // type draws as one pass, as the redraw does.
+    v.roadType = view.roadType == 1 ? 1 : 0;
     v.roadPass = 0;
     v.roadTemplates = nullptr;
     return v;
