@@ -1,3 +1,6 @@
+// The shape clipper (two passes, x edges then y edges, over absolute positions), the part list
+// of fixed dots and its conversion into runs of dots for lines and fills, and the point buffers
+// the clipping writes into.
 #include "draw_clip.h"
 
 #include <algorithm>

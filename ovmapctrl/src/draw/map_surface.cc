@@ -1,3 +1,6 @@
+// The drawing surface of a map: creating, resizing and freeing its bitmaps and tiles, moving the
+// form start, the saved base image, the copy to a window or device context with the tiles and
+// the drag outline, the drag preview and the print copy.
 #include "map_surface.h"
 
 #include <algorithm>

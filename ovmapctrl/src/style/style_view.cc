@@ -1,3 +1,5 @@
+// The scale-step columns of a view record (element mask, detail, road row, symbol and name
+// columns) and its road settings, gathered for the style lookups.
 #include "map_scale.h"
 #include "map_view.h"
 #include "style_lookup.h"

@@ -1,3 +1,6 @@
+// The per-map view table: its defaults, the family, kind and item addressing, the get, set and
+// reset operations, and the view-style exports (symbols, colours, visibility, block map, road
+// and block types, the whole table, the palette colour, and the file exports without a body).
 #include "view_table.h"
 
 #include <cstring>

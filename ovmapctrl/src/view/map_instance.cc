@@ -1,3 +1,5 @@
+// Map instances and the engine-wide state: creating, copying, selecting and deleting maps, the
+// map events, the server-used flags of the maps, and the library's load and unload steps.
 #include "map_instance.h"
 
 #include <climits>

@@ -1,3 +1,6 @@
+// The view transform of the current map: the scale record of its request, building the new
+// view, the comparison with the view last drawn, and the conversions between window points
+// (worked out in 64 bits) and absolute positions.
 #include "map_view_ops.h"
 
 #include <limits>

@@ -1,3 +1,6 @@
+// The on-map widgets: the tiles (direction mark, scale bar, traffic time caption) and their
+// vector list, the widget drag in window points, the home mark, the mesh grid and mesh-code
+// labels, the distance rings, and the hooks the pipeline runs them through.
 #include "map_widget.h"
 
 #include <cstdio>

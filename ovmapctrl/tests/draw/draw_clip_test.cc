@@ -1,3 +1,4 @@
+// The shape clipper, the point buffers, the part list and its conversion into runs of dots.
 #include "../../src/draw/draw_clip.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The view table: its defaults and layout, family addressing, the argument checks, set and
+// reset, and the view-style exports with their result codes and the style change flag.
 #include <gtest/gtest.h>
 
 #include <algorithm>
