@@ -64,7 +64,7 @@ bool DesignBottom(cairo_font_face_t* face, unsigned long index, double* bottom) 
 bool InkBottomRow(cairo_scaled_font_t* scaled, unsigned long index, int* row) {
     cairo_font_extents_t fe;
     cairo_scaled_font_extents(scaled, &fe);
-    const int size = int(std::clamp(std::ceil(2 * (fe.ascent + fe.descent)) + 8, 16.0, 8192.0));
+    const int size = int(std::clamp(std::ceil(2 * (fe.ascent + fe.descent)) + 8, 16.0, 256.0));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, size, size);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -94,8 +94,11 @@ bool InkBottomRow(cairo_scaled_font_t* scaled, unsigned long index, int* row) {
 
 int FontImpl::baselineRaise(unsigned long index) {
     // Only glyphs set a little lower than "H" (by more than a round letter's overshoot and less
-    // than a comma's tail) are moved; everything else is drawn where the face puts it.
+    // than a comma's tail) are moved, and only in small text, where such a gap is the one row
+    // that makes a period look like a comma; everything else is drawn where the face puts it.
     constexpr double kLeast = 0.04, kMost = 0.1;
+    constexpr int kSmallText = 32;  // line height in pixels
+    if (metrics.height > kSmallText) return 0;
     if (!baselineKnown) {
         baselineKnown = true;
         unsigned long h = 0;

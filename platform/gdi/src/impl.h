@@ -73,8 +73,8 @@ struct FontImpl {
     ~FontImpl();
     Glyph glyphOf(const CharSpan& c, std::string_view text);
     // Rows to raise a single-byte glyph by so that punctuation which the face sets a little
-    // below its letters' baseline (a period, "!", "?") sits on it in aliased text, where a dot
-    // one row low reads as a comma. Called with `mu` held.
+    // below its letters' baseline (a period, "!", "?") sits on it in small aliased text, where a
+    // dot one row low reads as a comma. Called with `mu` held, after the metrics are set.
     int baselineRaise(unsigned long index);
 };
 
