@@ -383,15 +383,16 @@ TEST_F(WidgetTest, DragStopWithoutAnAcceptedMoveReturnsToTheStart) {
     EXPECT_EQ(Tile(kTileDirection).top, 4);
 }
 
-// With the form starting inside the window the tile must still fit inside the form, whose width
-// is then less than its right edge in window coordinates.
+// With the form starting inside the window the tile must still fit inside the form, whose right
+// edge in window points is its start plus its width.
 TEST_F(WidgetTest, DragLimitIsTheFormWithAnOffsetFormStart) {
     ASSERT_EQ(OVMapSetFormStart(id, 100, 0), 1);
     ASSERT_EQ(inst->surface.formWidth, 540);
-    const int left = 540 - Tile(kTileScaleBar).rightOffset;  // 381
+    const int left = 100 + 540 - Tile(kTileScaleBar).rightOffset;  // 481 in the window
+    ASSERT_EQ(WidgetHitTest(kMapWidgetScaleBar, left, 450), 1);
     ASSERT_EQ(WidgetDragStart(kMapWidgetScaleBar, left, 450), 1);
-    EXPECT_EQ(WidgetDragMove(kMapWidgetScaleBar, left + 3, 450), 1);  // right edge at 540
-    EXPECT_EQ(WidgetDragMove(kMapWidgetScaleBar, left + 4, 450), 0);  // 541: outside the form
+    EXPECT_EQ(WidgetDragMove(kMapWidgetScaleBar, left + 3, 450), 1);  // right edge at 640
+    EXPECT_EQ(WidgetDragMove(kMapWidgetScaleBar, left + 4, 450), 0);  // 641: outside the form
 }
 
 // With the form starting at (100, 40) the tiles stand in the form, not at the window's corner:
