@@ -492,7 +492,9 @@ OVMAP_EXPORT int OVMapMoveStop(int id, int x, int y) {
                             std::int64_t(s.dragStart.y) - y + s.formHeight / 2};
     AbsolutePoint p{};
     if (!MapWindowToAbs(&p, &centre)) {
+        // No surface reaches that point: refused like a centre outside the service area.
         MapDrawView();
+        MapStoreResult(kMapOutsideArea);
         return 0;
     }
     if (!MapCheckServiceArea(&p)) {

@@ -417,11 +417,13 @@ TEST_F(MapViewExportsTest, FarWindowPointsAreRefusedNotWrapped) {
     EXPECT_EQ(OVMapMove(id, INT_MAX, 240), 1);
     EXPECT_EQ(maphost::WindowPixel(window, 320, 240), 0xC0C0C0u);  // all moved away
     EXPECT_EQ(OVMapMoveStop(id, INT_MAX, 240), 0);
+    EXPECT_EQ(MapTakeResult(), kMapOutsideArea);
     Texts after = Centre();
     EXPECT_STREQ(after.lon, c.lon);
     EXPECT_STREQ(after.lat, c.lat);
     ASSERT_EQ(OVMapMoveStart(id, 0, INT_MAX), 0);
     EXPECT_EQ(OVMapMoveStop(id, 0, INT_MIN), 0);
+    EXPECT_EQ(MapTakeResult(), kMapOutsideArea);
     after = Centre();
     EXPECT_STREQ(after.lat, c.lat);
     // The map is still usable.
