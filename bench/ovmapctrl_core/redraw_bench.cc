@@ -201,11 +201,11 @@ struct Map {
             return plat::RegisterClass(wc) != 0;
         }();
         (void)registered;
-        DataApplyServerUsed(1, true);
         DataSetServerLoader(DenseLoader);
         window = plat::CreateWindow("RedrawBench", "", plat::WS_VISIBLE, 0, 0, width, height,
                                     nullptr, nullptr);
         id = OVMapSetWindow(window);
+        OVMapSetServerUsed(id, 1);
         inst = MapCurrentInstance();
         inst->view.request.centreX = kCentre.x;
         inst->view.request.centreY = kCentre.y;

@@ -72,7 +72,6 @@ struct SourceState {
     std::string path;
     geodata::VolumeSet volumes{HostPath};
     int serverKind = 0;
-    bool anyServerUsed = false;
     DataServerLoader serverLoader = nullptr;
 };
 
@@ -329,10 +328,7 @@ void DataLoad(int mode, int slot) {
 
 void DataSetServerLoader(DataServerLoader loader) { Source().serverLoader = loader; }
 
-void DataApplyServerUsed(int flag, bool anyMapUsesServer) {
-    DataSetSource({}, flag ? kDataSourceServer : kDataSourceNone);
-    Source().anyServerUsed = anyMapUsesServer;
-}
+void DataApplyServerUsed(int flag) { DataSetSource({}, flag ? kDataSourceServer : kDataSourceNone); }
 
 // ---------------------------------------------------------------------------------------------
 // Installed data sets and drives
@@ -461,5 +457,3 @@ OVMAP_EXPORT int OVMapSetDataKind(int kind) {
     if (Source().mode == kDataSourceServer) MapSetDataKindSet(kind);
     return 1;
 }
-
-OVMAP_EXPORT int OVMapGetServerUsed() { return Source().anyServerUsed ? 1 : 0; }

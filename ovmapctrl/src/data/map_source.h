@@ -78,6 +78,6 @@ using DataServerLoader = void (*)(int slot);
 void DataSetServerLoader(DataServerLoader loader);
 
 // For OVMapSetServerUsed, after the map's own flag was stored: switches the process to the server
-// (flag not 0) or to no source (flag 0) and keeps whether any map uses the server, which
-// OVMapGetServerUsed answers.
-void DataApplyServerUsed(int flag, bool anyMapUsesServer);
+// (flag not 0) or to no source (flag 0). Whether any map uses the server is read from the live
+// maps (OVMapGetServerUsed).
+void DataApplyServerUsed(int flag);

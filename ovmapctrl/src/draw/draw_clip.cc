@@ -1,3 +1,6 @@
+// The shape clipper (two passes, x edges then y edges, over absolute positions), the part list
+// of fixed dots and its conversion into runs of dots for lines and fills, and the point buffers
+// the clipping writes into.
 #include "draw_clip.h"
 
 #include <algorithm>
@@ -242,8 +245,14 @@ bool ClipPass(const Axis& axis, std::int32_t lo, std::int32_t hi, bool closed, s
     }
     if (n > 0 && fits) {
         if (!closed) {
+            // The end of an open shape is kept when it lies on the rectangle, its edges
+            // included (a line that ends on an edge keeps its last segment); once only, when
+            // the last segment came in from outside and its crossing is that very point.
             std::int32_t b = axis.Along(in[n - 1]);
-            if (b > lo && b < hi) emit(in[n - 1]);
+            if (b >= lo && b <= hi &&
+                !(out->count > 0 && Same(out->points[out->count - 1], in[n - 1]))) {
+                emit(in[n - 1]);
+            }
         } else if (out->count > 0 && !Same(out->points[out->count - 1], out->points[0])) {
             emit(out->points[0]);
         }

@@ -1,3 +1,7 @@
+// The drawing pass over the current map's surface: opening and closing it, the view-wide and
+// mesh transforms, the visibility test of a mesh, positions to fixed dots, the line, fill and
+// rectangle drawing of the pass's part list through the element styles, the drawing of run
+// lists, and the labels of figures and pins with their leader lines.
 #include "draw_pass.h"
 
 #include <algorithm>

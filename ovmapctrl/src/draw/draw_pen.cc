@@ -1,3 +1,6 @@
+// The line and fill primitives: the seven pen kinds (with the wavy line and the user dash over
+// an optional gap colour), the solid and hatch brushes and the eleven fill patterns, and the
+// scope that keeps a device context's clip.
 #include "draw_pen.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// Map symbols written dot by dot into a pixel target or drawn through a device context, the
+// route-number shield, and bitmaps and icons centred on a point.
 #include "draw_symbol.h"
 
 #include <algorithm>

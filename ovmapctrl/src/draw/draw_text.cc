@@ -1,3 +1,5 @@
+// The text primitive: multi-line extents, anchor boxes, and framed texts with the halo, box and
+// outline frames and the selection mark.
 #include "draw_text.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The drawing pipeline: the collection of the new view's meshes over the mesh rows of its
+// quadrilateral, and the layer passes (base map, saved base image, grid and codes, names and
+// overlays in their order, rings and home mark) with the hooks the other parts install.
 #include "map_pipeline.h"
 
 #include <algorithm>

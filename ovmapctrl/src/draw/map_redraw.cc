@@ -1,3 +1,6 @@
+// The redraw of the current map (MapDrawView) with its load attempts, events and result code,
+// and the redraw exports: OVMapUpdate, OVMapDraw, OVMapRedraw, OVMapRefresh and
+// OVMapGetUsedDataKind.
 #include "map_redraw.h"
 
 #include "map_instance.h"

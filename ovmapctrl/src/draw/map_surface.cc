@@ -1,3 +1,6 @@
+// The drawing surface of a map: creating, resizing and freeing its bitmaps and tiles, moving the
+// form start, the saved base image, the copy to a window or device context with the tiles and
+// the drag outline, the drag preview and the print copy.
 #include "map_surface.h"
 
 #include <algorithm>
@@ -137,7 +140,7 @@ plat::Rect FormRect(const MapSurface* s) {
 void CopyTiles(MapSurface* s, plat::Dc* dc) {
     for (MapTile& t : s->tiles) {
         if (!t.shown || !t.dc) continue;
-        const std::int32_t x = s->formWidth - t.rightOffset, y = t.top;
+        const auto [x, y] = MapTileWindowCorner(s, t);
         dc->BitBlt(x, y, t.width, t.height, *t.dc, 0, 0, plat::Rop::SrcCopy);
         dc->ExcludeClipRect(plat::Rect{x, y, x + t.width, y + t.height});
     }
@@ -153,7 +156,9 @@ void CopyToDc(MapSurface* s, plat::Dc* dc) {
                s->windowOrigin.y, plat::Rop::SrcCopy);
     MapDragOutline& o = s->dragOutline;
     if (o.pending) {
-        const std::int32_t x = o.x - s->windowOrigin.x, y = o.y - s->windowOrigin.y;
+        // Surface coordinates -> form coordinates -> window coordinates.
+        const std::int32_t x = o.x - s->windowOrigin.x + s->formLeft;
+        const std::int32_t y = o.y - s->windowOrigin.y + s->formTop;
         const plat::Point box[5] = {
             {x, y}, {x + o.width, y}, {x + o.width, y + o.height}, {x, y + o.height}, {x, y}};
         plat::Pen old = dc->SelectPen(
@@ -165,6 +170,11 @@ void CopyToDc(MapSurface* s, plat::Dc* dc) {
 }
 
 }  // namespace
+
+MapDot MapTileWindowCorner(const MapSurface* surface, const MapTile& tile) {
+    return MapDot{surface->formLeft + surface->formWidth - tile.rightOffset,
+                  surface->formTop + tile.top};
+}
 
 int MapSurfaceCreate(plat::HWND window, MapSurface* surface) {
     plat::Rect client{};
@@ -321,9 +331,12 @@ void MapSurfaceDragPreview() {
     dc->IntersectClipRect(FormRect(s));
     if (s->visible) CopyTiles(s, dc);
 
-    const std::int32_t dx = std::clamp(s->dragStart.x - s->dragNow.x, -s->formWidth, s->formWidth);
-    const std::int32_t dy =
-        std::clamp(s->dragStart.y - s->dragNow.y, -s->formHeight, s->formHeight);
+    // The pointer's way is taken wide and clamped to the form, so a drag between far points
+    // shows a grey form instead of a wrapped short move.
+    const auto dx = std::int32_t(std::clamp<std::int64_t>(
+        std::int64_t(s->dragStart.x) - s->dragNow.x, -s->formWidth, s->formWidth));
+    const auto dy = std::int32_t(std::clamp<std::int64_t>(
+        std::int64_t(s->dragStart.y) - s->dragNow.y, -s->formHeight, s->formHeight));
     const std::int32_t w = s->formWidth - std::abs(dx), h = s->formHeight - std::abs(dy);
     plat::Pen oldPen = dc->SelectPen(plat::Pen::Cosmetic(plat::PenStyle::Solid, kPreviewGrey));
     plat::Brush oldBrush = dc->SelectBrush(plat::Brush::Solid(kPreviewGrey));

@@ -41,7 +41,7 @@ struct MapTile {
     // start and last pointer positions.
     std::int32_t dragWidth;
     std::int32_t dragHeight;
-    MapDot dragOffset;
+    MapWideDot dragOffset;
     MapDot dragStart;
     MapDot dragLast;
 };
@@ -89,6 +89,10 @@ inline constexpr std::int32_t MapSurfaceBitmapWidth(std::int32_t right) {
 }
 inline constexpr std::int32_t MapSurfaceBitmapHeight(std::int32_t bottom) { return bottom + 212; }
 
+// The window point of a tile's top-left corner: its place in the form (formWidth - rightOffset,
+// top) moved by the form start.
+MapDot MapTileWindowCorner(const MapSurface* surface, const MapTile& tile);
+
 // Sets the surface up for a window from its client rectangle: both bitmaps, the base image and
 // the tiles; the window handle last. 0 when the window has no client rectangle or a bitmap,
 // context or buffer cannot be made (everything made so far is released).
@@ -118,8 +122,8 @@ void MapSurfaceRestoreBase();
 void MapSurfaceSetVisible(std::int32_t flag);
 void MapSurfaceSetWindowOrigin(std::int32_t x, std::int32_t y);
 // Copies the form to a device context: the shown tiles first, cut out of the clip, then the
-// main bitmap from the window origin, then the pending drag outline. The context's clip is
-// restored afterwards.
+// main bitmap from the window origin, then the pending drag outline (tiles and outline placed
+// relative to the form start). The context's clip is restored afterwards.
 void MapSurfaceCopyTo(plat::Dc* dc);
 // Copies into the window (and into the print bitmap while the print copy is on).
 void MapSurfacePresent();

@@ -1,3 +1,5 @@
+// The base map mesh by mesh: background, missing data, city blocks, areas, roads and rails,
+// symbols and names, each a callback that the pipeline runs over the mesh list.
 #include "mesh_draw.h"
 
 #include <cstring>

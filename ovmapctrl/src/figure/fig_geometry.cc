@@ -1,3 +1,5 @@
+// Figure geometry: metres to absolute units and to dots of the view, ellipse points and the
+// circle polygon shared by figures and the distance rings.
 #include "fig_geometry.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The fixed 256-colour palette (built from its rule) and the look-up of an entry by its index
+// byte.
 #include "palette.h"
 
 #include <array>

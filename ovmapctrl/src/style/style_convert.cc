@@ -1,3 +1,5 @@
+// Resolution of line templates, overlays, area templates, the name style and symbol records into
+// the DrawStyle the primitives take.
 #include "style_convert.h"
 
 #include "palette.h"

@@ -1,3 +1,4 @@
+// The constant line and area templates and the name style record of the element style lookup.
 #include "style_templates.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The scale-step columns of a view record (element mask, detail, road row, symbol and name
+// columns) and its road settings, gathered for the style lookups.
 #include "map_scale.h"
 #include "map_view.h"
 #include "style_lookup.h"
@@ -12,7 +14,9 @@ StyleView StyleViewOf(const MapViewTransform& view, ViewTable* table) {
     v.nameColumn = view.switches[10];
     v.scaleStep = view.scaleStep;
     v.dataLevel = view.dataLevel;
-    v.roadType = view.roadType;
+    // The road tables exist for one-pass (0) and layered (1) drawing; any other stored road
+    // type draws as one pass, as the redraw does.
+    v.roadType = view.roadType == 1 ? 1 : 0;
     v.roadPass = 0;
     v.roadTemplates = nullptr;
     return v;

@@ -1,3 +1,6 @@
+// The per-map view table: its defaults, the family, kind and item addressing, the get, set and
+// reset operations, and the view-style exports (symbols, colours, visibility, block map, road
+// and block types, the whole table, the palette colour, and the file exports without a body).
 #include "view_table.h"
 
 #include <cstring>
@@ -311,7 +314,7 @@ int ViewSetSymbol(ViewTable* t, int kind, int item, int visible, int large, bool
     return 1;
 }
 
-int ViewDefaultSymbol(ViewTable* t, int kind, int item, int what) {
+int ViewDefaultSymbol(ViewTable* t, int kind, int item, int what, bool* usedEntryChanged) {
     ViewEntry* e = Resolve(t, ViewFamily::Symbol, kind, item);
     if (!e) return 0;
     if (what < 1 || what > 3) {
@@ -320,6 +323,7 @@ int ViewDefaultSymbol(ViewTable* t, int kind, int item, int what) {
     }
     if (what & 1) e->visible = e->defaultVisible;
     if (what & 2) e->extra = e->defaultExtra;
+    *usedEntryChanged = e->used != 0;
     return 1;
 }
 
@@ -462,8 +466,12 @@ OVMAP_EXPORT int OVMapSetViewSymbol(int id, int kind, int item, int visible, int
 }
 
 OVMAP_EXPORT int OVMapDefaultViewSymbol(int id, int kind, int item, int what) {
-    ViewTable* t = SelectTable(id);
-    return t ? ViewDefaultSymbol(t, kind, item, what) : 0;
+    MapInstance* inst = MapSelect(id, 0);
+    if (!inst) return 0;
+    bool used = false;
+    if (!ViewDefaultSymbol(&inst->draw.viewTable, kind, item, what, &used)) return 0;
+    if (used) inst->view.styleChangePending = 1;
+    return 1;
 }
 
 OVMAP_EXPORT int OVMapDispViewSymbol(int id, plat::Dc* dc, int x, int y, int kind, int item,
@@ -579,14 +587,11 @@ OVMAP_EXPORT int OVMapGetRoadType(int id) {
     return inst ? inst->view.request.roadType : -1;
 }
 
+// Any type is stored and read back; the road tables exist for one-pass (0) and layered (1)
+// drawing, and every other type draws as one pass.
 OVMAP_EXPORT int OVMapSetRoadType(int id, int type) {
     MapInstance* inst = MapSelect(id, 0);
     if (!inst) return 0;
-    // The road style tables exist for one-pass (0) and layered (1) drawing only.
-    if (type != 0 && type != 1) {
-        MapStoreResult(kViewBadSelector);
-        return 0;
-    }
     inst->view.request.roadType = type;
     return 1;
 }
@@ -604,13 +609,14 @@ OVMAP_EXPORT int OVMapSetRoadMapType(int id, int type) {
     return MapDrawView();
 }
 
+// Nothing copied is reported as 0 (2003 when there is no map at all).
 OVMAP_EXPORT int OVMapGetUserLut(int id, void* buffer) {
-    ViewTable* t = SelectTable(id);
-    if (!t) {
+    if (MapCurrentInstance() == nullptr) {
         MapStoreResult(kMapDeleteUnknownId);
         return 0;
     }
-    if (!buffer) return 0;
+    ViewTable* t = SelectTable(id);
+    if (!t || !buffer) return 0;
     std::memcpy(buffer, t, sizeof(ViewTable));
     return 1;
 }

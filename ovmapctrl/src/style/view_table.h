@@ -82,9 +82,9 @@ int ViewFamilyEntry(ViewFamily family, int kind, int item, int* entry);
 // the result code stored (nothing changed); out pointers must not be null.
 int ViewGetSymbol(const ViewTable* t, int kind, int item, int* visible, int* large);
 int ViewGetDefaultSymbol(const ViewTable* t, int kind, int item, int* visible, int* large);
-// *usedEntryChanged is set when the changed entry was used by the last draw.
+// The symbol setters set *usedEntryChanged when the changed entry was used by the last draw.
 int ViewSetSymbol(ViewTable* t, int kind, int item, int visible, int large, bool* usedEntryChanged);
-int ViewDefaultSymbol(ViewTable* t, int kind, int item, int what);
+int ViewDefaultSymbol(ViewTable* t, int kind, int item, int what, bool* usedEntryChanged);
 int ViewGetColor(const ViewTable* t, int kind, int item, int* value);
 int ViewGetDefaultColor(const ViewTable* t, int kind, int item, int* value);
 int ViewSetColor(ViewTable* t, int kind, int item, int colour);

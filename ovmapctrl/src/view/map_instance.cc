@@ -1,3 +1,5 @@
+// Map instances and the engine-wide state: creating, copying, selecting and deleting maps, the
+// map events, the server-used flags of the maps, and the library's load and unload steps.
 #include "map_instance.h"
 
 #include <climits>
@@ -248,9 +250,12 @@ OVMAP_EXPORT int OVMapSetServerUsed(int id, int flag) {
     MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     inst->serverUsed = flag;
-    DataApplyServerUsed(flag, MapAnyInstanceUsesServer());
+    DataApplyServerUsed(flag);
     return 1;
 }
+
+// Answered from the maps alive now, so that deleting a map that used the server counts.
+OVMAP_EXPORT int OVMapGetServerUsed() { return MapAnyInstanceUsesServer() ? 1 : 0; }
 
 void MapEngineAttach() {
     MeshCacheInit();

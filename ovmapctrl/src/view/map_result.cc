@@ -1,3 +1,4 @@
+// The engine-wide result word and OVMapGetResult.
 #include "map_result.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The scale table, the map-type table, the drawing margin table, and the conversions between
+// scale steps, denominators and map-type rows.
 #include "map_scale.h"
 
 #include <algorithm>

@@ -15,6 +15,12 @@ struct MapDot {
     std::int32_t x;
     std::int32_t y;
 };
+// A window point worked out from others (a drag's start less its end, a point plus an offset):
+// carried in 64 bits so that it is never wrapped; whoever takes it refuses what no surface holds.
+struct MapWideDot {
+    std::int64_t x;
+    std::int64_t y;
+};
 struct MapDotRect {
     std::int32_t left;
     std::int32_t top;

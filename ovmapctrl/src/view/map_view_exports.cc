@@ -357,8 +357,8 @@ OVMAP_EXPORT int OVMapScroll(int id, int direction) {
     // from up.
     const std::int32_t s = direction * 32;
     const auto w = static_cast<std::int16_t>(-inst->view.scrollWidth);
-    MapDot target{inst->surface.formWidth / 2 - GeoSinMul(s, w),
-                  inst->surface.formHeight / 2 + GeoCosMul(s, w)};
+    const MapWideDot target{std::int64_t(inst->surface.formWidth / 2) - GeoSinMul(s, w),
+                            std::int64_t(inst->surface.formHeight / 2) + GeoCosMul(s, w)};
     AbsolutePoint p{};
     if (!MapWindowToAbs(&p, &target) || !MapCheckServiceArea(&p)) {
         MapStoreResult(kMapOutsideArea);
@@ -478,6 +478,7 @@ OVMAP_EXPORT int OVMapMove(int id, int x, int y) {
     MapDot& now = inst->surface.dragNow;
     if (now.x == x && now.y == y) return 1;
     now = MapDot{x, y};
+    MapSurfaceDragPreview();
     return 1;
 }
 
@@ -485,10 +486,15 @@ OVMAP_EXPORT int OVMapMoveStop(int id, int x, int y) {
     MapInstance* inst = MapSelect(id);
     if (!inst || !ViewReady(inst)) return 0;
     const MapSurface& s = inst->surface;
-    const MapDot centre{s.dragStart.x - x + s.formWidth / 2, s.dragStart.y - y + s.formHeight / 2};
+    // The point that comes to the middle of the drawn area, taken wide: a drag between points
+    // far apart is refused, not wrapped into a short one.
+    const MapWideDot centre{std::int64_t(s.dragStart.x) - x + s.formWidth / 2,
+                            std::int64_t(s.dragStart.y) - y + s.formHeight / 2};
     AbsolutePoint p{};
     if (!MapWindowToAbs(&p, &centre)) {
+        // No surface reaches that point: refused like a centre outside the service area.
         MapDrawView();
+        MapStoreResult(kMapOutsideArea);
         return 0;
     }
     if (!MapCheckServiceArea(&p)) {

@@ -14,6 +14,8 @@ void MapViewBuild();
 // the drawn surface (its new offset is left in the current view).
 int MapViewUnchanged();
 // Window point (of the drawn area) <-> absolute position through the current view; 0 when there
-// is no current view or the conversion fails.
+// is no current view or the conversion fails (a point further than any surface reaches among
+// them).
 int MapAbsToWindow(const AbsolutePoint* p, MapDot* out);
 int MapWindowToAbs(AbsolutePoint* out, const MapDot* q);
+int MapWindowToAbs(AbsolutePoint* out, const MapWideDot* q);

@@ -1,3 +1,6 @@
+// The on-map widgets: the tiles (direction mark, scale bar, traffic time caption) and their
+// vector list, the widget drag in window points, the home mark, the mesh grid and mesh-code
+// labels, the distance rings, and the hooks the pipeline runs them through.
 #include "map_widget.h"
 
 #include <cstdio>
@@ -69,19 +72,17 @@ plat::Font TileFont(std::int32_t weight) {
 
 // ---- the widget drag ----
 
-MapDot TileCorner(const MapSurface* s, const MapTile& t) {
-    return MapDot{s->formWidth - t.rightOffset, t.top};
+// The tile's corner for a pointer position during a drag, in window coordinates; wide, so that
+// a far pointer is refused by the fit test instead of wrapping into the form.
+MapWideDot DragCorner(const MapTile& t, std::int32_t x, std::int32_t y) {
+    return MapWideDot{std::int64_t(x) + t.dragOffset.x, std::int64_t(y) + t.dragOffset.y};
 }
 
-// The tile's corner for a pointer position during a drag.
-MapDot DragCorner(const MapTile& t, std::int32_t x, std::int32_t y) {
-    return MapDot{x + t.dragOffset.x, y + t.dragOffset.y};
-}
-
-// Whether the dragged tile lies wholly inside the form (form coordinates) at a corner.
-bool Fits(const MapSurface* s, const MapTile& t, const MapDot& c) {
-    return c.x >= 0 && c.y >= 0 && std::int64_t(c.x) + t.dragWidth <= s->formWidth &&
-           std::int64_t(c.y) + t.dragHeight <= s->formHeight;
+// Whether the dragged tile lies wholly inside the form at a corner (window coordinates).
+bool Fits(const MapSurface* s, const MapTile& t, const MapWideDot& c) {
+    return c.x >= s->formLeft && c.y >= s->formTop &&
+           c.x + t.dragWidth <= std::int64_t(s->formLeft) + s->formWidth &&
+           c.y + t.dragHeight <= std::int64_t(s->formTop) + s->formHeight;
 }
 
 MapTile* DragTile(int tile, MapSurface** surface) {
@@ -294,7 +295,7 @@ int WidgetHitTest(int tile, std::int32_t x, std::int32_t y) {
     MapSurface* s = nullptr;
     MapTile* t = DragTile(tile, &s);
     if (t == nullptr) return 0;
-    const MapDot c = TileCorner(s, *t);
+    const MapDot c = MapTileWindowCorner(s, *t);
     return x >= c.x && std::int64_t(x) <= std::int64_t(c.x) + t->width && y >= c.y &&
                    std::int64_t(y) <= std::int64_t(c.y) + t->height
                ? 1
@@ -305,10 +306,10 @@ int WidgetDragStart(int tile, std::int32_t x, std::int32_t y) {
     MapSurface* s = nullptr;
     MapTile* t = DragTile(tile, &s);
     if (t == nullptr) return 0;
-    const MapDot c = TileCorner(s, *t);
+    const MapDot c = MapTileWindowCorner(s, *t);
     t->dragWidth = t->width;
     t->dragHeight = t->height;
-    t->dragOffset = MapDot{c.x - x, c.y - y};
+    t->dragOffset = MapWideDot{std::int64_t(c.x) - x, std::int64_t(c.y) - y};
     t->dragStart = MapDot{x, y};
     t->dragLast = MapDot{x, y};
     return 1;
@@ -319,10 +320,12 @@ int WidgetDragMove(int tile, std::int32_t x, std::int32_t y) {
     MapTile* t = DragTile(tile, &s);
     if (t == nullptr) return 0;
     if (x == t->dragLast.x && y == t->dragLast.y) return 0;
-    const MapDot c = DragCorner(*t, x, y);
+    const MapWideDot c = DragCorner(*t, x, y);
     if (!Fits(s, *t, c)) return 0;
     t->dragLast = MapDot{x, y};
-    MapSurfaceSetDragOutline(c.x + s->windowOrigin.x, c.y + s->windowOrigin.y, t->dragWidth,
+    // The corner lies in the form: the outline's place in form coordinates plus the origin.
+    MapSurfaceSetDragOutline(std::int32_t(c.x - s->formLeft) + s->windowOrigin.x,
+                             std::int32_t(c.y - s->formTop) + s->windowOrigin.y, t->dragWidth,
                              t->dragHeight, 0);
     return 1;
 }
@@ -331,10 +334,12 @@ int WidgetDragStop(int tile, std::int32_t x, std::int32_t y) {
     MapSurface* s = nullptr;
     MapTile* t = DragTile(tile, &s);
     if (t == nullptr) return 0;
-    MapDot c = DragCorner(*t, x, y);
+    MapWideDot c = DragCorner(*t, x, y);
+    // The last accepted position (or the start) gives the tile's corner as it was then, which
+    // 32 bits hold.
     if (!Fits(s, *t, c)) c = DragCorner(*t, t->dragLast.x, t->dragLast.y);
-    t->rightOffset = s->formWidth - c.x;
-    t->top = c.y;
+    t->rightOffset = s->formWidth - std::int32_t(c.x - s->formLeft);
+    t->top = std::int32_t(c.y - s->formTop);
     return 1;
 }
 

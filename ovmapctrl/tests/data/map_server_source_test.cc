@@ -62,7 +62,7 @@ protected:
         window = plat::CreateWindow("ServerSourceTest", "", 0, 0, 0, 10, 10, nullptr, nullptr);
     }
     void TearDown() override {
-        DataApplyServerUsed(0, false);
+        DataApplyServerUsed(0);
         plat::DestroyWindow(window);
     }
 
@@ -121,7 +121,7 @@ TEST_F(MapServerSourceTest, BlocksOfTheClientBecomeMeshData) {
     ASSERT_EQ(Download(0x10121, 7, 5), 0);
     ASSERT_EQ(Download(0x10021, 4, 2), 0);
 
-    DataApplyServerUsed(1, true);
+    DataApplyServerUsed(1);
     EXPECT_EQ(Fetch(0x10021, 0x00020003, 0), std::make_pair(1, packed));
     EXPECT_EQ(Fetch(0x10121, 0x00010001, 13), std::make_pair(1, raw));
     EXPECT_EQ(Fetch(0x10021, 0x00020004, 0).first, kMeshSlotFailed);

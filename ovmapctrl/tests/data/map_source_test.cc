@@ -197,7 +197,7 @@ TEST_F(MapSourceTest, CheckPathOpensNothingItDoesNotUse) {
     EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
     EXPECT_EQ(DataVolumeCount(), 0u);
     // The server as the source: the same.
-    DataApplyServerUsed(1, true);
+    DataApplyServerUsed(1);
     EXPECT_EQ(OVMapCheckPath("Q:"), 1);
     EXPECT_EQ(DataVolumeCount(), 0u);
     EXPECT_EQ(DataSourceGetMode(), kDataSourceServer);
@@ -226,11 +226,11 @@ TEST_F(MapSourceTest, DataKind) {
     EXPECT_EQ(OVMapGetDataKind(), 1);
     EXPECT_EQ(MapGetDataKindSet(), 0);
     // With the server as the source the kind set follows.
-    DataApplyServerUsed(1, true);
+    DataApplyServerUsed(1);
     EXPECT_EQ(MapGetDataKindSet(), 0);  // switching the source keeps it
     EXPECT_EQ(OVMapSetDataKind(1), 1);
     EXPECT_EQ(MapGetDataKindSet(), 1);
-    DataApplyServerUsed(0, false);
+    DataApplyServerUsed(0);
     EXPECT_EQ(MapGetDataKindSet(), 1);
     EXPECT_EQ(OVMapSetDataKind(0), 1);
     EXPECT_EQ(MapGetDataKindSet(), 1);
@@ -240,12 +240,12 @@ TEST_F(MapSourceTest, ServerUsedSwitchesTheWholeProcess) {
     InsertCd();
     ASSERT_EQ(OVMapSetPath("Q:"), 1);
     EXPECT_EQ(OVMapGetServerUsed(), 0);
-    DataApplyServerUsed(1, true);
-    EXPECT_EQ(OVMapGetServerUsed(), 1);
+    DataApplyServerUsed(1);
+    EXPECT_EQ(OVMapGetServerUsed(), 0);  // answered from the maps, and there is none
     EXPECT_EQ(DataSourceGetMode(), kDataSourceServer);
     EXPECT_EQ(DataVolumeCount(), 0u);
     EXPECT_EQ(GetPath(), "Q:");  // the data path outlives the change
-    DataApplyServerUsed(0, false);
+    DataApplyServerUsed(0);
     EXPECT_EQ(OVMapGetServerUsed(), 0);
     EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
     EXPECT_EQ(OVMapSetPath("Q:"), 1);

@@ -457,7 +457,7 @@ void TestServerLoader(int slot) {
 }
 
 TEST_F(MeshCacheTest, ServerSource) {
-    DataApplyServerUsed(1, true);
+    DataApplyServerUsed(1);
     EXPECT_EQ(DataSourceGetMode(), kDataSourceServer);
     // Without the server client's loader every mesh is missing.
     int slot = MeshCacheFetch(0x10011, 0x1234, 0);
@@ -470,7 +470,7 @@ TEST_F(MeshCacheTest, ServerSource) {
     EXPECT_EQ(FetchLoaded({0x10011, 0x4321, 0x4321, 64, 0}), slot);
     EXPECT_EQ(g_serverCalls, 1);
 
-    DataApplyServerUsed(0, false);
+    DataApplyServerUsed(0);
     EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
     EXPECT_EQ(Status(slot), kMeshSlotStale);
     EXPECT_EQ(MeshCacheFetch(0x10011, 0x4321, 0), kMeshCacheNoSlot);

@@ -1,3 +1,4 @@
+// The shape clipper, the point buffers, the part list and its conversion into runs of dots.
 #include "../../src/draw/draw_clip.h"
 
 #include <gtest/gtest.h>
@@ -73,8 +74,15 @@ TEST(DrawClipShape, ClipsAgainstTheRectangleInTwoPasses) {
         {"open, across both side edges", 0, {{-10, 5}, {30, 15}}, {{0, 7}, {20, 12}}},
         {"open, wholly left", 0, {{-10, 5}, {-1, 15}}, {}},
         {"open, leaves through the top", 0, {{5, 5}, {5, -10}}, {{5, 5}, {5, 0}}},
-        // The last point is kept only strictly between the edges.
-        {"open, ends on the right edge", 0, {{5, 5}, {20, 5}}, {{5, 5}}},
+        // A last point on an edge is kept, and with it the last segment.
+        {"open, ends on the right edge", 0, {{5, 5}, {20, 5}}, {{5, 5}, {20, 5}}},
+        {"open, ends on the left edge", 0, {{5, 5}, {0, 9}}, {{5, 5}, {0, 9}}},
+        {"open, ends on the top edge", 0, {{5, 5}, {9, 0}}, {{5, 5}, {9, 0}}},
+        {"open, ends on the bottom-right corner", 0, {{5, 5}, {20, 20}}, {{5, 5}, {20, 20}}},
+        {"open, runs along the bottom edge", 0, {{2, 20}, {8, 20}}, {{2, 20}, {8, 20}}},
+        // Out and back onto the edge: the crossing is the last point, once.
+        {"open, ends on the edge from outside", 0, {{5, 5}, {30, 5}, {20, 5}}, {{5, 5}, {20, 5}}},
+        {"open, only touches the edge", 0, {{30, 5}, {20, 5}}, {{20, 5}}},
         {"open, repeated points dropped", 0, {{2, 2}, {2, 2}, {4, 4}, {4, 4}}, {{2, 2}, {4, 4}}},
         {"closed, inside", 1, {{2, 2}, {8, 2}, {8, 8}, {2, 2}}, {{2, 2}, {8, 2}, {8, 8}, {2, 2}}},
         {"closed, over the top-left corner",

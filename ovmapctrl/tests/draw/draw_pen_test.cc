@@ -1,3 +1,5 @@
+// The line and fill primitives: pen kinds, the user dash, gap colours, the wavy line, fill
+// patterns and the pen and brush codes of a fill word.
 #include "../../src/draw/draw_pen.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Symbols blitted into a pixel target and through a device context, the route shield, the
+// built-in pictures and bitmaps at a point.
 #include "../../src/draw/draw_symbol.h"
 
 #include <gtest/gtest.h>

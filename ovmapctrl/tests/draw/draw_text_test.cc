@@ -1,3 +1,4 @@
+// The text primitive: extents, anchor boxes, the frame kinds, text colour, clip and selection.
 #include "../../src/draw/draw_text.h"
 
 #include <gtest/gtest.h>

@@ -68,7 +68,7 @@ class MeshDrawTest : public maphost::MapFixture {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(OpenMap("MeshDrawHost", 320, 240));
-        DataApplyServerUsed(1, true);
+        ASSERT_EQ(OVMapSetServerUsed(id, 1), 1);
         DataSetServerLoader(Loader);
         g_blocks.clear();
     }
@@ -84,8 +84,8 @@ protected:
         block.code = code;
         g_blocks[{kind, code}] = dk::writeMeshBlock(block);
         // A new source: what the cache holds of the last one is never found again.
-        DataApplyServerUsed(0, false);
-        DataApplyServerUsed(1, true);
+        DataApplyServerUsed(0);
+        DataApplyServerUsed(1);
         const MapDataLevel* L = MapDataLevelRow(level);
         const std::int64_t unitsX = std::int64_t(L->pointsX) * L->unitNumX / L->unitDenX;
         const std::int64_t unitsY = std::int64_t(L->pointsY) * L->unitNumY / L->unitDenY;

@@ -23,6 +23,7 @@
 #include "geodata/mesh.h"
 #include "../map_host.h"
 #include "ovmapctrl/map.h"
+#include "ovmapctrl/style.h"
 #include "platform/win.h"
 
 namespace {
@@ -326,8 +327,28 @@ TEST_F(PipelineTest, MissingDataBelowLevel4IsDrawnAsMissing) {
     EXPECT_EQ(Count(P::Background), 1);
 }
 
+// Road types other than one-pass (0) and layered (1) are stored as given and draw as one pass.
+TEST_F(PipelineTest, OtherRoadTypesDrawAsOnePass) {
+    UseDataSet(dk::sampleDataSet());
+    CentreAt(kTokyoStation, 11);
+    auto drawn = [&](int type) {
+        EXPECT_EQ(OVMapSetRoadType(id, type), 1);
+        EXPECT_EQ(OVMapRefresh(id), 1) << type;
+        std::vector<std::uint32_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(maphost::WindowPixels(window, &px, &w, &h));
+        return px;
+    };
+    const std::vector<std::uint32_t> onePass = drawn(0);
+    EXPECT_NE(drawn(1), onePass);  // layered roads look different
+    for (int type : {2, 3, -1}) {
+        EXPECT_EQ(drawn(type), onePass) << type;
+        EXPECT_EQ(OVMapGetRoadType(id), type);
+    }
+}
+
 TEST_F(PipelineTest, ServerDataIsNotRetried) {
-    DataApplyServerUsed(1, true);  // no server loader: every mesh is missing
+    DataApplyServerUsed(1);  // no server loader: every mesh is missing
     g_passes.clear();
     EXPECT_EQ(OVMapRefresh(id), 0);
     EXPECT_EQ(MapTakeResult(), kMapMeshMissing);

@@ -1,3 +1,4 @@
+// The palette: its listed colours, the colour cube and the Windows order.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,3 +1,5 @@
+// Templates and records resolved into DrawStyles: line kinds, gaps, overlays, areas, names and
+// symbol planes.
 #include <gtest/gtest.h>
 
 #include "../../src/style/palette.h"

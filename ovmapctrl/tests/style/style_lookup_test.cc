@@ -1,3 +1,6 @@
+// The element style lookup: areas and lines by class, subtype and column, roads by class, row
+// and pass, point styles, symbols and names, the symbol records, the templates and the
+// scale-step columns of a view.
 #include <gtest/gtest.h>
 
 #include "../../src/view/map_view.h"

@@ -1,3 +1,5 @@
+// The view table: its defaults and layout, family addressing, the argument checks, set and
+// reset, and the view-style exports with their result codes and the style change flag.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,9 +150,9 @@ TEST_F(ViewTableTest, ArgumentCheckOrder) {
         {"symbol item 93", 4001, [&] { return ViewGetDefaultSymbol(&t_, 1, 93, &a, &b); }},
         {"set symbol item 0", 4001, [&] { return ViewSetSymbol(&t_, 2, 0, 1, 1, &used); }},
         {"default symbol bad item before bad selector", 4001,
-         [&] { return ViewDefaultSymbol(&t_, 8, 22, 9); }},
-        {"default symbol selector 4", 4004, [&] { return ViewDefaultSymbol(&t_, 1, 1, 4); }},
-        {"default symbol selector 0", 4004, [&] { return ViewDefaultSymbol(&t_, 1, 1, 0); }},
+         [&] { return ViewDefaultSymbol(&t_, 8, 22, 9, &used); }},
+        {"default symbol selector 4", 4004, [&] { return ViewDefaultSymbol(&t_, 1, 1, 4, &used); }},
+        {"default symbol selector 0", 4004, [&] { return ViewDefaultSymbol(&t_, 1, 1, 0, &used); }},
         {"colour kind 6", 4002, [&] { return ViewGetColor(&t_, 6, 1, &a); }},
         {"colour kind 2 item 11", 4003, [&] { return ViewGetColor(&t_, 2, 11, &a); }},
         {"default colour kind 5 item 2", 4003, [&] { return ViewGetDefaultColor(&t_, 5, 2, &a); }},
@@ -225,13 +227,13 @@ TEST_F(ViewTableTest, SymbolSetAndReset) {
     ASSERT_EQ(ViewSetSymbol(&t_, 1, 1, 2, 0, &used), 1);
     EXPECT_EQ(t_.entries[0].visible, 0);
 
-    ASSERT_EQ(ViewDefaultSymbol(&t_, 1, 70, 2), 1);
+    ASSERT_EQ(ViewDefaultSymbol(&t_, 1, 70, 2, &used), 1);
     EXPECT_EQ(t_.entries[69].visible, 1);
     EXPECT_EQ(t_.entries[69].extra, 0);
-    ASSERT_EQ(ViewDefaultSymbol(&t_, 1, 70, 1), 1);
+    ASSERT_EQ(ViewDefaultSymbol(&t_, 1, 70, 1, &used), 1);
     EXPECT_EQ(t_.entries[69].visible, 0);
     ViewSetSymbol(&t_, 1, 70, 1, 1, &used);
-    ASSERT_EQ(ViewDefaultSymbol(&t_, 1, 70, 3), 1);
+    ASSERT_EQ(ViewDefaultSymbol(&t_, 1, 70, 3, &used), 1);
     EXPECT_EQ(t_.entries[69].visible, 0);
     EXPECT_EQ(t_.entries[69].extra, 0);
 
@@ -324,13 +326,21 @@ TEST_F(ViewExports, UnknownMap) {
     EXPECT_EQ(OVMapGetGaikuType(unknown), 0);
     EXPECT_EQ(OVMapGetRoadType(unknown), -1);
     EXPECT_EQ(OVMapGetRoadMapType(unknown), -1);
-    // The whole table of an unknown map is refused with 2003, the buffer left alone.
+    // The whole table of an unknown map: nothing copied, which the result says (no code while
+    // other maps exist, as for the other style exports).
     std::uint8_t buffer[4188];
     std::memset(buffer, 0xEE, sizeof buffer);
     EXPECT_EQ(OVMapGetUserLut(unknown, buffer), 0);
-    EXPECT_EQ(MapTakeResult(), 2003);
+    EXPECT_EQ(MapTakeResult(), 0);
     EXPECT_EQ(buffer[0], 0xEE);
     EXPECT_EQ(OVMapSetUserLut(unknown, buffer), 0);
+    // With no map at all: 2003.
+    ASSERT_EQ(OVMapDeleteLayer(id_), 1);
+    ASSERT_EQ(OVMapGetSelectLayer(), -1);
+    EXPECT_EQ(OVMapGetUserLut(id_, buffer), 0);
+    EXPECT_EQ(MapTakeResult(), 2003);
+    EXPECT_EQ(buffer[0], 0xEE);
+    EXPECT_EQ(OVMapGetUserLut(id_, nullptr), 0);
 }
 
 TEST_F(ViewExports, ArgumentCodesThroughTheExports) {
@@ -406,6 +416,18 @@ TEST_F(ViewExports, SymbolChangeOfAUsedEntryAsksForARedraw) {
     inst->draw.viewTable.entries[0].used = 1;
     ASSERT_EQ(OVMapSetViewSymbol(id_, 1, 1, 1, 0), 1);
     EXPECT_EQ(inst->view.styleChangePending, 1);
+    // So does a reset of a used symbol entry, but not a refused one.
+    inst->view.styleChangePending = 0;
+    EXPECT_EQ(OVMapDefaultViewSymbol(id_, 1, 1, 4), 0);
+    EXPECT_EQ(MapTakeResult(), 4004);
+    EXPECT_EQ(inst->view.styleChangePending, 0);
+    ASSERT_EQ(OVMapDefaultViewSymbol(id_, 1, 2, 3), 1);  // entry 1, not used
+    EXPECT_EQ(inst->view.styleChangePending, 0);
+    ASSERT_EQ(OVMapDefaultViewSymbol(id_, 1, 1, 1), 1);
+    EXPECT_EQ(inst->view.styleChangePending, 1);
+    // ... and the next update in mode 3 redraws.
+    EXPECT_EQ(OVMapUpdate(id_, 3), 1);
+    EXPECT_EQ(inst->view.redrawPending, 1);
     // Colour changes never do.
     inst->view.styleChangePending = 0;
     inst->draw.viewTable.entries[247].used = 1;
@@ -425,12 +447,13 @@ TEST_F(ViewExports, RoadTypes) {
     EXPECT_EQ(OVMapGetRoadType(id_), 1);
     ASSERT_EQ(OVMapSetRoadType(id_, 0), 1);
     EXPECT_EQ(OVMapGetRoadType(id_), 0);
-    // Only the types the road tables have.
+    // Any type is stored and read back (the tables cover 0 and 1; others draw as 0).
     for (int type : {2, -1, 11}) {
-        EXPECT_EQ(OVMapSetRoadType(id_, type), 0) << type;
-        EXPECT_EQ(MapTakeResult(), 4004) << type;
+        EXPECT_EQ(OVMapSetRoadType(id_, type), 1) << type;
+        EXPECT_EQ(MapTakeResult(), 0) << type;
+        EXPECT_EQ(OVMapGetRoadType(id_), type);
     }
-    EXPECT_EQ(OVMapGetRoadType(id_), 0);
+    ASSERT_EQ(OVMapSetRoadType(id_, 0), 1);
 
     EXPECT_EQ(OVMapGetRoadMapType(id_), 0);
     EXPECT_EQ(OVMapSetRoadMapType(id_, 3), 0);

@@ -205,6 +205,24 @@ TEST_F(MapInstanceTest, SetServerUsedSwitchesTheSourceOfEveryMap) {
     EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
 }
 
+// The answer follows the maps alive now: deleting the only map that used the server ends it.
+TEST_F(MapInstanceTest, ServerUsedIsAnsweredFromTheLiveMaps) {
+    ASSERT_EQ(OVMapSetWindow(NewWindow()), 1);
+    ASSERT_EQ(OVMapSetServerUsed(1, 1), 1);
+    ASSERT_EQ(OVMapGetServerUsed(), 1);
+    EXPECT_EQ(OVMapDeleteLayer(1), 1);
+    EXPECT_EQ(OVMapGetServerUsed(), 0);
+
+    ASSERT_EQ(OVMapSetWindow(NewWindow()), 2);
+    ASSERT_EQ(OVMapSetWindow(NewWindow()), 3);
+    ASSERT_EQ(OVMapSetServerUsed(2, 1), 1);
+    ASSERT_EQ(OVMapSetServerUsed(3, 1), 1);
+    EXPECT_EQ(OVMapDeleteLayer(2), 1);
+    EXPECT_EQ(OVMapGetServerUsed(), 1);  // map 3 still uses it
+    EXPECT_EQ(OVMapDeleteLayer(3), 1);
+    EXPECT_EQ(OVMapGetServerUsed(), 0);
+}
+
 TEST_F(MapInstanceTest, UnloadFreesEveryMap) {
     ASSERT_EQ(OVMapSetWindow(NewWindow()), 1);
     ASSERT_EQ(OVMapCopyWindow(NewWindow(), 1), 2);

@@ -1,9 +1,11 @@
 // The view exports: argument checks and result codes, and what each changes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "../../src/view/map_instance.h"
 #include "../../src/view/map_result.h"
@@ -347,6 +349,85 @@ TEST_F(MapViewExportsTest, DraggingTheMap) {
     AbsolutePoint after = Parse(Centre());
     EXPECT_EQ(after.x, edge.x);
     EXPECT_EQ(after.y, edge.y);
+}
+
+// While the user drags, each new pointer position shows the image moved with it and grey where
+// it left; the image itself is not redrawn.
+TEST_F(MapViewExportsTest, MoveShowsTheDragPreview) {
+    Draw();
+    // Something to follow: a home mark in the middle of the map.
+    const Texts c = Centre();
+    ASSERT_EQ(OVMapSetHome(id, c.lon, c.lat), 1);
+    std::vector<std::uint32_t> before;
+    int w = 0, h = 0;
+    ASSERT_TRUE(maphost::WindowPixels(window, &before, &w, &h));
+    ASSERT_EQ(w, 640);
+    auto px = [&](const std::vector<std::uint32_t>& v, int x, int y) {
+        return v[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+    };
+    // The tiles are painted over the preview in their places.
+    auto inTile = [](int x, int y) {
+        return (x < 36 && y < 36) || (x >= 481 && x <= 637 && y >= 450 && y <= 474);
+    };
+    int marked = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) marked += px(before, x, y) != px(before, 0, 100);
+    }
+    ASSERT_GT(marked, 40);  // the mark and the tiles
+
+    ASSERT_EQ(OVMapMoveStart(id, 320, 240), 1);
+    ASSERT_EQ(OVMapMove(id, 300, 250), 1);  // 20 left, 10 down
+    std::vector<std::uint32_t> after;
+    ASSERT_TRUE(maphost::WindowPixels(window, &after, &w, &h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (inTile(x, y)) continue;
+            if (x >= 620 || y < 10) {
+                ASSERT_EQ(px(after, x, y), 0xC0C0C0u) << x << "," << y;
+            } else if (!inTile(x + 20, y - 10)) {
+                ASSERT_EQ(px(after, x, y), px(before, x + 20, y - 10)) << x << "," << y;
+            }
+        }
+    }
+    // The tiles stay as they were.
+    EXPECT_EQ(px(after, 20, 20), px(before, 20, 20));
+    EXPECT_EQ(px(after, 500, 460), px(before, 500, 460));
+    // Ending the drag redraws the map at its new centre: the window has no grey strip left.
+    ASSERT_EQ(OVMapMoveStop(id, 300, 250), 1);
+    std::vector<std::uint32_t> done;
+    ASSERT_TRUE(maphost::WindowPixels(window, &done, &w, &h));
+    EXPECT_NE(px(done, 630, 200), 0xC0C0C0u);
+    EXPECT_EQ(px(done, 630, 200), px(before, 630, 200));
+}
+
+// Window points are worked out in 64 bits: points that no surface can hold are refused with
+// 1007, and a drag between far points is not wrapped into a short one.
+TEST_F(MapViewExportsTest, FarWindowPointsAreRefusedNotWrapped) {
+    Draw();
+    const Texts c = Centre();
+    Texts t;
+    const int far[][2] = {{INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}, {INT_MAX, 0}, {0, INT_MIN}};
+    for (const auto& p : far) {
+        EXPECT_EQ(OVMapWinToBearing(id, p[0], p[1], t.lon, t.lat), 0) << p[0] << "," << p[1];
+        EXPECT_EQ(MapTakeResult(), kMapOutsideArea);
+        EXPECT_EQ(OVMapMoveStart(id, p[0], p[1]), 0);
+    }
+    // From far left to far right: the way is 2^32 - 1 dots, not 1.
+    ASSERT_EQ(OVMapMoveStart(id, INT_MIN, 240), 0);
+    EXPECT_EQ(OVMapMove(id, INT_MAX, 240), 1);
+    EXPECT_EQ(maphost::WindowPixel(window, 320, 240), 0xC0C0C0u);  // all moved away
+    EXPECT_EQ(OVMapMoveStop(id, INT_MAX, 240), 0);
+    EXPECT_EQ(MapTakeResult(), kMapOutsideArea);
+    Texts after = Centre();
+    EXPECT_STREQ(after.lon, c.lon);
+    EXPECT_STREQ(after.lat, c.lat);
+    ASSERT_EQ(OVMapMoveStart(id, 0, INT_MAX), 0);
+    EXPECT_EQ(OVMapMoveStop(id, 0, INT_MIN), 0);
+    EXPECT_EQ(MapTakeResult(), kMapOutsideArea);
+    after = Centre();
+    EXPECT_STREQ(after.lat, c.lat);
+    // The map is still usable.
+    ASSERT_EQ(OVMapWinToBearing(id, 320, 240, t.lon, t.lat), 1);
 }
 
 TEST_F(MapViewExportsTest, WindowPointsAndTexts) {

@@ -3,6 +3,7 @@
 // the mesh-code labels.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -173,6 +174,30 @@ TEST_F(WidgetTest, ScaleBarShowsItsBackgroundAndText) {
         for (int x = 15; x < 60; ++x) ink += TilePixel(kTileScaleBar, x, y) == kBlack;
     }
     EXPECT_GT(ink, 20);
+}
+
+// At 1 : 50,000 the bar reads "2.000km": its period sits on the baseline of the digits (no ink
+// of the text below the "2"), so it cannot be taken for a comma.
+TEST_F(WidgetTest, ScaleBarPeriodSitsOnTheBaseline) {
+    WidgetDrawScaleBar(50000);
+    // The text's box: from (95, 10), 7 half-width characters of 6 dots, 11 dots high.
+    auto lowestInk = [&](int x0, int x1) {
+        int lowest = -1;
+        for (int y = 10; y < 21; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                if (TilePixel(kTileScaleBar, x, y) == kBlack) lowest = y;
+            }
+        }
+        return lowest;
+    };
+    const int two = lowestInk(95, 101);
+    ASSERT_GT(two, 10);
+    EXPECT_EQ(lowestInk(101, 107), two);  // the period
+    EXPECT_EQ(lowestInk(95, 95 + 7 * 6), two);
+    // The period is a dot on the baseline row.
+    int dot = 0;
+    for (int x = 101; x < 107; ++x) dot += TilePixel(kTileScaleBar, x, two) == kBlack;
+    EXPECT_GE(dot, 1);
 }
 
 TEST_F(WidgetTest, TrafficCaptionShowsTheTime) {
@@ -358,15 +383,88 @@ TEST_F(WidgetTest, DragStopWithoutAnAcceptedMoveReturnsToTheStart) {
     EXPECT_EQ(Tile(kTileDirection).top, 4);
 }
 
-// With the form starting inside the window the tile must still fit inside the form, whose width
-// is then less than its right edge in window coordinates.
+// With the form starting inside the window the tile must still fit inside the form, whose right
+// edge in window points is its start plus its width.
 TEST_F(WidgetTest, DragLimitIsTheFormWithAnOffsetFormStart) {
     ASSERT_EQ(OVMapSetFormStart(id, 100, 0), 1);
     ASSERT_EQ(inst->surface.formWidth, 540);
-    const int left = 540 - Tile(kTileScaleBar).rightOffset;  // 381
+    const int left = 100 + 540 - Tile(kTileScaleBar).rightOffset;  // 481 in the window
+    ASSERT_EQ(WidgetHitTest(kMapWidgetScaleBar, left, 450), 1);
     ASSERT_EQ(WidgetDragStart(kMapWidgetScaleBar, left, 450), 1);
-    EXPECT_EQ(WidgetDragMove(kMapWidgetScaleBar, left + 3, 450), 1);  // right edge at 540
-    EXPECT_EQ(WidgetDragMove(kMapWidgetScaleBar, left + 4, 450), 0);  // 541: outside the form
+    EXPECT_EQ(WidgetDragMove(kMapWidgetScaleBar, left + 3, 450), 1);  // right edge at 640
+    EXPECT_EQ(WidgetDragMove(kMapWidgetScaleBar, left + 4, 450), 0);  // 641: outside the form
+}
+
+// With the form starting at (100, 40) the tiles stand in the form, not at the window's corner:
+// the direction mark at (104, 44), the traffic caption at (100 + 540 - 159, 44), the scale bar
+// 30 dots above the form's bottom; the hit test and the drag outline take the same offset.
+TEST_F(WidgetTest, TilesHitTestAndDragOutlineFollowTheFormStart) {
+    UseSampleAtTokyoStation();
+    ASSERT_EQ(OVMapRefresh(id), 1);
+    Tile(kTileTraffic).shown = 1;
+    WidgetDrawTrafficTime(905);
+    ASSERT_EQ(OVMapSetFormStart(id, 100, 40), 1);
+    struct Place {
+        int tile, x, y;
+    };
+    const Place places[] = {{kTileDirection, 104, 44}, {kTileTraffic, 481, 44},
+                            {kTileScaleBar, 481, 450}};
+    for (const Place& p : places) {
+        const int w = p.tile == kTileDirection ? 32 : 155;
+        const int h = Tile(p.tile).height;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(WindowPixel(p.x + x, p.y + y), TilePixel(p.tile, x, y))
+                    << p.tile << ": " << x << "," << y;
+            }
+        }
+    }
+    // The hit test takes window points.
+    EXPECT_EQ(OVMapDirHitCheck(id, 104, 44), 1);
+    EXPECT_EQ(OVMapDirHitCheck(id, 136, 76), 1);
+    EXPECT_EQ(OVMapDirHitCheck(id, 103, 44), 0);
+    EXPECT_EQ(OVMapDirHitCheck(id, 10, 10), 0);
+    EXPECT_EQ(OVMapScaleHitCheck(id, 481, 450), 1);
+    EXPECT_EQ(OVMapScaleHitCheck(id, 480, 450), 0);
+
+    // Dragging the mark 20 dots right and down shows its outline there (where the tile, still in
+    // its place up to (136, 76), does not cover it).
+    ASSERT_EQ(OVMapDirMoveStart(id, 110, 50), 1);
+    ASSERT_EQ(OVMapDirMove(id, 130, 70), 1);
+    EXPECT_EQ(WindowPixel(124, 80), kBlack);
+    EXPECT_EQ(WindowPixel(124 + 20, 64), kBlack);
+    EXPECT_EQ(WindowPixel(124 + 32, 64 + 20), kBlack);
+    EXPECT_EQ(WindowPixel(124, 64 + 32), kBlack);
+    // Released there: the tile stands at (124, 64) and is hit there.
+    ASSERT_EQ(OVMapDirMoveStop(id, 130, 70), 1);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            ASSERT_EQ(WindowPixel(124 + x, 64 + y), TilePixel(kTileDirection, x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(OVMapDirHitCheck(id, 124, 64), 1);
+    EXPECT_EQ(OVMapDirHitCheck(id, 123, 64), 0);
+    // The form's left edge bounds the drag: the mark cannot leave the form to the left.
+    ASSERT_EQ(OVMapDirMoveStart(id, 130, 70), 1);
+    EXPECT_EQ(WidgetDragMove(kMapWidgetDirection, 106, 70), 1);  // corner at 100
+    EXPECT_EQ(WidgetDragMove(kMapWidgetDirection, 105, 70), 0);  // 99: outside
+    EXPECT_EQ(WidgetDragMove(kMapWidgetDirection, 106, 45), 0);  // top at 39: outside
+}
+
+// Drag points far apart are refused, never wrapped into a short move inside the form.
+TEST_F(WidgetTest, FarDragPointsAreRefused) {
+    ASSERT_EQ(OVMapRefresh(id), 1);
+    ASSERT_EQ(WidgetDragStart(kMapWidgetDirection, INT_MIN, INT_MIN), 1);
+    EXPECT_EQ(WidgetDragMove(kMapWidgetDirection, INT_MAX, INT_MAX), 0);
+    EXPECT_EQ(inst->surface.dragOutline.pending, 0);
+    ASSERT_EQ(WidgetDragStop(kMapWidgetDirection, INT_MAX, INT_MAX), 1);
+    EXPECT_EQ(640 - Tile(kTileDirection).rightOffset, 4);  // back at the start
+    EXPECT_EQ(Tile(kTileDirection).top, 4);
+    ASSERT_EQ(WidgetDragStart(kMapWidgetScaleBar, INT_MAX, INT_MAX), 1);
+    EXPECT_EQ(WidgetDragMove(kMapWidgetScaleBar, INT_MIN, INT_MIN), 0);
+    ASSERT_EQ(WidgetDragStop(kMapWidgetScaleBar, INT_MIN, INT_MIN), 1);
+    EXPECT_EQ(Tile(kTileScaleBar).rightOffset, 159);
+    EXPECT_EQ(Tile(kTileScaleBar).top, 450);
 }
 
 // ---- back pictures ----

@@ -30,7 +30,7 @@ bool DcImpl::textOut(int x, int y, std::string_view text) {
     for (const cairo_glyph_t& g : line.glyphs) {
         double gx = g.x + x;
         if (gx < left || gx > right) continue;
-        shown.push_back(cairo_glyph_t{g.index, gx, double(y) + f->metrics.ascent});
+        shown.push_back(cairo_glyph_t{g.index, gx, g.y + double(y) + f->metrics.ascent});
     }
     if (shown.empty()) return true;
     cairo_set_scaled_font(cr, f->scaled);

@@ -34,6 +34,95 @@ void* FontConfig() {
     return holder.config;
 }
 
+namespace {
+
+// A glyph's ink bottom below the baseline in ems, from the unhinted outline; false without ink.
+bool DesignBottom(cairo_font_face_t* face, unsigned long index, double* bottom) {
+    constexpr double kUnits = 1000;
+    cairo_matrix_t fm, ctm;
+    cairo_matrix_init_scale(&fm, kUnits, kUnits);
+    cairo_matrix_init_identity(&ctm);
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    cairo_scaled_font_t* s = cairo_scaled_font_create(face, &fm, &ctm, o);
+    cairo_font_options_destroy(o);
+    bool ok = cairo_scaled_font_status(s) == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+        cairo_glyph_t g{index, 0, 0};
+        cairo_text_extents_t te;
+        cairo_scaled_font_glyph_extents(s, &g, 1, &te);
+        ok = te.height > 0;
+        *bottom = (te.y_bearing + te.height) / kUnits;
+    }
+    cairo_scaled_font_destroy(s);
+    return ok;
+}
+
+// The lowest pixel row with ink of a glyph drawn as text is drawn, relative to the baseline's
+// row; false without ink.
+bool InkBottomRow(cairo_scaled_font_t* scaled, unsigned long index, int* row) {
+    cairo_font_extents_t fe;
+    cairo_scaled_font_extents(scaled, &fe);
+    const int size = int(std::clamp(std::ceil(2 * (fe.ascent + fe.descent)) + 8, 16.0, 256.0));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, size, size);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_scaled_font(cr, scaled);
+    const int baseline = size / 2;
+    cairo_glyph_t g{index, double(size / 4), double(baseline)};
+    cairo_show_glyphs(cr, &g, 1);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    bool found = false;
+    for (int y = size - 1; y >= 0 && data && !found; --y) {
+        for (int x = 0; x < size; ++x) {
+            if (data[std::size_t(y) * std::size_t(stride) + std::size_t(x)] != 0) {
+                *row = y - baseline;
+                found = true;
+                break;
+            }
+        }
+    }
+    cairo_surface_destroy(surface);
+    return found;
+}
+
+}  // namespace
+
+int FontImpl::baselineRaise(unsigned long index) {
+    // Only glyphs set a little lower than "H" (by more than a round letter's overshoot and less
+    // than a comma's tail) are moved, and only in small text, where such a gap is the one row
+    // that makes a period look like a comma; everything else is drawn where the face puts it.
+    constexpr double kLeast = 0.04, kMost = 0.1;
+    constexpr int kSmallText = 32;  // line height in pixels
+    if (metrics.height > kSmallText) return 0;
+    if (!baselineKnown) {
+        baselineKnown = true;
+        unsigned long h = 0;
+        cairo_glyph_t* list = nullptr;
+        int n = 0;
+        if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, "H", 1, &list, &n, nullptr, nullptr,
+                                             nullptr) == CAIRO_STATUS_SUCCESS &&
+            n == 1) {
+            h = list[0].index;
+        }
+        cairo_glyph_free(list);
+        hasBaseline = h != 0 && DesignBottom(face, h, &baselineBottom) &&
+                      InkBottomRow(scaled, h, &baselineRow);
+    }
+    if (!hasBaseline) return 0;
+    double bottom = 0;
+    if (!DesignBottom(face, index, &bottom)) return 0;
+    const double gap = bottom - baselineBottom;
+    if (gap <= kLeast || gap > kMost) return 0;
+    int row = 0;
+    if (!InkBottomRow(scaled, index, &row)) return 0;
+    return std::max(row - baselineRow, 0);
+}
+
 FontImpl::~FontImpl() {
     if (scaled) cairo_scaled_font_destroy(scaled);
     if (face) cairo_font_face_destroy(face);
@@ -56,6 +145,7 @@ Glyph FontImpl::glyphOf(const CharSpan& c, std::string_view text) {
         g.advance = int(std::lround(te.x_advance));
     }
     cairo_glyph_free(list);
+    if (c.len == 1 && g.index != 0) g.raise = baselineRaise(g.index);
     glyphs.emplace(c.code, g);
     return g;
 }
@@ -67,7 +157,7 @@ LineLayout LayoutLine(FontImpl& font, std::string_view text) {
     std::int64_t x = 0;
     for (const CharSpan& c : chars) {
         Glyph g = font.glyphOf(c, text);
-        out.glyphs.push_back(cairo_glyph_t{g.index, double(x), 0.0});
+        out.glyphs.push_back(cairo_glyph_t{g.index, double(x), double(-g.raise)});
         x += g.advance;
     }
     out.width = int(std::min<std::int64_t>(x, INT32_MAX));

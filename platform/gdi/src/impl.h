@@ -35,10 +35,12 @@ struct DibImpl {
     void endDirect() const { cairo_surface_mark_dirty(surface); }
 };
 
-// One glyph of a CP932 character: its glyph index in the face and its advance in pixels.
+// One glyph of a CP932 character: its glyph index in the face, its advance in pixels, and how
+// many pixel rows it is drawn above its place (see FontImpl::baselineRaise).
 struct Glyph {
     unsigned long index = 0;
     int advance = 0;
+    int raise = 0;
 };
 
 // A CP932 character: its bytes in the text and whether it is a double-byte character.
@@ -61,12 +63,23 @@ struct FontImpl {
 
     std::mutex mu;
     std::unordered_map<std::uint32_t, Glyph> glyphs;
+    // The reference of the baseline snap, found with the first single-byte glyph: the bottom
+    // of "H" in ems (unhinted) and its lowest pixel row as drawn; none when the face has no "H".
+    bool baselineKnown = false;
+    bool hasBaseline = false;
+    double baselineBottom = 0;
+    int baselineRow = 0;
 
     ~FontImpl();
     Glyph glyphOf(const CharSpan& c, std::string_view text);
+    // Rows to raise a single-byte glyph by so that punctuation which the face sets a little
+    // below its letters' baseline (a period, "!", "?") sits on it in small aliased text, where a
+    // dot one row low reads as a comma. Called with `mu` held, after the metrics are set.
+    int baselineRaise(unsigned long index);
 };
 
-// The layout of one line of text: glyphs with their x offsets and the total width.
+// The layout of one line of text: glyphs with their x offsets (and y offsets of raised glyphs)
+// and the total width.
 struct LineLayout {
     std::vector<cairo_glyph_t> glyphs;
     int width = 0;

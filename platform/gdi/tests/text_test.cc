@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "platform/gdi.h"
 #include "test_util.h"
@@ -123,6 +124,59 @@ TEST(Text, InkInsideExtent) {
             EXPECT_EQ(ink + white, 300 * 40);
         }
     }
+}
+
+// Small aliased texts read as they are: in both faces, at the sizes of the widgets (11), labels
+// (12) and the map font (16), a period sits on the baseline of the digits around it (the gothic
+// face sets it a little lower than its letters, which at these sizes put it one row below, where
+// it read as a comma), while a comma still reaches below the baseline. Its column stays.
+TEST(Text, PeriodSitsOnTheBaselineAndDiffersFromAComma) {
+    // Each character's ink rows and columns, drawn alone at the place it has in "2.000km".
+    struct Ink {
+        int top, bottom, left, right, count;
+    };
+    auto inkOf = [](const Font& font, const char* text, int at) {
+        auto dc = Canvas(120, 40);
+        dc->SelectFont(font);
+        dc->SetTextColor(0);
+        dc->SetBkMode(BkMode::Transparent);
+        const int x = 4 + dc->GetTextExtent(std::string_view(text, std::size_t(at))).cx;
+        EXPECT_TRUE(dc->TextOut(x, 8, std::string_view(text + at, 1)));
+        int n = 0;
+        Rect box = InkBox(dc->Bitmap(), 0x000000, &n);
+        return Ink{box.top, box.bottom, box.left, box.right, n};
+    };
+    for (const char* face : {kGothic, kPGothic}) {
+        for (int h : {-11, -12, -16}) {
+            const Font font = Font::Create(MakeLogFont(face, h));
+            const Ink two = inkOf(font, "2.000km", 0);
+            const Ink period = inkOf(font, "2.000km", 1);
+            const Ink zero = inkOf(font, "2.000km", 2);
+            const Ink k = inkOf(font, "2.000km", 5);
+            const Ink comma = inkOf(font, "2,000km", 1);
+            ASSERT_GT(period.count, 0) << h;
+            EXPECT_EQ(period.bottom, two.bottom) << face << h;  // on the baseline
+            EXPECT_EQ(period.bottom, k.bottom) << face << h;
+            EXPECT_GE(period.top, (two.top + two.bottom) / 2) << face << h;  // low, a dot
+            EXPECT_GT(comma.bottom, two.bottom) << face << h;  // the comma's tail hangs below
+            // Between the "2" and the first "0", as laid out.
+            EXPECT_GE(period.left, two.right) << face << h;
+            EXPECT_LE(period.right, zero.left) << face << h;
+        }
+    }
+    // The whole text: its lowest ink row is the digits' baseline row.
+    auto dc = Canvas(120, 40);
+    dc->SelectFont(Font::Create(MakeLogFont(kGothic, -11)));
+    dc->SetTextColor(0);
+    dc->SetBkMode(BkMode::Transparent);
+    ASSERT_TRUE(dc->TextOut(4, 8, "2.000km"));
+    Rect all = InkBox(dc->Bitmap(), 0x000000);
+    auto only2 = Canvas(120, 40);
+    only2->SelectFont(Font::Create(MakeLogFont(kGothic, -11)));
+    only2->SetTextColor(0);
+    only2->SetBkMode(BkMode::Transparent);
+    ASSERT_TRUE(only2->TextOut(4, 8, "2"));
+    EXPECT_EQ(all.bottom, InkBox(only2->Bitmap(), 0x000000).bottom);
 }
 
 TEST(Text, OpaqueBackgroundFillsTheExtent) {
