@@ -1,3 +1,5 @@
+// One request of a server client: session, URL rewriting, Basic authentication, the status
+// header, the body of Content-Length bytes, and the result codes that end it.
 #include "srvr/request.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The shared request code against the loopback server: the account header, the status header,
+// the body and its framing, time-outs, cancellation, the proxy and the rewriting of URLs.
 #include "srvr/request.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Member tables and Invoke: names, properties, argument coercion, named arguments, outputs,
+// records, exceptions and the type information; the calling-side driver.
 #include "platform/dispatch.h"
 
 #include <gtest/gtest.h>

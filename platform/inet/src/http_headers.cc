@@ -1,3 +1,5 @@
+// Reading HTTP response headers as they arrive: status lines, interim responses,
+// Content-Length and named headers.
 #include "http_headers.h"
 
 namespace inet {

@@ -1,3 +1,5 @@
+// Reading response headers: status lines, interim responses, the header limit, Content-Length
+// and named headers.
 #include "http_headers.h"
 
 #include <gtest/gtest.h>
