@@ -73,13 +73,8 @@ TEST_F(MapSrvrWorkers, AServerStatusOf4002IsPostedAs4002AfterOtherAnswers) {
     ASSERT_EQ(OVMapSrvrStartDownload(w, kDownloadMessage, &r, 0x10021, 0, 1), 8);
     auto msgs = WaitMessages(w, 8);
     ASSERT_EQ(msgs.size(), 8u);
-    int missing = 0, status4002 = 0;
-    for (const auto& m : msgs) {
-        missing += m.result == 1003;
-        status4002 += m.result == 4002;
-    }
-    EXPECT_EQ(missing, 4);
-    EXPECT_EQ(status4002, 4);
+    EXPECT_EQ(srvrtest::CountResult(msgs, 1003), 4);
+    EXPECT_EQ(srvrtest::CountResult(msgs, 4002), 4);
     // The client goes on: a later block is fetched as usual.
     ServeBlock(0x10021, Code21(9, 0), 0, BlockBytes(0x10021, Code21(9, 0), 0));
     MeshRange one{9, 0, 9, 0};

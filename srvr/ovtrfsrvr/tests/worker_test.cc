@@ -263,13 +263,8 @@ TEST_F(TrfSrvrWorkers, AServerStatusOf4002IsPostedAs4002AfterOtherAnswers) {
     ASSERT_EQ(OVTrfSrvrDataDownload(w, kDataMessage, &r, 0), 8);
     auto msgs = WaitMessages(w, kDataMessage, 8);
     ASSERT_EQ(msgs.size(), 8u);
-    int missing = 0, status4002 = 0;
-    for (const auto& m : msgs) {
-        missing += m.result == 1003;
-        status4002 += m.result == 4002;
-    }
-    EXPECT_EQ(missing, 4);
-    EXPECT_EQ(status4002, 4);
+    EXPECT_EQ(srvrtest::CountResult(msgs, 1003), 4);
+    EXPECT_EQ(srvrtest::CountResult(msgs, 4002), 4);
     for (int x = 0; x < 8; ++x) EXPECT_EQ(Cached(TrfCode(1100 + x, 1500)), "<none>");
 }
 
