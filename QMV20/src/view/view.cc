@@ -47,14 +47,16 @@ void CQMV20Ctrl::DownloadOnMissingData() { StartMapDownload(OVMapGetResult()); }
 
 // ---- Data path, centre, home -----------------------------------------------------------------
 
-// The engine's data path, when it has one, replaces a stored path that holds the data set (the
-// engine's path then moved on, say by another control). A stored path that does not hold it is
-// what the container gave and what IsMapDirOK judges: a read neither erases nor replaces it.
+// The getter answers the engine's data path when the engine has one, else the stored path. The
+// stored path follows the engine's only while both hold the data set: a read never erases the
+// stored path, nor replaces one that does not hold the data set (which IsMapDirOK and painting
+// report) with one that does.
 std::string CQMV20Ctrl::GetMapDir() {
     char path[260] = {};
-    if (OVMapGetPath(path) != 0 && path[0] != '\0' && OVMapCheckPath(p_.mapDir.c_str()) != 0)
-        p_.mapDir = Text(path, sizeof path);
-    return p_.mapDir;
+    if (OVMapGetPath(path) == 0 || path[0] == '\0') return p_.mapDir;
+    std::string engine = Text(path, sizeof path);
+    if (OVMapCheckPath(p_.mapDir.c_str()) != 0 && OVMapCheckPath(engine.c_str()) != 0) p_.mapDir = engine;
+    return engine;
 }
 
 void CQMV20Ctrl::SetMapDir(const std::string& v) {

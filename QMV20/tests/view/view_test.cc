@@ -396,12 +396,15 @@ TEST_F(QMV20ViewTest, DataPathAndItsCheck) {
     EXPECT_EQ(c.Call("IsMapDirOK").boolVal(), -1);
     c.Put("MapDir", Variant::Text("C:\\NOWHERE"));
     EXPECT_EQ(c.Call("IsMapDirOK").boolVal(), 0);
-    // Reading the path changes nothing: the path given stays, and so does its check, though the
-    // engine kept the one before.
+    // The getter answers the engine's path, which the refused one did not replace; reading it
+    // changes neither the check nor the path the control keeps.
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(Str(c.Get("MapDir")), "C:\\NOWHERE");
+        EXPECT_EQ(Str(c.Get("MapDir")), "Q:");
         EXPECT_EQ(c.Call("IsMapDirOK").boolVal(), 0);
     }
+    PropertyBag saved;
+    ASSERT_EQ(c.SaveBag(&saved), S_OK);
+    EXPECT_EQ(std::get<std::string>(*saved.Find("MapDir")), "C:\\NOWHERE");
     // A path that holds the data set again is taken and read as it is.
     c.Put("MapDir", Variant::Text("Q:"));
     EXPECT_EQ(Str(c.Get("MapDir")), "Q:");
