@@ -801,6 +801,20 @@ TEST_F(QMV20ViewTest, ContainerProgramDrawsTheMapSetByName) {
     EXPECT_GT(Differing(map10, empty), pixels / 10);
     EXPECT_GT(Differing(map11, empty), pixels / 10);
 
+    // A member with out-parameters: they come back after the result.
+    UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "data").string() + ":cdrom");
+    ProgramRun r = RunContainer("--size 400x300 --show --set MapDir=Q: --set CenterX=" + std::string(kLon) +
+                                " --set CenterY=" + kLat + " --set MapScale=11 --call BearingToWin=" + kLon + "," +
+                                kLat);
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::size_t at = r.output.find("BearingToWin -> True\n  nWinX = ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    int wx = -1, wy = -1;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "BearingToWin -> True\n  nWinX = %d\n  nWinY = %d", &wx, &wy), 2)
+        << r.output;
+    EXPECT_NEAR(wx, 200, 1);
+    EXPECT_NEAR(wy, 150, 1);
+
     auto unreg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllUnregisterServer"));
     EXPECT_EQ(unreg(), S_OK);
 }
