@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "https_test_server.h"
 #include "map_srvr.h"
@@ -33,9 +36,32 @@ plat::HWND Window() {
     return w;
 }
 
+// The temporary folders of this run, under $TMPDIR (else /tmp), removed when the program ends.
+class TempFolders {
+public:
+    ~TempFolders() {
+        for (const std::string& d : made_) {
+            std::error_code ec;
+            std::filesystem::remove_all(d, ec);
+        }
+    }
+    std::string Make() {
+        const char* env = std::getenv("TMPDIR");
+        const std::string base = env != nullptr && *env != '\0' ? env : "/tmp";
+        std::string pattern = base + "/ovmapsrvr-bench.XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return base;
+        made_.push_back(pattern);
+        return pattern;
+    }
+
+private:
+    std::vector<std::string> made_;
+};
+
+// Made before the library starts, so that the folders go only after the library has ended.
 std::string TempDir() {
-    char pattern[] = "/tmp/ovmapsrvr-bench.XXXXXX";
-    return mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+    static TempFolders folders;
+    return folders.Make();
 }
 
 void ClearQueueAndMemory() {
@@ -114,10 +140,11 @@ BENCHMARK(BM_StartDownloadWarmDisk);
 // Blocks of state.range(0) bytes fetched by the four workers from the loopback server.
 void BM_BlocksPerSecondFromLoopback(benchmark::State& state) {
     Configure();
-    static ovtest::HttpsTestServer* server = nullptr;
+    // Ended, and its folder removed, when the program ends.
+    static std::unique_ptr<ovtest::HttpsTestServer> server;
     static std::string blocks;
     if (server == nullptr) {
-        server = new ovtest::HttpsTestServer;
+        server = std::make_unique<ovtest::HttpsTestServer>();
         blocks = server->dir() + "/blocks";
         mkdir(blocks.c_str(), 0700);
         if (!server->Start("{\"blocks\": {\"match\": {\"RCM\": \"40\"}, \"dir\": " + ovtest::JsonString(blocks) + "}}")) {

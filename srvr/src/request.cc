@@ -1,3 +1,5 @@
+// One request of a server client: session, URL rewriting, Basic authentication, the status
+// header, the body of Content-Length bytes, and the result codes that end it.
 #include "srvr/request.h"
 
 #include <algorithm>
@@ -48,10 +50,21 @@ bool IsSuccess(const SrvrClient* c, std::int32_t status) {
     return status == kSrvrSuccess || (c->success1000 && status == kSrvrSuccessMap);
 }
 
+// Ends the request with `code` as its result, whatever the code: frees the body and closes the
+// request handle.
+void EndRequest(SrvrRequest* r, std::int32_t code) {
+    SrvrFreeResponse(r);
+    if (r->request != nullptr) {
+        plat::InternetCloseHandle(r->request);
+        r->request = nullptr;
+    }
+    r->result = code;
+}
+
 // Ends the request with `code` unless the client was cancelled meanwhile, which ends it with
 // kSrvrCancelled: a network wait that the cancellation cut short counts as cancelled.
 void EndWithFailure(SrvrRequest* r, std::int32_t code) {
-    if (SrvrCheckAbort(r, kSrvrCancelled)) SrvrCheckAbort(r, code);
+    EndRequest(r, r->client->Cancelled() ? kSrvrCancelled : code);
 }
 
 }  // namespace
@@ -118,17 +131,14 @@ int SrvrOpenSession(SrvrRequest* r) {
 
 int SrvrCheckAbort(SrvrRequest* r, std::int32_t code) {
     if (code == kSrvrCancelled && !r->client->Cancelled()) return 1;
-    SrvrFreeResponse(r);
-    if (r->request != nullptr) {
-        plat::InternetCloseHandle(r->request);
-        r->request = nullptr;
-    }
-    r->result = code;
+    EndRequest(r, code);
     return 0;
 }
 
 void SrvrGetUrl(SrvrRequest* r) {
     SrvrClient* c = r->client;
+    // Nothing of an earlier request carries over: every ending below sets its own result.
+    r->result = kSrvrSuccess;
     r->response.reset();
     r->length = 0;
     if (!SrvrCheckAbort(r, kSrvrCancelled)) return;
@@ -137,7 +147,7 @@ void SrvrGetUrl(SrvrRequest* r) {
         return;
     }
     if (!SrvrRewriteUrl(r->url, kSrvrHostAliasFrom, kSrvrHostAliasTo)) {
-        SrvrCheckAbort(r, kSrvrNetworkFailure);
+        EndRequest(r, kSrvrNetworkFailure);
         return;
     }
 
@@ -177,18 +187,18 @@ void SrvrGetUrl(SrvrRequest* r) {
     std::uint32_t size = sizeof r->headers;
     if (!plat::HttpQueryInfo(r->request, plat::HTTP_QUERY_RAW_HEADERS_CRLF, r->headers, &size, nullptr)) {
         r->headers[0] = '\0';
-        SrvrCheckAbort(r, kSrvrNetworkFailure);
+        EndRequest(r, kSrvrNetworkFailure);
         return;
     }
     std::int32_t status = 0;
     const bool found = r->statusName.empty() ? SrvrParseStatusLine(r->headers, &status) != 0
                                              : SrvrParseStatusHeader(r->headers, r->statusName, &status) != 0;
     if (!found) {
-        SrvrCheckAbort(r, kSrvrNetworkFailure);
+        EndRequest(r, kSrvrNetworkFailure);
         return;
     }
     if (!IsSuccess(c, status)) {
-        SrvrCheckAbort(r, status);
+        EndRequest(r, status);
         return;
     }
     if (!SrvrCheckAbort(r, kSrvrCancelled)) return;
@@ -197,7 +207,7 @@ void SrvrGetUrl(SrvrRequest* r) {
     size = sizeof contentLength;
     if (!plat::HttpQueryInfo(r->request, plat::HTTP_QUERY_CONTENT_LENGTH | plat::HTTP_QUERY_FLAG_NUMBER,
                              &contentLength, &size, nullptr)) {
-        SrvrCheckAbort(r, kSrvrNetworkFailure);
+        EndRequest(r, kSrvrNetworkFailure);
         return;
     }
     if (!SrvrCheckAbort(r, kSrvrCancelled)) return;
@@ -205,13 +215,13 @@ void SrvrGetUrl(SrvrRequest* r) {
     // The body's memory follows the Content-Length only up to a bound, and grows with the
     // bytes that really arrive, so a server that announces much and sends little costs little.
     if (contentLength > kSrvrMaxBody) {
-        SrvrCheckAbort(r, kSrvrNoMemory);
+        EndRequest(r, kSrvrNoMemory);
         return;
     }
     std::uint32_t capacity = std::min(contentLength, kFirstBodyChunk);
     std::unique_ptr<std::uint8_t[]> body(new (std::nothrow) std::uint8_t[capacity == 0 ? 1 : capacity]);
     if (!body) {
-        SrvrCheckAbort(r, kSrvrNoMemory);
+        EndRequest(r, kSrvrNoMemory);
         return;
     }
     if (!SrvrCheckAbort(r, kSrvrCancelled)) return;
@@ -222,7 +232,7 @@ void SrvrGetUrl(SrvrRequest* r) {
             const std::uint32_t bigger = capacity > contentLength / 2 ? contentLength : capacity * 2;
             std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[bigger]);
             if (!grown) {
-                SrvrCheckAbort(r, kSrvrNoMemory);
+                EndRequest(r, kSrvrNoMemory);
                 return;
             }
             std::memcpy(grown.get(), body.get(), got);
@@ -316,13 +326,29 @@ std::size_t SrvrBase64Encode(const std::uint8_t* data, std::size_t length, char*
     return o;
 }
 
-bool SrvrRewriteUrl(char* url, const std::string& aliasFrom, const std::string& aliasTo) {
+namespace {
+
+// The scheme and host rewriting alone: false when the result would exceed kSrvrUrlChars.
+bool RewriteFits(char* url, const std::string& aliasFrom, const std::string& aliasTo) {
     const std::size_t capacity = kSrvrUrlChars + 1;
     if (std::strlen(url) > kSrvrUrlChars) return false;
     if (!SrvrReplaceText(url, capacity, "http:", "https:")) return false;
-    if (!aliasFrom.empty() && !SrvrReplaceText(url, capacity, "//" + aliasFrom, "//" + aliasTo)) return false;
+    return aliasFrom.empty() || SrvrReplaceText(url, capacity, "//" + aliasFrom, "//" + aliasTo);
+}
+
+}  // namespace
+
+bool SrvrRewriteUrl(char* url, const std::string& aliasFrom, const std::string& aliasTo) {
+    if (!RewriteFits(url, aliasFrom, aliasTo)) return false;
     // Whatever the text held, only an https request leaves the client.
     return std::strncmp(url, "https://", 8) == 0;
+}
+
+bool SrvrUrlFits(std::string_view url) {
+    if (url.size() > kSrvrUrlChars || url.find('\0') != std::string_view::npos) return false;
+    char text[kSrvrUrlChars + 1] = {};
+    std::memcpy(text, url.data(), url.size());
+    return RewriteFits(text, kSrvrHostAliasFrom, kSrvrHostAliasTo);
 }
 
 void SrvrWipe(void* p, std::size_t n) {

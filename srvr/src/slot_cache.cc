@@ -1,3 +1,4 @@
+// The copy of a cached block out to a caller of a client's GetCacheData export.
 #include "srvr/slot_cache.h"
 
 #include "platform/memory.h"

@@ -1,3 +1,5 @@
+// The download workers' threads: their wake events, their start, and the bounded end of all
+// of them when a client library ends.
 #include "srvr/workers.h"
 
 #include <chrono>

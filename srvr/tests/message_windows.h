@@ -47,4 +47,11 @@ inline std::vector<PostedMessage> WaitMessages(plat::HWND window, plat::UINT mes
     return out;
 }
 
+// How many of the messages carry `result`.
+inline int CountResult(const std::vector<PostedMessage>& messages, plat::WPARAM result) {
+    int n = 0;
+    for (const PostedMessage& m : messages) n += m.result == result;
+    return n;
+}
+
 }  // namespace srvrtest

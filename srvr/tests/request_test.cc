@@ -1,3 +1,5 @@
+// The shared request code against the loopback server: the account header, the status header,
+// the body and its framing, time-outs, cancellation, the proxy and the rewriting of URLs.
 #include "srvr/request.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +97,28 @@ TEST_F(RequestTest, StatusHeaderDecidesTheResult) {
     }
 }
 
+TEST_F(RequestTest, EachRequestStartsWithACleanResult) {
+    ASSERT_TRUE(server.Start(Routes({
+        Route("/1003", R"({"headers": [["OvMap-StatusCode", "1003"]], "body": "data"})"),
+        Route("/4002", R"({"headers": [["OvMap-StatusCode", "4002"]], "body": "data"})"),
+        Route("/ok", R"({"headers": [["OvMap-StatusCode", "0"]], "body": "data"})"),
+    })));
+    // One request object, as a worker keeps it, asked in turn.
+    Fetch f(&client);
+    const struct {
+        const char* path;
+        std::int32_t result;
+        const char* body;
+    } sequence[] = {{"/4002", 4002, "<null>"}, {"/1003", 1003, "<null>"}, {"/4002", 4002, "<null>"},
+                    {"/ok", 0, "data"},        {"/4002", 4002, "<null>"}, {"/ok", 0, "data"}};
+    for (const auto& step : sequence) {
+        SCOPED_TRACE(step.path);
+        EXPECT_EQ(f.Get(server.BaseUrl() + step.path), step.result);
+        EXPECT_EQ(f.Body(), step.body);
+        EXPECT_EQ(f.r.request, nullptr);
+    }
+}
+
 TEST_F(RequestTest, BodyFollowsContentLength) {
     ASSERT_TRUE(server.Start(Routes({
         Route("/nolength", R"({"headers": [["OvMap-StatusCode", "0"]], "content_length": null, "body": "data"})"),
@@ -103,6 +127,9 @@ TEST_F(RequestTest, BodyFollowsContentLength) {
         Route("/longer", R"({"headers": [["OvMap-StatusCode", "0"]], "content_length": 3, "body": "abcdef", "close": true})"),
         Route("/toolarge", R"({"headers": [["OvMap-StatusCode", "0"]], "content_length": 16777217, "body": ""})"),
         Route("/liar", R"({"headers": [["OvMap-StatusCode", "0"]], "content_length": 16777216, "body": "tiny", "close": true})"),
+        // Framed twice: the chunks hold "hello", and a Content-Length of 5 agrees with it.
+        Route("/chunked+length", R"({"headers": [["OvMap-StatusCode", "0"], ["Transfer-Encoding", "chunked"]], )"
+                                 R"("content_length": 5, "body": "5\r\nhello\r\n0\r\n\r\n", "close": true})"),
     })));
     struct Case {
         const char* path;
@@ -111,6 +138,7 @@ TEST_F(RequestTest, BodyFollowsContentLength) {
     } cases[] = {
         {"/nolength", 3002, "<null>"}, {"/short", 3002, "<null>"},   {"/zero", 0, ""},
         {"/longer", 0, "abc"},         {"/toolarge", 3003, "<null>"}, {"/liar", 3002, "<null>"},
+        {"/chunked+length", 3002, "<null>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

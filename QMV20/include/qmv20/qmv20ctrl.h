@@ -32,6 +32,9 @@ inline constexpr std::int32_t kResultMapDataMissing = 1004;
 // SCODEs of the control's failures.
 inline constexpr plat::SCODE kScInvalidPropertyValue = static_cast<plat::SCODE>(0x800A017C);
 inline constexpr plat::SCODE kScMapError = static_cast<plat::SCODE>(0x800A2712);
+// A member that this version of the control does not offer (438, the object does not support
+// the property or method).
+inline constexpr plat::SCODE kScNotAvailable = static_cast<plat::SCODE>(0x800A01B6);
 
 // Event ids.
 enum EventId : plat::DISPID {
@@ -85,9 +88,9 @@ public:
     void SetLastErr(plat::SCODE sc, std::int32_t messageId, const char* text);
     // Records the engine's last result (which reading clears) as a map error; returns it.
     std::int32_t RaiseMapError();
-    // A member whose behaviour this control does not offer: records the failure.
-    void NotAvailable();
-    [[noreturn]] void ThrowNotAvailable();
+    // A member whose behaviour this control does not offer yet: raises kScNotAvailable with a
+    // text naming the member.
+    [[noreturn]] static void ThrowNotAvailable(const std::string& member);
     // Starts the download of missing map data when the engine's result says so; TRUE when a
     // download was requested.
     bool StartMapDownload(std::int32_t result);
@@ -223,6 +226,7 @@ private:
     void SetFont(plat::FontHolder& holder, plat::IDispatch* font, const plat::FontDesc& fallback,
                  int (*engineSet)(int, const plat::LogFont*), bool engineMessage);
     void ReadViewRect(std::string& x1, std::string& y1, std::string& x2, std::string& y2);
+    static void RefuseUnkeptText(const std::string& v);
 
     std::int32_t mapId_ = 0;
     // The framework sizes a new window through the extent before the map exists.

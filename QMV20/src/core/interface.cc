@@ -45,29 +45,23 @@ VARTYPE TypeOf(char r) {
     }
 }
 
-// A method whose behaviour this control does not offer: checks the argument count, records
-// the failure and answers FALSE, -1, an empty text or no object.
-template <std::size_t N, char R>
-HRESULT UnavailableMethod(DispatchObject* self, CallArgs& args, Variant* result, std::uint32_t*) {
+// The name of a member of the dispatch interface.
+const std::string& MemberName(DISPID id) { return DQMTable().Find(id)->name; }
+
+// A method whose behaviour this control does not offer yet: checks the argument count and
+// raises the error that says so.
+template <std::size_t N, DISPID Id>
+HRESULT UnavailableMethod(DispatchObject*, CallArgs& args, Variant*, std::uint32_t*) {
     if (args.count() != N) return DISP_E_BADPARAMCOUNT;
-    Ctrl(self)->NotAvailable();
-    if (result) {
-        if constexpr (R == 'B') *result = Variant::Bool(false);
-        else if constexpr (R == 'L') *result = Variant::I4(-1);
-        else if constexpr (R == 'S') *result = Variant::Text("");
-        else if constexpr (R == 'D') *result = Variant::Dispatch(nullptr);
-        else result->Clear();
-    }
-    return S_OK;
+    CQMV20Ctrl::ThrowNotAvailable(MemberName(Id));
 }
 
-template <std::size_t N, char R>
-Member Unavailable(const char* name, DISPID id, const char* types,
-                   std::vector<std::string> paramNames) {
+template <std::size_t N, char R, DISPID Id>
+Member Unavailable(const char* name, const char* types, std::vector<std::string> paramNames) {
     Member m;
     m.name = name;
-    m.id = id;
-    m.method = &UnavailableMethod<N, R>;
+    m.id = Id;
+    m.method = &UnavailableMethod<N, Id>;
     m.result = TypeOf(R);
     m.params = TypesOf(types);
     m.paramNames = std::move(paramNames);
@@ -75,7 +69,7 @@ Member Unavailable(const char* name, DISPID id, const char* types,
 }
 
 // U(name, id, result, parameter types, parameter names...)
-#define U(name, id, r, types, ...) Unavailable<sizeof(types) - 1, r>(name, id, types, {__VA_ARGS__})
+#define U(name, id, r, types, ...) Unavailable<sizeof(types) - 1, r, id>(name, types, {__VA_ARGS__})
 
 template <class T>
 struct FieldType;
@@ -94,43 +88,46 @@ HRESULT GetField(DispatchObject* self, CallArgs& args, Variant* result, std::uin
     return S_OK;
 }
 
-HRESULT GetUnavailable(DispatchObject* self, CallArgs& args, Variant*, std::uint32_t*) {
+template <DISPID Id>
+HRESULT GetUnavailable(DispatchObject*, CallArgs& args, Variant*, std::uint32_t*) {
     if (args.count() != 0) return DISP_E_BADPARAMCOUNT;
-    Ctrl(self)->ThrowNotAvailable();
+    CQMV20Ctrl::ThrowNotAvailable(MemberName(Id));
 }
 
-HRESULT PutUnavailable(DispatchObject* self, CallArgs& args, Variant*, std::uint32_t*) {
+template <DISPID Id>
+HRESULT PutUnavailable(DispatchObject*, CallArgs& args, Variant*, std::uint32_t*) {
     if (args.count() != 1) return DISP_E_BADPARAMCOUNT;
-    Ctrl(self)->ThrowNotAvailable();
+    CQMV20Ctrl::ThrowNotAvailable(MemberName(Id));
 }
 
-// A persisted property: its getter reads the stored value; its setter is not offered.
-template <auto F>
-Member Stored(const char* name, DISPID id) {
+// A persisted property: its getter reads the stored value; its setter is not offered yet.
+template <auto F, DISPID Id>
+Member Stored(const char* name) {
     Member m;
     m.name = name;
-    m.id = id;
+    m.id = Id;
     m.get = &GetField<F>;
-    m.put = &PutUnavailable;
+    m.put = &PutUnavailable<Id>;
     m.result = FieldTraits<F>::kType;
     m.putParams = {FieldTraits<F>::kType};
     return m;
 }
 
-template <auto G>
-Member GetOnlyStoredPut(const char* name, DISPID id) {
-    Member m = PropertyGet<G>(name, id);
-    m.put = &PutUnavailable;
+template <auto G, DISPID Id>
+Member GetOnlyStoredPut(const char* name) {
+    Member m = PropertyGet<G>(name, Id);
+    m.put = &PutUnavailable<Id>;
     m.putParams = {m.result};
     return m;
 }
 
-Member NoProperty(const char* name, DISPID id, VARTYPE type) {
+template <DISPID Id>
+Member NoProperty(const char* name, VARTYPE type) {
     Member m;
     m.name = name;
-    m.id = id;
-    m.get = &GetUnavailable;
-    m.put = &PutUnavailable;
+    m.id = Id;
+    m.get = &GetUnavailable<Id>;
+    m.put = &PutUnavailable<Id>;
     m.result = type;
     m.putParams = {type};
     return m;
@@ -154,51 +151,51 @@ const DispatchTable& DQMTable() {
         Property<&C::GetScaleVisible, &C::SetScaleVisible>("ScaleVisible", 11),
         Property<&C::GetScrollWidth, &C::SetScrollWidth>("ScrollWidth", 12),
         Property<&C::GetHomeVisible, &C::SetHomeVisible>("HomeVisible", 13),
-        Stored<&P::macroMapEnabled>("MacroMapEnabled", 14),
-        Stored<&P::findEnabled>("FindEnabled", 15),
-        Stored<&P::printEnabled>("PrintEnabled", 16),
-        Stored<&P::setEnabled>("SetEnabled", 17),
-        Stored<&P::toolboxPoint>("ToolboxPoint", 18),
-        Stored<&P::toolboxVisible>("ToolboxVisible", 19),
+        Stored<&P::macroMapEnabled, 14>("MacroMapEnabled"),
+        Stored<&P::findEnabled, 15>("FindEnabled"),
+        Stored<&P::printEnabled, 16>("PrintEnabled"),
+        Stored<&P::setEnabled, 17>("SetEnabled"),
+        Stored<&P::toolboxPoint, 18>("ToolboxPoint"),
+        Stored<&P::toolboxVisible, 19>("ToolboxVisible"),
         Property<&C::GetCtrlPtr, &C::SetCtrlPtr>("CtrlPtr", 20),
         Property<&C::GetMapShadowVisible, &C::SetMapShadowVisible>("MapShadowVisible", 21),
-        Stored<&P::mapScroll>("MapScroll", 22),
-        Stored<&P::mousePointer>("MousePointer", 23),
-        Stored<&P::mapActionEnabled>("MapActionEnabled", 24),
-        Stored<&P::mapActionEnabledR>("MapActionEnabledR", 25),
-        Stored<&P::pinActionEnabled>("PinActionEnabled", 26),
-        Stored<&P::pinActionEnabledR>("PinActionEnabledR", 27),
-        Stored<&P::pinActionListShow>("PinActionListShow", 28),
-        Stored<&P::autoCommentDisp>("AutoCommentDisp", 29),
-        Stored<&P::findPrefList>("FindPrefList", 30),
+        Stored<&P::mapScroll, 22>("MapScroll"),
+        Stored<&P::mousePointer, 23>("MousePointer"),
+        Stored<&P::mapActionEnabled, 24>("MapActionEnabled"),
+        Stored<&P::mapActionEnabledR, 25>("MapActionEnabledR"),
+        Stored<&P::pinActionEnabled, 26>("PinActionEnabled"),
+        Stored<&P::pinActionEnabledR, 27>("PinActionEnabledR"),
+        Stored<&P::pinActionListShow, 28>("PinActionListShow"),
+        Stored<&P::autoCommentDisp, 29>("AutoCommentDisp"),
+        Stored<&P::findPrefList, 30>("FindPrefList"),
         Property<&C::GetMapScaleEx, &C::SetMapScaleEx>("MapScaleEx", 31),
         Property<&C::GetPinFont, &C::SetPinFont>("PinFont", 32),
         Property<&C::GetMapFont, &C::SetMapFont>("MapFont", 33),
-        NoProperty("QMSBar", 34, VT_DISPATCH),
+        NoProperty<34>("QMSBar", VT_DISPATCH),
         Property<&C::GetErrorDialogShow, &C::SetErrorDialogShow>("ErrorDialogShow", 35),
         Property<&C::GetFindPositionMarkVisible, &C::SetFindPositionMarkVisible>(
             "FindPositionMarkVisible", 36),
-        Stored<&P::mapServerUsed>("MapServerUsed", 37),
+        Stored<&P::mapServerUsed, 37>("MapServerUsed"),
         Property<&C::GetAddressFont, &C::SetAddressFont>("AddressFont", 38),
-        Stored<&P::mapDataDownloadEnabled>("MapDataDownloadEnabled", 39),
+        Stored<&P::mapDataDownloadEnabled, 39>("MapDataDownloadEnabled"),
         Property<&C::GetDir, &C::SetDirVbs>("DirVbs", 40),
-        Stored<&P::mapDownloadData>("MapDownloadData", 41),
-        Stored<&P::findDataDir>("FindDataDir", 42),
+        Stored<&P::mapDownloadData, 41>("MapDownloadData"),
+        Stored<&P::findDataDir, 42>("FindDataDir"),
         Property<&C::GetDirEx, &C::SetDirEx>("DirEx", 43),
-        Stored<&P::trfServerUsed>("TrfServerUsed", 44),
+        Stored<&P::trfServerUsed, 44>("TrfServerUsed"),
         Property<&C::GetDetailedRoadMap, &C::SetDetailedRoadMap>("DetailedRoadMap", 45),
-        Stored<&P::mapServerURL>("MapServerURL", 46),
-        Stored<&P::mapDownloadDir>("MapDownloadDir", 47),
-        Stored<&P::mapDataCacheUsed>("MapDataCacheUsed", 49),
-        Stored<&P::trfServerURL>("TrfServerURL", 50),
-        Stored<&P::mapProxyNameUsed>("MapProxyNameUsed", 51),
-        Stored<&P::mapProxyName>("MapProxyName", 52),
-        Stored<&P::trfProxyNameUsed>("TrfProxyNameUsed", 53),
-        Stored<&P::trfProxyName>("TrfProxyName", 54),
-        Stored<&P::mapServerUserID>("MapServerUserID", 55),
-        GetOnlyStoredPut<&C::GetMapServerPassword>("MapServerPassword", 56),
-        Stored<&P::trfServerUserID>("TrfServerUserID", 57),
-        GetOnlyStoredPut<&C::GetTrfServerPassword>("TrfServerPassword", 58),
+        Stored<&P::mapServerURL, 46>("MapServerURL"),
+        Stored<&P::mapDownloadDir, 47>("MapDownloadDir"),
+        Stored<&P::mapDataCacheUsed, 49>("MapDataCacheUsed"),
+        Stored<&P::trfServerURL, 50>("TrfServerURL"),
+        Stored<&P::mapProxyNameUsed, 51>("MapProxyNameUsed"),
+        Stored<&P::mapProxyName, 52>("MapProxyName"),
+        Stored<&P::trfProxyNameUsed, 53>("TrfProxyNameUsed"),
+        Stored<&P::trfProxyName, 54>("TrfProxyName"),
+        Stored<&P::mapServerUserID, 55>("MapServerUserID"),
+        GetOnlyStoredPut<&C::GetMapServerPassword, 56>("MapServerPassword"),
+        Stored<&P::trfServerUserID, 57>("TrfServerUserID"),
+        GetOnlyStoredPut<&C::GetTrfServerPassword, 58>("TrfServerPassword"),
 
         U("AddRouteLayer", 59, 'v', "D", "Disp"),
         U("GetBitMapHolder", 60, 'D', "L", "index"),

@@ -104,9 +104,11 @@ void CQMV20Ctrl::DoPropExchange(PropExchange& px) {
     for (std::size_t i = 0; i < pictures_.size(); ++i)
         ExchangePicture(px, "ControlPicture" + std::to_string(i), pictures_[i]);
 
-    // The map data client's proxy settings. (The traffic client is not part of this system.)
+    // The proxy settings of the map data and traffic clients.
     OVMapSetProxyNameUsed(p.mapProxyNameUsed ? 1 : 0);
     OVMapSetProxyName(p.mapProxyName.c_str());
+    OVTrfSetProxyNameUsed(p.trfProxyNameUsed ? 1 : 0);
+    OVTrfSetProxyName(p.trfProxyName.c_str());
 
     // Server accounts: the passwords are read from older sets, never written.
     px.String("MapServerUserID", p.mapServerUserID, d.mapServerUserID);
@@ -114,7 +116,9 @@ void CQMV20Ctrl::DoPropExchange(PropExchange& px) {
     if (px.IsLoading()) px.Secret("MapServerPassword", p.mapServerPassword);
     OVMapSetPassword(p.mapServerPassword.c_str());
     px.String("TrfServerUserID", p.trfServerUserID, d.trfServerUserID);
+    OVTrfSetUserID(p.trfServerUserID.c_str());
     if (px.IsLoading()) px.Secret("TrfServerPassword", p.trfServerPassword);
+    OVTrfSetPassword(p.trfServerPassword.c_str());
 }
 
 }  // namespace qmv20

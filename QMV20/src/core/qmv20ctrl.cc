@@ -66,14 +66,12 @@ std::int32_t CQMV20Ctrl::RaiseMapError() {
     return result;
 }
 
-// Members whose behaviour this control does not offer fail as an engine failure without a
-// message: message id -1, empty text.
-void CQMV20Ctrl::NotAvailable() {
-    ClearLastErr();
-    SetLastErr(kScMapError, -1, nullptr);
+// Members whose behaviour this version does not offer say so, in an error of their own, so
+// that a script does not take a silent failure for an answer.
+void CQMV20Ctrl::ThrowNotAvailable(const std::string& member) {
+    ThrowAutomationError(kScNotAvailable,
+                         "The member " + member + " is not available in this version of the control.");
 }
-
-void CQMV20Ctrl::ThrowNotAvailable() { ThrowCtrlError(kScMapError, static_cast<std::uint32_t>(-1)); }
 
 // ---- Core members ------------------------------------------------------------------------
 

@@ -47,20 +47,32 @@ void CQMV20Ctrl::DownloadOnMissingData() { StartMapDownload(OVMapGetResult()); }
 
 // ---- Data path, centre, home -----------------------------------------------------------------
 
+// The getter answers the engine's data path when the engine has one, else the stored path. The
+// stored path follows the engine's only while both hold the data set: a read never erases the
+// stored path, nor replaces one that does not hold the data set (which IsMapDirOK and painting
+// report) with one that does.
 std::string CQMV20Ctrl::GetMapDir() {
     char path[260] = {};
-    OVMapGetPath(path);
-    p_.mapDir = Text(path, sizeof path);
-    return p_.mapDir;
+    if (OVMapGetPath(path) == 0 || path[0] == '\0') return p_.mapDir;
+    std::string engine = Text(path, sizeof path);
+    if (OVMapCheckPath(p_.mapDir.c_str()) != 0 && OVMapCheckPath(engine.c_str()) != 0) p_.mapDir = engine;
+    return engine;
 }
 
 void CQMV20Ctrl::SetMapDir(const std::string& v) {
+    RefuseUnkeptText(v);
     if (OVMapGetServerUsed() != 0)
         OVMapCheckPath(v.c_str());
     else
         OVMapSetPath(v.c_str());
     p_.mapDir = v;
     SetModifiedFlag();
+}
+
+// A text that the property set could not keep is refused as an invalid value, before anything
+// changes.
+void CQMV20Ctrl::RefuseUnkeptText(const std::string& v) {
+    if (!PropertyBag::CanHoldText(v)) ThrowAutomationError(kScInvalidPropertyValue);
 }
 
 namespace {
@@ -77,24 +89,28 @@ void SetPairHalf(int id, int (*get)(int, char*, char*), int (*set)(int, const ch
 }  // namespace
 
 void CQMV20Ctrl::SetCenterX(const std::string& v) {
+    RefuseUnkeptText(v);
     SetPairHalf(mapId_, OVMapGetCenter, OVMapSetCenter, true, v);
     p_.centerX = v;
     SetModifiedFlag();
 }
 
 void CQMV20Ctrl::SetCenterY(const std::string& v) {
+    RefuseUnkeptText(v);
     SetPairHalf(mapId_, OVMapGetCenter, OVMapSetCenter, false, v);
     p_.centerY = v;
     SetModifiedFlag();
 }
 
 void CQMV20Ctrl::SetHomeX(const std::string& v) {
+    RefuseUnkeptText(v);
     SetPairHalf(mapId_, OVMapGetHome, OVMapSetHome, true, v);
     p_.homeX = v;
     SetModifiedFlag();
 }
 
 void CQMV20Ctrl::SetHomeY(const std::string& v) {
+    RefuseUnkeptText(v);
     SetPairHalf(mapId_, OVMapGetHome, OVMapSetHome, false, v);
     p_.homeY = v;
     SetModifiedFlag();
@@ -274,9 +290,20 @@ bool CQMV20Ctrl::SetHomePosition(const std::string& x, const std::string& y) {
     return r != 0;
 }
 
+// A jump the engine refuses (a centre outside the area, a scale or direction out of range, no
+// map) or cannot draw is recorded and answered FALSE, and the stored view stays; missing map
+// data starts a download and the view is taken.
 bool CQMV20Ctrl::JumpMap(const std::string& x, const std::string& y, std::int32_t scale,
                          std::int32_t dir) {
-    if (OVMapJump(mapId_, x.c_str(), y.c_str(), scale, dir) == 0) DownloadOnMissingData();
+    if (OVMapJump(mapId_, x.c_str(), y.c_str(), scale, dir) == 0) {
+        const std::int32_t result = OVMapGetResult();
+        if (result != kResultMapDataMissing) {
+            ClearLastErr();
+            SetLastErr(kScMapError, ResultToStringID(result), nullptr);
+            return false;
+        }
+        StartMapDownload(result);
+    }
     p_.centerX = x;
     p_.centerY = y;
     p_.mapScale = scale;

@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "https_test_server.h"
+#include "message_windows.h"
 #include "ovmapctrl/map.h"
+#include "ovtrfsrvr/ovtrfsrvr.h"
 #include "platform/dc.h"
 #include "platform/fontobj.h"
 #include "platform/modal.h"
@@ -399,6 +402,37 @@ TEST_F(QMV20Test, BagRoundTripKeepsValuesAndPicturesButNoPasswords) {
     EXPECT_EQ(again->UserPictures().size(), 3u);
 }
 
+TEST_F(QMV20Test, LoadingHandsTheTrafficAccountAndProxyToTheTrafficClient) {
+    ovtest::HttpsTestServer server;
+    ASSERT_TRUE(server.Start(ovtest::Routes({ovtest::Route(
+        "/trf", R"({"headers": [["GetVicsTime-Status", "0"]], "body": "14:35"})")})));
+    ovtest::HttpsTestServer proxy;
+    ovtest::HttpsServerOptions po;
+    po.proxy = true;
+    ASSERT_TRUE(proxy.Start("{}", po));
+
+    PropertyBag in;
+    in.Set("TrfProxyNameUsed", true);
+    in.Set("TrfProxyName", "127.0.0.1:" + std::to_string(proxy.port()));
+    in.Set("TrfServerUserID", std::string("traffic"));
+    in.Set("TrfServerPassword", std::string("tpw"));  // as an older set holds it
+    Place();
+    ASSERT_EQ(c.LoadBag(in), S_OK);
+
+    ASSERT_EQ(OVTrfSrvrSetURL((server.BaseUrl() + "/trf").c_str()), 1);
+    plat::HWND w = srvrtest::MakeMessageWindow("QMV20TrafficTestWindow");
+    ASSERT_EQ(OVTrfSrvrTimeDownload(w, 0x1404), 1);
+    auto msgs = srvrtest::WaitMessages(w, 0x1404, 1, 20000);
+    plat::DestroyWindow(w);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].result, 0u);
+    // Through the proxy, with the account ("traffic:tpw").
+    EXPECT_EQ(proxy.Requests().size(), 1u);
+    auto log = server.Requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].HasHeaderLine("Authorization: Basic dHJhZmZpYzp0cHc="));
+}
+
 TEST_F(QMV20Test, ToolboxPointKeyIsCaseSensitive) {
     PropertyBag in;
     in.Set("ToolboxPoint", 4);
@@ -632,28 +666,43 @@ TEST_F(QMV20Test, TypeLibraryHasTheEnumerations) {
     EXPECT_EQ(lib.FindByName("PTCUR")->values[1].name, Sjis("Iビーム"));
 }
 
-TEST_F(QMV20Test, MembersNotOfferedFailWithTheMapError) {
+TEST_F(QMV20Test, MembersNotOfferedSaySoInAnErrorOfTheirOwn) {
     CQMV20Ctrl* ctrl = Place();
     ASSERT_EQ(c.InitNew(), S_OK);
-    std::string text;
-    EXPECT_EQ(ctrl->GetLastErr(&text), 0);
-    Variant r = c.Call("AddLayer", {Variant::I4(1), Variant::Bool(true), Variant::Text("x"),
-                                    Variant::I4(0)});
-    EXPECT_EQ(r.vt(), VT_BOOL);
-    EXPECT_EQ(r.boolVal(), 0);
-    EXPECT_EQ(ctrl->LastErr().scode, static_cast<SCODE>(0x800A2712));
-    Variant out = Variant::Text("old");
-    Variant id = c.Call("GetLastErrVbs", {Variant::RefVariant(&out)});
-    EXPECT_EQ(id.i4(), -1);
-    EXPECT_EQ(out.vt(), VT_BSTR);
-    EXPECT_EQ(*out.bstr().ToCp932(), "");
-    EXPECT_EQ(c.Call("GetLayerCount").i4(), -1);
-    // A setter not offered raises the map error.
+    auto expectNotAvailable = [&](const char* member, auto&& call) {
+        SCOPED_TRACE(member);
+        try {
+            call();
+            ADD_FAILURE() << "no exception";
+        } catch (const AutomationError& e) {
+            EXPECT_EQ(e.scode(), static_cast<SCODE>(0x800A01B6));
+            EXPECT_EQ(e.description(),
+                      std::string("The member ") + member + " is not available in this version of the control.");
+        }
+    };
+    expectNotAvailable("AddLayer", [&] {
+        c.Call("AddLayer", {Variant::I4(1), Variant::Bool(true), Variant::Text("x"), Variant::I4(0)});
+    });
+    expectNotAvailable("GetLayerCount", [&] { c.Call("GetLayerCount"); });
+    Bstr text;
+    std::int32_t pin = 0;
+    VARIANT_BOOL visible = 0;
+    expectNotAvailable("GetLayer", [&] {
+        c.Call("GetLayer", {Variant::I4(1), Variant::RefBool(&visible), Variant::RefStr(&text), Variant::RefI4(&pin)});
+    });
+    expectNotAvailable("QMSBar", [&] { c.Get("QMSBar"); });
+    // A setter not offered yet says so too.
+    expectNotAvailable("MacroMapEnabled", [&] { c.Put("MacroMapEnabled", Variant::Bool(false)); });
+    EXPECT_EQ(c.Get("MacroMapEnabled").boolVal(), -1);
+    // Nothing is recorded as a map error.
+    std::string last;
+    EXPECT_EQ(ctrl->GetLastErr(&last), 0);
+    // A wrong argument count is still a wrong argument count.
     try {
-        c.Put("MacroMapEnabled", Variant::Bool(false));
+        c.Call("GetLayerCount", {Variant::I4(1)});
         ADD_FAILURE() << "no exception";
     } catch (const AutomationError& e) {
-        EXPECT_EQ(e.scode(), static_cast<SCODE>(0x800A2712));
+        EXPECT_EQ(e.scode(), DISP_E_BADPARAMCOUNT);
     }
     // CtrlPtr is read only.
     try {

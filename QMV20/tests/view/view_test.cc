@@ -391,40 +391,174 @@ TEST_F(QMV20ViewTest, CentreAndHomeTextsAreKeptAsGiven) {
 }
 
 TEST_F(QMV20ViewTest, DataPathAndItsCheck) {
-    CQMV20Ctrl* ctrl = ShowTokyo();
+    ShowTokyo();
     EXPECT_EQ(Str(c.Get("MapDir")), "Q:");
     EXPECT_EQ(c.Call("IsMapDirOK").boolVal(), -1);
     c.Put("MapDir", Variant::Text("C:\\NOWHERE"));
-    EXPECT_EQ(ctrl->props().mapDir, "C:\\NOWHERE");
     EXPECT_EQ(c.Call("IsMapDirOK").boolVal(), 0);
-    // The getter answers the engine's path, which the refused one did not replace.
+    // The getter answers the engine's path, which the refused one did not replace; reading it
+    // changes neither the check nor the path the control keeps.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Str(c.Get("MapDir")), "Q:");
+        EXPECT_EQ(c.Call("IsMapDirOK").boolVal(), 0);
+    }
+    PropertyBag saved;
+    ASSERT_EQ(c.SaveBag(&saved), S_OK);
+    EXPECT_EQ(std::get<std::string>(*saved.Find("MapDir")), "C:\\NOWHERE");
+    // A path that holds the data set again is taken and read as it is.
+    c.Put("MapDir", Variant::Text("Q:"));
     EXPECT_EQ(Str(c.Get("MapDir")), "Q:");
     EXPECT_EQ(c.Call("IsMapDirOK").boolVal(), -1);
 }
 
-// ---- Navigation and conversions --------------------------------------------------------------
+TEST_F(QMV20ViewTest, ReadingTheDataPathNeverErasesIt) {
+    // No data set anywhere, so the engine has no path of its own: the stored path is read back
+    // and saved as it was.
+    UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "empty").string() + ":cdrom");
+    PropertyBag bag;
+    ASSERT_TRUE(bag.Set("MapDir", std::string("C:\\SOMEWHERE")));
+    Place(&bag);
+    EXPECT_EQ(Str(c.Get("MapDir")), "C:\\SOMEWHERE");
+    EXPECT_EQ(c.Call("IsMapDirOK").boolVal(), 0);
+    ASSERT_EQ(c.Show(400, 300), S_OK);
+    EXPECT_EQ(Str(c.Get("MapDir")), "C:\\SOMEWHERE");
+    EXPECT_EQ(c.Call("IsMapDirOK").boolVal(), 0);
+    PropertyBag saved;
+    ASSERT_EQ(c.SaveBag(&saved), S_OK);
+    ASSERT_NE(saved.Find("MapDir"), nullptr);
+    EXPECT_EQ(std::get<std::string>(*saved.Find("MapDir")), "C:\\SOMEWHERE");
+}
 
-TEST_F(QMV20ViewTest, JumpMapStoresItsArgumentsWhateverTheEngineDoes) {
-    CQMV20Ctrl* ctrl = ShowTokyo();
+TEST_F(QMV20ViewTest, TextsThePropertySetCannotKeepAreRefused) {
+    ShowTokyo();
+    const std::string tooLong(PropertyBag::kMaxString + 1, 'E');
+    Bstr withNul = Bstr::FromText(std::string("E139.4600\0junk", 14));
+    ASSERT_EQ(withNul.view().size(), 14u);
+    for (const char* name : {"MapDir", "CenterX", "CenterY", "HomeX", "HomeY"}) {
+        SCOPED_TRACE(name);
+        const std::string before = Str(c.Get(name));
+        c.ClearEvents();
+        for (const Variant& value : {Variant::Text(tooLong), Variant::Str(withNul)}) {
+            try {
+                c.Put(name, value);
+                ADD_FAILURE() << "no exception";
+            } catch (const AutomationError& e) {
+                EXPECT_EQ(e.scode(), static_cast<SCODE>(0x800A017C));
+                EXPECT_EQ(e.description(), "Invalid property value");
+            }
+            EXPECT_EQ(Str(c.Get(name)), before);
+        }
+    }
     char x[16] = {}, y[16] = {};
-    Variant r = c.Call("JumpMap", {Variant::Text("E150.0000"), Variant::Text("N50.0000"),
-                                   Variant::I4(12), Variant::I4(0)});
-    EXPECT_EQ(r.boolVal(), -1);
-    EXPECT_EQ(Str(c.Get("CenterX")), "E150.0000");
-    EXPECT_EQ(Str(c.Get("CenterY")), "N50.0000");
-    EXPECT_EQ(c.Get("MapScale").i4(), 12);
     ASSERT_TRUE(OVMapGetCenter(id, x, y));
     EXPECT_STREQ(x, "E139.460000");
-    EXPECT_EQ(OVMapGetScale(id), 11);
+    // Everything the control holds can be saved.
+    PropertyBag saved;
+    EXPECT_EQ(c.SaveBag(&saved), S_OK);
+}
 
-    r = c.Call("JumpMap", {Variant::Text("E139.4602"), Variant::Text("N35.4050"), Variant::I4(12),
-                           Variant::I4(2)});
+// ---- Navigation and conversions --------------------------------------------------------------
+
+TEST_F(QMV20ViewTest, JumpMapTakesOnlyAViewTheEngineTakes) {
+    CQMV20Ctrl* ctrl = ShowTokyo();
+    char x[16] = {}, y[16] = {};
+    const std::string centreX = Str(c.Get("CenterX")), centreY = Str(c.Get("CenterY"));
+    // Refused by the engine: outside the area, a scale step or a direction out of range. Each
+    // answers FALSE with the engine's message, and neither the engine nor the control moves.
+    struct Case {
+        const char* x;
+        const char* y;
+        std::int32_t scale, dir;
+        std::int32_t messageId;
+    } refused[] = {
+        {"E150.0000", "N50.0000", 12, 0, 2033},
+        {"E139.4602", "N35.4050", 17, 0, 20003},
+        {"E139.4602", "N35.4050", -1, 0, 20003},
+        {"E139.4602", "N35.4050", 12, 8, 20004},
+    };
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.messageId);
+        Variant r = c.Call("JumpMap", {Variant::Text(k.x), Variant::Text(k.y), Variant::I4(k.scale),
+                                       Variant::I4(k.dir)});
+        EXPECT_EQ(r.boolVal(), 0);
+        EXPECT_EQ(Str(c.Get("CenterX")), centreX);
+        EXPECT_EQ(Str(c.Get("CenterY")), centreY);
+        EXPECT_EQ(c.Get("MapScale").i4(), 11);
+        std::string text;
+        EXPECT_EQ(ctrl->GetLastErr(&text), k.messageId);
+        EXPECT_EQ(text, qmv20::MessageText(k.messageId));
+        EXPECT_EQ(ctrl->LastErr().scode, static_cast<SCODE>(0x800A2712));
+        ASSERT_TRUE(OVMapGetCenter(id, x, y));
+        EXPECT_STREQ(x, "E139.460000");
+        EXPECT_EQ(OVMapGetScale(id), 11);
+    }
+    // The refused values are not what the control saves.
+    PropertyBag saved;
+    ASSERT_EQ(c.SaveBag(&saved), S_OK);
+    EXPECT_EQ(std::get<std::string>(*saved.Find("CenterX")), centreX);
+    EXPECT_EQ(std::get<std::int32_t>(*saved.Find("MapScale")), 11);
+
+    Variant r = c.Call("JumpMap", {Variant::Text("E139.4602"), Variant::Text("N35.4050"), Variant::I4(12),
+                                   Variant::I4(2)});
     EXPECT_EQ(r.boolVal(), -1);
+    EXPECT_EQ(Str(c.Get("CenterX")), "E139.4602");
+    EXPECT_EQ(Str(c.Get("CenterY")), "N35.4050");
+    EXPECT_EQ(c.Get("MapScale").i4(), 12);
     ASSERT_TRUE(OVMapGetCenter(id, x, y));
     EXPECT_STREQ(x, "E139.460200");
     EXPECT_EQ(OVMapGetDir(id), 2);
     EXPECT_EQ(ctrl->mapScaleEx_, OVMapGetScaleEx(id));
     EXPECT_TRUE(c.EventsNamed("OnChangeScaleComplete").empty());
+}
+
+TEST_F(QMV20ViewTest, ScriptsCallMembersWithNamedArguments) {
+    ShowTokyo();
+    IDispatch* d = c.Dispatch();
+    auto ids = [&](std::vector<std::u16string> names) {
+        std::vector<const char16_t*> p;
+        for (const auto& n : names) p.push_back(n.c_str());
+        std::vector<DISPID> out(names.size());
+        EXPECT_EQ(d->GetIDsOfNames(IID_NULL, p.data(), static_cast<std::uint32_t>(p.size()), LOCALE_USER_DEFAULT,
+                                   out.data()),
+                  S_OK);
+        return out;
+    };
+    // WinToBearing(nWinX, nWinY, sBearingX, sBearingY) by position, then with the first
+    // argument by position and the others by name in another order, the outputs as a script
+    // passes them.
+    Variant wantX, wantY;
+    ASSERT_EQ(c.Call("WinToBearing", {Variant::I4(100), Variant::I4(50), Variant::RefVariant(&wantX),
+                                      Variant::RefVariant(&wantY)})
+                  .boolVal(),
+              -1);
+    ASSERT_NE(*wantX.bstr().ToCp932(), *wantY.bstr().ToCp932());
+    std::vector<DISPID> id = ids({u"WinToBearing", u"sBearingY", u"nWinY", u"sBearingX"});
+    Variant outX, outY;
+    std::vector<Variant> args = {Variant::RefVariant(&outY), Variant::I4(50), Variant::RefVariant(&outX),
+                                 Variant::I4(100)};
+    DISPID named[] = {id[1], id[2], id[3]};
+    DispParams p{args.data(), named, 4, 3};
+    Variant result;
+    ExcepInfo e;
+    ASSERT_EQ(d->Invoke(id[0], IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p, &result, &e, nullptr), S_OK);
+    EXPECT_EQ(result.boolVal(), -1);
+    EXPECT_EQ(*outX.bstr().ToCp932(), *wantX.bstr().ToCp932());
+    EXPECT_EQ(*outY.bstr().ToCp932(), *wantY.bstr().ToCp932());
+
+    // A name given twice, a position left out, a name of no parameter.
+    std::uint32_t argErr = 99;
+    DISPID twice[] = {id[1], id[1], id[3]};
+    p = DispParams{args.data(), twice, 4, 3};
+    EXPECT_EQ(d->Invoke(id[0], IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p, &result, &e, &argErr),
+              DISP_E_PARAMNOTFOUND);
+    EXPECT_EQ(argErr, 1u);
+    p = DispParams{args.data(), named, 3, 3};
+    EXPECT_EQ(d->Invoke(id[0], IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p, &result, &e, nullptr),
+              DISP_E_PARAMNOTOPTIONAL);
+    DISPID beyond[] = {id[1], 4, id[3]};
+    p = DispParams{args.data(), beyond, 4, 3};
+    EXPECT_EQ(d->Invoke(id[0], IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p, &result, &e, nullptr),
+              DISP_E_PARAMNOTFOUND);
 }
 
 TEST_F(QMV20ViewTest, ViewRectAndConversions) {
@@ -666,6 +800,20 @@ TEST_F(QMV20ViewTest, ContainerProgramDrawsTheMapSetByName) {
     EXPECT_LE(Colours(empty), 3u);
     EXPECT_GT(Differing(map10, empty), pixels / 10);
     EXPECT_GT(Differing(map11, empty), pixels / 10);
+
+    // A member with out-parameters: they come back after the result.
+    UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "data").string() + ":cdrom");
+    ProgramRun r = RunContainer("--size 400x300 --show --set MapDir=Q: --set CenterX=" + std::string(kLon) +
+                                " --set CenterY=" + kLat + " --set MapScale=11 --call BearingToWin=" + kLon + "," +
+                                kLat);
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::size_t at = r.output.find("BearingToWin -> True\n  nWinX = ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    int wx = -1, wy = -1;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "BearingToWin -> True\n  nWinX = %d\n  nWinY = %d", &wx, &wy), 2)
+        << r.output;
+    EXPECT_NEAR(wx, 200, 1);
+    EXPECT_NEAR(wy, 150, 1);
 
     auto unreg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllUnregisterServer"));
     EXPECT_EQ(unreg(), S_OK);

@@ -31,5 +31,8 @@ OVMAP_API int OVMapSetPassword(const char* password);
 // The account of the traffic server's Basic authentication: the traffic client's result.
 OVMAP_API int OVTrfSetUserID(const char* userId);
 OVMAP_API int OVTrfSetPassword(const char* password);
+// The traffic client's proxy switch and proxy name: the traffic client's result.
+OVMAP_API int OVTrfSetProxyNameUsed(int used);
+OVMAP_API int OVTrfSetProxyName(const char* name);
 
 }

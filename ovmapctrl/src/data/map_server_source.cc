@@ -109,7 +109,9 @@ OVMAP_EXPORT int OVMapCheckVersion() { return OVMapSrvrCheckVersion(); }
 OVMAP_EXPORT int OVMapSetUserID(const char* userId) { return OVMapSrvrSetUserID(userId); }
 OVMAP_EXPORT int OVMapSetPassword(const char* password) { return OVMapSrvrSetPassword(password); }
 
-// The traffic server's account goes to the traffic client as it is.
+// The traffic server's account and proxy go to the traffic client as they are.
 
 OVMAP_EXPORT int OVTrfSetUserID(const char* userId) { return OVTrfSrvrSetUserID(userId); }
 OVMAP_EXPORT int OVTrfSetPassword(const char* password) { return OVTrfSrvrSetPassword(password); }
+OVMAP_EXPORT int OVTrfSetProxyNameUsed(int used) { return OVTrfSrvrSetProxyNameUsed(used); }
+OVMAP_EXPORT int OVTrfSetProxyName(const char* name) { return OVTrfSrvrSetProxyName(name); }

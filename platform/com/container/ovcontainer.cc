@@ -9,7 +9,10 @@
 //   --show                create the window now (the first action that needs it does so)
 //   --set NAME=VALUE      set a property; VALUE is a decimal integer, true, false or a text
 //   --get NAME            print a property
-//   --call NAME[=A,B,..]  call a method with arguments as for --set; print its result
+//   --call NAME[=A,B,..]  call a method with arguments as for --set; print its result, then
+//                         each out-parameter ("  NAME = VALUE"); out-parameters are passed by
+//                         reference, starting from the value given or empty, and may be left
+//                         out at the end
 //   --click X,Y  --rclick X,Y  --dblclick X,Y  --move X,Y   mouse input in the window
 //   --pump MS             dispatch messages for MS milliseconds
 //   --png FILE            save the control's window as PNG
@@ -19,6 +22,7 @@
 // Events are printed as they arrive ("event Name(args)"), and so are message boxes and dialogs
 // ("modal box "text" -> answer", "modal dialog ID "title" -> answer"). Texts on the command line and in the
 // output are UTF-8; the control sees CP932. Exit status 0, or 1 after the first failure.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +30,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/modal.h"
@@ -181,6 +186,30 @@ int main(int argc, char** argv) {
                 }
                 auto id = c.Driver().IdOfName(name);
                 if (!id) return Fail("no member " + name);
+                // The parameters the member declares by reference get a variant of their own,
+                // passed by reference, whose value is printed after the call.
+                const TypeInfo* info = nullptr;
+                const MemberInfo* member = nullptr;
+                if (SUCCEEDED(c.Dispatch()->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) && info)
+                    member = info->FindMember(*id);
+                const std::size_t declared = member ? member->params.size() : 0;
+                std::vector<Variant> outs;
+                outs.reserve(std::max(declared, args.size()));
+                std::vector<std::pair<std::string, Variant*>> outputs;
+                for (std::size_t k = 0; k < std::max(declared, args.size()); ++k) {
+                    const bool byRef = k < declared && (member->params[k].type & VT_BYREF) != 0;
+                    if (!byRef) {
+                        if (k >= args.size()) break;  // a missing value: the member counts them
+                        continue;
+                    }
+                    outs.push_back(k < args.size() ? args[k] : Variant());
+                    Variant ref = Variant::RefVariant(&outs.back());
+                    if (k < args.size())
+                        args[k] = std::move(ref);
+                    else
+                        args.push_back(std::move(ref));
+                    outputs.emplace_back(member->params[k].name, &outs.back());
+                }
                 std::vector<Variant> reversed(args.rbegin(), args.rend());
                 DispParams p{reversed.empty() ? nullptr : reversed.data(), nullptr,
                              static_cast<std::uint32_t>(reversed.size()), 0};
@@ -193,6 +222,8 @@ int main(int argc, char** argv) {
                 if (FAILED(r)) return Fail("call failed: " + Hex(r));
                 printEvents();  // what happened during the call comes first
                 std::printf("%s -> %s\n", name.c_str(), Show(result).c_str());
+                for (const auto& [param, value] : outputs)
+                    std::printf("  %s = %s\n", param.c_str(), Show(*value).c_str());
             } else if (opt == "--click" || opt == "--rclick" || opt == "--dblclick" || opt == "--move") {
                 int x = 0, y = 0;
                 if (!ParsePoint(arg(), x, y)) return Fail("bad point");

@@ -170,8 +170,13 @@ HRESULT Control::Load(const PropertyBag& bag) {
 HRESULT Control::Save(PropertyBag* bag, bool clearDirty) {
     if (!bag) return E_POINTER;
     try {
-        PropExchange px(*bag, PropExchange::Mode::Save);
+        // Written into a copy: a save that cannot write every value leaves the container's bag
+        // as it was, and the control still modified.
+        PropertyBag copy = *bag;
+        PropExchange px(copy, PropExchange::Mode::Save);
         DoPropExchange(px);
+        if (!px.AllSaved()) return E_FAIL;
+        *bag = std::move(copy);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {

@@ -2,6 +2,7 @@
 #include "platform/dispatch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -217,6 +218,46 @@ const Member* DispatchTable::FindName(std::u16string_view name) const {
     return nullptr;
 }
 
+// ---- Named arguments ----------------------------------------------------------------------
+
+namespace {
+
+// Puts the arguments of a call with named arguments in their natural order: args[0 ..
+// namedCount-1] are named by namedArgs (their positions, as GetIDsOfNames gives them), the
+// others are the leading positions in reverse order. order[i] is the index in args of position
+// i. A name that is no position of the member, or one given twice or for a position already
+// given, is DISP_E_PARAMNOTFOUND; a position left without a value is DISP_E_PARAMNOTOPTIONAL.
+HRESULT OrderNamedArgs(const DispParams& p, std::size_t paramCount, std::vector<std::uint32_t>* order) {
+    const std::uint32_t positional = p.argCount - p.namedCount;
+    if (p.argCount > paramCount) return DISP_E_BADPARAMCOUNT;
+    constexpr std::uint32_t kUnset = UINT32_MAX;
+    order->assign(paramCount, kUnset);
+    for (std::uint32_t i = 0; i < positional; ++i) (*order)[i] = p.argCount - 1 - i;
+    for (std::uint32_t k = 0; k < p.namedCount; ++k) {
+        const DISPID pos = p.namedArgs[k];
+        if (pos < 0 || static_cast<std::size_t>(pos) >= paramCount || (*order)[pos] != kUnset)
+            return DISP_E_PARAMNOTFOUND;
+        (*order)[pos] = k;
+    }
+    for (std::uint32_t v : *order)
+        if (v == kUnset) return DISP_E_PARAMNOTOPTIONAL;
+    return S_OK;
+}
+
+// The index in args of the first named argument that names no free position, for argErr.
+std::uint32_t BadNamedArg(const DispParams& p, std::size_t paramCount) {
+    std::vector<bool> taken(paramCount, false);
+    for (std::uint32_t i = 0; i < p.argCount - p.namedCount && i < paramCount; ++i) taken[i] = true;
+    for (std::uint32_t k = 0; k < p.namedCount; ++k) {
+        const DISPID pos = p.namedArgs[k];
+        if (pos < 0 || static_cast<std::size_t>(pos) >= paramCount || taken[pos]) return k;
+        taken[pos] = true;
+    }
+    return 0;
+}
+
+}  // namespace
+
 // ---- DispatchObject -----------------------------------------------------------------------
 
 HRESULT DispatchObject::QueryInterface(const IID& iid, void** object) {
@@ -288,6 +329,7 @@ HRESULT DispatchObject::Invoke(DISPID id, const IID& iid, LCID, std::uint16_t fl
 
     detail::Thunk thunk = nullptr;
     SCODE missing = S_OK;
+    std::vector<std::uint32_t> order;
     bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
     if (put) {
         if (m->method) return DISP_E_MEMBERNOTFOUND;
@@ -295,7 +337,13 @@ HRESULT DispatchObject::Invoke(DISPID id, const IID& iid, LCID, std::uint16_t fl
         thunk = m->put;
         if (!thunk) missing = CTL_E_SETNOTSUPPORTED;
     } else if (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) {
-        if (p.namedCount != 0) return DISP_E_NONAMEDARGS;
+        if (p.namedCount != 0) {
+            const HRESULT hr = OrderNamedArgs(p, m->params.size(), &order);
+            if (FAILED(hr)) {
+                if (argErr && hr == DISP_E_PARAMNOTFOUND) *argErr = BadNamedArg(p, m->params.size());
+                return hr;
+            }
+        }
         if (m->method) {
             thunk = m->method;
         } else {
@@ -310,7 +358,7 @@ HRESULT DispatchObject::Invoke(DISPID id, const IID& iid, LCID, std::uint16_t fl
         if (missing != S_OK) ThrowAutomationError(missing);
         // A put's value is args[0]; with the indices after it, the natural order of all the
         // arguments is simply args reversed.
-        detail::CallArgs args(p);
+        detail::CallArgs args(p, order.empty() ? nullptr : &order);
         Variant local;
         HRESULT hr = thunk(this, args, result ? result : &local, argErr);
         return hr;

@@ -173,9 +173,7 @@ bool ReadInt(std::string_view& s, T& out, T lo, T hi) {
     return true;
 }
 
-bool ValidString(const std::string& s) {
-    return s.size() <= PropertyBag::kMaxString && s.find('\0') == std::string::npos;
-}
+bool ValidString(const std::string& s) { return PropertyBag::CanHoldText(s); }
 
 bool ValidFont(const FontDesc& f) {
     return ValidString(f.face) && f.sizeCy >= 0 && f.sizeCy <= kMaxFontSizeCy && f.weight >= 0 &&
@@ -261,6 +259,10 @@ bool ParseLine(std::string_view line, PropEntry& e) {
 }
 
 }  // namespace
+
+bool PropertyBag::CanHoldText(std::string_view text) {
+    return text.size() <= kMaxString && text.find('\0') == std::string_view::npos;
+}
 
 bool PropertyBag::ValidKey(std::string_view key) {
     if (key.empty() || key.size() > kMaxKey) return false;
@@ -425,7 +427,7 @@ std::optional<Variant> AsVariant(const PropValue* v) {
 }  // namespace
 
 bool PropExchange::Bool(std::string_view key, bool& value, bool def) {
-    if (!IsLoading()) return bag_.Set(key, value);
+    if (!IsLoading()) return Saved(bag_.Set(key, value));
     if (auto v = AsVariant(bag_.Find(key))) {
         if (auto b = v->ToBool()) {
             value = *b;
@@ -437,7 +439,7 @@ bool PropExchange::Bool(std::string_view key, bool& value, bool def) {
 }
 
 bool PropExchange::Long(std::string_view key, std::int32_t& value, std::int32_t def) {
-    if (!IsLoading()) return bag_.Set(key, value);
+    if (!IsLoading()) return Saved(bag_.Set(key, value));
     if (auto v = AsVariant(bag_.Find(key))) {
         if (auto n = v->ToI4()) {
             value = *n;
@@ -449,7 +451,7 @@ bool PropExchange::Long(std::string_view key, std::int32_t& value, std::int32_t 
 }
 
 bool PropExchange::String(std::string_view key, std::string& value, std::string_view def) {
-    if (!IsLoading()) return bag_.Set(key, value);
+    if (!IsLoading()) return Saved(bag_.Set(key, value));
     if (auto v = AsVariant(bag_.Find(key))) {
         if (auto s = v->ToText()) {
             value = std::move(*s);
@@ -461,7 +463,7 @@ bool PropExchange::String(std::string_view key, std::string& value, std::string_
 }
 
 bool PropExchange::Font(std::string_view key, FontDesc& value, const FontDesc& def) {
-    if (!IsLoading()) return bag_.Set(key, value);
+    if (!IsLoading()) return Saved(bag_.Set(key, value));
     if (const PropValue* v = bag_.Find(key)) {
         if (auto* f = std::get_if<FontDesc>(v)) {
             value = *f;
@@ -473,7 +475,7 @@ bool PropExchange::Font(std::string_view key, FontDesc& value, const FontDesc& d
 }
 
 bool PropExchange::Picture(std::string_view key, PictureData& value) {
-    if (!IsLoading()) return bag_.Set(key, value);
+    if (!IsLoading()) return Saved(bag_.Set(key, value));
     if (const PropValue* v = bag_.Find(key)) {
         if (auto* p = std::get_if<PictureData>(v)) {
             value = *p;
@@ -490,7 +492,7 @@ bool PropExchange::Secret(std::string_view key, std::string& value, SecretSave s
             bag_.Remove(key);
             return false;
         }
-        return bag_.Set(key, std::string());
+        return Saved(bag_.Set(key, std::string()));
     }
     return String(key, value, {});
 }

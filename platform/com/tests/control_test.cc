@@ -405,6 +405,30 @@ TEST_F(ControlTest, ReleasingAShownControlWithoutClosingIsSafe) {
 
 // The tool in a fresh process: creation by ProgID, properties, calls, mouse input, events, the
 // picture of the window and the saved bag.
+TEST_F(ControlTest, ASaveThatCannotWriteAValueFailsAndKeepsTheModifiedFlag) {
+    ASSERT_EQ(c.InitNew(), S_OK);
+    c.Put("Caption", Variant::Text("kept"));
+    PropertyBag bag;
+    ASSERT_EQ(c.SaveBag(&bag), S_OK);
+    EXPECT_FALSE(c.IsDirty());
+    const std::string before = bag.Serialize();
+
+    // Texts a bag cannot hold: longer than its limit, or with a NUL byte.
+    for (const std::string& caption : {std::string(PropertyBag::kMaxString + 1, 'c'), std::string("a\0b", 3)}) {
+        SCOPED_TRACE(caption.size());
+        c.Put("Caption", Variant::Str(Bstr::FromText(caption)));
+        EXPECT_TRUE(c.IsDirty());
+        EXPECT_EQ(c.SaveBag(&bag), E_FAIL);
+        EXPECT_TRUE(c.IsDirty());
+        EXPECT_EQ(bag.Serialize(), before);
+    }
+    // A value that fits saves again.
+    c.Put("Caption", Variant::Text("fits"));
+    ASSERT_EQ(c.SaveBag(&bag), S_OK);
+    EXPECT_FALSE(c.IsDirty());
+    EXPECT_EQ(std::get<std::string>(*bag.Find("Caption")), "fits");
+}
+
 TEST_F(ControlTest, TheContainerToolDrivesTheControl) {
     std::string bagIn = (dir / "in.txt").string();
     std::string bagOut = (dir / "out.txt").string();
@@ -415,7 +439,8 @@ TEST_F(ControlTest, TheContainerToolDrivesTheControl) {
     }
     std::string cmd = std::string(PLATCOM_CONTAINER_TOOL) + " " + kProgId + " --bag " + bagIn +
                       " --size 60x40 --get Count --set Count=10 --get Caption --call Fire=2 --click 3,4" +
-                      " --png " + png + " --save-bag " + bagOut + " --answer 7 --call ShowMessage=Sure? 2>&1";
+                      " --png " + png + " --save-bag " + bagOut + " --answer 7 --call ShowMessage=Sure?" +
+                      " --call GetInfo --call GetInfoVbs=x,,false 2>&1";
     FILE* f = ::popen(cmd.c_str(), "r");
     ASSERT_TRUE(f);
     std::string out;
@@ -430,6 +455,10 @@ TEST_F(ControlTest, TheContainerToolDrivesTheControl) {
     EXPECT_NE(out.find("event Painted(60, 40)\n"), std::string::npos) << out;
     EXPECT_NE(out.find("event Clicked(\"3\", \"4\")\nevent MouseDown(1, 0, 3, 4)\n"), std::string::npos) << out;
     EXPECT_NE(out.find("modal box \"Sure?\" -> 7\nShowMessage -> 7\n"), std::string::npos) << out;
+    // Out-parameters, left out or given, come back after the result.
+    const std::string info = "  sCaption = \"地図\"\n  nCount = 10\n  bEnabled = True\n";
+    EXPECT_NE(out.find("GetInfo -> True\n" + info), std::string::npos) << out;
+    EXPECT_NE(out.find("GetInfoVbs -> True\n" + info), std::string::npos) << out;
     std::ifstream saved(bagOut, std::ios::binary);
     std::stringstream ss;
     ss << saved.rdbuf();

@@ -1,3 +1,5 @@
+// Member tables and Invoke: names, properties, argument coercion, named arguments, outputs,
+// records, exceptions and the type information; the calling-side driver.
 #include "platform/dispatch.h"
 
 #include <gtest/gtest.h>
@@ -170,14 +172,62 @@ TEST_F(DispatchTest, ArgumentsAreCoercedOrRefused) {
     DispParams b{big.data(), nullptr, 3, 0};
     EXPECT_EQ(obj->Invoke(11, IID_NULL, 0, DISPATCH_METHOD, &b, &r, nullptr, &argErr), DISP_E_OVERFLOW);
     EXPECT_EQ(argErr, 2u);
-    // Unknown member, named arguments on a method.
+    // Unknown member.
     EXPECT_EQ(obj->Invoke(99, IID_NULL, 0, DISPATCH_METHOD, nullptr, &r, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
-    DISPID named = 0;
-    DispParams n{one.data(), &named, 1, 1};
-    EXPECT_EQ(obj->Invoke(10, IID_NULL, 0, DISPATCH_METHOD, &n, &r, nullptr, nullptr), DISP_E_NONAMEDARGS);
     // A put without the DISPID_PROPERTYPUT name.
     DispParams pu{one.data(), nullptr, 1, 0};
     EXPECT_EQ(obj->Invoke(2, IID_NULL, 0, DISPATCH_PROPERTYPUT, &pu, &r, nullptr, nullptr), DISP_E_PARAMNOTOPTIONAL);
+}
+
+TEST_F(DispatchTest, NamedArgumentsTakeThePositionsTheirNamesGive) {
+    // Add(a, b, c): the ids of the parameter names, as a script host asks for them.
+    const char16_t* names[] = {u"Add", u"C", u"b"};
+    DISPID ids[3] = {};
+    ASSERT_EQ(obj->GetIDsOfNames(IID_NULL, names, 3, 0, ids), S_OK);
+    EXPECT_EQ(ids[1], 2);
+    EXPECT_EQ(ids[2], 1);
+    Variant r;
+    // Named ones first (c = 30, b = 200), then the positional one (a = 1) in reverse order.
+    std::vector<Variant> args{Variant::R8(30), Variant::Text("200"), Variant::I2(1)};
+    DISPID named[] = {ids[1], ids[2]};
+    DispParams p{args.data(), named, 3, 2};
+    ASSERT_EQ(obj->Invoke(11, IID_NULL, 0, DISPATCH_METHOD, &p, &r, nullptr, nullptr), S_OK);
+    EXPECT_EQ(r.i4(), 231);
+    // Every argument by name.
+    std::vector<Variant> all{Variant::I4(5), Variant::I2(7), Variant::R8(1)};
+    DISPID allNamed[] = {1, 0, 2};
+    DispParams q{all.data(), allNamed, 3, 3};
+    ASSERT_EQ(obj->Invoke(11, IID_NULL, 0, DISPATCH_METHOD, &q, &r, nullptr, nullptr), S_OK);
+    EXPECT_EQ(r.i4(), 13);
+    // A conversion failure names the argument where the caller put it.
+    std::vector<Variant> bad{Variant::R8(30), Variant::Text("x"), Variant::I2(1)};
+    DispParams b{bad.data(), named, 3, 2};
+    std::uint32_t argErr = 99;
+    EXPECT_EQ(obj->Invoke(11, IID_NULL, 0, DISPATCH_METHOD, &b, &r, nullptr, &argErr), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(argErr, 1u);
+
+    struct Case {
+        std::vector<DISPID> named;
+        std::uint32_t count;
+        HRESULT hr;
+    } cases[] = {
+        {{2, 2}, 3, DISP_E_PARAMNOTFOUND},     // one name twice
+        {{0, 1}, 3, DISP_E_PARAMNOTFOUND},     // a name for a position given by position
+        {{2, 3}, 3, DISP_E_PARAMNOTFOUND},     // no such parameter
+        {{2, -1}, 3, DISP_E_PARAMNOTFOUND},    // no such parameter
+        {{2}, 2, DISP_E_PARAMNOTOPTIONAL},     // b left out
+        {{2, 1, 0}, 4, DISP_E_BADPARAMCOUNT},  // more arguments than parameters
+    };
+    std::vector<Variant> four{Variant::I4(1), Variant::I4(2), Variant::I4(3), Variant::I4(4)};
+    for (const auto& c : cases) {
+        DispParams d{four.data() + (4 - c.count), const_cast<DISPID*>(c.named.data()), c.count,
+                     static_cast<std::uint32_t>(c.named.size())};
+        EXPECT_EQ(obj->Invoke(11, IID_NULL, 0, DISPATCH_METHOD, &d, &r, nullptr, nullptr), c.hr) << c.count;
+    }
+    // A property without indices takes no arguments, named or not.
+    DISPID zero = 0;
+    DispParams g{four.data(), &zero, 1, 1};
+    EXPECT_EQ(obj->Invoke(2, IID_NULL, 0, DISPATCH_PROPERTYGET, &g, &r, nullptr, nullptr), DISP_E_BADPARAMCOUNT);
 }
 
 TEST_F(DispatchTest, ByReferenceOutputsAreWrittenBack) {

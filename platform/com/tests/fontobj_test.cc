@@ -1,3 +1,4 @@
+// Font objects and font holders: their properties, LOGFONT, change notices and exchange.
 #include "platform/fontobj.h"
 
 #include <gtest/gtest.h>

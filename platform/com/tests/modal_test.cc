@@ -1,3 +1,4 @@
+// Message boxes and dialogs through the modal hook and the modal script.
 #include "platform/modal.h"
 
 #include <gtest/gtest.h>

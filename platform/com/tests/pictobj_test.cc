@@ -1,3 +1,4 @@
+// Picture objects: reading bitmaps and icons, refusing what is no picture, and their exchange.
 #include "platform/pictobj.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The property bag's text form and the property exchange.
 #include "platform/propbag.h"
 
 #include <gtest/gtest.h>

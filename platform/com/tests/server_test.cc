@@ -1,3 +1,5 @@
+// In-process servers: registration, creation by ProgID in this and in a fresh process, and
+// unloading.
 #include "platform/server.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// Class ids, BSTRs and variants: conversions, booleans, by-reference values and record pointers.
 #include "platform/variant.h"
 
 #include <gtest/gtest.h>

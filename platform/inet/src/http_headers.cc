@@ -1,3 +1,5 @@
+// Reading HTTP response headers as they arrive: status lines, interim responses,
+// Content-Length and named headers.
 #include "http_headers.h"
 
 namespace inet {
@@ -78,7 +80,9 @@ int HttpFindContentLength(std::string_view block, std::uint32_t* value) {
     int found = 0;
     std::uint32_t first = 0;
     bool bad = false;
+    bool transferCoded = false;
     ForEachLine(block, [&](std::string_view line) {
+        if (HttpStartsWithNoCase(line, "transfer-encoding:")) transferCoded = true;
         if (!HttpStartsWithNoCase(line, "content-length:")) return true;
         std::string_view v = Trim(line.substr(15));
         std::uint64_t n = 0;
@@ -99,7 +103,8 @@ int HttpFindContentLength(std::string_view block, std::uint32_t* value) {
         found = 1;
         return !bad;
     });
-    if (bad) return -1;
+    // A body framed both by a transfer coding and by a length has no one length to trust.
+    if (bad || (found && transferCoded)) return -1;
     if (found) *value = first;
     return found;
 }

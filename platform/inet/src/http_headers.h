@@ -40,8 +40,8 @@ private:
     bool redirect_ = false;
 };
 
-// The Content-Length of a header block: 1 found, 0 absent, -1 not a number below 2^32 or two
-// different values.
+// The Content-Length of a header block: 1 found, 0 absent, -1 not a number below 2^32, two
+// different values, or a length beside a Transfer-Encoding (a body framed twice).
 int HttpFindContentLength(std::string_view block, std::uint32_t* value);
 
 // The value of the first header `name` (case-blind, without the colon), blanks trimmed; empty

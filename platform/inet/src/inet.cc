@@ -1,3 +1,5 @@
+// The HTTPS client in the shape of WinINet's synchronous calls, on libcurl's multi interface:
+// sessions, requests, redirects, time-outs, cancellation and the streamed body.
 #include "platform/inet.h"
 
 #include "http_headers.h"

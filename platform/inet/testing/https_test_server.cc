@@ -1,3 +1,5 @@
+// The loopback HTTPS server's fixture: certificates made by the openssl command line, the
+// server process, its configuration and its request log.
 #include "https_test_server.h"
 
 #include <fcntl.h>

@@ -134,6 +134,9 @@ def choose(config, path, query):
 class Handler(socketserver.StreamRequestHandler):
     def setup(self):
         self.request.settimeout(IDLE_SECONDS)
+        # A response goes out in more than one write (head, body); without this the second one
+        # waits for the client's delayed acknowledgement, and a benchmark would measure that.
+        self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         if self.server.tls is not None:
             self.request = self.server.tls.wrap_socket(self.request, server_side=True)
         super().setup()
@@ -198,6 +201,7 @@ class Handler(socketserver.StreamRequestHandler):
             self.wfile.write(b"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n")
             return
         upstream = socket.create_connection((host, int(port)), timeout=IDLE_SECONDS)
+        upstream.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.wfile.write(b"HTTP/1.1 200 Connection established\r\n\r\n")
         self.wfile.flush()
         conns = [self.request, upstream]

@@ -1,3 +1,5 @@
+// Reading response headers: status lines, interim responses, the header limit, Content-Length
+// and named headers.
 #include "http_headers.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +87,9 @@ TEST(HttpHeaders, ContentLength) {
         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\n", 1, 5},
         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\n", -1, 0},
         {"HTTP/1.1 200 OK\r\nX-Content-Length: 5\r\n\r\n", 0, 0},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n", -1, 0},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\ntransfer-encoding: gzip, chunked\r\n\r\n", -1, 0},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.block);

@@ -1,3 +1,5 @@
+// The HTTPS client against the loopback server: headers and body, lengths, time-outs,
+// cancellation, certificates, redirects and the named proxy.
 #include "platform/inet.h"
 
 #include <gtest/gtest.h>

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/inet.h"
 
@@ -127,6 +128,10 @@ std::size_t SrvrBase64Encode(const std::uint8_t* data, std::size_t length, char*
 // aliasFrom becomes "//" + aliasTo (nothing when aliasFrom is empty). False when the result
 // would exceed kSrvrUrlChars or is not an https URL.
 bool SrvrRewriteUrl(char* url, const std::string& aliasFrom, const std::string& aliasTo);
+
+// True when a request URL, rewritten as SrvrGetUrl rewrites it with this build's host alias,
+// fits kSrvrUrlChars.
+bool SrvrUrlFits(std::string_view url);
 
 // Fills memory with zeros in a way the compiler may not drop (for texts that held a secret).
 void SrvrWipe(void* p, std::size_t n);

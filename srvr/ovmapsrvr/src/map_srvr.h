@@ -110,6 +110,9 @@ int MapSrvrCheckVersion(MapSrvrState& s);
 // Queue and workers.
 int MapSrvrQueueMeshes(MapSrvrState& s, plat::HWND window, plat::UINT message, const MeshRange* range,
                        MapDataKind kind, int wake);
+// Writes the request URL of a block into out (size bytes): false when it does not fit.
+bool MapSrvrWriteDataUrl(const std::string& dataUrl, MapDataKind kind, MeshCode code, std::int32_t sub,
+                         char* out, std::size_t size);
 void MapSrvrStartWorkers(MapSrvrState& s);
 void MapSrvrStopWorkers(MapSrvrState& s);
 void MapSrvrWorkerRun(MapSrvrState& s, MapSrvrWorker& w);

@@ -10,6 +10,8 @@
 
 namespace {
 
+// The largest version file, read or written: an answer larger than this is never stored, so
+// that the file kept is always one that the check can read back.
 constexpr std::size_t kVersionFileMax = 1 << 20;
 
 // Stores a copy of the data in a new slot under the key; -1 when the block cannot be had.
@@ -178,7 +180,7 @@ int MapSrvrCheckVersion(MapSrvrState& s) {
     if (ReadWhole(path, kVersionFileMax, &stored)) {
         return FirstLine(stored.data(), stored.size()) == FirstLine(r.response.get(), r.length) ? 1 : 0;
     }
-    if (plat::GetFileAttributes(path) == plat::INVALID_FILE_ATTRIBUTES) {
+    if (r.length <= kVersionFileMax && plat::GetFileAttributes(path) == plat::INVALID_FILE_ATTRIBUTES) {
         plat::WriteFileAtomic(path, std::span<const std::uint8_t>(r.response.get(), r.length));
     }
     return 1;

@@ -25,6 +25,15 @@ void SetUrls(MapSrvrState& s, const std::string& base) {
     s.dataUrl = base + "?RCM=40";
 }
 
+// True when every request made from the base fits a request URL: the version request, and the
+// block request with the widest kind, code and sub-number.
+bool RequestsFit(const std::string& base) {
+    char longest[1024];
+    return base.size() < sizeof longest / 2 && SrvrUrlFits(base + "?RCM=41") &&
+           MapSrvrWriteDataUrl(base + "?RCM=40", 0xFFFFFFFFu, 0xFFFFFFFFu, -33, longest, sizeof longest) &&
+           SrvrUrlFits(longest);
+}
+
 // Reads the server address from the registry: the client then counts as configured by it.
 void ReadRegistry(MapSrvrState& s) {
     plat::HKEY key = nullptr;
@@ -164,6 +173,8 @@ OVMAPSRVR_API int OVMapSrvrSetURL(const char* url) {
     MapSrvrState* s = State();
     if (s == nullptr || url == nullptr) return 0;
     if (strnlen(url, kMapSrvrBaseUrlChars + 1) > kMapSrvrBaseUrlChars) return 0;
+    // A base whose requests could not be sent is refused, and the one in use stays.
+    if (!RequestsFit(url)) return 0;
     std::lock_guard lock(s->client.mutex);
     if (s->registryConfigured) return 0;
     SetUrls(*s, url);

@@ -48,6 +48,13 @@ bool MapSrvrMeshCode(std::int32_t column, std::int32_t row, MapDataKind kind, Me
     return MeshCodeFromPosition(&pos, kind, code, sub) != 0;
 }
 
+bool MapSrvrWriteDataUrl(const std::string& dataUrl, MapDataKind kind, MeshCode code, std::int32_t sub,
+                         char* out, std::size_t size) {
+    const int written =
+        std::snprintf(out, size, "%s&type=%08x&code=%08x&num=%02d", dataUrl.c_str(), kind, code, sub);
+    return written >= 0 && static_cast<std::size_t>(written) < size;
+}
+
 int MapSrvrQueueMeshes(MapSrvrState& s, plat::HWND window, plat::UINT message, const MeshRange* range,
                        MapDataKind kind, int wake) {
     {
@@ -98,13 +105,12 @@ void MapSrvrWorkerRun(MapSrvrState& s, MapSrvrWorker& w) {
             MapSrvrNotify(s, w, kSrvrNetworkFailure);
             continue;
         }
-        int written;
+        bool written;
         {
             std::lock_guard lock(s.client.mutex);
-            written = std::snprintf(r.url, sizeof r.url, "%s&type=%08x&code=%08x&num=%02d", s.dataUrl.c_str(),
-                                    w.job.kind, w.job.code, w.job.sub);
+            written = MapSrvrWriteDataUrl(s.dataUrl, w.job.kind, w.job.code, w.job.sub, r.url, sizeof r.url);
         }
-        if (written < 0 || static_cast<std::size_t>(written) >= sizeof r.url) {
+        if (!written) {
             // A request URL longer than a request can hold is never sent cut short.
             MapSrvrNotify(s, w, kSrvrNetworkFailure);
             continue;

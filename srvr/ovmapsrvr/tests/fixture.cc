@@ -1,3 +1,5 @@
+// The map data client's test set-up: the loopback server serving block files, test windows,
+// and the client's queue and cache as the tests read them.
 #include "fixture.h"
 
 #include <sys/stat.h>

@@ -217,13 +217,39 @@ TEST_F(MapSrvrQueue, SettingsKeepTheirBoundedText) {
     EXPECT_EQ(OVMapSrvrSetPassword(longText.c_str()), 260);
     EXPECT_EQ(OVMapSrvrSetPassword(nullptr), 1);
     EXPECT_EQ(OVMapSrvrSetURL(std::string(253, 'h').c_str()), 0);
-    EXPECT_EQ(OVMapSrvrSetURL(("https://" + std::string(244, 'h')).c_str()), 1);
     EXPECT_EQ(OVMapServerSetPath(longText.c_str()), 1);
     MapSrvrState& s = MapSrvr();
     std::lock_guard lock(s.client.mutex);
     EXPECT_EQ(s.client.userId, "user");
     EXPECT_EQ(s.client.password, "");
     EXPECT_EQ(s.root.size(), 259u);
+}
+
+TEST_F(MapSrvrQueue, AnAddressWhoseRequestsCannotBeSentIsRefused) {
+    // A block request adds at most 43 characters to the address ("?RCM=40&type=00010021
+    // &code=12345678&num=-33"), so 84 is the longest address taken; an "http:" address grows by
+    // one character when it is rewritten to "https:".
+    const std::string host = "https://127.0.0.1:9/";
+    auto address = [](const std::string& start, std::size_t n) { return start + std::string(n - start.size(), 'a'); };
+    struct Case {
+        std::string url;
+        int result;
+    } cases[] = {
+        {address(host, 84), 1},
+        {address(host, 85), 0},
+        {address(host, 252), 0},
+        {address("http://127.0.0.1:9/", 83), 1},
+        {address("http://127.0.0.1:9/", 84), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.size());
+        EXPECT_EQ(OVMapSrvrSetURL(c.url.c_str()), c.result);
+    }
+    // The refused ones left the last address taken.
+    MapSrvrState& s = MapSrvr();
+    std::lock_guard lock(s.client.mutex);
+    EXPECT_EQ(s.dataUrl, address("http://127.0.0.1:9/", 83) + "?RCM=40");
+    EXPECT_EQ(s.versionUrl, address("http://127.0.0.1:9/", 83) + "?RCM=41");
 }
 
 }  // namespace

@@ -55,6 +55,29 @@ TEST_F(MapSrvrVersion, AnErrorPageIsNeverTakenForAVersion) {
     EXPECT_EQ(ovtest::FileText(cacheDir() + "/ovmapver.inf"), "<missing>");
 }
 
+TEST_F(MapSrvrVersion, AnOversizedAnswerIsNeverKeptSoTheCheckStaysOn) {
+    // One byte more than a version file may hold, then a version of normal size.
+    const std::string big = "2024.04\r\n" + std::string((1u << 20) - 8, 'x');
+    ASSERT_EQ(big.size(), (1u << 20) + 1);
+    const std::string bigFile = cacheDir() + "/big.txt";
+    StartServerAndClient({VersionRoute("{\"body_file\": " + JsonString(bigFile) + "}")});
+    mkdir(cacheDir().c_str(), 0700);
+    ASSERT_TRUE(ovtest::WriteWholeFile(bigFile, big));
+    OVMapServerSetPath(cacheDir().c_str());
+    OVMapSrvrSetCacheUsed(1);
+    const std::string file = cacheDir() + "/ovmapver.inf";
+
+    EXPECT_EQ(OVMapSrvrCheckVersion(), 1);
+    EXPECT_EQ(ovtest::FileText(file), "<missing>");
+
+    // The next answer of a readable size is kept, and a changed version is seen after it.
+    server.SetConfig(R"({"routes": [)" + VersionRoute(R"({"body": "2024.04\r\n"})") + "]}");
+    EXPECT_EQ(OVMapSrvrCheckVersion(), 1);
+    EXPECT_EQ(ovtest::FileText(file), "2024.04\r\n");
+    server.SetConfig(R"({"routes": [)" + VersionRoute(R"({"body": "2024.10\r\n"})") + "]}");
+    EXPECT_EQ(OVMapSrvrCheckVersion(), 0);
+}
+
 TEST_F(MapSrvrVersion, WithoutTheDiskCacheNothingIsKept) {
     StartServerAndClient({VersionRoute(R"({"body": "2024.04\r\n"})")});
     mkdir(cacheDir().c_str(), 0700);

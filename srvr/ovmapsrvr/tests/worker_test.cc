@@ -60,6 +60,30 @@ TEST_F(MapSrvrWorkers, FetchedBlocksAreCachedAndAnnounced) {
     }
 }
 
+TEST_F(MapSrvrWorkers, AServerStatusOf4002IsPostedAs4002AfterOtherAnswers) {
+    // Eight blocks in one row: the first four missing (1003), the last four answered with the
+    // status 4002. Four workers take them in turn, so most 4002 answers follow another answer
+    // of the same worker.
+    std::vector<std::string> routes;
+    for (int x = 4; x < 8; ++x)
+        routes.push_back(Route(Hex8(Code21(x, 0)), R"({"headers": [["OvMap-StatusCode", "4002"]], "body": "x"})"));
+    StartServerAndClient(routes);
+    plat::HWND w = MakeWindow();
+    MeshRange r{0, 0, 7, 0};
+    ASSERT_EQ(OVMapSrvrStartDownload(w, kDownloadMessage, &r, 0x10021, 0, 1), 8);
+    auto msgs = WaitMessages(w, 8);
+    ASSERT_EQ(msgs.size(), 8u);
+    EXPECT_EQ(srvrtest::CountResult(msgs, 1003), 4);
+    EXPECT_EQ(srvrtest::CountResult(msgs, 4002), 4);
+    // The client goes on: a later block is fetched as usual.
+    ServeBlock(0x10021, Code21(9, 0), 0, BlockBytes(0x10021, Code21(9, 0), 0));
+    MeshRange one{9, 0, 9, 0};
+    ASSERT_EQ(OVMapSrvrStartDownload(w, kDownloadMessage, &one, 0x10021, 0, 1), 1);
+    msgs = WaitMessages(w, 1);
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].result, 0u);
+}
+
 TEST_F(MapSrvrWorkers, QuarterKindsAskWithTheirSubNumber) {
     StartServerAndClient();
     MeshCode code = 0;

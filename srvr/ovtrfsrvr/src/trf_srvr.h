@@ -113,6 +113,12 @@ void TrfSrvrStoreBlock(TrfSrvrState& s, std::uint32_t mesh, MapDataKind kind, Me
 bool TrfSrvrParseTime(TrfSrvrState& s, const std::uint8_t* body, std::uint32_t length);
 void TrfSrvrClearCache(TrfSrvrState& s);
 
+// Writes the request URL of a time request (type -1) or of a mesh's data into out (size bytes),
+// with the access account in the query: false when it does not fit.
+bool TrfSrvrWriteRequestUrl(const std::string& timeUrl, const std::string& dataUrl, const std::string& accessId,
+                            const std::string& accessPassword, std::int32_t type, std::uint32_t mesh, char* out,
+                            std::size_t size);
+
 // Queue and workers.
 int TrfSrvrQueueMeshes(TrfSrvrState& s, plat::HWND window, plat::UINT message, const MeshRange* range);
 int TrfSrvrQueueTime(TrfSrvrState& s, plat::HWND window, plat::UINT message);

@@ -179,6 +179,18 @@ OVTRFSRVR_API int OVTrfSrvrSetURL(const char* url) {
     if (strnlen(url, kTrfSrvrBaseUrlChars + 1) > kTrfSrvrBaseUrlChars) return 0;
     std::lock_guard lock(s->client.mutex);
     if (s->registryConfigured) return 0;
+    // A base whose requests could not be sent is refused, and the one in use stays: the time
+    // request and the data request of the widest mesh value (six digits) must both fit.
+    const std::string base(url);
+    char longest[2048];
+    auto fits = [&](std::int32_t type, std::uint32_t mesh) {
+        return TrfSrvrWriteRequestUrl(base + "?RCM=51", base + "?RCM=50", s->accessId, s->accessPassword, type,
+                                      mesh, longest, sizeof longest) &&
+               SrvrUrlFits(longest);
+    };
+    const bool ok = fits(kTrfSrvrTimeType, 0) && fits(kTrfDataType, 0xFFFFFFu);
+    SrvrWipe(longest, sizeof longest);
+    if (!ok) return 0;
     SetUrls(*s, url);
     s->urlSet = true;
     return 1;

@@ -86,21 +86,28 @@ void Notify(TrfSrvrState& s, TrfSrvrWorker& w, std::int32_t code) {
 // Writes the job's request URL; false when it would not fit a request.
 bool WriteUrl(TrfSrvrState& s, const TrfSrvrQueueEntry& job, SrvrRequest& r) {
     std::lock_guard lock(s.client.mutex);
-    std::string id = TrfSrvrQueryText(s.accessId);
-    std::string password = TrfSrvrQueryText(s.accessPassword);
-    int written;
-    if (job.type == kTrfSrvrTimeType) {
-        written = std::snprintf(r.url, sizeof r.url, "%s&accessid=%s&accesspasswd=%s&type=0", s.timeUrl.c_str(),
-                                id.c_str(), password.c_str());
-    } else {
-        written = std::snprintf(r.url, sizeof r.url, "%s&accessid=%s&accesspasswd=%s&type=%d&mesh=%x",
-                                s.dataUrl.c_str(), id.c_str(), password.c_str(), job.type, job.mesh);
-    }
-    SrvrWipe(password.data(), password.size());
-    return written >= 0 && static_cast<std::size_t>(written) < sizeof r.url;
+    return TrfSrvrWriteRequestUrl(s.timeUrl, s.dataUrl, s.accessId, s.accessPassword, job.type, job.mesh, r.url,
+                                  sizeof r.url);
 }
 
 }  // namespace
+
+bool TrfSrvrWriteRequestUrl(const std::string& timeUrl, const std::string& dataUrl, const std::string& accessId,
+                            const std::string& accessPassword, std::int32_t type, std::uint32_t mesh, char* out,
+                            std::size_t size) {
+    std::string id = TrfSrvrQueryText(accessId);
+    std::string password = TrfSrvrQueryText(accessPassword);
+    int written;
+    if (type == kTrfSrvrTimeType) {
+        written = std::snprintf(out, size, "%s&accessid=%s&accesspasswd=%s&type=0", timeUrl.c_str(), id.c_str(),
+                                password.c_str());
+    } else {
+        written = std::snprintf(out, size, "%s&accessid=%s&accesspasswd=%s&type=%d&mesh=%x", dataUrl.c_str(),
+                                id.c_str(), password.c_str(), type, mesh);
+    }
+    SrvrWipe(password.data(), password.size());
+    return written >= 0 && static_cast<std::size_t>(written) < size;
+}
 
 int TrfSrvrQueueMeshes(TrfSrvrState& s, plat::HWND window, plat::UINT message, const MeshRange* range) {
     if (!Configured(s)) return 0;

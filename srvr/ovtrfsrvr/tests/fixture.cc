@@ -1,3 +1,5 @@
+// The traffic client's test set-up: the loopback server's configuration, served meshes, test
+// windows and the client's queue and cache as the tests read them.
 #include "fixture.h"
 
 #include <sys/stat.h>

@@ -194,26 +194,29 @@ TEST_F(TrfSrvrQueue, WithoutAllThreeRegistryValuesTheHostGivesTheAddress) {
 
 TEST_F(TrfSrvrQueue, AddressLengthLimits) {
     StartServer();
-    // The longest address taken is 252 characters.
     EXPECT_EQ(OVTrfSrvrSetURL(("https://127.0.0.1/" + std::string(235, 'a')).c_str()), 0);
-    EXPECT_EQ(OVTrfSrvrSetURL(("https://127.0.0.1/" + std::string(234, 'a')).c_str()), 1);
     EXPECT_EQ(OVTrfSrvrSetURL(nullptr), 0);
 
     // A data request adds 52 characters to the address ("?RCM=50&accessid=&accesspasswd=
-    // &type=100&mesh=533946"), a time request 38: with an address of 76 characters the data
-    // request would be 128 long and is failed without being sent, cut short or otherwise.
+    // &type=100&mesh=533946"), a time request 38: an address of 76 characters, whose data
+    // requests would be 128 long, is refused, and so is every longer one.
     ServeMesh(TrfCode(kTokyoColumn, kTokyoRow), MeshBytes(1));
     auto address = [&](std::size_t n) { return server.BaseUrl() + "/" + std::string(n - server.BaseUrl().size() - 1, 'x'); };
-    ASSERT_EQ(OVTrfSrvrSetURL(address(76).c_str()), 1);
-    EXPECT_EQ(FetchTime(), 0);
-    EXPECT_EQ(Download(kTokyoColumn, kTokyoRow), 3002);
-    EXPECT_EQ(server.CountRequests("RCM=50"), 0);
+    EXPECT_EQ(OVTrfSrvrSetURL(address(76).c_str()), 0);
+    EXPECT_EQ(OVTrfSrvrSetURL(("https://127.0.0.1/" + std::string(234, 'a')).c_str()), 0);
+    EXPECT_EQ(FetchTime(), -1);  // no address: nothing is asked
+    EXPECT_EQ(server.CountRequests("RCM="), 0);
     ASSERT_EQ(OVTrfSrvrSetURL(address(75).c_str()), 1);
     EXPECT_EQ(Download(kTokyoColumn, kTokyoRow), 0);
+    EXPECT_EQ(Cached(TrfCode(kTokyoColumn, kTokyoRow)), MeshBytes(1));
+    // A refused address leaves the one in use.
+    EXPECT_EQ(OVTrfSrvrSetURL(address(76).c_str()), 0);
+    EXPECT_GE(FetchTime(), 0);
     auto log = server.Requests();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[1].target().size(), 127u - server.BaseUrl().size());
-    EXPECT_EQ(Cached(TrfCode(kTokyoColumn, kTokyoRow)), MeshBytes(1));
+    EXPECT_EQ(log[0].target().size(), 127u - server.BaseUrl().size());
+    EXPECT_EQ(log[1].target().rfind("/" + std::string(75 - server.BaseUrl().size() - 1, 'x') + "?RCM=51&", 0), 0u)
+        << log[1].target();
 }
 
 }  // namespace

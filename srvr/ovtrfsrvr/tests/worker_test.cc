@@ -251,6 +251,23 @@ TEST_F(TrfSrvrWorkers, AnswersOtherThanABlock) {
     }
 }
 
+TEST_F(TrfSrvrWorkers, AServerStatusOf4002IsPostedAs4002AfterOtherAnswers) {
+    // Eight meshes in one row: the first four missing (1003), the last four answered with the
+    // status 4002. Four workers take them in turn, so most 4002 answers follow another answer
+    // of the same worker.
+    for (int x = 4; x < 8; ++x)
+        routes.push_back(MeshRoute(TrfCode(1100 + x, 1500), R"({"headers": [["GetVicsData-Status", "4002"]], "body": "x"})"));
+    StartServerAndClient();
+    plat::HWND w = MakeWindow();
+    MeshRange r{1100, 1500, 1107, 1500};
+    ASSERT_EQ(OVTrfSrvrDataDownload(w, kDataMessage, &r, 0), 8);
+    auto msgs = WaitMessages(w, kDataMessage, 8);
+    ASSERT_EQ(msgs.size(), 8u);
+    EXPECT_EQ(srvrtest::CountResult(msgs, 1003), 4);
+    EXPECT_EQ(srvrtest::CountResult(msgs, 4002), 4);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(Cached(TrfCode(1100 + x, 1500)), "<none>");
+}
+
 TEST_F(TrfSrvrWorkers, AFailedTimeRequestLeavesTheTimeUnknown) {
     StartServerAndClient();
     ServeMesh(TrfCode(kTokyoColumn, kTokyoRow), "tokyo");

@@ -65,7 +65,8 @@ struct IControl : IUnknown {
     // Default values (as loading an empty bag).
     virtual HRESULT InitNew() = 0;
     virtual HRESULT Load(const PropertyBag& bag) = 0;
-    // Writes the persisted properties into bag; clearDirty clears the modified flag.
+    // Writes the persisted properties into bag; clearDirty clears the modified flag. E_FAIL, with
+    // the bag unchanged and the flag kept, when a value cannot be written.
     virtual HRESULT Save(PropertyBag* bag, bool clearDirty) = 0;
     // S_OK when modified since the last load or clearing save, else S_FALSE.
     virtual HRESULT IsDirty() = 0;

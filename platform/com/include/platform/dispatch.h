@@ -21,6 +21,12 @@
 // declared type as automation converts them; an argument that cannot be converted fails the
 // call with DISP_E_TYPEMISMATCH (or DISP_E_OVERFLOW) and the argument's index.
 //
+// Invoke takes named arguments as script hosts pass them: the names' ids are the parameters'
+// positions (GetIDsOfNames answers them), the named values come first in DispParams::args and
+// the positional ones, the leading parameters, follow in reverse order. Every parameter needs a
+// value; a name that is no parameter, or names one that already has a value, fails the call
+// with DISP_E_PARAMNOTFOUND.
+//
 // A member raises an automation exception by throwing AutomationError; Invoke hands it to the
 // caller in the ExcepInfo with DISP_E_EXCEPTION. Getting a write-only or setting a read-only
 // property raises CTL_E_GETNOTSUPPORTED or CTL_E_SETNOTSUPPORTED the same way.
@@ -152,17 +158,19 @@ class DispatchObject;
 
 namespace detail {
 
-// Arguments of one call in their natural order (first argument first).
+// Arguments of one call in their natural order (first argument first). With named arguments,
+// `order` gives for each position the index in DispParams::args that holds it.
 class CallArgs {
 public:
-    CallArgs(DispParams& p) : p_(p) {}
+    CallArgs(DispParams& p, const std::vector<std::uint32_t>* order = nullptr) : p_(p), order_(order) {}
     std::uint32_t count() const { return p_.argCount; }
-    Variant& operator[](std::uint32_t i) const { return p_.args[p_.argCount - 1 - i]; }
+    Variant& operator[](std::uint32_t i) const { return p_.args[RawIndex(i)]; }
     // The index in DispParams::args of argument i, for argErr.
-    std::uint32_t RawIndex(std::uint32_t i) const { return p_.argCount - 1 - i; }
+    std::uint32_t RawIndex(std::uint32_t i) const { return order_ ? (*order_)[i] : p_.argCount - 1 - i; }
 
 private:
     DispParams& p_;
+    const std::vector<std::uint32_t>* order_;
 };
 
 using Thunk = HRESULT (*)(DispatchObject* self, CallArgs& args, Variant* result,

@@ -100,6 +100,9 @@ public:
     void Clear() { entries_.clear(); }
 
     static bool ValidKey(std::string_view key);
+    // True when an S value (or a font face) of this text can be kept: at most kMaxString bytes,
+    // no NUL byte.
+    static bool CanHoldText(std::string_view text);
 
 private:
     std::vector<PropEntry> entries_;
@@ -124,6 +127,9 @@ public:
 
     bool IsLoading() const { return mode_ == Mode::Load; }
     PropertyBag& bag() const { return bag_; }
+    // Saving: false once a value could not be written (a key or value the bag cannot hold), so
+    // that the save as a whole fails.
+    bool AllSaved() const { return allSaved_; }
 
     // Each returns true when loading found the key with a usable value, and when saving wrote
     // it.
@@ -141,8 +147,14 @@ public:
     bool Version(std::uint32_t& loaded, std::uint32_t current);
 
 private:
+    bool Saved(bool written) {
+        allSaved_ = allSaved_ && written;
+        return written;
+    }
+
     PropertyBag& bag_;
     Mode mode_;
+    bool allSaved_ = true;
 };
 
 }  // namespace plat

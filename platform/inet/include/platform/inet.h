@@ -93,7 +93,8 @@ PLAT_INET_API HINTERNET InternetOpenUrl(HINTERNET session, const char* url, cons
 // HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER: the Content-Length as a 32-bit number
 // (*length at least 4); without the flag, as text in the same way as the raw headers. A
 // missing header fails with ERROR_HTTP_HEADER_NOT_FOUND; a value that is not a decimal number
-// below 2^32, or two different values, with ERROR_HTTP_INVALID_SERVER_RESPONSE.
+// below 2^32, two different values, or a length beside a Transfer-Encoding (a body framed
+// twice), with ERROR_HTTP_INVALID_SERVER_RESPONSE.
 // `index` must be null.
 PLAT_INET_API bool HttpQueryInfo(HINTERNET request, std::uint32_t infoLevel, void* buffer,
                    std::uint32_t* length, std::uint32_t* index);
