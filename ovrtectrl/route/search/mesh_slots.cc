@@ -349,6 +349,18 @@ int RteReadBlock(std::uint16_t kind, std::uint32_t key, void** data) {
     return RteMeshGetData(kind, key, data) == 0 ? 0 : -1;
 }
 
+int RteReadBlockSized(std::uint16_t kind, std::uint32_t key, const std::uint8_t** data,
+                      std::size_t* size) {
+    void* d = nullptr;
+    *data = nullptr;
+    *size = 0;
+    if (RteMeshGetData(kind, key, &d) != 0) return -1;
+    const int s = FindForData(kind & kKindMask, key);
+    *data = static_cast<const std::uint8_t*>(d);
+    *size = g_slots[static_cast<std::size_t>(s)].size;
+    return 0;
+}
+
 bool RteNetworkTablesOf(std::uint8_t* block, std::size_t size, RteNetworkTables* out) {
     if (block == nullptr || size < kNetworkHeaderBytes) return false;
     plat::ByteReader r(block, size);

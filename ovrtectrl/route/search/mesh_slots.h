@@ -104,6 +104,9 @@ int RteMeshReleaseAll();
 std::uint16_t RteMeshGetData(std::uint16_t kind, std::uint32_t key, void** data);
 // 0 with the data, or -1 when RteMeshGetData does not hand it out.
 int RteReadBlock(std::uint16_t kind, std::uint32_t key, void** data);
+// The same with the block's size in bytes, for readers that check offsets against it.
+int RteReadBlockSized(std::uint16_t kind, std::uint32_t key, const std::uint8_t** data,
+                      std::size_t* size);
 
 // The link table and the connection table of a network block or of a work block laid out like
 // one: header word 12 the link table's word offset, 13 the number of links (10 bytes each), 14
