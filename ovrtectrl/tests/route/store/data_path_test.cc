@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "data_path.h"
+#include "geodata/data_path.h"
 #include "datakit/bytes.h"
 #include "ovrtectrl.h"
 #include "platform/registry.h"
@@ -126,8 +126,8 @@ TEST_F(DataPath, FolderInstallPathsOutsideNetworkDrives) {
     EXPECT_EQ(OVRteCheckPath(at("disk/IMAGE").c_str()), 1);
     install("InstallImage", at("net/IMAGE"));
     EXPECT_EQ(OVRteCheckPath(at("net/IMAGE").c_str()), 0);
-    EXPECT_FALSE(rte::PathIsLocalDrive("relative\\path"));
-    EXPECT_TRUE(rte::PathIsLocalDrive(at("network").c_str()));  // only a prefix of "net"
+    EXPECT_FALSE(geodata::PathIsLocalDrive("relative\\path"));
+    EXPECT_TRUE(geodata::PathIsLocalDrive(at("network").c_str()));  // only a prefix of "net"
 }
 
 TEST_F(DataPath, InitPathPrefersTheInstalledPath) {
