@@ -405,8 +405,12 @@ int RteSlotNetworkTables(std::uint16_t slot, RteNetworkTables* out) {
         return -1;
     }
     void* data = nullptr;
-    if (RteMeshGetData(m.kind, m.key, &data) != 0 || data != m.data) return -1;
-    return RteNetworkTablesOf(static_cast<std::uint8_t*>(m.data), m.size, out) ? 0 : -1;
+    if (RteMeshGetData(m.kind, m.key, &data) != 0) return -1;
+    if (data != m.data || !RteNetworkTablesOf(static_cast<std::uint8_t*>(m.data), m.size, out)) {
+        RteSetError(kErrSlotUnusable, m.kind, 3);
+        return -1;
+    }
+    return 0;
 }
 
 std::int16_t RteMeshIsLoaded(std::uint16_t kind, std::uint32_t key) {
