@@ -1,60 +1,23 @@
 // The data path shared by the map engine and the route engine: the installed data set from the
-// registry, local drives, and the first CD-ROM that holds the data set, on a registry store and
-// a drive table of the test's own (ORVANDEL_REGISTRY, ORVANDEL_DRIVES).
+// registry, local drives, and the first CD-ROM that holds the data set.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "geodata/data_path.h"
-#include "platform/registry.h"
+#include "path_machine.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class SharedDataPath : public ::testing::Test {
+class SharedDataPath : public pathfix::Machine {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "geo-path-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        ::setenv("ORVANDEL_REGISTRY", (root_ / "registry").c_str(), 1);
-        for (const char* d : {"cd1", "cd2", "disk", "net"}) fs::create_directories(root_ / d);
-        // D and G are CD-ROM drives, E a fixed disk, F a network drive.
-        const std::string table = "D=" + at("cd1") + ":cdrom;E=" + at("disk") + ":fixed;F=" +
-                                  at("net") + ":remote;G=" + at("cd2") + ":cdrom";
-        ::setenv("ORVANDEL_DRIVES", table.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    std::string at(const std::string& rel) const { return (root_ / rel).string(); }
-    void file(const std::string& rel) { std::ofstream(root_ / rel) << "x"; }
-    void install(const char* value, const std::string& path) {
-        plat::HKEY key = nullptr;
-        ASSERT_EQ(plat::RegCreateKeyEx(plat::HKEY_LOCAL_MACHINE, geodata::kInstallKey, 0, nullptr,
-                                       plat::REG_OPTION_NON_VOLATILE, plat::KEY_WRITE, nullptr,
-                                       &key, nullptr),
-                  0);
-        ASSERT_EQ(plat::RegSetValueEx(key, value, 0, plat::REG_SZ,
-                                      reinterpret_cast<const plat::BYTE*>(path.c_str()),
-                                      static_cast<plat::DWORD>(path.size() + 1)),
-                  0);
-        plat::RegCloseKey(key);
-    }
     std::string init() {
         char out[260];
         std::memset(out, '#', sizeof out);
         out[259] = '\0';
         return geodata::DataInitPath(out) == 1 ? std::string(out) : std::string("none");
     }
-
-    fs::path root_;
 };
 
 TEST_F(SharedDataPath, LocalDrives) {
