@@ -496,27 +496,24 @@ std::uint16_t RteTurnAllowed(const RteDetailBlock& block, const std::uint8_t* to
             RteLinkPassage(block, static_cast<std::uint16_t>(entry), from, mode);
         return v & (kPassConditional | direction);
     };
-    std::uint16_t forward = 0, backward = 0;
-    switch (dir) {
-    case 0:
-        forward = permission(0, high, kPassForward);
-        backward = permission(0, low, kPassBackward);
-        break;
-    case 1:
-        forward = permission(1, high, kPassForward);
-        backward = permission(1, low, kPassBackward);
-        break;
-    case 2:
-        backward = permission(0, high, kPassBackward);
-        forward = permission(1, high, kPassForward);
-        break;
-    case 3:
-        backward = permission(0, low, kPassBackward);
-        forward = permission(1, low, kPassForward);
-        break;
-    default:
-        return 0;
-    }
+    // Where each arrival direction takes its permissions from: the word (0: R0, 1: R1) and its
+    // high or low bit, for leaving forward and for leaving backward. Arrivals in record order
+    // read R0, arrivals against it R1; the destination side's mirrored cases 2 and 3 take the
+    // backward permission from R0 and the forward one from R1.
+    struct From {
+        int forwardWord;
+        bool forwardHigh;
+        int backwardWord;
+        bool backwardHigh;
+    };
+    static constexpr From kFrom[4] = {
+        {0, true, 0, false}, {1, true, 1, false}, {1, true, 0, true}, {1, false, 0, false}};
+    if (dir < 0 || dir > 3) return 0;
+    const From& src = kFrom[dir];
+    const std::uint16_t forward =
+        permission(src.forwardWord, src.forwardHigh ? high : low, kPassForward);
+    const std::uint16_t backward =
+        permission(src.backwardWord, src.backwardHigh ? high : low, kPassBackward);
     return forward | backward;
 }
 
