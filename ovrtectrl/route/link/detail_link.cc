@@ -153,6 +153,17 @@ std::uint16_t RegulationValue(std::uint16_t word, std::uint16_t full, std::uint1
     }
 }
 
+// The passage under the regulation that position j of the byte list of the point's record names:
+// the full value 0x8003, no one-way value; 0 when there is no such regulation.
+std::uint16_t ListedPassage(const RteDetailBlock& b, const std::uint8_t* point, unsigned j) {
+    Trailer t;
+    std::uint16_t index = 0, word = 0;
+    if (!TrailerOf(b, point, &t) || !TrailerByte(b, t, j, &index) || index >= t.m ||
+        !b.Word(t.words + 2 * index, &word))
+        return 0;
+    return RegulationValue(word, kPassAll, 0);
+}
+
 std::uint16_t Mirror(std::uint16_t v, std::uint16_t mode) {
     if (!(mode & kPassMirrored)) return v;
     const std::uint16_t dirs = v & 3;
@@ -416,15 +427,9 @@ std::uint16_t RteDetailParcelOf(const RteDetailBlock& block, const std::uint8_t*
 
 std::uint16_t RteLinkPassage(const RteDetailBlock& block, std::uint16_t op,
                              const std::uint8_t* point, std::uint16_t mode) {
+    if (op != kPassOwn) return ListedPassage(block, point, op);
     Trailer t;
     const bool trailer = TrailerOf(block, point, &t);
-    if (op != kPassOwn) {
-        std::uint16_t index = 0, word = 0;
-        if (!trailer || !TrailerByte(block, t, op, &index) || index >= t.m ||
-            !block.Word(t.words + 2 * index, &word))
-            return 0;
-        return RegulationValue(word, kPassAll, 0);
-    }
     const std::uint8_t* head = RecordOf(block, point);
     std::uint16_t attr = 0, flags = 0;
     if (head == nullptr || RteReadLinkHeader(block, head, &attr, &flags) == nullptr) return 0;
@@ -456,7 +461,7 @@ std::uint16_t RteLinkPassage(const RteDetailBlock& block, std::uint16_t op,
 }
 
 std::uint16_t RteTurnAllowed(const RteDetailBlock& block, const std::uint8_t* to,
-                             const std::uint8_t* from, int dir, std::uint16_t mode) {
+                             const std::uint8_t* from, int dir, std::uint16_t /*mode*/) {
     std::uint16_t xWord = 0, yWord = 0;
     if (!block.Word(from, &xWord) || !block.Word(from + 2, &yWord)) return 0;
     // The position of `to` on the node circle from `from`.
@@ -490,11 +495,7 @@ std::uint16_t RteTurnAllowed(const RteDetailBlock& block, const std::uint8_t* to
     // announces a regulation, else allowed.
     auto permission = [&](int w, int bit, std::uint16_t direction) -> std::uint16_t {
         if (!(r[w] & (1u << bit))) return kPassConditional | direction;
-        const unsigned entry = entryOf(w, bit);
-        if (entry > 0xFFFF) return 0;
-        const std::uint16_t v =
-            RteLinkPassage(block, static_cast<std::uint16_t>(entry), from, mode);
-        return v & (kPassConditional | direction);
+        return ListedPassage(block, from, entryOf(w, bit)) & (kPassConditional | direction);
     };
     // Where each arrival direction takes its permissions from: the word (0: R0, 1: R1) and its
     // high or low bit, for leaving forward and for leaving backward. Arrivals in record order

@@ -173,7 +173,9 @@ std::uint16_t RteLinkPassage(const RteDetailBlock& block, std::uint16_t op,
                              const std::uint8_t* point, std::uint16_t mode);
 // The permission to leave the node at point `to` after arriving at point `from` of the same
 // node, for `dir` 0 (arrival in record order), 1 (against it), and the destination side's
-// mirrored cases 2 and 3. 0 when `to` is not within 8 steps of the node circle.
+// mirrored cases 2 and 3. 0 when `to` is not within 8 steps of the node circle. A regulation
+// announced by the turn words is the passage of its byte-list entry (RteLinkPassage with op j),
+// which has no one-way value for `mode` to mirror.
 std::uint16_t RteTurnAllowed(const RteDetailBlock& block, const std::uint8_t* to,
                              const std::uint8_t* from, int dir, std::uint16_t mode);
 
