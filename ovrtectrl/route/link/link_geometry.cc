@@ -95,6 +95,11 @@ std::uint16_t RteTurnPenalty(int ax, int ay, int bx, int by, int nodeX, int node
     return 10;
 }
 
+void RteCoarseToDetail(int coarse, int* sub, int* position) {
+    *sub = (coarse * 5) >> 9;
+    *position = (coarse * 5) & 0x1FF;
+}
+
 const std::array<std::uint32_t, 33>& RteDirectionAngleTable() {
     static const std::array<std::uint32_t, 33> table = [] {
         std::array<std::uint32_t, 33> t{};

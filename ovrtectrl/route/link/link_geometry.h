@@ -29,6 +29,10 @@ std::uint32_t RteDetailStepCost(int x1, int y1, int x2, int y2, int variant, int
 // The penalty of going from a through `node` to b: 2 straight on, 15 turning back, 10 a turn.
 std::uint16_t RteTurnPenalty(int ax, int ay, int bx, int by, int nodeX, int nodeY);
 
+// A position of a coarse block (kind 0x11, units five times larger) as the fifth index (0..4) of
+// the detailed mesh that holds it and the position inside that mesh.
+void RteCoarseToDetail(int coarse, int* sub, int* position);
+
 // The direction of (dx, dy) in 256 steps per turn (0 = +x, 64 = +y, 128 = -x, 192 = -y),
 // rounded to the nearest step; (0, 0) gives 0.
 std::uint8_t RteDirectionAngle(std::int32_t dx, std::int32_t dy);

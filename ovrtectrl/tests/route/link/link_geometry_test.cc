@@ -103,6 +103,19 @@ TEST(LinkGeometry, StepCostAndTurnPenalty) {
     }
 }
 
+TEST(LinkGeometry, CoarsePositionsInDetailedMeshes) {
+    struct Case {
+        int coarse, sub, position;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{102, 0, 510}, Case{103, 1, 3}, Case{256, 2, 256},
+                          Case{511, 4, 507}, Case{512, 5, 0}}) {
+        int sub = -1, position = -1;
+        rte::RteCoarseToDetail(c.coarse, &sub, &position);
+        EXPECT_EQ(sub, c.sub) << c.coarse;
+        EXPECT_EQ(position, c.position) << c.coarse;
+    }
+}
+
 // The nearest of 256 steps per turn, computed in floating point.
 int Atan2Steps(int dx, int dy, double* fraction) {
     double steps = std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * 128.0 /
