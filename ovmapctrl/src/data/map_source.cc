@@ -40,31 +40,6 @@ bool IsFolder(const std::string& path) {
     return a != plat::INVALID_FILE_ATTRIBUTES && (a & plat::FILE_ATTRIBUTE_DIRECTORY);
 }
 
-plat::UINT DriveTypeOf(std::string_view path) {
-    std::string p(path);
-    return plat::GetDriveType(p.c_str());
-}
-
-// A string value of the install key, at most 260 bytes with its terminating zero.
-bool RegistryReadInstallValue(std::string_view name, std::string* out) {
-    plat::HKEY key = nullptr;
-    std::string keyName(kInstallKey);
-    if (plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, keyName.c_str(), 0, plat::KEY_READ, &key) !=
-        plat::ERROR_SUCCESS) {
-        return false;
-    }
-    char buffer[geodata::kDataPathMax + 1] = {};
-    plat::DWORD type = 0;
-    plat::DWORD size = sizeof buffer;
-    std::string valueName(name);
-    plat::LONG rc = plat::RegQueryValueEx(key, valueName.c_str(), nullptr, &type,
-                                          reinterpret_cast<plat::BYTE*>(buffer), &size);
-    plat::RegCloseKey(key);
-    if (rc != plat::ERROR_SUCCESS || type != plat::REG_SZ) return false;
-    out->assign(buffer, strnlen(buffer, sizeof buffer));
-    return true;
-}
-
 // ---- source state ----
 
 struct SourceState {
@@ -333,51 +308,6 @@ void DataApplyServerUsed(int flag) { DataSetSource({}, flag ? kDataSourceServer 
 // ---------------------------------------------------------------------------------------------
 // Installed data sets and drives
 
-int RegGetInstallPath(std::string* path) {
-    std::string value;
-    if (RegistryReadInstallValue(kInstallImageValue, &value)) {
-        *path = value;
-        return kDataSourceImage;
-    }
-    if (RegistryReadInstallValue(kInstallDataValue, &value)) {
-        *path = value;
-        return kDataSourceDirectory;
-    }
-    return kDataSourceNone;
-}
-
-bool PathIsLocalDrive(std::string_view path) {
-    if (path.size() >= 2 && path[1] == ':' &&
-        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-        return DriveTypeOf(path) != plat::DRIVE_REMOTE;
-    }
-    if (!path.empty() && path[0] == '/') return DriveTypeOf(path) != plat::DRIVE_REMOTE;
-    return false;
-}
-
-bool DataIsCdromRoot(std::string_view path) {
-    if (path.size() > geodata::kDataPathMax + 1) return false;
-    std::string p(path);
-    if (p.size() > 1 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
-    if (DriveTypeOf(p) != plat::DRIVE_CDROM) return false;
-    std::string list;
-    return geodata::VolumeJoinPath(p, geodata::kVolumeListName, &list) && FileReadable(list);
-}
-
-bool DataFindCdrom(std::string* drive) {
-    std::uint32_t mask = plat::GetLogicalDrives();
-    for (int i = 0; i < 26; ++i) {
-        if (!(mask & (1u << i))) continue;
-        std::string root{static_cast<char>('A' + i), ':', '\\'};
-        if (DataIsCdromRoot(root)) {
-            *drive = root.substr(0, 2);
-            return true;
-        }
-    }
-    drive->clear();
-    return false;
-}
-
 bool DataCheckDir(std::string_view path, int mode) {
     std::string joined;
     if (mode == kDataSourceImage &&
@@ -397,20 +327,7 @@ bool DataCheckDir(std::string_view path, int mode) {
 // ---------------------------------------------------------------------------------------------
 // Exports
 
-OVMAP_EXPORT int OVMapInitPath(char* path) {
-    if (!path) return 0;
-    std::string found;
-    if (RegGetInstallPath(&found) != kDataSourceNone && found.size() <= geodata::kDataPathMax &&
-        PathIsLocalDrive(found)) {
-        PutPath(path, found);
-        return 1;
-    }
-    if (DataFindCdrom(&found)) {
-        PutPath(path, found);
-        return 1;
-    }
-    return 0;
-}
+OVMAP_EXPORT int OVMapInitPath(char* path) { return geodata::DataInitPath(path); }
 
 OVMAP_EXPORT int OVMapGetPath(char* path) {
     const std::string& p = Source().path;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "geodata/data_path.h"
 #include "mesh_cache.h"
 
 enum DataSourceMode : int {
@@ -17,11 +18,6 @@ enum DataSourceMode : int {
     kDataSourceImage = 3,
     kDataSourceServer = 4,
 };
-
-// The registry key and values of the installed data set (under the local machine).
-inline constexpr std::string_view kInstallKey = "SOFTWARE\\KTW\\Orvandel\\2.00";
-inline constexpr std::string_view kInstallImageValue = "InstallImage";
-inline constexpr std::string_view kInstallDataValue = "InstallData";
 
 int DataSourceGetMode();
 // The data path ("" when none was set). It outlives a change of source to none or the server.
@@ -57,15 +53,12 @@ void DataFillSlotFromPayload(MeshCacheSlot* s, const std::uint8_t* payload, std:
 // failure).
 void DataLoad(int mode, int slot);
 
-// The installed data set: 3 with the "InstallImage" path, 2 with the "InstallData" path, or 0.
-int RegGetInstallPath(std::string* path);
-// A drive-letter path on a drive that is not a network drive, or an absolute folder of this
-// machine outside any network drive.
-bool PathIsLocalDrive(std::string_view path);
-// The path lies on a CD-ROM drive and "%s\MAPDATA.INF" opens for reading.
-bool DataIsCdromRoot(std::string_view path);
-// The first CD-ROM drive (A to Z) whose root holds the volume list: its letter and a colon.
-bool DataFindCdrom(std::string* drive);
+// The installed data set, local drives and CD-ROM roots: the data path shared with the route
+// engine (geodata/data_path.h); the installed kinds are the modes 3 and 2.
+using geodata::DataFindCdrom;
+using geodata::DataIsCdromRoot;
+using geodata::PathIsLocalDrive;
+using geodata::RegGetInstallPath;
 // The path holds a data set for `mode`: in mode 3 the volume list; in any mode a folder named
 // after a map data kind.
 bool DataCheckDir(std::string_view path, int mode);

@@ -47,7 +47,7 @@ void IntakeRequest(RteCalcRequest& request, RteInternalRequest& internal, std::s
     }
     internal.avoidRoad = request.avoidRoad;
 
-    internal.blockSource = 1;
+    internal.timeKind = 1;  // arrival: the search seeds from the goal side
     internal.startRoad = request.startRoad;
     internal.goalRoad = request.goalRoad;
     internal.tollRoadUse = request.tollRoadUse;

@@ -32,7 +32,7 @@ struct RteInternalRequest {
     std::uint8_t avoidRoad;
     char dataPath[kDataPathMax + 1];
     std::int32_t requestTime;       // never set by the intake
-    std::uint32_t blockSource;      // always 1: network blocks come from the block cache
+    std::uint32_t timeKind;         // 1: the request time is an arrival time (always 1 here)
     std::uint8_t linkPreference[12][32];  // never set by the intake
     std::uint8_t distancePriority;  // 1 distance priority
     std::uint8_t startRoad;

@@ -53,30 +53,37 @@ void ClearSlot(MeshSlot& m) {
 
 bool IsWorkSlot(const MeshSlot& m) { return m.kind == kWorkSlotKind; }
 
-// Another busy slot than `self` holds the same cache slot (the same block loaded for both
-// sides): the cache hold must stay until the last of them lets go.
-bool CacheSlotShared(std::size_t self) {
-    const std::uint16_t cs = g_slots[self].cacheSlot;
-    for (std::size_t s = 0; s < kMeshSlots; ++s) {
-        if (s == self) continue;
-        const MeshSlot& m = g_slots[s];
-        if ((m.state == kMeshLoaded || m.state == kMeshLoading || m.state == kMeshReleasing) &&
-            !IsWorkSlot(m) && m.cacheSlot == cs)
-            return true;
-    }
-    return false;
-}
-
-// Lets a loaded slot go: its block back to the cache (or its buffer freed), the slot free.
+// Lets a loaded slot go: its hold on the block back to the cache (or its buffer freed), the
+// slot free. The block stays until the last slot that holds it (the same block loaded for both
+// sides) lets go.
 void ReleaseSlot(std::size_t s, int evictMode) {
     MeshSlot& m = g_slots[s];
     m.state = kMeshReleasing;
     if (m.cacheSlot != kNoCacheSlot) {
-        if (!CacheSlotShared(s)) RteCacheRelease(kUserCaller, m.cacheSlot, evictMode);
+        RteCacheUnhold(m.cacheSlot, 0);
+        RteCacheRelease(kUserCaller, m.cacheSlot, evictMode);
     } else {
         std::free(m.data);
     }
     ClearSlot(m);
+}
+
+// The cache is about to free every block: the slots that hand out its blocks forget them.
+void ForgetCacheBlocks() {
+    for (MeshSlot& m : g_slots)
+        if (m.state != kMeshFree && !IsWorkSlot(m) && m.cacheSlot != kNoCacheSlot) ClearSlot(m);
+}
+
+// The slots a kind may take: a link record names the slot of its predecessor and of its
+// adjacent block in one byte, so network blocks and work slots (the virtual block of the
+// search is one) take the slots below 255, every other kind the slots above.
+struct SlotRange {
+    std::size_t first;
+    std::size_t end;
+};
+SlotRange RangeOf(std::uint16_t kind) {
+    if (kind == kWorkSlotKind || IsNetwork(kind & kKindMask)) return {0, kLinkSlotLimit};
+    return {kLinkSlotLimit, kMeshSlots};
 }
 
 bool Matches(const MeshSlot& m, std::uint16_t kind14, std::uint32_t norm) {
@@ -90,11 +97,12 @@ int LoadOne(std::uint16_t kind, std::uint32_t fullKind, std::uint32_t key) {
     const std::uint32_t norm = RteNormMeshKey(kind14, key);
     // A slot whose load of this block failed before is tried again rather than doubled; else
     // the first free slot takes it.
+    const SlotRange range = RangeOf(kind);
     std::size_t failedSlot = kMeshSlots, freeSlot = kMeshSlots;
     for (std::size_t i = 0; i < kMeshSlots; ++i) {
         const MeshSlot& m = g_slots[i];
         if (m.state == kMeshFree) {
-            if (freeSlot == kMeshSlots) freeSlot = i;
+            if (freeSlot == kMeshSlots && i >= range.first && i < range.end) freeSlot = i;
         } else if (m.kind == kind && Matches(m, kind14, norm)) {
             if (m.state == kMeshLoaded) return 0;
             if (m.state == kMeshLoadFailed && failedSlot == kMeshSlots) failedSlot = i;
@@ -113,7 +121,8 @@ int LoadOne(std::uint16_t kind, std::uint32_t fullKind, std::uint32_t key) {
     m.key = key;
     std::uint16_t cs = kCacheNoSlot;
     void* data = nullptr;
-    if (RteOpenBlock(fullKind, SwapHalves(norm), &cs, &data) == 0) {
+    RteCacheSetDropHook(ForgetCacheBlocks);
+    if (RteOpenBlock(fullKind, SwapHalves(norm), &cs, &data) == 0 && RteCacheHold(cs) == 0) {
         RteCacheSlot record;
         RteCacheGetSlot(cs, &record);
         m.state = kMeshLoaded;
@@ -122,7 +131,7 @@ int LoadOne(std::uint16_t kind, std::uint32_t fullKind, std::uint32_t key) {
         m.size = record.size;
         m.check = kCheckPending;
     } else {
-        // RteOpenBlock has let the failed cache slot go.
+        // RteOpenBlock has let a failed cache slot go.
         m.state = kMeshLoadFailed;
         m.data = nullptr;
         m.cacheSlot = kNoCacheSlot;
@@ -174,7 +183,10 @@ bool HeaderGood(const MeshSlot& m, std::uint16_t kind14, std::uint32_t key) {
     if (!r.ok() || kindWord != kind14) return false;
     if (IsNationwide(kind14)) return true;
     const std::uint32_t norm = RteNormMeshKey(kind14, key);
-    return low == (norm & 0xFFFF) && high == (norm >> 16);
+    if (low != (norm & 0xFFFF) || high != (norm >> 16)) return false;
+    // The search walks a network block's tables by the header's words: they must lie inside.
+    return !IsNetwork(kind14) ||
+           RteNetworkTablesOf(static_cast<std::uint8_t*>(m.data), m.size, nullptr);
 }
 
 std::uint16_t AddSize(std::uint16_t sum, std::uint32_t size) {
@@ -195,7 +207,12 @@ std::uint32_t LoadListSize(std::uint16_t meshWord) {
 
 void RteMeshSlotsInit() {
     for (MeshSlot& m : g_slots) {
-        if (m.state == kMeshLoaded && IsWorkSlot(m)) std::free(m.data);
+        if (m.state == kMeshLoaded && IsWorkSlot(m)) {
+            std::free(m.data);
+        } else if (m.state != kMeshFree && m.cacheSlot != kNoCacheSlot) {
+            RteCacheUnhold(m.cacheSlot, 0);
+            RteCacheRelease(kUserCaller, m.cacheSlot, 0);
+        }
         ClearSlot(m);
     }
 }
@@ -332,6 +349,70 @@ int RteReadBlock(std::uint16_t kind, std::uint32_t key, void** data) {
     return RteMeshGetData(kind, key, data) == 0 ? 0 : -1;
 }
 
+int RteReadBlockSized(std::uint16_t kind, std::uint32_t key, const std::uint8_t** data,
+                      std::size_t* size) {
+    void* d = nullptr;
+    *data = nullptr;
+    *size = 0;
+    if (RteMeshGetData(kind, key, &d) != 0) return -1;
+    const int s = FindForData(kind & kKindMask, key);
+    *data = static_cast<const std::uint8_t*>(d);
+    *size = g_slots[static_cast<std::size_t>(s)].size;
+    return 0;
+}
+
+bool RteNetworkTablesOf(std::uint8_t* block, std::size_t size, RteNetworkTables* out) {
+    if (block == nullptr || size < kNetworkHeaderBytes) return false;
+    plat::ByteReader r(block, size);
+    std::uint16_t w[4] = {};
+    r.seek(24);
+    for (std::uint16_t& v : w) r.u16le(v);
+    if (!r.ok()) return false;
+    // A table lies behind the header and inside the block.
+    auto inside = [size](std::uint16_t wordOffset, std::uint16_t count, std::size_t bytes) {
+        if (count == 0) return true;
+        const std::size_t at = 2u * wordOffset;
+        return at >= kNetworkHeaderBytes && at <= size && (size - at) / bytes >= count;
+    };
+    if (!inside(w[0], w[1], kLinkRecordBytes) || !inside(w[2], w[3], kConnectionBytes))
+        return false;
+    if (out != nullptr) {
+        out->links = block + 2u * w[0];
+        out->linkCount = w[1];
+        out->connections = block + 2u * w[2];
+        out->connectionCount = w[3];
+    }
+    return true;
+}
+
+int RteSlotNetworkTables(std::uint16_t slot, RteNetworkTables* out) {
+    if (slot >= kMeshSlots) {
+        RteSetError(kErrSlotNumber, slot, 1);
+        return -1;
+    }
+    MeshSlot& m = g_slots[slot];
+    if (IsWorkSlot(m) && m.state == kMeshLoaded && m.data != nullptr) {
+        if (RteNetworkTablesOf(static_cast<std::uint8_t*>(m.data), m.size, out)) return 0;
+        RteSetError(kErrSlotUnusable, m.kind, 3);
+        return -1;
+    }
+    if (m.state != kMeshLoaded || m.data == nullptr || !IsNetwork(m.kind & kKindMask)) {
+        const std::uint32_t reason = m.state == kMeshLoadFailed         ? 4
+                                     : m.state != kMeshLoaded           ? 5
+                                     : !IsNetwork(m.kind & kKindMask)   ? 5
+                                                                        : 1;
+        RteSetError(kErrSlotUnusable, m.kind, reason);
+        return -1;
+    }
+    void* data = nullptr;
+    if (RteMeshGetData(m.kind, m.key, &data) != 0) return -1;
+    if (data != m.data || !RteNetworkTablesOf(static_cast<std::uint8_t*>(m.data), m.size, out)) {
+        RteSetError(kErrSlotUnusable, m.kind, 3);
+        return -1;
+    }
+    return 0;
+}
+
 std::int16_t RteMeshIsLoaded(std::uint16_t kind, std::uint32_t key) {
     const std::uint16_t kind14 = kind & kKindMask;
     const std::uint32_t norm = RteNormMeshKey(kind14, key);
@@ -357,7 +438,7 @@ std::uint16_t RteWorkSlotAlloc(std::uint32_t size) {
         RteSetError(kErrWorkNoMemory, 0xFFFF, size);
         return 0xFFFF;
     }
-    for (std::size_t s = 0; s < kMeshSlots; ++s) {
+    for (std::size_t s = 0; s < kLinkSlotLimit; ++s) {
         MeshSlot& m = g_slots[s];
         if (m.state != kMeshFree) continue;
         ClearSlot(m);

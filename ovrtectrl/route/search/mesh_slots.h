@@ -7,8 +7,12 @@
 // question compare the low 14 bits. Two keys match when RteNormMeshKey gives the same value for
 // both under the kind.
 //
-// Slots are numbered 0..411; a slot number of 412 or more is refused by every operation. Every
-// error is recorded in the route engine's error record (rte_error.h).
+// Slots are numbered 0..411; a slot number of 412 or more is refused by every operation. A link
+// record names the slot of its predecessor and of its adjacent block in one byte (0xFF: none),
+// so network blocks and work slots take slots 0..254 and every other kind takes 255..411. A
+// loaded slot holds its block in the cache (a hold of its own, which no cache release drops);
+// when the cache frees every block (a reset, another data set, closing it) the slots that held
+// them are cleared. Every error is recorded in the route engine's error record (rte_error.h).
 #pragma once
 
 #include <array>
@@ -18,6 +22,8 @@
 namespace rte {
 
 inline constexpr std::uint16_t kMeshSlots = 412;
+// Slots below this number can be named by a link record's one-byte slot fields.
+inline constexpr std::uint16_t kLinkSlotLimit = 255;
 inline constexpr std::uint16_t kWorkSlotKind = 0xFFFF;  // the kind of a work slot
 inline constexpr std::uint16_t kNoCacheSlot = 0xFFFF;
 inline constexpr std::size_t kMaxSlotRegulations = 1600;
@@ -98,6 +104,31 @@ int RteMeshReleaseAll();
 std::uint16_t RteMeshGetData(std::uint16_t kind, std::uint32_t key, void** data);
 // 0 with the data, or -1 when RteMeshGetData does not hand it out.
 int RteReadBlock(std::uint16_t kind, std::uint32_t key, void** data);
+// The same with the block's size in bytes, for readers that check offsets against it.
+int RteReadBlockSized(std::uint16_t kind, std::uint32_t key, const std::uint8_t** data,
+                      std::size_t* size);
+
+// The link table and the connection table of a network block or of a work block laid out like
+// one: header word 12 the link table's word offset, 13 the number of links (10 bytes each), 14
+// the connection table's word offset, 15 the number of connections (4 bytes each).
+struct RteNetworkTables {
+    std::uint8_t* links = nullptr;
+    std::uint16_t linkCount = 0;
+    std::uint8_t* connections = nullptr;
+    std::uint16_t connectionCount = 0;
+};
+inline constexpr std::size_t kNetworkHeaderBytes = 32;
+inline constexpr std::size_t kLinkRecordBytes = 10;
+inline constexpr std::size_t kConnectionBytes = 4;
+// True when the header and both tables lie inside the `size` bytes of `block` and no table
+// overlaps the header (an empty table may lie anywhere); `out`, when given, gets the tables.
+bool RteNetworkTablesOf(std::uint8_t* block, std::size_t size, RteNetworkTables* out);
+// The tables of a slot for the search: a loaded network block (its header checked as
+// RteMeshGetData checks it, on first use) or a work slot (checked on every call, as the search
+// appends to it). 0, or -1 with 32043 recorded (a = the slot's kind; b = 1 no data, 2 or 3
+// header or tables failed, 4 load failed, 5 another state or kind); 32054 for a slot number
+// of 412 or more.
+int RteSlotNetworkTables(std::uint16_t slot, RteNetworkTables* out);
 // 0 when a slot holds the block loaded with data, else -1.
 std::int16_t RteMeshIsLoaded(std::uint16_t kind, std::uint32_t key);
 // 1 when a slot of the kind is being loaded or released, else 0.

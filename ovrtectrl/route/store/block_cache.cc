@@ -101,7 +101,10 @@ bool VolumesOpen() { return !S().volumes.empty(); }
 
 std::int32_t CurrentVolume() { return static_cast<std::int32_t>(S().volumes.currentIndex()); }
 
+RteCacheDropHook g_dropHook = nullptr;
+
 void FreeAllBlocks() {
+    if (g_dropHook != nullptr) g_dropHook();
     Store& st = S();
     for (std::uint16_t s = 0; s < kCacheSlots; ++s) {
         RteBlockFree(st.slots[s].block);
@@ -428,10 +431,11 @@ std::int8_t ReaderRead(std::uint16_t s) {
     return outcome;
 }
 
-// A slot may be evicted: it is in use, and its block is not being read (a load that needs an
-// index block or room under the budget must not lose the slot it is loading into).
+// A slot may be evicted: it is in use, no network data slot holds it, and its block is not
+// being read (a load that needs an index block or room under the budget must not lose the slot
+// it is loading into).
 bool Evictable(std::uint16_t s) {
-    return S().used[s] && S().slots[s].state != kCacheLoading;
+    return S().used[s] && S().slots[s].holds == 0 && S().slots[s].state != kCacheLoading;
 }
 
 }  // namespace
@@ -613,6 +617,24 @@ int RteCacheEvictClass(std::uint32_t readerNo) {
 }
 
 void RteCacheReset() { FreeAllBlocks(); }
+
+int RteCacheHold(std::uint32_t slot) {
+    if (slot >= kCacheSlots || !S().used[slot]) return -1;
+    RteCacheSlot& r = S().slots[slot];
+    if (r.state != kCacheLoaded || r.holds == 0xFFFF) return -1;
+    ++r.holds;
+    return 0;
+}
+
+void RteCacheUnhold(std::uint32_t slot, int evict) {
+    if (slot >= kCacheSlots || !S().used[slot]) return;
+    RteCacheSlot& r = S().slots[slot];
+    if (r.holds == 0) return;
+    --r.holds;
+    if (evict == 1 && r.holds == 0 && r.users == 0) RteCacheEvict(slot);
+}
+
+void RteCacheSetDropHook(RteCacheDropHook hook) { g_dropHook = hook; }
 
 int RteOpenBlock(std::uint32_t kind, std::uint32_t key, std::uint16_t* slot, void** data) {
     const std::uint16_t s = RteCacheLoad(kUserCaller, kind, key, 0, 0);

@@ -18,7 +18,11 @@
 // The cache holds at most 512 blocks and 4 MB of block data. Slots run on two circular lists,
 // the free list and the used list (most recently used first); a slot is held by up to two users
 // (bit 0: the store's own index lookups, bit 1: everybody else) and only a slot that nobody
-// holds is evicted, least recently used first.
+// holds is evicted, least recently used first. Besides the two users, the network data slots
+// take holds of their own (counted, one per slot that hands the block out), which no release
+// by a user drops and which keep the block from eviction. A reset, a new data set and closing
+// the data set free every block: they first tell the holder (RteCacheSetDropHook) to forget the
+// blocks it holds, so that nothing hands out a freed block.
 //
 // Every byte of the data set is untrusted: directory counts, index tables, the group table and
 // the block files are checked against what holds them, and a damaged block reads as not found
@@ -80,6 +84,7 @@ struct RteCacheSlot {
     std::uint64_t address = 0;                 // byte address in its volume
     std::uint32_t size = 0;                    // bytes of data
     std::array<std::uint32_t, 6> header{};     // the block file's header words
+    std::uint16_t holds = 0;                   // holds of the network data slots
 };
 
 // ---- the data set ----
@@ -141,6 +146,15 @@ int RteCacheEvict(std::uint32_t slot);
 int RteCacheEvictClass(std::uint32_t readerNo);
 // Frees every block and empties the cache; the files stay open.
 void RteCacheReset();
+// A hold of the network data slots on a loaded slot: 0, or -1 for a slot that is not loaded.
+int RteCacheHold(std::uint32_t slot);
+// Lets one hold go; with `evict` 1 a slot left without holds and users is evicted. Other slot
+// numbers and slots without holds are ignored.
+void RteCacheUnhold(std::uint32_t slot, int evict);
+// Called before every block is freed (RteCacheReset, RteOpenDataSet, RteCloseDataSet): the
+// holder forgets the blocks it holds. One hook; null removes it.
+using RteCacheDropHook = void (*)();
+void RteCacheSetDropHook(RteCacheDropHook hook);
 // RteCacheLoad as user 1; 0 with the slot and its data when the slot ends loaded, else -1
 // with the slot 512 (a slot that did not load is let go of and evicted).
 int RteOpenBlock(std::uint32_t kind, std::uint32_t key, std::uint16_t* slot, void** data);

@@ -99,7 +99,7 @@ TEST(RequestIntake, PointsPathAndOptions) {
     EXPECT_EQ(in.ferryUse, 3);
     EXPECT_EQ(in.turnWeightingOff, 1);
     EXPECT_EQ(in.avoidRoad, 0);
-    EXPECT_EQ(in.blockSource, 1u);
+    EXPECT_EQ(in.timeKind, 1u);  // an arrival time
     EXPECT_EQ(in.startRoad, 1);
     EXPECT_EQ(in.goalRoad, 2);
     EXPECT_EQ(in.tollRoadUse, 2);

@@ -69,6 +69,18 @@ struct SlotData {
         datakit::RouteBlock wrong = Block(0x2104, 0x0201, Pattern(8, 6));
         wrong.key = datakit::blockCacheKey(0x2104, 0x0200);
         set.blocks.push_back(wrong);
+        // A middle-level network block whose link table runs past its end.
+        datakit::RouteHeader bad;
+        bad.kind = 0x3104;
+        bad.meshKey = 0x0031;
+        bad.linkTable = 16;
+        bad.linkCount = 3;
+        datakit::RouteBlock tables;
+        tables.kind = datakit::routeFullKind(0x3104);
+        tables.key = datakit::blockCacheKey(0x3104, 0x0031);
+        tables.data = datakit::buildRouteHeader(bad);
+        tables.data.resize(tables.data.size() + 29);  // room for 2.9 links
+        set.blocks.push_back(tables);
         // A nationwide block whose header names another kind.
         datakit::RouteBlock otherKind = Block(0x3010, 0, Pattern(8, 7));
         otherKind.data[2] = 0x11;
@@ -179,7 +191,7 @@ TEST(MeshSlots, LoadAndUnloadByNormalisedKey) {
     const std::uint32_t access[] = {kAccessKey | 0x00420017, kEnd};
     ASSERT_EQ(rte::RteMeshLoadKind(0x3103, access), 0);
     ASSERT_EQ(rte::RteMeshGetData(0x3103, kAccessKey, &data), 0);  // another key of its primary
-    const std::uint16_t accessSlot = rte::RteMeshSlotAt(0)->cacheSlot;
+    const std::uint16_t accessSlot = rte::RteMeshSlotAt(rte::kLinkSlotLimit)->cacheSlot;
     EXPECT_EQ(rte::RteMeshUnloadKind(0x3103, access), 0);
     EXPECT_EQ(CacheState(accessSlot), rte::kCacheLoaded);
     EXPECT_EQ(rte::RteGetError(), 0);
@@ -215,27 +227,194 @@ TEST(MeshSlots, OneBlockLoadedForBothSidesStaysUntilBothLetGo) {
     ASSERT_EQ(rte::RteMeshLoadKind(0x4013, detail), 0);
     ASSERT_EQ(rte::RteMeshLoadKind(0x8013, detail), 0);
     ASSERT_EQ(BusySlots(), 2);
-    const std::uint16_t cacheSlot = rte::RteMeshSlotAt(0)->cacheSlot;
-    EXPECT_EQ(rte::RteMeshSlotAt(1)->cacheSlot, cacheSlot);
+    const std::uint16_t cacheSlot = rte::RteMeshSlotAt(rte::kLinkSlotLimit)->cacheSlot;
+    EXPECT_EQ(rte::RteMeshSlotAt(rte::kLinkSlotLimit + 1)->cacheSlot, cacheSlot);
     ASSERT_EQ(rte::RteMeshUnloadKind(0x4013, detail), 0);
     // The other side's slot still holds the block: nothing can evict it.
     rte::RteCacheSlot r;
     rte::RteCacheGetSlot(cacheSlot, &r);
-    EXPECT_EQ(r.users, 2u);
+    EXPECT_EQ(r.holds, 1u);
+    EXPECT_EQ(rte::RteCacheEvictClass(0), -1);
+    EXPECT_EQ(rte::RteCacheEvict(cacheSlot), -1);
     void* data = nullptr;
     ASSERT_EQ(rte::RteMeshGetData(0x13, kDetailKey, &data), 0);
     EXPECT_EQ(data, r.block->data);
     ASSERT_EQ(rte::RteMeshUnloadKind(0x8013, detail), 0);
     rte::RteCacheGetSlot(cacheSlot, &r);
+    EXPECT_EQ(r.holds, 0u);
     EXPECT_EQ(r.users, 0u);
+}
+
+// The store frees every block on a reset, on opening a data set and on closing it; a release by
+// its users leaves the blocks that slots hold. Either way no slot hands out a freed block.
+TEST(MeshSlots, SlotsNeverHandOutAFreedBlock) {
+    struct Case {
+        const char* what;
+        void (*op)(const std::string& path);
+        bool blockStays;
+    };
+    const Case cases[] = {
+        {"cache reset", [](const std::string&) { rte::RteCacheReset(); }, false},
+        {"data set opened again",
+         [](const std::string& path) { rte::RteOpenDataSet(path.c_str(), 0); }, false},
+        {"data set closed", [](const std::string&) { rte::RteCloseDataSet(); }, false},
+        {"every slot released by user 1",
+         [](const std::string&) { rte::RteCacheRelease(1, rte::kCacheNoSlot, 1); }, true},
+        {"every slot released by user 0",
+         [](const std::string&) { rte::RteCacheRelease(0, rte::kCacheNoSlot, 1); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlotData d;
+        const std::uint32_t parcel[] = {0x0123, kEnd};
+        const std::uint32_t detail[] = {kDetailKey, kEnd};
+        ASSERT_EQ(rte::RteMeshLoadKind(0x3206, parcel), 0);
+        ASSERT_EQ(rte::RteMeshLoadKind(0x13, detail), 0);
+        void* data = nullptr;
+        ASSERT_EQ(rte::RteMeshGetData(0x3206, 0x0123, &data), 0);
+        const std::uint16_t cacheSlot = rte::RteMeshSlotAt(0)->cacheSlot;
+
+        c.op(d.dir.path());
+        if (c.blockStays) {
+            EXPECT_EQ(CacheState(cacheSlot), rte::kCacheLoaded);
+            ASSERT_EQ(rte::RteMeshGetData(0x3206, 0x0123, &data), 0);
+            const auto* w = static_cast<const std::uint8_t*>(data);
+            EXPECT_EQ(w[2] | w[3] << 8, 0x3206);
+            ASSERT_EQ(rte::RteReadBlock(0x13, kDetailKey, &data), 0);
+            EXPECT_EQ(static_cast<const std::uint8_t*>(data)[32], 8);
+            EXPECT_EQ(rte::RteGetError(), 0);
+        } else {
+            EXPECT_EQ(BusySlots(), 0);
+            EXPECT_EQ(rte::RteMeshGetData(0x3206, 0x0123, &data), rte::kErrBlockMissing);
+            EXPECT_EQ(data, nullptr);
+            EXPECT_EQ(rte::RteReadBlock(0x13, kDetailKey, &data), -1);
+            EXPECT_EQ(rte::RteMeshIsLoaded(0x3206, 0x0123), -1);
+        }
+        // Unloading afterwards lets go of nothing that is not held.
+        rte::RteMeshUnloadKind(0x3206, nullptr);
+        rte::RteMeshUnloadKind(0x13, nullptr);
+        EXPECT_EQ(BusySlots(), 0);
+    }
+}
+
+TEST(MeshSlots, InitLetsGoOfTheBlocksOfTheSlotsItClears) {
+    SlotData d;
+    const std::uint32_t parcel[] = {0x0123, kEnd};
+    const std::uint32_t access[] = {kAccessKey, kEnd};
+    ASSERT_EQ(rte::RteMeshLoadKind(0x3206, parcel), 0);
+    ASSERT_EQ(rte::RteMeshLoadKind(0x3103, access), 0);
+    const std::uint16_t network = rte::RteMeshSlotAt(0)->cacheSlot;
+    const std::uint16_t accessSlot = rte::RteMeshSlotAt(rte::kLinkSlotLimit)->cacheSlot;
+    EXPECT_EQ(rte::RteCacheEvictClass(0), -1);  // both held
+    rte::RteMeshSlotsInit();
+    EXPECT_EQ(BusySlots(), 0);
+    for (std::uint16_t cs : {network, accessSlot}) {
+        rte::RteCacheSlot r;
+        ASSERT_EQ(rte::RteCacheGetSlot(cs, &r), 0);
+        EXPECT_EQ(r.users, 0u);
+        EXPECT_EQ(r.holds, 0u);
+    }
+    // Nobody holds them now: the cache can evict both.
+    EXPECT_EQ(rte::RteCacheEvictClass(0), 0);
+    EXPECT_EQ(rte::RteCacheEvictClass(0), 0);
+    EXPECT_EQ(rte::RteCacheEvictClass(0), -1);
+}
+
+TEST(MeshSlots, NetworkTablesAreCheckedAgainstTheBlock) {
+    // The header words against the block's size.
+    struct Case {
+        const char* what;
+        std::uint16_t linkTable, linkCount, connectionTable, connectionCount;
+        std::size_t size;
+        bool good;
+    };
+    const Case cases[] = {
+        {"tables end at the block's end", 16, 2, 26, 3, 32 + 20 + 12, true},
+        {"one byte short", 16, 2, 26, 3, 32 + 20 + 11, false},
+        {"links past the end", 16, 7, 16, 0, 32 + 60, false},
+        {"empty tables anywhere", 0xFFFF, 0, 0, 0, 32, true},
+        {"links over the header", 15, 1, 16, 0, 64, false},
+        {"connections over the header", 16, 0, 2, 1, 64, false},
+        {"an offset beyond the block", 0x8000, 1, 16, 0, 64, false},
+        {"the largest counts", 16, 0xFFFF, 16, 0, 64, false},
+        {"a block shorter than its header", 16, 0, 16, 0, 31, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> block(std::max<std::size_t>(c.size, 32), 0);
+        auto put = [&](std::size_t at, std::uint16_t v) {
+            block[at] = static_cast<std::uint8_t>(v);
+            block[at + 1] = static_cast<std::uint8_t>(v >> 8);
+        };
+        put(24, c.linkTable);
+        put(26, c.linkCount);
+        put(28, c.connectionTable);
+        put(30, c.connectionCount);
+        rte::RteNetworkTables t;
+        EXPECT_EQ(rte::RteNetworkTablesOf(block.data(), c.size, &t), c.good);
+        if (c.good && c.linkCount != 0) {
+            EXPECT_EQ(t.links, block.data() + 2 * c.linkTable);
+            EXPECT_EQ(t.linkCount, c.linkCount);
+            EXPECT_EQ(t.connections, block.data() + 2 * c.connectionTable);
+            EXPECT_EQ(t.connectionCount, c.connectionCount);
+        }
+    }
+
+    // Through the slots: a good block hands out its tables, a damaged one is refused with 32043
+    // on every request.
+    SlotData d;
+    const std::uint32_t base[] = {0x0123, kEnd};
+    const std::uint32_t middle[] = {0x0031, 0x0011, kEnd};
+    ASSERT_EQ(rte::RteMeshLoadKind(0x3206, base), 0);
+    ASSERT_EQ(rte::RteMeshLoadKind(0x3104, middle), 0);
+    rte::RteNetworkTables t;
+    ASSERT_EQ(rte::RteSlotNetworkTables(0, &t), 0);
+    EXPECT_EQ(t.linkCount, 3);
+    EXPECT_EQ(t.links, static_cast<std::uint8_t*>(rte::RteSlotData(0)) + 32);
+    EXPECT_EQ(rte::RteMeshSlotAt(0)->check, rte::kCheckGood);
+    ASSERT_EQ(rte::RteSlotNetworkTables(2, &t), 0);
+    EXPECT_EQ(t.linkCount, 2);
+    EXPECT_EQ(rte::RteGetError(), 0);
+    void* data = nullptr;
+    for (int request = 0; request < 2; ++request) {
+        rte::RteResetError();
+        EXPECT_EQ(rte::RteSlotNetworkTables(1, &t), -1);
+        EXPECT_EQ(rte::RteGetError(), rte::kErrSlotUnusable);
+        rte::RteResetError();
+        EXPECT_EQ(rte::RteMeshGetData(0x3104, 0x0031, &data), 2);
+        EXPECT_EQ(rte::RteGetError(), rte::kErrSlotUnusable);
+    }
+    // A free slot, a slot of another kind and a slot number out of range.
+    rte::RteResetError();
+    EXPECT_EQ(rte::RteSlotNetworkTables(7, &t), -1);
+    EXPECT_EQ(rte::RteGetError(), rte::kErrSlotUnusable);
+    rte::RteResetError();
+    EXPECT_EQ(rte::RteSlotNetworkTables(412, &t), -1);
+    EXPECT_EQ(rte::RteGetError(), rte::kErrSlotNumber);
+
+    // A work block laid out like a network block is checked on every call, as it grows.
+    const std::uint16_t w = rte::RteWorkSlotAlloc(10240);
+    ASSERT_NE(w, 0xFFFF);
+    auto* wb = static_cast<std::uint8_t*>(rte::RteSlotData(w));
+    wb[24] = 16;                     // links at word 16
+    wb[28] = 0x00, wb[29] = 0x06;    // connections at word 1536
+    wb[26] = 44, wb[27] = 1;         // 300 links
+    wb[30] = 0x00, wb[31] = 0x07;    // 1792 connections
+    rte::RteResetError();
+    ASSERT_EQ(rte::RteSlotNetworkTables(w, &t), 0);
+    EXPECT_EQ(t.linkCount, 300);
+    EXPECT_EQ(t.connectionCount, 1792);
+    wb[31] = 0x08;                   // 2048 connections do not fit
+    EXPECT_EQ(rte::RteSlotNetworkTables(w, &t), -1);
+    EXPECT_EQ(rte::RteGetError(), rte::kErrSlotUnusable);
 }
 
 TEST(MeshSlots, PairKindLoadsBothHalves) {
     SlotData d;
     const std::uint32_t keys[] = {0x0123, kEnd};
     ASSERT_EQ(rte::RteMeshLoadKind(0x2118, keys), 0);
-    EXPECT_EQ(rte::RteMeshSlotAt(0)->kind, 0x2108);
-    EXPECT_EQ(rte::RteMeshSlotAt(1)->kind, 0x2110);
+    EXPECT_EQ(rte::RteMeshSlotAt(rte::kLinkSlotLimit)->kind, 0x2108);
+    EXPECT_EQ(rte::RteMeshSlotAt(rte::kLinkSlotLimit + 1)->kind, 0x2110);
     void* data = nullptr;
     EXPECT_EQ(rte::RteMeshGetData(0x2108, 0x0123, &data), 0);
     EXPECT_EQ(rte::RteMeshGetData(0x2110, 0x0123, &data), 0);
@@ -308,34 +487,58 @@ TEST(MeshSlots, HeaderIsCheckedOnTheFirstRequestOnly) {
             EXPECT_EQ(rte::RteGetError(), rte::kErrSlotUnusable);
         }
     }
-    EXPECT_EQ(rte::RteMeshSlotAt(1)->check, rte::kCheckFailed);
-    EXPECT_EQ(rte::RteMeshSlotAt(2)->check, rte::kCheckFailed);
+    EXPECT_EQ(rte::RteMeshSlotAt(rte::kLinkSlotLimit)->check, rte::kCheckFailed);
+    EXPECT_EQ(rte::RteMeshSlotAt(rte::kLinkSlotLimit + 1)->check, rte::kCheckFailed);
 }
 
 TEST(MeshSlots, KeyListLimits) {
     SlotData d;
-    // Keys of blocks that do not exist: every key takes a slot (failed).
-    std::vector<std::uint32_t> keys;
-    for (std::uint32_t k = 0; k < 420; ++k) keys.push_back(0x1000 + k);
+    // The 301st key is not taken by RteMeshLoadKind; the wide form takes up to 412.
+    std::vector<std::uint32_t> keys(300, 0x0123);
+    keys.push_back(0x0124);
     keys.push_back(kEnd);
     EXPECT_EQ(rte::RteMeshLoadKind(0x3206, keys.data()), 0);
-    EXPECT_EQ(BusySlots(), 300);  // the 301st key and those behind it are not taken
-    rte::RteMeshSlotsInit();
-    EXPECT_EQ(rte::RteMeshLoadKindWide(0x3206, keys.data()), 0);  // 412 keys taken
-    EXPECT_EQ(BusySlots(), 412);
-    EXPECT_EQ(rte::RteMeshSlotAt(411)->key, 0x1000u + 411);
-    // With one slot lent out, the last of the 412 keys finds no slot; the others are placed.
-    rte::RteMeshSlotsInit();
-    rte::RteResetError();
-    ASSERT_EQ(rte::RteWorkSlotAlloc(8), 0);
-    EXPECT_EQ(rte::RteMeshLoadKindWide(0x3206, keys.data()), -1);
-    EXPECT_EQ(rte::RteGetError(), rte::kErrNoFreeSlot);
-    EXPECT_EQ(BusySlots(), 412);
-    EXPECT_EQ(rte::RteMeshSlotAt(411)->key, 0x1000u + 410);
+    EXPECT_EQ(BusySlots(), 1);
+    EXPECT_EQ(rte::RteMeshIsLoaded(0x3206, 0x0124), -1);
+    EXPECT_EQ(rte::RteMeshLoadKindWide(0x3206, keys.data()), 0);
+    EXPECT_EQ(rte::RteMeshIsLoaded(0x3206, 0x0124), 0);
     EXPECT_EQ(rte::RteMeshSlotAt(412), nullptr);
     EXPECT_EQ(rte::RteSlotKey(412), 0xFFFFFFFFu);
     EXPECT_EQ(rte::RteSlotData(412), nullptr);
     EXPECT_EQ(rte::RteSlotData(0xFFFF), nullptr);
+}
+
+TEST(MeshSlots, LinkTargetsTakeTheSlotsALinkRecordCanName) {
+    SlotData d;
+    // Keys of blocks that do not exist: every key takes a slot (failed).
+    std::vector<std::uint32_t> keys;
+    for (std::uint32_t k = 0; k < 300; ++k) keys.push_back(0x1000 + k);
+    keys.push_back(kEnd);
+    // Network blocks fill slots 0..254; the 256th finds no slot although 157 are free.
+    EXPECT_EQ(rte::RteMeshLoadKind(0x3206, keys.data()), -1);
+    EXPECT_EQ(rte::RteGetError(), rte::kErrNoFreeSlot);
+    EXPECT_EQ(BusySlots(), 255);
+    EXPECT_EQ(rte::RteMeshSlotAt(254)->key, 0x1000u + 254);
+    EXPECT_EQ(rte::RteMeshSlotAt(255)->state, rte::kMeshFree);
+    // So does a work slot (the search's virtual block is one).
+    EXPECT_EQ(rte::RteWorkSlotAlloc(8), 0xFFFF);
+    // Other kinds take slots 255..411 only.
+    rte::RteResetError();
+    EXPECT_EQ(rte::RteMeshLoadKind(0x2104, keys.data()), -1);
+    EXPECT_EQ(rte::RteGetError(), rte::kErrNoFreeSlot);
+    EXPECT_EQ(BusySlots(), 412);
+    EXPECT_EQ(rte::RteMeshSlotAt(255)->key, 0x1000u);
+    EXPECT_EQ(rte::RteMeshSlotAt(411)->key, 0x1000u + 156);
+    // Freed low slots go to link targets again, not to other kinds.
+    rte::RteMeshSlotsInit();
+    rte::RteResetError();
+    const std::uint32_t one[] = {0x0123, kEnd};
+    ASSERT_EQ(rte::RteMeshLoadKind(0x2104, one), 0);
+    EXPECT_EQ(rte::RteMeshSlotAt(255)->kind, 0x2104);
+    EXPECT_EQ(rte::RteWorkSlotAlloc(8), 0);
+    ASSERT_EQ(rte::RteMeshLoadKind(0x3104, one), 0);
+    EXPECT_EQ(rte::RteMeshSlotAt(1)->kind, 0x3104);
+    EXPECT_EQ(rte::RteGetError(), 0);
 }
 
 TEST(MeshSlots, WorkSlots) {
@@ -380,14 +583,14 @@ TEST(MeshSlots, WorkSlots) {
     rte::RteWorkSlotFree(w);
     EXPECT_EQ(rte::RteMeshSlotAt(w)->state, rte::kMeshFree);
 
-    // Every slot taken: the buffer is given back and 32041 recorded.
+    // Every low slot taken: the buffer is given back and 32041 recorded.
     rte::RteResetError();
-    for (int i = 1; i < rte::kMeshSlots; ++i) ASSERT_NE(rte::RteWorkSlotAlloc(16), 0xFFFF);
+    for (int i = 1; i < rte::kLinkSlotLimit; ++i) ASSERT_NE(rte::RteWorkSlotAlloc(16), 0xFFFF);
     EXPECT_EQ(rte::RteWorkSlotAlloc(16), 0xFFFF);
     EXPECT_EQ(rte::RteGetError(), rte::kErrNoFreeSlot);
     // Releasing every loaded slot leaves the work slots; freeing them all leaves the block.
     EXPECT_EQ(rte::RteMeshReleaseAll(), -1);  // the network block was evicted on release
-    EXPECT_EQ(BusySlots(), rte::kMeshSlots - 1);
+    EXPECT_EQ(BusySlots(), rte::kLinkSlotLimit - 1);
     rte::RteWorkSlotFreeAll();
     EXPECT_EQ(BusySlots(), 0);
 }

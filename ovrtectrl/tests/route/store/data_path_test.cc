@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "data_path.h"
+#include "../../../../geodata/tests/path_machine.h"
+#include "geodata/data_path.h"
 #include "datakit/bytes.h"
 #include "ovrtectrl.h"
 #include "platform/registry.h"
@@ -16,42 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DataPath : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "rte-path-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        ::setenv("ORVANDEL_REGISTRY", (root_ / "registry").c_str(), 1);
-        for (const char* d : {"cd1", "cd2", "disk", "net"}) fs::create_directories(root_ / d);
-        // D and G are CD-ROM drives, E a fixed disk, F a network drive.
-        drives("D=" + at("cd1") + ":cdrom;E=" + at("disk") + ":fixed;F=" + at("net") +
-               ":remote;G=" + at("cd2") + ":cdrom");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
-    std::string at(const std::string& rel) const { return (root_ / rel).string(); }
-    void drives(const std::string& table) { ::setenv("ORVANDEL_DRIVES", table.c_str(), 1); }
-    void file(const std::string& rel) { datakit::writeFile(at(rel), std::string_view("x")); }
-    void dir(const std::string& rel) { fs::create_directories(root_ / rel); }
-    void install(const char* value, const std::string& path) {
-        plat::HKEY key = nullptr;
-        ASSERT_EQ(plat::RegCreateKeyEx(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0,
-                                       nullptr, plat::REG_OPTION_NON_VOLATILE, plat::KEY_WRITE,
-                                       nullptr, &key, nullptr),
-                  0);
-        ASSERT_EQ(plat::RegSetValueEx(key, value, 0, plat::REG_SZ,
-                                      reinterpret_cast<const plat::BYTE*>(path.c_str()),
-                                      static_cast<plat::DWORD>(path.size() + 1)),
-                  0);
-        plat::RegCloseKey(key);
-    }
-
-    fs::path root_;
-};
+class DataPath : public pathfix::Machine {};
 
 TEST_F(DataPath, CdromRootWithTheVolumeList) {
     file("cd1/MAPDATA.INF");
@@ -126,8 +92,8 @@ TEST_F(DataPath, FolderInstallPathsOutsideNetworkDrives) {
     EXPECT_EQ(OVRteCheckPath(at("disk/IMAGE").c_str()), 1);
     install("InstallImage", at("net/IMAGE"));
     EXPECT_EQ(OVRteCheckPath(at("net/IMAGE").c_str()), 0);
-    EXPECT_FALSE(rte::PathIsLocalDrive("relative\\path"));
-    EXPECT_TRUE(rte::PathIsLocalDrive(at("network").c_str()));  // only a prefix of "net"
+    EXPECT_FALSE(geodata::PathIsLocalDrive("relative\\path"));
+    EXPECT_TRUE(geodata::PathIsLocalDrive(at("network").c_str()));  // only a prefix of "net"
 }
 
 TEST_F(DataPath, InitPathPrefersTheInstalledPath) {

@@ -1,0 +1,43 @@
+// The data path of the installed data set or of a CD-ROM that holds it, shared by the map engine
+// (OVMapInitPath and the checks of its data source) and the route engine (OVRteInitPath and
+// OVRteCheckPath): one operation answers both.
+//
+// The installed data set is named in the registry under the local machine's key
+// "SOFTWARE\KTW\Orvandel\2.00": "InstallImage" (an installed CD image) wins over "InstallData"
+// (an installed data directory). A data set on CD-ROM is a CD-ROM drive whose root holds
+// "MAPDATA.INF".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace geodata {
+
+inline constexpr const char* kInstallKey = "SOFTWARE\\KTW\\Orvandel\\2.00";
+inline constexpr const char* kInstallImageValue = "InstallImage";
+inline constexpr const char* kInstallDataValue = "InstallData";
+
+// The kinds of installed data set (the values of the map engine's data source modes).
+enum InstallKind : int {
+    kInstallNone = 0,
+    kInstallDirectory = 2,  // "InstallData"
+    kInstallImage = 3,      // "InstallImage"
+};
+
+// The installed data set's kind and its path from the registry (a string value of at most 259
+// characters); kInstallNone with the path untouched when there is none.
+int RegGetInstallPath(std::string* path);
+// A drive-letter path on a drive that is not a network drive, or an absolute folder of this
+// machine outside every network drive's folder.
+bool PathIsLocalDrive(std::string_view path);
+// The path (at most 260 characters, one trailing separator dropped) is on a CD-ROM drive and
+// "%s\MAPDATA.INF" opens for reading.
+bool DataIsCdromRoot(std::string_view path);
+// The first drive, A to Z, that is a CD-ROM root with the volume list: its letter and a colon.
+bool DataFindCdrom(std::string* drive);
+// Finds the data path: the installed path when it is on a local drive, else the first CD-ROM
+// with the data set ("X:"). 1 with the path in `out` (at least 260 bytes; at most 259
+// characters and a NUL), else 0 with `out` untouched; 0 for a null `out`.
+int DataInitPath(char* out);
+
+}  // namespace geodata
