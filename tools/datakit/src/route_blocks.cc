@@ -312,6 +312,23 @@ Bytes buildDateRegulationBlock(std::uint16_t kind, std::uint32_t key,
     return w.take();
 }
 
+Bytes buildTollNameTable(std::uint16_t kind, std::uint32_t key, const std::vector<TollName>& names) {
+    if (kind != kKindTollLineNames && kind != kKindTollGateNames) throw std::invalid_argument("not a toll name kind");
+    ByteWriter w;
+    w.u16le(5).u16le(kind).u16le(key >> 16).u16le(key & 0xFFFF);
+    w.zeros(16);
+    w.u16le(word16(names.size(), "name count")).u16le(0);
+    const std::size_t pairs = w.size();
+    for (std::size_t i = 0; i < names.size(); ++i) w.u16le(names[i].key).u16le(0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].name.size() > 255) throw std::invalid_argument("a toll name longer than 255 bytes");
+        w.align(2);
+        w.putU16le(pairs + 4 * i + 2, word16(w.size() / 2, "name offset"));
+        w.u8(static_cast<std::uint32_t>(names[i].name.size())).raw(names[i].name);
+    }
+    return w.take();
+}
+
 std::string reverseNetworkPath(std::uint16_t kind, std::uint16_t parcel) {
     const char* ext = kind == kKindBaseNetwork     ? "r2p"
                       : kind == kKindMiddleNetwork ? "r3a"

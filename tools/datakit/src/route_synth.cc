@@ -462,6 +462,10 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
             map.blocks.push_back({kind, key, buildDetailBlock(b), std::nullopt});
         }
     out.set.mapVolumes.push_back(std::move(map));
+    // Every toll body names the highway line.
+    for (int body = 0; body < 7; ++body)
+        out.set.tollBodies[body] = {RouteBlock{0x50000u | kKindTollLineNames, 1,
+                                               buildTollNameTable(kKindTollLineNames, 1, {{1, "HIGHWAY 1"}})}};
     return out;
 }
 

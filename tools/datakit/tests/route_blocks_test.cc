@@ -242,6 +242,17 @@ TEST(RegulationBlocks, IndexTablesAndDateWindows) {
     EXPECT_THROW(datakit::buildDateRegulationBlock(0x1111, 1, {{16, 1, 1, 1, {}}}), std::invalid_argument);
 }
 
+TEST(TollNameTable, PairsFromWord14AndLengthPrefixedNames) {
+    const Bytes t = datakit::buildTollNameTable(datakit::kKindTollLineNames, 1, {{7, "ABC"}, {9, "XY"}});
+    const Bytes expected = {5, 0, 0x01, 0x11, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                            2, 0, 0, 0,                    // two pairs, word 13 not read
+                            7, 0, 18, 0, 9, 0, 20, 0,      // (7, word 18), (9, word 20)
+                            3, 'A', 'B', 'C', 2, 'X', 'Y'};
+    EXPECT_EQ(t, expected);
+    EXPECT_THROW(datakit::buildTollNameTable(0x1293, 1, {}), std::invalid_argument);
+    EXPECT_THROW(datakit::buildTollNameTable(0x1291, 1, {{1, std::string(256, 'x')}}), std::invalid_argument);
+}
+
 TEST(ReverseNetworkFiles, NamedByClassKindAndParcel) {
     EXPECT_EQ(datakit::reverseNetworkPath(0x3206, 0x123), "REV/00033206/01230000.r2p");
     EXPECT_EQ(datakit::reverseNetworkPath(0x3104, 0x11), "REV/00033104/00110000.r3a");

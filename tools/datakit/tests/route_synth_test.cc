@@ -296,6 +296,20 @@ TEST_P(SyntheticStore, OpensAndFindsEveryBlockByKindAndMesh) {
     ASSERT_TRUE(closed.has_value());
     EXPECT_EQ(wordAt(closed->data, wordAt(closed->data, 8)), 1);
 
+    // Every toll body's volume names the highway line (a data directory opens no toll body).
+    for (int body = 0; body < 7 && GetParam() == datakit::RouteDataForm::Volumes; ++body) {
+        ASSERT_EQ(rte::RteSelectBody(body, nullptr), 0) << body;
+        std::uint16_t slot = 0;
+        void* names = nullptr;
+        ASSERT_EQ(rte::RteOpenBlock(0x51101, 1, &slot, &names), 0);
+        const auto* n = static_cast<const std::uint8_t*>(names);
+        EXPECT_EQ(wordAt(n, 12), 1);
+        EXPECT_EQ(n[2 * wordAt(n, 15)], 9);
+        rte::RteCacheRelease(rte::kUserCaller, slot, 1);
+    }
+    if (GetParam() == datakit::RouteDataForm::Directory) EXPECT_EQ(rte::RteSelectBody(0, nullptr), -1);
+    rte::RteSelectBody(-1, nullptr);
+
     // The reverse network files hold the network blocks.
     ASSERT_EQ(layout.reverseFiles.size(), data.set.networks.size());
     for (std::size_t i = 0; i < data.set.networks.size(); ++i)

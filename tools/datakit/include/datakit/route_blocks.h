@@ -67,6 +67,11 @@
 // day), at word 9's offset the link lists: list offset r gives a u16 count and link indexes at
 // word (word 9's value + r).
 //
+// Toll name tables (class 5 kinds 0x1101 line names and 0x1291 gate names of a toll body's
+// volume): u16 word 0 the class 5, word 1 the kind, words 2 and 3 the key's high and low half,
+// word 12 the number of (u16 key, u16 word offset) pairs that start at word 14; at each offset a
+// length byte and that many bytes of the name.
+//
 // Reverse network files: "REV/<class << 16 | kind>/<parcel << 16>.<ext>" in lower-case
 // hexadecimal of eight digits, ext r2p for 0x3206, r3a for 0x3104, r3b for 0x3105, holding the
 // network block's bytes as they are.
@@ -284,6 +289,19 @@ struct DateRegulation {
 // day above 31.
 Bytes buildDateRegulationBlock(std::uint16_t kind, std::uint32_t key,
                                const std::vector<DateRegulation>& regulations);
+
+// ---- toll bodies ----
+
+inline constexpr std::uint16_t kKindTollLineNames = 0x1101;
+inline constexpr std::uint16_t kKindTollGateNames = 0x1291;
+
+struct TollName {
+    std::uint16_t key = 0;
+    std::string name{};  // CP932 bytes, at most 255
+};
+
+// kind 0x1101 or 0x1291. Throws std::invalid_argument for another kind or a longer name.
+Bytes buildTollNameTable(std::uint16_t kind, std::uint32_t key, const std::vector<TollName>& names);
 
 // ---- reverse network files ----
 
