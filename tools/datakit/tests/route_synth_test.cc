@@ -307,7 +307,9 @@ TEST_P(SyntheticStore, OpensAndFindsEveryBlockByKindAndMesh) {
         EXPECT_EQ(n[2 * wordAt(n, 15)], 9);
         rte::RteCacheRelease(rte::kUserCaller, slot, 1);
     }
-    if (GetParam() == datakit::RouteDataForm::Directory) EXPECT_EQ(rte::RteSelectBody(0, nullptr), -1);
+    if (GetParam() == datakit::RouteDataForm::Directory) {
+        EXPECT_EQ(rte::RteSelectBody(0, nullptr), -1);
+    }
     rte::RteSelectBody(-1, nullptr);
 
     // The reverse network files hold the network blocks.
