@@ -96,6 +96,13 @@ struct DirectedLink {
 
 }  // namespace
 
+LinkId SyntheticRouteData::link(const DirectedRoad& road) const {
+    if (road.road >= roads.size()) throw std::invalid_argument("no road " + std::to_string(road.road));
+    const RoadLinks& rl = roads[road.road];
+    if (!road.forward && !rl.backward) throw std::invalid_argument("the reverse of a one-way road");
+    return {kKindBaseNetwork, rl.parcel, road.forward ? rl.forward : *rl.backward};
+}
+
 std::uint32_t SyntheticRouteData::positionKey(std::int32_t x, std::int32_t y) const {
     const Frame fr{frame};
     const int cx = std::clamp(x, 0, fr.width() - 1) / kDetailUnits;

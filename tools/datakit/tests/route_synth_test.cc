@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../geodata/tests/volume_fixture.h"
 #include "block_cache.h"
 #include "datakit/route_reference.h"
 
@@ -19,24 +20,7 @@ using datakit::ByteReader;
 using datakit::Bytes;
 using datakit::LinkId;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "ovsynthXXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back(0);
-        if (!mkdtemp(buf.data())) std::abort();
-        path_ = buf.data();
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempFolder = volfix::TempDir;
 
 std::uint16_t wordAt(const std::uint8_t* p, std::size_t w) { return static_cast<std::uint16_t>(p[2 * w] | p[2 * w + 1] << 8); }
 
@@ -370,10 +354,7 @@ std::uint32_t roadBetween(const datakit::RoadGraph& g, datakit::RoadNode a, data
     throw std::logic_error("no such road");
 }
 
-LinkId linkOf(const datakit::SyntheticRouteData& d, std::uint32_t road, bool forward) {
-    const auto& rl = d.roads[road];
-    return {0x3206, rl.parcel, forward ? rl.forward : *rl.backward};
-}
+LinkId linkOf(const datakit::SyntheticRouteData& d, std::uint32_t road, bool forward) { return d.link({road, forward}); }
 
 TEST(SyntheticReference, OneWayRoadIsNotDrivenAgainstItsDirection) {
     // Row 2 runs one way westwards: from the crossing (960, 1600) to (320, 1600). Coming north on
@@ -382,6 +363,7 @@ TEST(SyntheticReference, OneWayRoadIsNotDrivenAgainstItsDirection) {
     auto g = datakit::makeGridGraph(smallGrid());
     const std::uint32_t oneWay = roadBetween(g, {960, 1600}, {320, 1600});
     ASSERT_TRUE(g.roads[oneWay].oneWay);
+    EXPECT_THROW(datakit::buildSyntheticRouteData(g).link({oneWay, false}), std::invalid_argument);
     const std::uint32_t in = roadBetween(g, {320, 960}, {320, 1600});
     const std::uint32_t out = roadBetween(g, {960, 1600}, {960, 2240});
 

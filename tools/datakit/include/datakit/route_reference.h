@@ -28,7 +28,6 @@
 // link's label is the seed cost; a path's cost is the label of its last link.
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -36,13 +35,6 @@
 #include "datakit/route_data_set.h"
 
 namespace datakit {
-
-struct LinkId {
-    std::uint16_t kind = kKindBaseNetwork;
-    std::uint16_t parcel = 0;
-    std::uint16_t link = 0;
-    friend auto operator<=>(const LinkId&, const LinkId&) = default;
-};
 
 struct ReferenceConditions {
     std::uint16_t condition = 0;  // the search condition word (bits of the link cost function)

@@ -118,6 +118,9 @@ struct SyntheticRouteData {
     std::vector<DetailBlock> details{}; // kind 0x13, one per detailed mesh with roads
     std::vector<DetailBlock> coarse{};  // kind 0x11, one per secondary mesh with roads
     std::vector<std::uint32_t> primaryKeys{};  // position keys of the frame's primary meshes
+    // The base network link of a directed road. Throws std::invalid_argument for a road that is
+    // not there or the reverse of a one-way road.
+    LinkId link(const DirectedRoad& road) const;
     // The position key (x mesh word << 16 | y mesh word) of a frame position.
     std::uint32_t positionKey(std::int32_t x, std::int32_t y) const;
     RoadFrame frame{};
