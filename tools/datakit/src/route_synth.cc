@@ -244,6 +244,8 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         for (const RoadNode* p : {&a, &b})
             if (p->x < 0 || p->y < 0 || p->x > fr.width() || p->y > fr.height())
                 throw std::invalid_argument("road " + std::to_string(r) + " leaves the frame");
+        if ((a.x == b.x && a.x % kDetailUnits == 0) || (a.y == b.y && a.y % kDetailUnits == 0))
+            throw std::invalid_argument("road " + std::to_string(r) + " runs along a mesh edge");
         const int cx = (a.x + b.x) / 2 / kSecondaryUnits, cy = (a.y + b.y) / 2 / kSecondaryUnits;
         const int bx = std::min(cx, meshesX - 1), by = std::min(cy, meshesY - 1);
         for (const RoadNode* p : {&a, &b})

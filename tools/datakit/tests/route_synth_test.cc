@@ -209,7 +209,11 @@ TEST(SyntheticData, RefusesGraphsTheDataCannotHold) {
     g.nodes = {{100, 100}, {100, 9000}};
     EXPECT_THROW(datakit::buildSyntheticRouteData(g), std::invalid_argument);  // outside the frame
     g.nodes = {{100, 100}, {512, 512}};
+    EXPECT_THROW(datakit::buildSyntheticRouteData(g), std::invalid_argument);  // to a corner
+    g.nodes = {{100, 100}, {924, 924}};
     EXPECT_THROW(datakit::buildSyntheticRouteData(g), std::invalid_argument);  // through a corner
+    g.nodes = {{512, 100}, {512, 400}};
+    EXPECT_THROW(datakit::buildSyntheticRouteData(g), std::invalid_argument);  // along a mesh edge
     g.nodes = {{100, 100}, {400, 100}};
     g.roads = {{0, 1, 11}};
     EXPECT_THROW(datakit::buildSyntheticRouteData(g), std::invalid_argument);  // class 11

@@ -128,8 +128,9 @@ struct SyntheticRouteData {
 
 // Builds the data set's description; `form` chooses volumes or block files. Throws
 // std::invalid_argument for a graph the data cannot hold (a road outside the frame or across a
-// secondary mesh, a node on a detailed mesh corner, a link of length below 7, cross connections
-// into two parcels, more links or boundary numbers than the fields hold).
+// secondary mesh, a road along a detailed mesh edge or through a detailed mesh corner, a link of
+// length below 7, cross connections into two parcels, more links or boundary numbers than the
+// fields hold).
 SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph,
                                            RouteDataForm form = RouteDataForm::Directory);
 
