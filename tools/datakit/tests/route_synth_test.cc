@@ -227,6 +227,17 @@ protected:
     TempFolder dir_;
 };
 
+// The block as written: exactly its bytes from block files, whole 512-byte units from volumes.
+void expectHolds(const Opened& b, const Bytes& written, datakit::RouteDataForm form) {
+    if (form == datakit::RouteDataForm::Directory) {
+        EXPECT_EQ(b.size, written.size());
+    } else {
+        EXPECT_EQ(b.size, (written.size() + 511) / 512 * 512);
+    }
+    ASSERT_GE(b.size, written.size());
+    EXPECT_EQ(Bytes(b.data, b.data + written.size()), written);
+}
+
 TEST_P(SyntheticStore, OpensAndFindsEveryBlockByKindAndMesh) {
     const auto g = datakit::makeGridGraph(smallGrid());
     const auto data = datakit::buildSyntheticRouteData(g, GetParam());
@@ -247,6 +258,7 @@ TEST_P(SyntheticStore, OpensAndFindsEveryBlockByKindAndMesh) {
         for (const auto& l : n.links) connections += l.connections.size();
         EXPECT_EQ(wordAt(b->data, 15), connections);
         EXPECT_GE(b->size, 2u * wordAt(b->data, 14) + 4 * connections);
+        expectHolds(*b, datakit::buildNetworkBlock(n), GetParam());
         rte::RteCacheRelease(rte::kUserCaller, b->slot, 1);
     }
     EXPECT_FALSE(open(0x3206, 0x100).has_value());
@@ -258,7 +270,7 @@ TEST_P(SyntheticStore, OpensAndFindsEveryBlockByKindAndMesh) {
             ASSERT_TRUE(b.has_value()) << std::hex << d.mesh;
             EXPECT_EQ(wordAt(b->data, 1), d.kind);
             EXPECT_EQ(static_cast<std::uint32_t>(wordAt(b->data, 3)) << 16 | wordAt(b->data, 2), d.mesh);
-            EXPECT_EQ(Bytes(b->data, b->data + b->size).size() >= datakit::buildDetailBlock(d).size(), true);
+            expectHolds(*b, datakit::buildDetailBlock(d), GetParam());
             rte::RteCacheRelease(rte::kUserCaller, b->slot, 1);
         }
     }
