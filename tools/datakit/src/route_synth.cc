@@ -99,6 +99,7 @@ struct DirectedLink {
 LinkId SyntheticRouteData::link(const DirectedRoad& road) const {
     if (road.road >= roads.size()) throw std::invalid_argument("no road " + std::to_string(road.road));
     const RoadLinks& rl = roads[road.road];
+    if (!rl.network) throw std::invalid_argument("a local road has no link");
     if (!road.forward && !rl.backward) throw std::invalid_argument("the reverse of a one-way road");
     return {kKindBaseNetwork, rl.parcel, road.forward ? rl.forward : *rl.backward};
 }
@@ -206,6 +207,23 @@ RoadGraph makeGridGraph(const GridSpec& spec) {
             }
         }
     }
+    // Local roads a quarter spacing north-east from some crossings.
+    const int q = spec.spacing / 4;
+    for (const auto& [ij, n] : crossingOf) {
+        const auto [i, j] = ij;
+        if ((i + 2 * j) % 5 != 0) continue;
+        const RoadNode p = g.nodes[n];
+        const RoadNode e{p.x + q, p.y + q};
+        if (p.x / kDetailUnits != e.x / kDetailUnits || p.y / kDetailUnits != e.y / kDetailUnits ||
+            e.x % kDetailUnits == 0 || e.y % kDetailUnits == 0)
+            continue;
+        Road r;
+        r.from = n;
+        r.to = node(e.x, e.y);
+        r.roadClass = 9;
+        r.local = true;
+        g.roads.push_back(r);
+    }
     if (cols > 0 && rows > 1) {
         DateClosure c;
         c.road = {roadOf.at({false, 0, 0}), true};
@@ -255,6 +273,13 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         const int block = by * meshesX + bx;
         roadBlock[r] = block;
         NetworkBlock& nb = networks[static_cast<std::size_t>(block)];
+        if (road.local) {
+            RoadLinks rl;
+            rl.network = false;
+            rl.parcel = nb.parcel;
+            out.roads.push_back(rl);
+            continue;
+        }
         const double m = metres(b.x - a.x, b.y - a.y);
         const double seconds = m / (kSpeedKmh[road.roadClass] / 3.6);
         const long length = std::lround(m / 4), cost = std::max(1L, std::lround(seconds / 4));
@@ -348,8 +373,13 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
                 };
                 DetailPoint a = point(pc.a, pc.startsAtNode, road.from);
                 DetailPoint b = point(pc.b, pc.endsAtNode, road.to);
-                a.stretchLink = rl.forward;
-                if (rl.backward) b.reverseLink = *rl.backward;
+                if (!rl.network) {
+                    a.stretchLink = 0xFFFF;
+                    b.reverseLink = 0xFFFF;
+                } else {
+                    a.stretchLink = rl.forward;
+                    if (rl.backward) b.reverseLink = *rl.backward;
+                }
                 dl.points = {a, b};
                 records[{pc.cx, pc.cy}][cls].push_back(std::move(dl));
             }
@@ -415,7 +445,7 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         shape.parcel = nb.parcel;
         shape.links.resize(nb.links.size());
         for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {
-            if (roadBlock[r] != static_cast<int>(bi)) continue;
+            if (roadBlock[r] != static_cast<int>(bi) || !out.roads[r].network) continue;
             const Road& road = graph.roads[r];
             ExpansionRecord rec;
             ShapeSub sub;
@@ -443,6 +473,7 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
     for (const DateClosure& c : graph.closures) {
         if (c.road.road >= out.roads.size()) throw std::invalid_argument("a closure of no road");
         const RoadLinks& rl = out.roads[c.road.road];
+        if (!rl.network) throw std::invalid_argument("a closure of a local road");
         if (!c.road.forward && !rl.backward) throw std::invalid_argument("a closure against a one-way road");
         DateRegulation w = c.window;
         w.links = {c.road.forward ? rl.forward : *rl.backward};

@@ -58,10 +58,15 @@ TEST(SyntheticGrid, RoadsClassesOneWaysAndBans) {
     // the inner mesh row.
     const std::size_t crossings = 12 * 8;
     const std::size_t horizontal = 8 * 11 + 8 * 2, vertical = 12 * 7 + 12 * 1;
-    EXPECT_EQ(g.nodes.size(), crossings + 8 * 2 + 12);
-    ASSERT_EQ(g.roads.size(), horizontal + vertical);
-    std::size_t highways = 0, oneWays = 0;
+    std::size_t highways = 0, oneWays = 0, local = 0;
     for (const auto& r : g.roads) {
+        if (r.local) {
+            ++local;
+            EXPECT_EQ(r.roadClass, 9u);
+            EXPECT_EQ(g.nodes[r.to].x - g.nodes[r.from].x, 160);
+            EXPECT_EQ(g.nodes[r.to].y - g.nodes[r.from].y, 160);
+            continue;
+        }
         highways += r.highway;
         oneWays += r.oneWay;
         if (r.highway) {
@@ -69,6 +74,9 @@ TEST(SyntheticGrid, RoadsClassesOneWaysAndBans) {
         }
         EXPECT_LE(r.roadClass, 10u);
     }
+    ASSERT_EQ(g.roads.size() - local, horizontal + vertical);
+    EXPECT_GT(local, 0u);
+    EXPECT_EQ(g.nodes.size(), crossings + 8 * 2 + 12 + local);
     EXPECT_EQ(highways, 11u + 2);
     // Horizontal rows 2 and 5 westwards, vertical columns 2, 5, 8 and 11 northwards.
     EXPECT_EQ(oneWays, 2u * 13 + 4 * 8);
@@ -87,7 +95,7 @@ TEST(SyntheticData, NetworkMatchesTheGraph) {
     const auto data = datakit::buildSyntheticRouteData(g);
     ASSERT_EQ(data.set.networks.size(), 6u);
     std::size_t links = 0;
-    for (const auto& r : g.roads) links += r.oneWay ? 1 : 2;
+    for (const auto& r : g.roads) links += r.local ? 0 : r.oneWay ? 1 : 2;
     std::size_t written = 0;
     for (const auto& n : data.set.networks) written += n.links.size();
     EXPECT_EQ(written, links);
@@ -97,6 +105,11 @@ TEST(SyntheticData, NetworkMatchesTheGraph) {
     std::map<LinkId, std::pair<std::uint32_t, bool>> roadOf;  // link -> (road, forward)
     for (std::uint32_t r = 0; r < g.roads.size(); ++r) {
         const auto& rl = data.roads[r];
+        EXPECT_EQ(rl.network, !g.roads[r].local);
+        if (!rl.network) {
+            EXPECT_THROW(data.link({r, true}), std::invalid_argument);
+            continue;
+        }
         roadOf[{0x3206, rl.parcel, rl.forward}] = {r, true};
         if (rl.backward) roadOf[{0x3206, rl.parcel, *rl.backward}] = {r, false};
         EXPECT_EQ(rl.backward.has_value(), !g.roads[r].oneWay);
@@ -141,7 +154,7 @@ TEST(SyntheticData, LinkBlocksDrawTheNetwork) {
         std::map<std::uint32_t, const datakit::DetailBlock*> byMesh;
         for (const auto& b : *list) byMesh[b.mesh] = &b;
         std::set<std::pair<std::uint16_t, std::uint16_t>> stretches, reverses;
-        std::size_t crossings = 0;
+        std::size_t crossings = 0, locals = 0;
         for (const auto& b : *list) {
             ASSERT_EQ(b.parcels.size(), 1u);
             for (const auto& grp : b.groups) {
@@ -149,6 +162,11 @@ TEST(SyntheticData, LinkBlocksDrawTheNetwork) {
                     EXPECT_EQ((l.attr >> 10) & 15, grp.groupClass);
                     ASSERT_EQ(l.points.size(), 2u);
                     ASSERT_TRUE(l.points[0].stretchLink.has_value());
+                    if (*l.points[0].stretchLink == 0xFFFF) {  // a local road
+                        ++locals;
+                        EXPECT_EQ(l.points[1].reverseLink, std::optional<std::uint16_t>(0xFFFF));
+                        continue;
+                    }
                     stretches.insert({b.parcels[0].parcel, *l.points[0].stretchLink});
                     if (l.points[1].reverseLink) {
                         EXPECT_EQ(*l.points[1].reverseLink, *l.points[0].stretchLink + 1);
@@ -193,6 +211,7 @@ TEST(SyntheticData, LinkBlocksDrawTheNetwork) {
             }
         }
         EXPECT_GT(crossings, 0u);
+        EXPECT_GT(locals, 0u);
         std::size_t links = 0;
         for (const auto& n : data.set.networks) links += n.links.size();
         EXPECT_EQ(stretches.size() + reverses.size(), links);

@@ -21,7 +21,9 @@
 // passes, in road direction: the first point carries the stretch link L, the last the reverse
 // link L + 1 (none for a one-way road, whose records carry passage code 1), node points join
 // their node's circle, and points on a mesh edge carry a crossing with a boundary number shared
-// by the two blocks. Records are grouped by road class; each block has one parcel entry.
+// by the two blocks. Records are grouped by road class; each block has one parcel entry. A local
+// road (one that is not part of the network) is drawn the same way with the stretch and reverse
+// link 0xFFFF (no upper-level link) and gets no network link.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +64,7 @@ struct Road {
     unsigned laneClass = 0;
     bool oneWay = false;     // only from -> to
     bool highway = false;    // toll road
+    bool local = false;      // in the detailed and coarse data only, not in the network
 };
 
 // A directed road: the road's link from -> to (forward) or to -> from.
@@ -96,7 +99,9 @@ struct RoadGraph {
 // or 5. Vertical roads with i % 3 == 2 are one way northwards, horizontal ones with j % 3 == 2
 // (not the highway) one way westwards. Right turns from a horizontal road onto a vertical one
 // are banned at the crossings with (i + j) % 4 == 1, and the first road of vertical road 0 is
-// closed from December 20 to January 10. Throws std::invalid_argument when spacing does not
+// closed from December 20 to January 10. Local roads of class 9 lead from every crossing with
+// (i + 2j) % 5 == 0 a quarter spacing north-east, where that stays inside one detailed mesh.
+// Throws std::invalid_argument when spacing does not
 // divide 2,560 or is below 64.
 struct GridSpec {
     RoadFrame frame{};
@@ -107,6 +112,7 @@ RoadGraph makeGridGraph(const GridSpec& spec);
 
 // Where each road's links went.
 struct RoadLinks {
+    bool network = true;  // false for a local road: no links
     std::uint16_t parcel = 0;
     std::uint16_t forward = 0;
     std::optional<std::uint16_t> backward{};
@@ -119,7 +125,7 @@ struct SyntheticRouteData {
     std::vector<DetailBlock> coarse{};  // kind 0x11, one per secondary mesh with roads
     std::vector<std::uint32_t> primaryKeys{};  // position keys of the frame's primary meshes
     // The base network link of a directed road. Throws std::invalid_argument for a road that is
-    // not there or the reverse of a one-way road.
+    // not there, a local road or the reverse of a one-way road.
     LinkId link(const DirectedRoad& road) const;
     // The position key (x mesh word << 16 | y mesh word) of a frame position.
     std::uint32_t positionKey(std::int32_t x, std::int32_t y) const;
