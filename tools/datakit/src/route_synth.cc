@@ -3,6 +3,7 @@
 #include "datakit/route_synth.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -93,6 +94,62 @@ struct DirectedLink {
     int block;  // index in the networks
     std::uint16_t link;
 };
+
+// The turn bans at the nodes of a link block, as turn regulations of the arriving point. The
+// points of a node form a circle in the block's order (group, record, point); the point P at
+// position j after the arriving point F (F itself at 0) owns bits 15 - 2j (leaving P in its
+// record's order) and 14 - 2j (leaving against it) of F's word R0 (arriving in F's record order)
+// or R1 (arriving against it). Every set bit announces one regulation, R0's bits from bit 15 down
+// and then R1's, taken from F's record's index bytes from position R2 on; each names the record's
+// regulation word of class 0x4000, under which the turn is not allowed.
+void applyTurnBans(const RoadGraph& graph, const std::set<std::pair<DirectedRoad, DirectedRoad>>& bans,
+                   DetailBlock& block, const std::vector<std::vector<std::uint32_t>>& roadOf) {
+    struct At {
+        std::size_t group, record, point;
+    };
+    std::map<std::uint32_t, std::vector<At>> circles;
+    for (std::size_t g = 0; g < block.groups.size(); ++g)
+        for (std::size_t r = 0; r < block.groups[g].links.size(); ++r)
+            for (std::size_t p = 0; p < block.groups[g].links[r].points.size(); ++p)
+                if (const auto& n = block.groups[g].links[r].points[p].node) circles[*n].push_back({g, r, p});
+    std::map<std::tuple<std::size_t, std::size_t, std::size_t>, std::array<std::uint16_t, 2>> words;
+    for (const auto& [from, to] : bans) {
+        const Road& ra = graph.roads[from.road];
+        const std::uint32_t node = from.forward ? ra.to : ra.from;
+        const auto it = circles.find(node);
+        if (it == circles.end()) continue;
+        const auto& circle = it->second;
+        // F: where `from` arrives (its record's last point forward, first backward); P: where
+        // `to` leaves (first point forward, last backward).
+        std::optional<std::size_t> f, p;
+        for (std::size_t i = 0; i < circle.size(); ++i) {
+            const auto& at = circle[i];
+            const std::uint32_t road = roadOf[at.group][at.record];
+            const bool last = at.point + 1 == block.groups[at.group].links[at.record].points.size();
+            if (road == from.road && last == from.forward) f = i;
+            if (road == to.road && last != to.forward) p = i;
+        }
+        if (!f || !p) continue;
+        const std::size_t j = (*p + circle.size() - *f) % circle.size();
+        if (j > 7) throw std::invalid_argument("a turn ban beyond eight points of a node");
+        const At& fa = circle[*f];
+        words[{fa.group, fa.record, fa.point}][from.forward ? 0 : 1] |=
+            static_cast<std::uint16_t>(1u << (15 - 2 * j - (to.forward ? 0 : 1)));
+    }
+    for (const auto& [at, rw] : words) {
+        DetailLink& rec = block.groups[std::get<0>(at)].links[std::get<1>(at)];
+        std::size_t ban = 0;
+        while (ban < rec.regulations.size() && (rec.regulations[ban] & 0xF000) != 0x4000) ++ban;
+        if (ban == rec.regulations.size()) rec.regulations.push_back(0x4000);
+        rec.trailer = true;
+        const std::size_t first = rec.regulationIndexes.size();
+        const int announced = std::popcount(rw[0]) + std::popcount(rw[1]);
+        if (first + announced > 0xFFFF) throw std::invalid_argument("too many turn regulations in a record");
+        rec.regulationIndexes.insert(rec.regulationIndexes.end(), announced, static_cast<std::uint8_t>(ban));
+        rec.points[std::get<2>(at)].turnRegulations =
+            std::array<std::uint16_t, 3>{rw[0], rw[1], static_cast<std::uint16_t>(first)};
+    }
+}
 
 }  // namespace
 
@@ -247,6 +304,9 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
     if (f.firstParcel + static_cast<std::size_t>(meshesX) * meshesY > 0x3FFF)
         throw std::invalid_argument("parcel numbers beyond 14 bits");
 
+    std::set<std::pair<DirectedRoad, DirectedRoad>> bans;
+    for (const TurnBan& b : graph.bans) bans.insert({b.from, b.to});
+
     // ---- the network ----
     std::vector<NetworkBlock> networks(static_cast<std::size_t>(meshesX * meshesY));
     for (int my = 0; my < meshesY; ++my)
@@ -302,8 +362,6 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         if (!road.oneWay) rl.backward = add(false);
         out.roads.push_back(rl);
     }
-    std::set<std::pair<DirectedRoad, DirectedRoad>> bans;
-    for (const TurnBan& b : graph.bans) bans.insert({b.from, b.to});
     std::map<std::uint32_t, std::vector<std::size_t>> startingAt;
     for (std::size_t i = 0; i < links.size(); ++i) startingAt[links[i].from].push_back(i);
     for (const DirectedLink& l : links) {
@@ -345,7 +403,8 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
     };
     const auto linkBlocks = [&](int size, std::uint16_t kind, int divisor) {
         const int meshCols = fr.width() / size, meshRows = fr.height() / size;
-        std::map<std::pair<int, int>, std::map<unsigned, std::vector<DetailLink>>> records;  // mesh -> class -> records
+        // mesh -> class -> (record, its road)
+        std::map<std::pair<int, int>, std::map<unsigned, std::vector<std::pair<DetailLink, std::uint32_t>>>> records;
         for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {
             const Road& road = graph.roads[r];
             const RoadLinks& rl = out.roads[r];
@@ -381,7 +440,7 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
                     if (rl.backward) b.reverseLink = *rl.backward;
                 }
                 dl.points = {a, b};
-                records[{pc.cx, pc.cy}][cls].push_back(std::move(dl));
+                records[{pc.cx, pc.cy}][cls].push_back({std::move(dl), r});
             }
         }
         std::vector<DetailBlock> blocks;
@@ -395,7 +454,16 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
             }
             const int mx = mesh.first * size / kSecondaryUnits, my = mesh.second * size / kSecondaryUnits;
             b.parcels.push_back({fr.parcel(mx, my), 512, 512});
-            for (auto& [cls, recs] : byClass) b.groups.push_back({static_cast<std::uint8_t>(cls), std::move(recs)});
+            std::vector<std::vector<std::uint32_t>> roadOf;
+            for (auto& [cls, recs] : byClass) {
+                b.groups.push_back({static_cast<std::uint8_t>(cls), {}});
+                roadOf.emplace_back();
+                for (auto& [rec, road] : recs) {
+                    b.groups.back().links.push_back(std::move(rec));
+                    roadOf.back().push_back(road);
+                }
+            }
+            applyTurnBans(graph, bans, b, roadOf);
             blocks.push_back(std::move(b));
         }
         return blocks;

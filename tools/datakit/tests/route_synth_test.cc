@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -390,6 +391,60 @@ std::uint32_t roadBetween(const datakit::RoadGraph& g, datakit::RoadNode a, data
 }
 
 LinkId linkOf(const datakit::SyntheticRouteData& d, std::uint32_t road, bool forward) { return d.link({road, forward}); }
+
+// A banned turn of the network is a turn regulation of the detailed data: at the crossing
+// (320, 960) the right turn from the westbound highway north onto column 0 is banned. The
+// highway's record starts at the crossing, so it arrives there against its record order (R1);
+// column 0's record leaves it in record order (the high bit of P's position on the node circle,
+// counted through the next-node words of the written block).
+TEST(SyntheticData, TurnBanIsATurnRegulationOfTheDetailedData) {
+    const auto g = datakit::makeGridGraph(smallGrid());
+    const std::uint32_t highway = roadBetween(g, {320, 960}, {960, 960});
+    const std::uint32_t north = roadBetween(g, {320, 960}, {320, 1600});
+    bool banned = false;
+    for (const auto& b : g.bans)
+        banned |= b.from == datakit::DirectedRoad{highway, false} && b.to == datakit::DirectedRoad{north, true};
+    ASSERT_TRUE(banned);
+    const auto data = datakit::buildSyntheticRouteData(g);
+    const datakit::DetailBlock* block = nullptr;
+    for (const auto& d : data.details)
+        if (d.mesh == data.positionKey(320, 960)) block = &d;
+    ASSERT_NE(block, nullptr);
+    datakit::DetailBlockLayout layout;
+    const Bytes bytes = datakit::buildDetailBlock(*block, &layout);
+
+    // F and P: the first points at (320, 448) of the two roads' records.
+    std::optional<std::array<std::size_t, 2>> f, p;
+    for (std::size_t gi = 0; gi < block->groups.size(); ++gi)
+        for (std::size_t r = 0; r < block->groups[gi].links.size(); ++r) {
+            const auto& first = block->groups[gi].links[r].points[0];
+            if (first.x != 320 || first.y != 448) continue;
+            if (first.stretchLink == data.link({highway, true}).link) f = {gi, r};
+            if (first.stretchLink == data.link({north, true}).link) p = {gi, r};
+        }
+    ASSERT_TRUE(f && p);
+    const std::size_t fAt = layout.points[(*f)[0]][(*f)[1]][0], pAt = layout.points[(*p)[0]][(*p)[1]][0];
+    // Walk the circle in the bytes: F's x fields are the stretch link and the next node word.
+    int j = 0;
+    for (std::size_t at = fAt; at != pAt && j < 9; ++j) {
+        const std::uint16_t x = wordAt(bytes.data(), at / 2);
+        ASSERT_TRUE(x & 0x0800);
+        const std::size_t field = at / 2 + 2 + std::popcount(static_cast<unsigned>(x & 0xF000));
+        at = static_cast<std::size_t>(static_cast<long>(at) + 2 * static_cast<std::int16_t>(wordAt(bytes.data(), field)));
+    }
+    ASSERT_GT(j, 0);
+    ASSERT_LT(j, 8);
+    const std::uint16_t y = wordAt(bytes.data(), fAt / 2 + 1);
+    ASSERT_TRUE(y & 0x8000);
+    const std::size_t regs = fAt / 2 + 2 + 2;  // stretch link, next node
+    EXPECT_EQ(wordAt(bytes.data(), regs), 0);                                // R0
+    EXPECT_EQ(wordAt(bytes.data(), regs + 1), 1u << (15 - 2 * j));          // R1: leave P forwards
+    const std::uint16_t r2 = wordAt(bytes.data(), regs + 2);
+    const auto& rec = block->groups[(*f)[0]].links[(*f)[1]];
+    ASSERT_TRUE(rec.trailer);
+    ASSERT_LT(r2, rec.regulationIndexes.size());
+    EXPECT_EQ(rec.regulations.at(rec.regulationIndexes[r2]) & 0xF000, 0x4000);
+}
 
 TEST(SyntheticReference, OneWayRoadIsNotDrivenAgainstItsDirection) {
     // Row 2 runs one way westwards: from the crossing (960, 1600) to (320, 1600). Coming north on

@@ -21,7 +21,11 @@
 // passes, in road direction: the first point carries the stretch link L, the last the reverse
 // link L + 1 (none for a one-way road, whose records carry passage code 1), node points join
 // their node's circle, and points on a mesh edge carry a crossing with a boundary number shared
-// by the two blocks. Records are grouped by road class; each block has one parcel entry. A local
+// by the two blocks. A banned turn is a turn regulation of the arriving point: the point P at
+// position j of the node circle after the arriving point F owns bits 15 - 2j (leaving P in record
+// order) and 14 - 2j (against it) of F's word R0 (arriving in record order) or R1 (against it);
+// each set bit announces, from index byte R2 of F's record on, the record's regulation word of
+// class 0x4000. Records are grouped by road class; each block has one parcel entry. A local
 // road (one that is not part of the network) is drawn the same way with the stretch and reverse
 // link 0xFFFF (no upper-level link) and gets no network link.
 #pragma once
