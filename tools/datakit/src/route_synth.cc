@@ -161,11 +161,23 @@ LinkId SyntheticRouteData::link(const DirectedRoad& road) const {
     return {kKindBaseNetwork, rl.parcel, road.forward ? rl.forward : *rl.backward};
 }
 
-std::uint32_t SyntheticRouteData::positionKey(std::int32_t x, std::int32_t y) const {
+SyntheticRouteData::Position SyntheticRouteData::position(std::int32_t x, std::int32_t y) const {
     const Frame fr{frame};
-    const int cx = std::clamp(x, 0, fr.width() - 1) / kDetailUnits;
-    const int cy = std::clamp(y, 0, fr.height() - 1) / kDetailUnits;
-    return fr.cellCode(cx, cy);
+    const std::int32_t cx = std::clamp(x, 0, fr.width() - 1), cy = std::clamp(y, 0, fr.height() - 1);
+    Position p;
+    p.xWord = fr.xWord(cx / kDetailUnits);
+    p.yWord = fr.yWord(cy / kDetailUnits);
+    p.x = static_cast<std::uint16_t>(cx % kDetailUnits);
+    p.y = static_cast<std::uint16_t>(cy % kDetailUnits);
+    constexpr std::int32_t kPrimary = 1310720, kPerUnit = 64;
+    p.absX = (100 + frame.primaryX) * kPrimary + (frame.secondaryX * kSecondaryUnits + x) * kPerUnit;
+    p.absY = 90 * 1966080 + frame.primaryY * kPrimary + (frame.secondaryY * kSecondaryUnits + y) * kPerUnit;
+    return p;
+}
+
+std::uint32_t SyntheticRouteData::positionKey(std::int32_t x, std::int32_t y) const {
+    const Position p = position(x, y);
+    return static_cast<std::uint32_t>(p.xWord) << 16 | p.yWord;
 }
 
 RoadGraph makeGridGraph(const GridSpec& spec) {

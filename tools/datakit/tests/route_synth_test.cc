@@ -142,6 +142,20 @@ TEST(SyntheticData, NetworkMatchesTheGraph) {
     EXPECT_EQ(data.details.size(), 6u * 24);  // no road passes the middle cell (2, 2) of a mesh
     EXPECT_EQ(data.coarse.size(), 6u);
     EXPECT_EQ(data.primaryKeys.size(), 1u);
+
+    // Positions: the frame's south-west mesh is secondary mesh (2, 2) of primary mesh 5339, whose
+    // corner lies at 139 degrees east, 35 degrees 20 minutes north.
+    const auto corner = data.position(0, 0);
+    EXPECT_EQ(corner.xWord, (39 << 7) | (2 << 4));
+    EXPECT_EQ(corner.yWord, (53 << 7) | (2 << 4));
+    EXPECT_EQ(corner.absX, 139 * 1310720 + 2 * 163840);
+    EXPECT_EQ(corner.absY, 246415360 + 2 * 163840);
+    const auto p = data.position(2560 + 3 * 512 + 100, 700);  // next secondary mesh, fifth 3
+    EXPECT_EQ(p.xWord, (39 << 7) | (3 << 4) | 3);
+    EXPECT_EQ(p.yWord, (53 << 7) | (2 << 4) | 1);
+    EXPECT_EQ(p.x, 100);
+    EXPECT_EQ(p.y, 188);
+    EXPECT_EQ(data.positionKey(2560 + 3 * 512 + 100, 700), static_cast<std::uint32_t>(p.xWord) << 16 | p.yWord);
 }
 
 // The detailed and coarse blocks draw the network: every link starts a stretch in its parcel's

@@ -133,6 +133,15 @@ struct SyntheticRouteData {
     LinkId link(const DirectedRoad& road) const;
     // The position key (x mesh word << 16 | y mesh word) of a frame position.
     std::uint32_t positionKey(std::int32_t x, std::int32_t y) const;
+    // A frame position as the route engine's cell position (mesh words and the position 0..511
+    // in the detailed mesh) and as an absolute point (x = east longitude x 1,310,720 per degree,
+    // y = (north latitude + 90) x 1,966,080 per degree; 64 units per detailed unit).
+    struct Position {
+        std::uint16_t xWord = 0, yWord = 0;
+        std::uint16_t x = 0, y = 0;
+        std::int32_t absX = 0, absY = 0;
+    };
+    Position position(std::int32_t x, std::int32_t y) const;
     RoadFrame frame{};
 };
 
