@@ -232,7 +232,7 @@ RoadGraph makeGridGraph(const GridSpec& spec) {
             r.highway = highway;
             const int y = half + j * spec.spacing;
             int x0 = half + i * spec.spacing, x1 = x0 + spec.spacing;
-            if (!highway && j % 3 == 2) {
+            if (spec.oneWays && !highway && j % 3 == 2) {
                 r.oneWay = true;  // westwards
                 std::swap(x0, x1);
             }
@@ -243,7 +243,7 @@ RoadGraph makeGridGraph(const GridSpec& spec) {
         for (int j = 0; j + 1 < rows; ++j) {
             Road r;
             r.roadClass = i % 2 == 0 ? 3 : 5;
-            r.oneWay = i % 3 == 2;  // northwards
+            r.oneWay = spec.oneWays && i % 3 == 2;  // northwards
             const int x = half + i * spec.spacing;
             addRoad(x, half + j * spec.spacing, x, half + (j + 1) * spec.spacing, r, false, i, j);
         }
@@ -252,7 +252,7 @@ RoadGraph makeGridGraph(const GridSpec& spec) {
     // Right turns from a horizontal road onto a vertical one at the crossings (i + j) % 4 == 1.
     for (const auto& [ij, n] : crossingOf) {
         const auto [i, j] = ij;
-        if ((i + j) % 4 != 1) continue;
+        if (!spec.turnBans || (i + j) % 4 != 1) continue;
         std::vector<DirectedRoad> in, out;
         for (std::uint32_t r = 0; r < g.roads.size(); ++r) {
             const Road& road = g.roads[r];
@@ -280,7 +280,7 @@ RoadGraph makeGridGraph(const GridSpec& spec) {
     const int q = spec.spacing / 4;
     for (const auto& [ij, n] : crossingOf) {
         const auto [i, j] = ij;
-        if ((i + 2 * j) % 5 != 0) continue;
+        if (!spec.localRoads || (i + 2 * j) % 5 != 0) continue;
         const RoadNode p = g.nodes[n];
         const RoadNode e{p.x + q, p.y + q};
         if (p.x / kDetailUnits != e.x / kDetailUnits || p.y / kDetailUnits != e.y / kDetailUnits ||
@@ -293,7 +293,7 @@ RoadGraph makeGridGraph(const GridSpec& spec) {
         r.local = true;
         g.roads.push_back(r);
     }
-    if (cols > 0 && rows > 1) {
+    if (spec.closures && cols > 0 && rows > 1) {
         DateClosure c;
         c.road = {roadOf.at({false, 0, 0}), true};
         c.window.startMonth = 12;

@@ -89,6 +89,16 @@ TEST(SyntheticGrid, RoadsClassesOneWaysAndBans) {
     EXPECT_FALSE(g.bans.empty());
     EXPECT_EQ(g.closures.size(), 1u);
     EXPECT_THROW(datakit::makeGridGraph({{}, 600}), std::invalid_argument);
+
+    // Each feature can be left out: a plain grid of two-way roads.
+    auto spec = smallGrid();
+    spec.highwayRow = 99;
+    spec.oneWays = spec.turnBans = spec.localRoads = spec.closures = false;
+    const auto plain = datakit::makeGridGraph(spec);
+    EXPECT_EQ(plain.roads.size(), horizontal + vertical);
+    for (const auto& r : plain.roads) EXPECT_FALSE(r.oneWay || r.highway || r.local);
+    EXPECT_TRUE(plain.bans.empty());
+    EXPECT_TRUE(plain.closures.empty());
 }
 
 TEST(SyntheticData, NetworkMatchesTheGraph) {

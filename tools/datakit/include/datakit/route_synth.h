@@ -105,12 +105,16 @@ struct RoadGraph {
 // are banned at the crossings with (i + j) % 4 == 1, and the first road of vertical road 0 is
 // closed from December 20 to January 10. Local roads of class 9 lead from every crossing with
 // (i + 2j) % 5 == 0 a quarter spacing north-east, where that stays inside one detailed mesh.
-// Throws std::invalid_argument when spacing does not
+// One-way roads, bans, local roads and the closure can each be left out. Throws std::invalid_argument when spacing does not
 // divide 2,560 or is below 64.
 struct GridSpec {
     RoadFrame frame{};
     int spacing = 640;
     unsigned highwayRow = 1;  // >= the number of rows: no highway
+    bool oneWays = true;      // the one-way roads above (else every road is two-way)
+    bool turnBans = true;
+    bool localRoads = true;
+    bool closures = true;
 };
 RoadGraph makeGridGraph(const GridSpec& spec);
 
