@@ -52,6 +52,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -139,6 +140,14 @@ struct NetworkBlock {
     std::uint16_t kind = kKindBaseNetwork;  // 0x3206, 0x3104 or 0x3105
     std::uint16_t parcel = 0;               // the mesh key, 0..0x3FFF
     std::vector<RouteLink> links{};
+};
+
+// A link of a network: its block's kind and parcel and its index there.
+struct LinkId {
+    std::uint16_t kind = kKindBaseNetwork;
+    std::uint16_t parcel = 0;
+    std::uint16_t link = 0;
+    friend auto operator<=>(const LinkId&, const LinkId&) = default;
 };
 
 struct NetworkBlockLayout {

@@ -1,0 +1,168 @@
+// A synthetic route data set made from a road graph: the base network blocks with their
+// connections, the detailed and coarse link blocks that draw the same roads, the area index,
+// corridor and upper-parcel blocks, the size index and group table, the shape blocks, the date
+// regulations and the reverse network files, written as a data path the route engine opens.
+//
+// The frame. The graph lies on a rectangle of secondary meshes; positions are detailed units
+// (512 per detailed mesh, 2,560 per secondary mesh) from the frame's south-west corner. One
+// detailed mesh is 2,260 metres wide and 1,848 metres high. Every secondary mesh of the frame is
+// one base parcel, numbered firstParcel + row x meshesX + column from the south-west.
+//
+// The network. Each road is a straight piece that lies in one secondary mesh (its end points may
+// lie on the mesh's edge); it becomes link L (from -> to) and, unless it is one way, link L + 1
+// (to -> from) of its mesh's parcel, in road order. A link that ends at node N connects to every
+// link that starts at N except its own reverse and the banned turns, with the turn code of the
+// geometry: 0 straight on, 3 a left turn, 5 a right turn. The link cost is the travel time in
+// seconds / 4 at the road class's speed, the length metres / 4 (both at least 1; lengths below
+// 7 are refused, so that no target ever needs the search's turn chain check). A link's cross
+// connections must all lead into one other parcel; the builder refuses a graph where they do not.
+//
+// The detailed and coarse blocks draw every road as one record per detailed (coarse) mesh it
+// passes, in road direction: the first point carries the stretch link L, the last the reverse
+// link L + 1 (none for a one-way road, whose records carry passage code 1), node points join
+// their node's circle, and points on a mesh edge carry a crossing with a boundary number shared
+// by the two blocks. A banned turn is a turn regulation of the arriving point: the point P at
+// position j of the node circle after the arriving point F owns bits 15 - 2j (leaving P in record
+// order) and 14 - 2j (against it) of F's word R0 (arriving in record order) or R1 (against it);
+// each set bit announces, from index byte R2 of F's record on, the record's regulation word of
+// class 0x4000. Records are grouped by road class; each block has one parcel entry. A local
+// road (one that is not part of the network) is drawn the same way with the stretch and reverse
+// link 0xFFFF (no upper-level link) and gets no network link.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "datakit/route_blocks.h"
+#include "datakit/route_data_set.h"
+
+namespace datakit {
+
+inline constexpr int kSecondaryUnits = 2560;
+inline constexpr int kDetailUnits = 512;
+inline constexpr double kDetailWidthMetres = 2260;
+inline constexpr double kDetailHeightMetres = 1848;
+
+struct RoadFrame {
+    std::uint16_t primaryX = 39;   // primary mesh indexes of the frame's south-west mesh
+    std::uint16_t primaryY = 53;   // (east longitude - 100, north latitude x 1.5)
+    std::uint16_t secondaryX = 2;  // secondary indexes 0..7 of that mesh
+    std::uint16_t secondaryY = 2;
+    unsigned meshesX = 3;          // secondary meshes across and up (may pass primary edges)
+    unsigned meshesY = 2;
+    std::uint16_t firstParcel = 0x101;
+};
+
+struct RoadNode {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+struct Road {
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    unsigned roadClass = 5;  // 0..10
+    unsigned laneClass = 0;
+    bool oneWay = false;     // only from -> to
+    bool highway = false;    // toll road
+    bool local = false;      // in the detailed and coarse data only, not in the network
+};
+
+// A directed road: the road's link from -> to (forward) or to -> from.
+struct DirectedRoad {
+    std::uint32_t road = 0;
+    bool forward = true;
+    friend auto operator<=>(const DirectedRoad&, const DirectedRoad&) = default;
+};
+
+struct TurnBan {
+    DirectedRoad from;
+    DirectedRoad to;
+};
+
+struct DateClosure {
+    DirectedRoad road;
+    DateRegulation window;  // its links are filled in by the builder
+};
+
+struct RoadGraph {
+    RoadFrame frame{};
+    std::vector<RoadNode> nodes{};
+    std::vector<Road> roads{};
+    std::vector<TurnBan> bans{};
+    std::vector<DateClosure> closures{};
+};
+
+// A grid of roads over the frame: vertical roads at x = spacing / 2 + i x spacing, horizontal
+// roads at y = spacing / 2 + j x spacing, split into one road between neighbouring crossings and
+// at every secondary mesh edge they pass. Horizontal road `highwayRow` is a highway of class 1;
+// the other horizontal roads are of class 4 (even j) or 6, the vertical ones of class 3 (even i)
+// or 5. Vertical roads with i % 3 == 2 are one way northwards, horizontal ones with j % 3 == 2
+// (not the highway) one way westwards. Right turns from a horizontal road onto a vertical one
+// are banned at the crossings with (i + j) % 4 == 1, and the first road of vertical road 0 is
+// closed from December 20 to January 10. Local roads of class 9 lead from every crossing with
+// (i + 2j) % 5 == 0 a quarter spacing north-east, where that stays inside one detailed mesh.
+// One-way roads, bans, local roads and the closure can each be left out. Throws std::invalid_argument when spacing does not
+// divide 2,560 or is below 64.
+struct GridSpec {
+    RoadFrame frame{};
+    int spacing = 640;
+    unsigned highwayRow = 1;  // >= the number of rows: no highway
+    bool oneWays = true;      // the one-way roads above (else every road is two-way)
+    bool turnBans = true;
+    bool localRoads = true;
+    bool closures = true;
+};
+RoadGraph makeGridGraph(const GridSpec& spec);
+
+// Where each road's links went.
+struct RoadLinks {
+    bool network = true;  // false for a local road: no links
+    std::uint16_t parcel = 0;
+    std::uint16_t forward = 0;
+    std::optional<std::uint16_t> backward{};
+};
+
+struct SyntheticRouteData {
+    RouteDataSet set{};                 // networks, size index, group table, further blocks
+    std::vector<RoadLinks> roads{};     // per road of the graph
+    std::vector<DetailBlock> details{}; // kind 0x13, one per detailed mesh with roads
+    std::vector<DetailBlock> coarse{};  // kind 0x11, one per secondary mesh with roads
+    std::vector<std::uint32_t> primaryKeys{};  // position keys of the frame's primary meshes
+    // The base network link of a directed road. Throws std::invalid_argument for a road that is
+    // not there, a local road or the reverse of a one-way road.
+    LinkId link(const DirectedRoad& road) const;
+    // The position key (x mesh word << 16 | y mesh word) of a frame position.
+    std::uint32_t positionKey(std::int32_t x, std::int32_t y) const;
+    // A frame position as the route engine's cell position (mesh words and the position 0..511
+    // in the detailed mesh) and as an absolute point (x = east longitude x 1,310,720 per degree,
+    // y = (north latitude + 90) x 1,966,080 per degree; 64 units per detailed unit).
+    struct Position {
+        std::uint16_t xWord = 0, yWord = 0;
+        std::uint16_t x = 0, y = 0;
+        std::int32_t absX = 0, absY = 0;
+    };
+    Position position(std::int32_t x, std::int32_t y) const;
+    RoadFrame frame{};
+};
+
+// Builds the data set's description; `form` chooses volumes or block files. Throws
+// std::invalid_argument for a graph the data cannot hold (a road outside the frame or across a
+// secondary mesh, a road along a detailed mesh edge or through a detailed mesh corner, a link of
+// length below 7, cross connections into two parcels, more links or boundary numbers than the
+// fields hold).
+SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph,
+                                           RouteDataForm form = RouteDataForm::Directory);
+
+struct SyntheticLayout {
+    RouteDataSetLayout set;
+    std::vector<std::string> reverseFiles;  // full paths
+};
+
+// Writes the data set and its reverse network files into `folder`.
+SyntheticLayout writeSyntheticRouteData(const SyntheticRouteData& data, const std::string& folder);
+
+}  // namespace datakit

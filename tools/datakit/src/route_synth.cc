@@ -1,0 +1,603 @@
+// The synthetic route data set: a road graph turned into network, link, area, corridor, shape
+// and regulation blocks and written as a route data path.
+#include "datakit/route_synth.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <tuple>
+
+namespace datakit {
+namespace {
+
+// Travel speed by road class, km/h.
+constexpr double kSpeedKmh[11] = {30, 80, 60, 50, 40, 40, 30, 20, 20, 10, 30};
+
+struct Frame {
+    const RoadFrame& f;
+    std::int32_t width() const { return static_cast<std::int32_t>(f.meshesX) * kSecondaryUnits; }
+    std::int32_t height() const { return static_cast<std::int32_t>(f.meshesY) * kSecondaryUnits; }
+    // Mesh words of a detailed mesh column / row of the frame.
+    std::uint16_t xWord(int cell) const {
+        const int g = f.primaryX * 8 + f.secondaryX + cell / 5;
+        return static_cast<std::uint16_t>(g << 4 | cell % 5);
+    }
+    std::uint16_t yWord(int cell) const {
+        const int g = f.primaryY * 8 + f.secondaryY + cell / 5;
+        return static_cast<std::uint16_t>(g << 4 | cell % 5);
+    }
+    std::uint32_t cellCode(int cx, int cy) const { return static_cast<std::uint32_t>(xWord(cx)) << 16 | yWord(cy); }
+    std::uint32_t meshCode(int mx, int my) const { return cellCode(mx * 5, my * 5); }
+    std::uint16_t parcel(int mx, int my) const {
+        return static_cast<std::uint16_t>(f.firstParcel + my * static_cast<int>(f.meshesX) + mx);
+    }
+};
+
+double metres(std::int32_t dx, std::int32_t dy) {
+    const double x = dx * kDetailWidthMetres / kDetailUnits;
+    const double y = dy * kDetailHeightMetres / kDetailUnits;
+    return std::sqrt(x * x + y * y);
+}
+
+// One piece of a road inside one mesh of a given size (512 detailed, 2,560 coarse).
+struct Piece {
+    int cx = 0, cy = 0;            // mesh column and row in the frame
+    RoadNode a{}, b{};             // frame positions of its ends
+    bool startsAtNode = false, endsAtNode = false;
+};
+
+std::vector<Piece> splitRoad(const RoadNode& a, const RoadNode& b, int size) {
+    std::vector<double> ts{0.0, 1.0};
+    const auto cuts = [&](std::int32_t p, std::int32_t q) {
+        const std::int32_t lo = std::min(p, q), hi = std::max(p, q);
+        for (std::int32_t k = lo / size + 1; k * size < hi; ++k) ts.push_back(double(k * size - p) / double(q - p));
+    };
+    if (a.x != b.x) cuts(a.x, b.x);
+    if (a.y != b.y) cuts(a.y, b.y);
+    std::sort(ts.begin(), ts.end());
+    ts.erase(std::unique(ts.begin(), ts.end(), [](double u, double v) { return std::abs(u - v) < 1e-12; }), ts.end());
+    const auto at = [&](double t) {
+        return RoadNode{static_cast<std::int32_t>(std::lround(a.x + t * (b.x - a.x))),
+                        static_cast<std::int32_t>(std::lround(a.y + t * (b.y - a.y)))};
+    };
+    std::vector<Piece> pieces;
+    for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
+        const double tm = (ts[i] + ts[i + 1]) / 2;
+        Piece p;
+        p.cx = static_cast<int>(std::floor((a.x + tm * (b.x - a.x)) / size));
+        p.cy = static_cast<int>(std::floor((a.y + tm * (b.y - a.y)) / size));
+        p.a = at(ts[i]);
+        p.b = at(ts[i + 1]);
+        p.startsAtNode = i == 0;
+        p.endsAtNode = i + 2 == ts.size();
+        pieces.push_back(p);
+    }
+    return pieces;
+}
+
+// Turn code of the move from direction (ux, uy) onto (vx, vy): 0 straight on, 3 left, 5 right.
+std::uint16_t turnCode(std::int64_t ux, std::int64_t uy, std::int64_t vx, std::int64_t vy) {
+    const std::int64_t cross = ux * vy - uy * vx;
+    const std::int64_t dot = ux * vx + uy * vy;
+    if (cross == 0 && dot > 0) return 0;
+    if (std::llabs(cross) * 4 < std::llabs(dot)) return 0;  // nearly straight
+    return cross > 0 ? 3 : 5;
+}
+
+struct DirectedLink {
+    std::uint32_t road;
+    bool forward;
+    std::uint32_t from, to;
+    int block;  // index in the networks
+    std::uint16_t link;
+};
+
+// The turn bans at the nodes of a link block, as turn regulations of the arriving point. The
+// points of a node form a circle in the block's order (group, record, point); the point P at
+// position j after the arriving point F (F itself at 0) owns bits 15 - 2j (leaving P in its
+// record's order) and 14 - 2j (leaving against it) of F's word R0 (arriving in F's record order)
+// or R1 (arriving against it). Every set bit announces one regulation, R0's bits from bit 15 down
+// and then R1's, taken from F's record's index bytes from position R2 on; each names the record's
+// regulation word of class 0x4000, under which the turn is not allowed.
+void applyTurnBans(const RoadGraph& graph, const std::set<std::pair<DirectedRoad, DirectedRoad>>& bans,
+                   DetailBlock& block, const std::vector<std::vector<std::uint32_t>>& roadOf) {
+    struct At {
+        std::size_t group, record, point;
+    };
+    std::map<std::uint32_t, std::vector<At>> circles;
+    for (std::size_t g = 0; g < block.groups.size(); ++g)
+        for (std::size_t r = 0; r < block.groups[g].links.size(); ++r)
+            for (std::size_t p = 0; p < block.groups[g].links[r].points.size(); ++p)
+                if (const auto& n = block.groups[g].links[r].points[p].node) circles[*n].push_back({g, r, p});
+    std::map<std::tuple<std::size_t, std::size_t, std::size_t>, std::array<std::uint16_t, 2>> words;
+    for (const auto& [from, to] : bans) {
+        const Road& ra = graph.roads[from.road];
+        const std::uint32_t node = from.forward ? ra.to : ra.from;
+        const auto it = circles.find(node);
+        if (it == circles.end()) continue;
+        const auto& circle = it->second;
+        // F: where `from` arrives (its record's last point forward, first backward); P: where
+        // `to` leaves (first point forward, last backward).
+        std::optional<std::size_t> f, p;
+        for (std::size_t i = 0; i < circle.size(); ++i) {
+            const auto& at = circle[i];
+            const std::uint32_t road = roadOf[at.group][at.record];
+            const bool last = at.point + 1 == block.groups[at.group].links[at.record].points.size();
+            if (road == from.road && last == from.forward) f = i;
+            if (road == to.road && last != to.forward) p = i;
+        }
+        if (!f || !p) continue;
+        const std::size_t j = (*p + circle.size() - *f) % circle.size();
+        if (j > 7) throw std::invalid_argument("a turn ban beyond eight points of a node");
+        const At& fa = circle[*f];
+        words[{fa.group, fa.record, fa.point}][from.forward ? 0 : 1] |=
+            static_cast<std::uint16_t>(1u << (15 - 2 * j - (to.forward ? 0 : 1)));
+    }
+    for (const auto& [at, rw] : words) {
+        DetailLink& rec = block.groups[std::get<0>(at)].links[std::get<1>(at)];
+        std::size_t ban = 0;
+        while (ban < rec.regulations.size() && (rec.regulations[ban] & 0xF000) != 0x4000) ++ban;
+        if (ban == rec.regulations.size()) rec.regulations.push_back(0x4000);
+        rec.trailer = true;
+        const std::size_t first = rec.regulationIndexes.size();
+        const int announced = std::popcount(rw[0]) + std::popcount(rw[1]);
+        if (first + announced > 0xFFFF) throw std::invalid_argument("too many turn regulations in a record");
+        rec.regulationIndexes.insert(rec.regulationIndexes.end(), announced, static_cast<std::uint8_t>(ban));
+        rec.points[std::get<2>(at)].turnRegulations =
+            std::array<std::uint16_t, 3>{rw[0], rw[1], static_cast<std::uint16_t>(first)};
+    }
+}
+
+}  // namespace
+
+LinkId SyntheticRouteData::link(const DirectedRoad& road) const {
+    if (road.road >= roads.size()) throw std::invalid_argument("no road " + std::to_string(road.road));
+    const RoadLinks& rl = roads[road.road];
+    if (!rl.network) throw std::invalid_argument("a local road has no link");
+    if (!road.forward && !rl.backward) throw std::invalid_argument("the reverse of a one-way road");
+    return {kKindBaseNetwork, rl.parcel, road.forward ? rl.forward : *rl.backward};
+}
+
+SyntheticRouteData::Position SyntheticRouteData::position(std::int32_t x, std::int32_t y) const {
+    const Frame fr{frame};
+    const std::int32_t cx = std::clamp(x, 0, fr.width() - 1), cy = std::clamp(y, 0, fr.height() - 1);
+    Position p;
+    p.xWord = fr.xWord(cx / kDetailUnits);
+    p.yWord = fr.yWord(cy / kDetailUnits);
+    p.x = static_cast<std::uint16_t>(cx % kDetailUnits);
+    p.y = static_cast<std::uint16_t>(cy % kDetailUnits);
+    constexpr std::int32_t kPrimary = 1310720, kPerUnit = 64;
+    p.absX = (100 + frame.primaryX) * kPrimary + (frame.secondaryX * kSecondaryUnits + x) * kPerUnit;
+    p.absY = 90 * 1966080 + frame.primaryY * kPrimary + (frame.secondaryY * kSecondaryUnits + y) * kPerUnit;
+    return p;
+}
+
+std::uint32_t SyntheticRouteData::positionKey(std::int32_t x, std::int32_t y) const {
+    const Position p = position(x, y);
+    return static_cast<std::uint32_t>(p.xWord) << 16 | p.yWord;
+}
+
+RoadGraph makeGridGraph(const GridSpec& spec) {
+    if (spec.spacing < 64 || kSecondaryUnits % spec.spacing != 0)
+        throw std::invalid_argument("grid spacing must divide 2,560 and be at least 64");
+    RoadGraph g;
+    g.frame = spec.frame;
+    const Frame fr{g.frame};
+    const int cols = fr.width() / spec.spacing;
+    const int rows = fr.height() / spec.spacing;
+    const int half = spec.spacing / 2;
+    // Crossings first, then the points where roads pass a secondary mesh edge.
+    std::map<std::pair<int, int>, std::uint32_t> nodeAt;
+    const auto node = [&](int x, int y) {
+        const auto [it, fresh] = nodeAt.try_emplace({x, y}, static_cast<std::uint32_t>(g.nodes.size()));
+        if (fresh) g.nodes.push_back({x, y});
+        return it->second;
+    };
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < cols; ++i) node(half + i * spec.spacing, half + j * spec.spacing);
+    std::map<std::pair<int, int>, std::uint32_t> crossingOf;  // grid crossing -> node
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < cols; ++i) crossingOf[{i, j}] = nodeAt.at({half + i * spec.spacing, half + j * spec.spacing});
+
+    std::map<std::tuple<int, int, int>, std::uint32_t> roadOf;  // (horizontal?, i, j) -> first road
+    const auto addRoad = [&](int x0, int y0, int x1, int y1, Road r, bool horizontal, int i, int j) {
+        // Split at a secondary mesh edge between the two crossings.
+        const int e = ((horizontal ? std::min(x0, x1) : std::min(y0, y1)) / kSecondaryUnits + 1) * kSecondaryUnits;
+        const bool splits = horizontal ? (e < std::max(x0, x1) && e > std::min(x0, x1))
+                                       : (e < std::max(y0, y1) && e > std::min(y0, y1));
+        const std::uint32_t a = node(x0, y0), b = node(x1, y1);
+        roadOf[{horizontal, i, j}] = static_cast<std::uint32_t>(g.roads.size());
+        if (!splits) {
+            r.from = a;
+            r.to = b;
+            g.roads.push_back(r);
+            return;
+        }
+        const std::uint32_t m = horizontal ? node(e, y0) : node(x0, e);
+        r.from = a;
+        r.to = m;
+        g.roads.push_back(r);
+        r.from = m;
+        r.to = b;
+        g.roads.push_back(r);
+    };
+    for (int j = 0; j < rows; ++j) {
+        const bool highway = static_cast<unsigned>(j) == spec.highwayRow;
+        for (int i = 0; i + 1 < cols; ++i) {
+            Road r;
+            r.roadClass = highway ? 1 : (j % 2 == 0 ? 4 : 6);
+            r.highway = highway;
+            const int y = half + j * spec.spacing;
+            int x0 = half + i * spec.spacing, x1 = x0 + spec.spacing;
+            if (spec.oneWays && !highway && j % 3 == 2) {
+                r.oneWay = true;  // westwards
+                std::swap(x0, x1);
+            }
+            addRoad(x0, y, x1, y, r, true, i, j);
+        }
+    }
+    for (int i = 0; i < cols; ++i) {
+        for (int j = 0; j + 1 < rows; ++j) {
+            Road r;
+            r.roadClass = i % 2 == 0 ? 3 : 5;
+            r.oneWay = spec.oneWays && i % 3 == 2;  // northwards
+            const int x = half + i * spec.spacing;
+            addRoad(x, half + j * spec.spacing, x, half + (j + 1) * spec.spacing, r, false, i, j);
+        }
+    }
+
+    // Right turns from a horizontal road onto a vertical one at the crossings (i + j) % 4 == 1.
+    for (const auto& [ij, n] : crossingOf) {
+        const auto [i, j] = ij;
+        if (!spec.turnBans || (i + j) % 4 != 1) continue;
+        std::vector<DirectedRoad> in, out;
+        for (std::uint32_t r = 0; r < g.roads.size(); ++r) {
+            const Road& road = g.roads[r];
+            const bool horizontal = g.nodes[road.from].y == g.nodes[road.to].y;
+            if (horizontal) {
+                if (road.to == n) in.push_back({r, true});
+                if (road.from == n && !road.oneWay) in.push_back({r, false});
+            } else {
+                if (road.from == n) out.push_back({r, true});
+                if (road.to == n && !road.oneWay) out.push_back({r, false});
+            }
+        }
+        for (const DirectedRoad& a : in) {
+            const Road& ra = g.roads[a.road];
+            const RoadNode& pa = g.nodes[a.forward ? ra.from : ra.to];
+            for (const DirectedRoad& b : out) {
+                const Road& rb = g.roads[b.road];
+                const RoadNode& pb = g.nodes[b.forward ? rb.to : rb.from];
+                const RoadNode& pn = g.nodes[n];
+                if (turnCode(pn.x - pa.x, pn.y - pa.y, pb.x - pn.x, pb.y - pn.y) == 5) g.bans.push_back({a, b});
+            }
+        }
+    }
+    // Local roads a quarter spacing north-east from some crossings.
+    const int q = spec.spacing / 4;
+    for (const auto& [ij, n] : crossingOf) {
+        const auto [i, j] = ij;
+        if (!spec.localRoads || (i + 2 * j) % 5 != 0) continue;
+        const RoadNode p = g.nodes[n];
+        const RoadNode e{p.x + q, p.y + q};
+        if (p.x / kDetailUnits != e.x / kDetailUnits || p.y / kDetailUnits != e.y / kDetailUnits ||
+            e.x % kDetailUnits == 0 || e.y % kDetailUnits == 0)
+            continue;
+        Road r;
+        r.from = n;
+        r.to = node(e.x, e.y);
+        r.roadClass = 9;
+        r.local = true;
+        g.roads.push_back(r);
+    }
+    if (spec.closures && cols > 0 && rows > 1) {
+        DateClosure c;
+        c.road = {roadOf.at({false, 0, 0}), true};
+        c.window.startMonth = 12;
+        c.window.startDay = 20;
+        c.window.endMonth = 1;
+        c.window.endDay = 10;
+        g.closures.push_back(c);
+    }
+    return g;
+}
+
+SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm form) {
+    SyntheticRouteData out;
+    out.frame = graph.frame;
+    const Frame fr{out.frame};
+    const RoadFrame& f = graph.frame;
+    if (f.meshesX == 0 || f.meshesY == 0 || f.secondaryX > 7 || f.secondaryY > 7)
+        throw std::invalid_argument("a frame without meshes or with a secondary index above 7");
+    const int meshesX = static_cast<int>(f.meshesX), meshesY = static_cast<int>(f.meshesY);
+    if (f.firstParcel + static_cast<std::size_t>(meshesX) * meshesY > 0x3FFF)
+        throw std::invalid_argument("parcel numbers beyond 14 bits");
+
+    std::set<std::pair<DirectedRoad, DirectedRoad>> bans;
+    for (const TurnBan& b : graph.bans) bans.insert({b.from, b.to});
+
+    // ---- the network ----
+    std::vector<NetworkBlock> networks(static_cast<std::size_t>(meshesX * meshesY));
+    for (int my = 0; my < meshesY; ++my)
+        for (int mx = 0; mx < meshesX; ++mx) networks[static_cast<std::size_t>(my * meshesX + mx)].parcel = fr.parcel(mx, my);
+    std::vector<DirectedLink> links;
+    std::vector<int> roadBlock(graph.roads.size());
+    for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {
+        const Road& road = graph.roads[r];
+        if (road.from >= graph.nodes.size() || road.to >= graph.nodes.size() || road.from == road.to)
+            throw std::invalid_argument("road " + std::to_string(r) + " without two nodes");
+        if (road.roadClass > 10 || road.laneClass > 3) throw std::invalid_argument("road class above 10 or lane above 3");
+        const RoadNode &a = graph.nodes[road.from], &b = graph.nodes[road.to];
+        for (const RoadNode* p : {&a, &b})
+            if (p->x < 0 || p->y < 0 || p->x > fr.width() || p->y > fr.height())
+                throw std::invalid_argument("road " + std::to_string(r) + " leaves the frame");
+        if ((a.x == b.x && a.x % kDetailUnits == 0) || (a.y == b.y && a.y % kDetailUnits == 0))
+            throw std::invalid_argument("road " + std::to_string(r) + " runs along a mesh edge");
+        const int cx = (a.x + b.x) / 2 / kSecondaryUnits, cy = (a.y + b.y) / 2 / kSecondaryUnits;
+        const int bx = std::min(cx, meshesX - 1), by = std::min(cy, meshesY - 1);
+        for (const RoadNode* p : {&a, &b})
+            if (p->x < bx * kSecondaryUnits || p->x > (bx + 1) * kSecondaryUnits || p->y < by * kSecondaryUnits ||
+                p->y > (by + 1) * kSecondaryUnits)
+                throw std::invalid_argument("road " + std::to_string(r) + " crosses a secondary mesh edge");
+        const int block = by * meshesX + bx;
+        roadBlock[r] = block;
+        NetworkBlock& nb = networks[static_cast<std::size_t>(block)];
+        if (road.local) {
+            RoadLinks rl;
+            rl.network = false;
+            rl.parcel = nb.parcel;
+            out.roads.push_back(rl);
+            continue;
+        }
+        const double m = metres(b.x - a.x, b.y - a.y);
+        const double seconds = m / (kSpeedKmh[road.roadClass] / 3.6);
+        const long length = std::lround(m / 4), cost = std::max(1L, std::lround(seconds / 4));
+        if (length < 7) throw std::invalid_argument("road " + std::to_string(r) + " shorter than 28 metres");
+        if (length > 0xFFFF || cost > 0xFFFF) throw std::invalid_argument("road " + std::to_string(r) + " too long");
+        RouteLink l;
+        l.attributes = linkAttributes(road.roadClass, road.laneClass, road.highway ? kLinkHighway : 0);
+        l.cost = static_cast<std::uint16_t>(cost);
+        l.length = static_cast<std::uint16_t>(length);
+        RoadLinks rl;
+        rl.parcel = nb.parcel;
+        const auto add = [&](bool forward) {
+            if (nb.links.size() >= kMaxRouteLinks) throw std::invalid_argument("more links in a parcel than 14 bits name");
+            const std::uint16_t index = static_cast<std::uint16_t>(nb.links.size());
+            nb.links.push_back(l);
+            links.push_back({r, forward, forward ? road.from : road.to, forward ? road.to : road.from, block, index});
+            return index;
+        };
+        rl.forward = add(true);
+        if (!road.oneWay) rl.backward = add(false);
+        out.roads.push_back(rl);
+    }
+    std::map<std::uint32_t, std::vector<std::size_t>> startingAt;
+    for (std::size_t i = 0; i < links.size(); ++i) startingAt[links[i].from].push_back(i);
+    for (const DirectedLink& l : links) {
+        RouteLink& rl = networks[static_cast<std::size_t>(l.block)].links[l.link];
+        const RoadNode &p = graph.nodes[l.from], &n = graph.nodes[l.to];
+        std::vector<RouteConnection> own, cross;
+        std::optional<int> other;
+        for (std::size_t t : startingAt[l.to]) {
+            const DirectedLink& target = links[t];
+            if (target.road == l.road) continue;  // no U-turn onto its own road
+            if (bans.count({DirectedRoad{l.road, l.forward}, DirectedRoad{target.road, target.forward}})) continue;
+            const RoadNode& q = graph.nodes[target.to];
+            RouteConnection c;
+            c.target = target.link;
+            c.turnCode = turnCode(n.x - p.x, n.y - p.y, q.x - n.x, q.y - n.y);
+            if (target.block == l.block) {
+                own.push_back(c);
+                continue;
+            }
+            if (other && *other != target.block)
+                throw std::invalid_argument("a link whose cross connections lead into two parcels");
+            other = target.block;
+            c.cross = true;
+            cross.push_back(c);
+        }
+        own.insert(own.end(), cross.begin(), cross.end());
+        if (own.size() > 16) throw std::invalid_argument("a link with more than 16 connections");
+        rl.connections = std::move(own);
+        if (other) rl.adjacentMesh = networkMeshWord(kKindBaseNetwork, networks[static_cast<std::size_t>(*other)].parcel);
+    }
+
+    // ---- detailed and coarse link blocks ----
+    std::map<std::tuple<int, int, int, int>, std::uint16_t> boundaryNumbers;  // (size, vertical, line, along)
+    std::uint16_t nextBoundary = 1;
+    const auto boundary = [&](int size, bool vertical, int line, int along) {
+        const auto [it, fresh] = boundaryNumbers.try_emplace({size, vertical, line, along}, nextBoundary);
+        if (fresh && ++nextBoundary > 0x1FFF) throw std::invalid_argument("more than 8,191 boundary numbers");
+        return it->second;
+    };
+    const auto linkBlocks = [&](int size, std::uint16_t kind, int divisor) {
+        const int meshCols = fr.width() / size, meshRows = fr.height() / size;
+        // mesh -> class -> (record, its road)
+        std::map<std::pair<int, int>, std::map<unsigned, std::vector<std::pair<DetailLink, std::uint32_t>>>> records;
+        for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {
+            const Road& road = graph.roads[r];
+            const RoadLinks& rl = out.roads[r];
+            const unsigned cls = std::min(road.roadClass, 14u);
+            for (const Piece& pc : splitRoad(graph.nodes[road.from], graph.nodes[road.to], size)) {
+                DetailLink dl;
+                dl.attr = static_cast<std::uint16_t>(cls << 10 | (road.highway || road.roadClass <= 4 ? 0x8000 : 0));
+                dl.flags = road.oneWay ? 0x1000 : 0;
+                const auto point = [&](const RoadNode& p, bool atNode, std::uint32_t nodeId) {
+                    const int lx = p.x - pc.cx * size, ly = p.y - pc.cy * size;
+                    DetailPoint d;
+                    d.x = static_cast<std::uint16_t>(lx / divisor);
+                    d.y = static_cast<std::uint16_t>(ly / divisor);
+                    if (atNode) d.node = nodeId;
+                    const bool west = lx == 0 && pc.cx > 0, east = lx == size && pc.cx + 1 < meshCols;
+                    const bool south = ly == 0 && pc.cy > 0, north = ly == size && pc.cy + 1 < meshRows;
+                    if ((west || east) && (south || north)) throw std::invalid_argument("a road through a mesh corner");
+                    if (west || east)
+                        d.crossing = static_cast<std::uint16_t>((west ? kCrossWest : kCrossEast) << 13 |
+                                                                boundary(size, true, p.x, p.y));
+                    if (south || north)
+                        d.crossing = static_cast<std::uint16_t>((south ? kCrossSouth : kCrossNorth) << 13 |
+                                                                boundary(size, false, p.y, p.x));
+                    return d;
+                };
+                DetailPoint a = point(pc.a, pc.startsAtNode, road.from);
+                DetailPoint b = point(pc.b, pc.endsAtNode, road.to);
+                if (!rl.network) {
+                    a.stretchLink = 0xFFFF;
+                    b.reverseLink = 0xFFFF;
+                } else {
+                    a.stretchLink = rl.forward;
+                    if (rl.backward) b.reverseLink = *rl.backward;
+                }
+                dl.points = {a, b};
+                records[{pc.cx, pc.cy}][cls].push_back({std::move(dl), r});
+            }
+        }
+        std::vector<DetailBlock> blocks;
+        for (auto& [mesh, byClass] : records) {
+            DetailBlock b;
+            b.kind = kind;
+            b.mesh = fr.cellCode(mesh.first * size / kDetailUnits, mesh.second * size / kDetailUnits);
+            if (kind == kKindDetailLinks) {
+                b.width = static_cast<std::uint16_t>(kDetailWidthMetres);
+                b.height = static_cast<std::uint16_t>(kDetailHeightMetres);
+            }
+            const int mx = mesh.first * size / kSecondaryUnits, my = mesh.second * size / kSecondaryUnits;
+            b.parcels.push_back({fr.parcel(mx, my), 512, 512});
+            std::vector<std::vector<std::uint32_t>> roadOf;
+            for (auto& [cls, recs] : byClass) {
+                b.groups.push_back({static_cast<std::uint8_t>(cls), {}});
+                roadOf.emplace_back();
+                for (auto& [rec, road] : recs) {
+                    b.groups.back().links.push_back(std::move(rec));
+                    roadOf.back().push_back(road);
+                }
+            }
+            applyTurnBans(graph, bans, b, roadOf);
+            blocks.push_back(std::move(b));
+        }
+        return blocks;
+    };
+    out.details = linkBlocks(kDetailUnits, kKindDetailLinks, 1);
+    out.coarse = linkBlocks(kSecondaryUnits, kKindCoarseLinks, 5);
+
+    // ---- per primary mesh: area index, corridor, upper parcels ----
+    std::set<std::uint32_t> primaries;
+    for (int my = 0; my < meshesY; ++my)
+        for (int mx = 0; mx < meshesX; ++mx) primaries.insert(fr.meshCode(mx, my) & 0xFF80FF80u);
+    out.primaryKeys.assign(primaries.begin(), primaries.end());
+    std::vector<std::size_t> blockSizes;
+    for (const NetworkBlock& n : networks) blockSizes.push_back((buildNetworkBlock(n).size() + 1023) / 1024);
+    std::vector<UpperParcelRecord> upper;
+    for (std::uint32_t key : out.primaryKeys) {
+        AreaIndex area;
+        area.key = key;
+        for (int my = 0; my < meshesY; ++my)
+            for (int mx = 0; mx < meshesX; ++mx) {
+                const std::uint32_t code = fr.meshCode(mx, my);
+                if ((code & 0xFF80FF80u) != key) continue;
+                const unsigned xd = (code >> 20) & 7, yd = (code >> 4) & 7;
+                area.cells[AreaIndex::cell(xd, yd)] = {1, 0, static_cast<std::int16_t>(fr.parcel(mx, my))};
+                AreaRecord rec;
+                rec.parcel = fr.parcel(mx, my);
+                rec.valueA = 1;
+                rec.size = static_cast<std::uint16_t>(blockSizes[static_cast<std::size_t>(my * meshesX + mx)]);
+                area.records.push_back(rec);
+            }
+        out.set.blocks.push_back({routeFullKind(kKindAreaIndex), blockCacheKey(kKindAreaIndex, key), buildAreaIndex(area)});
+        CorridorBlock corridor;
+        corridor.key = key;
+        corridor.parcelCount = 1;
+        corridor.lists.emplace_back();
+        for (std::uint32_t other : out.primaryKeys) corridor.lists[0].push_back({other, {CorridorGroup{}}});
+        out.set.blocks.push_back({routeFullKind(kKindCorridor), blockCacheKey(kKindCorridor, key), buildCorridorBlock(corridor)});
+        upper.push_back({key, 0, 0});
+    }
+    out.set.blocks.push_back({routeFullKind(kKindUpperParcels), blockCacheKey(kKindUpperParcels, 0), buildUpperParcelTable(upper)});
+
+    // ---- shape blocks: one record per road, read backward for its reverse link ----
+    for (std::size_t bi = 0; bi < networks.size(); ++bi) {
+        const NetworkBlock& nb = networks[bi];
+        ExpansionBlock shape;
+        shape.kind = kKindShapeBase;
+        shape.parcel = nb.parcel;
+        shape.links.resize(nb.links.size());
+        for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {
+            if (roadBlock[r] != static_cast<int>(bi) || !out.roads[r].network) continue;
+            const Road& road = graph.roads[r];
+            ExpansionRecord rec;
+            ShapeSub sub;
+            const auto pieces = splitRoad(graph.nodes[road.from], graph.nodes[road.to], kDetailUnits);
+            const std::uint16_t xw = fr.xWord(pieces.front().cx), yw = fr.yWord(pieces.front().cy);
+            rec.key = static_cast<std::uint32_t>(xw & 0xFF00) << 16 | (yw & 0xFF00);
+            sub.cellWord = static_cast<std::uint16_t>((xw & 0xF0) | (yw & 0xF0) >> 4);
+            const auto word = [&](const Piece& pc, const RoadNode& p) {
+                const int lx = p.x - pc.cx * kDetailUnits, ly = p.y - pc.cy * kDetailUnits;
+                const unsigned qx = static_cast<unsigned>(std::lround(lx * 31.0 / 512)), qy = static_cast<unsigned>(std::lround(ly * 31.0 / 512));
+                return static_cast<std::uint16_t>(qx | (fr.xWord(pc.cx) & 7u) << 5 | qy << 8 | (fr.yWord(pc.cy) & 7u) << 13);
+            };
+            for (const Piece& pc : pieces) sub.points.push_back(word(pc, pc.a));
+            sub.points.push_back(word(pieces.back(), pieces.back().b));
+            rec.shapes.push_back(std::move(sub));
+            shape.records.push_back(std::move(rec));
+            shape.links[out.roads[r].forward] = {shape.records.size() - 1, false};
+            if (out.roads[r].backward) shape.links[*out.roads[r].backward] = {shape.records.size() - 1, true};
+        }
+        out.set.blocks.push_back({routeFullKind(kKindShapeBase), blockCacheKey(kKindShapeBase, nb.parcel), buildExpansionBlock(shape)});
+    }
+
+    // ---- date regulations ----
+    std::map<std::uint16_t, std::vector<DateRegulation>> closures;
+    for (const DateClosure& c : graph.closures) {
+        if (c.road.road >= out.roads.size()) throw std::invalid_argument("a closure of no road");
+        const RoadLinks& rl = out.roads[c.road.road];
+        if (!rl.network) throw std::invalid_argument("a closure of a local road");
+        if (!c.road.forward && !rl.backward) throw std::invalid_argument("a closure against a one-way road");
+        DateRegulation w = c.window;
+        w.links = {c.road.forward ? rl.forward : *rl.backward};
+        closures[rl.parcel].push_back(w);
+    }
+    std::vector<std::uint16_t> closedParcels;
+    for (const auto& [parcel, windows] : closures) {
+        closedParcels.push_back(parcel);
+        out.set.blocks.push_back({routeFullKind(kKindBaseRegulations), blockCacheKey(kKindBaseRegulations, parcel),
+                                  buildDateRegulationBlock(kKindBaseRegulations, parcel, windows)});
+    }
+    out.set.blocks.push_back({routeFullKind(kKindRegulationIndex), blockCacheKey(kKindRegulationIndex, 0),
+                              buildRegulationIndex({}, closedParcels)});
+
+    // ---- the set ----
+    out.set.form = form;
+    out.set.networks = std::move(networks);
+    out.set.sizeIndex = SizeIndex{};
+    out.set.groupStarts = std::vector<std::uint16_t>{0};
+    Volume map;
+    map.fileName = "QMSTD1.DAT";
+    for (const auto* blocks : {&out.details, &out.coarse})
+        for (const DetailBlock& b : *blocks) {
+            const std::uint32_t kind = 0x10000u | b.kind;
+            const std::uint32_t key = b.mesh << 16 | b.mesh >> 16;
+            map.blocks.push_back({kind, key, buildDetailBlock(b), std::nullopt});
+        }
+    out.set.mapVolumes.push_back(std::move(map));
+    // Every toll body names the highway line.
+    for (int body = 0; body < 7; ++body)
+        out.set.tollBodies[body] = {RouteBlock{0x50000u | kKindTollLineNames, 1,
+                                               buildTollNameTable(kKindTollLineNames, 1, {{1, "HIGHWAY 1"}})}};
+    return out;
+}
+
+SyntheticLayout writeSyntheticRouteData(const SyntheticRouteData& data, const std::string& folder) {
+    SyntheticLayout layout;
+    layout.set = writeRouteDataSet(data.set, folder);
+    for (const NetworkBlock& n : data.set.networks) {
+        const std::string path = folder + "/" + reverseNetworkPath(n.kind, n.parcel);
+        writeFile(path, buildNetworkBlock(n));
+        layout.reverseFiles.push_back(path);
+    }
+    return layout;
+}
+
+}  // namespace datakit
