@@ -83,13 +83,13 @@ void UnreadableThenMissing(int slot) {
 }
 
 TEST_F(MapDataErrorsTest, UnreadableAndMissingMeshesStoreAResult) {
-    DataApplyServerUsed(1, true);  // the server source is never retried with coarser data
+    DataApplyServerUsed(1);  // the server source is never retried with coarser data
     DataSetServerLoader(UnreadableThenMissing);
     EXPECT_EQ(OVMapRefresh(id), 0);
     EXPECT_GT(g_loads, 1);
     // Missing data is what a host acts on (it starts a download): it is not hidden.
     EXPECT_EQ(OVMapGetResult(), kMapMeshMissing);
-    DataApplyServerUsed(0, false);
+    DataApplyServerUsed(0);
 }
 
 }  // namespace
