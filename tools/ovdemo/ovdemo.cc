@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
         }
         doing = "setting MapDir";
         c.Put("MapDir", Variant::Text(dataPath));
-        const auto path = c.Get("MapDir").ToText();
-        if (!path || *path != dataPath) {
+        doing = "checking the data path";
+        if (c.Call("IsMapDirOK").ToBool() != true) {
             std::fprintf(stderr, "ovdemo: the map engine did not take the data path %s\n", dataPath.c_str());
             return 1;
         }
