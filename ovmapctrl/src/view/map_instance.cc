@@ -51,6 +51,7 @@ void ViewDefaults(MapViewBlock* v) {
     v->request = kDefaultView;
     v->current = AllMinusOne();
     v->overlays = std::make_shared<MapSharedOverlays>();
+    PinStateInit(&v->pins);
 }
 
 // The face of both map fonts.
@@ -197,7 +198,7 @@ OVMAP_EXPORT int OVMapCopyWindow(plat::HWND window, int sourceId) {
     inst->view.request = source->view.request;
     inst->view.current = AllMinusOne();
     inst->view.scrollWidth = 0;
-    inst->view.pinLayers = source->view.pinLayers;
+    PinStateCopy(&inst->view.pins, source->view.pins);
     inst->view.overlays = source->view.overlays;
     // The drawing context: fonts, layer settings, range rings and home mark; no view yet.
     DrawDefaults(&inst->draw);
