@@ -48,6 +48,12 @@ inline PinUnitRecord Record(const AbsolutePoint& p) {
     return r;
 }
 
+// Adds a unit at a point with the defaults of Record.
+inline int AddUnitTo(int id, int layer, int unit, const AbsolutePoint& p) {
+    const PinUnitRecord r = Record(p);
+    return OVMapAddPinUnit(id, layer, unit, &r);
+}
+
 inline std::vector<int> LayerOrder(int id) {
     std::vector<int> out;
     for (int l = OVMapFirstPinLayer(id); l != -1 && out.size() < 1000; l = OVMapNextPinLayer(id, l)) {
@@ -89,11 +95,7 @@ protected:
         return MapDot{x, y};
     }
 
-    // Adds a unit at a point with the defaults of Record.
-    int AddUnit(int layer, int unit, const AbsolutePoint& p) {
-        const PinUnitRecord r = Record(p);
-        return OVMapAddPinUnit(id, layer, unit, &r);
-    }
+    int AddUnit(int layer, int unit, const AbsolutePoint& p) { return AddUnitTo(id, layer, unit, p); }
 
     std::uint32_t Pixel(int x, int y) { return maphost::WindowPixel(window, x, y); }
 
