@@ -87,12 +87,12 @@ def square_outline():
 
 
 def triangle(x, y, inset):
-    """Inside the triangle of apex (7.5, 1 + 2 inset) and base row 14 - inset, x from 1 + inset
-    to 14 - inset at the base."""
+    """Inside the triangle whose apex (two dots wide) lies on row 1 + 2 inset and whose base row
+    14 - inset runs from x = 1 + inset to 14 - inset."""
     top, bottom = 1 + 2 * inset, 14 - inset
     if y < top or y > bottom:
         return False
-    half = (6.5 - inset) * (y - top + 1) / (bottom - top + 1)
+    half = 0.5 + (6.5 - inset - 0.5) * (y - top) / (bottom - top)
     return abs(x - 7.5) <= half + 0.01
 
 
@@ -101,7 +101,10 @@ def filled_triangle():
 
 
 def triangle_outline():
-    return {(x, y) for (x, y) in filled_triangle() if not triangle(x, y, 2)}
+    """The dots of the filled triangle within two dots (across or down) of its outside."""
+    filled = filled_triangle()
+    near = [(-2, 0), (-1, 0), (1, 0), (2, 0), (0, -2), (0, -1), (0, 1), (0, 2)]
+    return {(x, y) for (x, y) in filled if any((x + dx, y + dy) not in filled for dx, dy in near)}
 
 
 def upright_cross():
