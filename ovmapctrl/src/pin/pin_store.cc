@@ -38,12 +38,18 @@ void PinStateInit(PinState* state) {
     state->font = MapDefaultFont();
 }
 
-void PinStateCopy(PinState* copy, const PinState& source) {
-    PinStateInit(copy);
-    copy->enabled = source.enabled;
-    copy->layers = source.layers;
-    copy->icons = source.icons;
-    copy->font = source.font;
+bool PinStateCopy(PinState* copy, const PinState& source) {
+    try {
+        PinState made;
+        made.enabled = source.enabled;
+        made.layers = source.layers;
+        made.icons = source.icons;
+        made.font = source.font;
+        *copy = std::move(made);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 namespace {

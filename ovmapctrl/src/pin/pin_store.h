@@ -107,4 +107,5 @@ struct PinState {
 // default map font).
 void PinStateInit(PinState* state);
 // The pin state of a copy: the layer records copied, units and pictures shared; no drag, no hits.
-void PinStateCopy(PinState* copy, const PinState& source);
+// false (and the copy unchanged) without memory.
+bool PinStateCopy(PinState* copy, const PinState& source);

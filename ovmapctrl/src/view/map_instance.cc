@@ -198,7 +198,11 @@ OVMAP_EXPORT int OVMapCopyWindow(plat::HWND window, int sourceId) {
     inst->view.request = source->view.request;
     inst->view.current = AllMinusOne();
     inst->view.scrollWidth = 0;
-    PinStateCopy(&inst->view.pins, source->view.pins);
+    if (!PinStateCopy(&inst->view.pins, source->view.pins)) {
+        MapFreeInstance(inst);
+        MapStoreResult(kMapInstanceNoMemory);
+        return -1;
+    }
     inst->view.overlays = source->view.overlays;
     // The drawing context: fonts, layer settings, range rings and home mark; no view yet.
     DrawDefaults(&inst->draw);
