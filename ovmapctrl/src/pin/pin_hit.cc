@@ -21,10 +21,8 @@ constexpr std::uint32_t kPinPolygonMaxPoints = 1u << 20;
 MapInstance* Select(int id) { return MapSelect(id, 0); }
 
 AbsolutePoint Parse(const char* lon, const char* lat) {
-    LatLongDms dms{};
-    BearingParse(&dms, lon, lat);
     AbsolutePoint p{};
-    LatLongToAbs(&p, &dms);
+    BearingToAbs(&p, lon, lat);
     return p;
 }
 
@@ -130,12 +128,8 @@ OVMAP_EXPORT int OVMapHitPinUnitByPolygon(int id, const BearingPolygon* polygon)
         return 0;
     }
     for (std::uint32_t i = 0; i < polygon->count; ++i) {
-        const BearingPoint& b = polygon->points[i];
-        char lon[kBearingTextSize], lat[kBearingTextSize];
-        std::memcpy(lon, b.x, sizeof lon);
-        std::memcpy(lat, b.y, sizeof lat);
-        lon[kBearingTextMaxChars] = lat[kBearingTextMaxChars] = '\0';
-        ring.push_back(Parse(lon, lat));
+        const BearingPoint& b = polygon->points[i];  // 16-byte fields, read no further
+        ring.push_back(Parse(b.x, b.y));
     }
     if (ring.back().x != ring.front().x || ring.back().y != ring.front().y) {
         ring.push_back(ring.front());

@@ -113,13 +113,7 @@ int CheckUnit(const PinState& s, std::int32_t unitId, const PinUnitRecord* r) {
 }
 
 bool RecordPosition(const PinUnitRecord& r, AbsolutePoint* out) {
-    char lon[kBearingTextSize], lat[kBearingTextSize];
-    std::memcpy(lon, r.position.x, sizeof lon);
-    std::memcpy(lat, r.position.y, sizeof lat);
-    lon[kBearingTextMaxChars] = lat[kBearingTextMaxChars] = '\0';
-    LatLongDms dms{};
-    BearingParse(&dms, lon, lat);
-    LatLongToAbs(out, &dms);
+    BearingToAbs(out, r.position.x, r.position.y);  // 16-byte fields, read no further
     return MapCheckServiceArea(out) != 0;
 }
 
@@ -320,9 +314,7 @@ OVMAP_EXPORT int OVMapGetPinUnit(int id, int layerId, int unitId, PinUnitRecord*
     const PinUnit* u = l->Find(unitId);
     if (u == nullptr || record == nullptr) return Fail(kPinBadUnit);
     *record = PinUnitRecord{};
-    LatLongDms dms{};
-    AbsToLatLong(&dms, &u->position);
-    BearingFormat(&dms, record->position.x, record->position.y);
+    AbsToBearing(&u->position, record->position.x, record->position.y);
     record->commentX = u->commentX;
     record->commentY = u->commentY;
     record->penColour = std::int32_t(u->penColour);

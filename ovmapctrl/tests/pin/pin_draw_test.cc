@@ -53,7 +53,9 @@ protected:
     // Layer 1 with the filled square; unit 1 at the station in red with a comment "AB" in a
     // green box 40 dots above it.
     void RedSquare(int unit = 1, AbsolutePoint at = Near(0, 0)) {
-        if (OVMapGetPinLayerCount(id) == 0) ASSERT_EQ(OVMapAddPinLayer(id, 1, 1, "", 2), 1);
+        if (OVMapGetPinLayerCount(id) == 0) {
+            ASSERT_EQ(OVMapAddPinLayer(id, 1, 1, "", 2), 1);
+        }
         PinUnitRecord r = Record(at);
         r.iconColour = kRedRef;
         std::strcpy(r.comment, "AB");
@@ -171,10 +173,8 @@ void StandInFigures(int) {
 
 TEST_F(PinDrawTest, PinsAboveOrBelowTheFiguresAsTheLayerSwitchSays) {
     RedSquare();
-    LatLongDms dms{};
     const PinUnitRecord r = Record(Near(0, 0));
-    BearingParse(&dms, r.position.x, r.position.y);
-    LatLongToAbs(&g_standIn, &dms);
+    BearingToAbs(&g_standIn, r.position.x, r.position.y);
     MapLayerHooks& hooks = MapLayerHooksOf();
     const auto saved = hooks.figures;
     hooks.figures = StandInFigures;

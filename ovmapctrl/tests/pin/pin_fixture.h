@@ -10,12 +10,8 @@
 #include <vector>
 
 #include "../../../geodata/tests/volume_fixture.h"
-#include "../../src/data/map_source.h"
 #include "../../src/view/map_instance.h"
-#include "../../src/view/map_scale.h"
 #include "../map_host.h"
-#include "datakit/map_data_set.h"
-#include "datakit/mesh_sample.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/pin.h"
 
@@ -25,10 +21,8 @@ using maphost::kTokyoStation;
 
 // The position texts of an absolute point.
 inline std::pair<std::string, std::string> Texts(const AbsolutePoint& p) {
-    LatLongDms dms{};
-    AbsToLatLong(&dms, &p);
     char lon[kBearingTextSize] = {}, lat[kBearingTextSize] = {};
-    BearingFormat(&dms, lon, lat);
+    AbsToBearing(&p, lon, lat);
     return {lon, lat};
 }
 
@@ -78,13 +72,7 @@ protected:
 
     // Shows the sample data at Tokyo station and draws it.
     void Draw() {
-        datakit::writeDataSet(datakit::sampleDataSet(), dir.path());
-        ASSERT_EQ(DataSetSource(dir.path(), kDataSourceImage), 1);
-        inst->view.request.roadType = 0;
-        inst->view.request.scaleStep = 11;
-        inst->view.request.scaleDenominator = std::int32_t(MapScaleStepDenominator(11));
-        inst->view.request.centreX = kTokyoStation.x;
-        inst->view.request.centreY = kTokyoStation.y;
+        ASSERT_NO_FATAL_FAILURE(maphost::UseSampleAtTokyoStation(inst, dir.path()));
         ASSERT_EQ(OVMapRefresh(id), 1);
     }
 

@@ -17,10 +17,8 @@ using pintest::Texts;
 
 // The parsed position of a record (what the engine keeps).
 AbsolutePoint Kept(const PinUnitRecord& r) {
-    LatLongDms dms{};
-    BearingParse(&dms, r.position.x, r.position.y);
     AbsolutePoint p{};
-    LatLongToAbs(&p, &dms);
+    BearingToAbs(&p, r.position.x, r.position.y);
     return p;
 }
 
@@ -317,8 +315,12 @@ TEST_F(PinHitTest, DragEndsWhenItsUnitGoesMidWay) {
          }},
     };
     for (const Case& c : cases) {
-        if (OVMapGetPinLayerCount(id) == 0) ASSERT_EQ(OVMapAddPinLayer(id, 1, 1, "", 0), 1);
-        if (OVMapGetPinUnitCount(id, 1) == 0) ASSERT_EQ(AddUnit(1, 1, Near(0, 0)), 1);
+        if (OVMapGetPinLayerCount(id) == 0) {
+            ASSERT_EQ(OVMapAddPinLayer(id, 1, 1, "", 0), 1);
+        }
+        if (OVMapGetPinUnitCount(id, 1) == 0) {
+            ASSERT_EQ(AddUnit(1, 1, Near(0, 0)), 1);
+        }
         Comment(1, 1, "Tokyo");
         ASSERT_EQ(OVMapPinUnitCommentMoveStart(id, a.x, a.y - 40, 1, 1), 1) << c.what;
         EXPECT_EQ(OVMapPinUnitCommentMove(id, a.x + 5, a.y - 40), 1) << c.what;
