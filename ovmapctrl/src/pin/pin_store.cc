@@ -137,6 +137,18 @@ PinUnit* FindUnit(PinState* s, std::int32_t layerId, std::int32_t unitId) {
     return l ? l->Find(unitId) : nullptr;
 }
 
+// The unit of a layer, storing 3001 for a missing layer and 3003 for a missing unit.
+PinUnit* UnitOrCode(PinState* s, std::int32_t layerId, std::int32_t unitId) {
+    PinLayer* l = s->FindLayer(layerId);
+    if (l == nullptr) {
+        MapStoreResult(kPinBadLayer);
+        return nullptr;
+    }
+    PinUnit* u = l->Find(unitId);
+    if (u == nullptr) MapStoreResult(kPinBadUnit);
+    return u;
+}
+
 // Moves the layer at place `from` to place `to`, the layers between shifting by one.
 void MoveLayer(PinState* s, int from, int to) {
     if (from == to) return;
@@ -309,10 +321,9 @@ OVMAP_EXPORT int OVMapSetPinUnit(int id, int layerId, int unitId, const PinUnitR
 OVMAP_EXPORT int OVMapGetPinUnit(int id, int layerId, int unitId, PinUnitRecord* record) {
     PinState* s = Pins(id);
     if (!s) return 0;
-    PinLayer* l = s->FindLayer(layerId);
-    if (l == nullptr) return Fail(kPinBadLayer);
-    const PinUnit* u = l->Find(unitId);
-    if (u == nullptr || record == nullptr) return Fail(kPinBadUnit);
+    const PinUnit* u = UnitOrCode(s, layerId, unitId);
+    if (u == nullptr) return 0;
+    if (record == nullptr) return Fail(kPinBadUnit);
     *record = PinUnitRecord{};
     AbsToBearing(&u->position, record->position.x, record->position.y);
     record->commentX = u->commentX;
@@ -478,11 +489,8 @@ OVMAP_EXPORT int OVMapSetPinLayerIconSize(int id, int layerId, int width, int he
 OVMAP_EXPORT int OVMapGetPinUnitIconSize(int id, int layerId, int unitId, int* width,
                                          int* height) {
     PinState* s = Pins(id);
-    if (!s) return 0;
-    PinLayer* l = s->FindLayer(layerId);
-    if (l == nullptr) return Fail(kPinBadLayer);
-    const PinUnit* u = l->Find(unitId);
-    if (u == nullptr) return Fail(kPinBadUnit);
+    const PinUnit* u = s ? UnitOrCode(s, layerId, unitId) : nullptr;
+    if (u == nullptr) return 0;
     if (width) *width = u->iconWidth;
     if (height) *height = u->iconHeight;
     return 1;
@@ -490,11 +498,8 @@ OVMAP_EXPORT int OVMapGetPinUnitIconSize(int id, int layerId, int unitId, int* w
 
 OVMAP_EXPORT int OVMapSetPinUnitIconSize(int id, int layerId, int unitId, int width, int height) {
     PinState* s = Pins(id);
-    if (!s) return 0;
-    PinLayer* l = s->FindLayer(layerId);
-    if (l == nullptr) return Fail(kPinBadLayer);
-    PinUnit* u = l->Find(unitId);
-    if (u == nullptr) return Fail(kPinBadUnit);
+    PinUnit* u = s ? UnitOrCode(s, layerId, unitId) : nullptr;
+    if (u == nullptr) return 0;
     u->iconWidth = width;
     u->iconHeight = height;
     s->changed = 1;

@@ -22,28 +22,22 @@ AbsolutePoint Kept(const PinUnitRecord& r) {
     return p;
 }
 
-std::vector<std::pair<int, int>> Hits(int id, int n) {
+// The (layer, unit) pairs of hits 0..n-1 of a query or a click; hit n must not exist.
+using HitGetter = int (*)(int id, int index, int* layerId, int* unitId);
+std::vector<std::pair<int, int>> Numbered(HitGetter get, int id, int n) {
     std::vector<std::pair<int, int>> out;
     for (int i = 0; i < n; ++i) {
         int l = 0, u = 0;
-        EXPECT_EQ(OVMapGetHitPinUnit(id, i, &l, &u), 1) << i;
+        EXPECT_EQ(get(id, i, &l, &u), 1) << i;
         out.emplace_back(l, u);
     }
     int l = 0, u = 0;
-    EXPECT_EQ(OVMapGetHitPinUnit(id, n, &l, &u), 0);
+    EXPECT_EQ(get(id, n, &l, &u), 0);
     return out;
 }
-
+std::vector<std::pair<int, int>> Hits(int id, int n) { return Numbered(OVMapGetHitPinUnit, id, n); }
 std::vector<std::pair<int, int>> Actions(int id, int n) {
-    std::vector<std::pair<int, int>> out;
-    for (int i = 0; i < n; ++i) {
-        int l = 0, u = 0;
-        EXPECT_EQ(OVMapGetActionPinUnit(id, i, &l, &u), 1) << i;
-        out.emplace_back(l, u);
-    }
-    int l = 0, u = 0;
-    EXPECT_EQ(OVMapGetActionPinUnit(id, n, &l, &u), 0);
-    return out;
+    return Numbered(OVMapGetActionPinUnit, id, n);
 }
 
 using Pairs = std::vector<std::pair<int, int>>;
