@@ -263,9 +263,23 @@ TEST_F(PinHitTest, CommentDragMovesTheBoxByThePointersWay) {
     int x = 0, y = 0;
     EXPECT_EQ(OVMapPinUnitCommentMoveStop(id, a.x, a.y, 0, 0, &x, &y), 0);
     Comment(1, 1, "Tokyo");
+    PinUnitRecord r{};
+    ASSERT_EQ(OVMapGetPinUnit(id, 1, 1, &r), 1);
+    r.penColour = 0x0000FF;  // red: the text, and the outline of the dragged box
+    ASSERT_EQ(OVMapSetPinUnit(id, 1, 1, &r), 1);
+    ASSERT_EQ(OVMapRefresh(id), 1);
+    auto redNear = [&](int x, int y) {
+        int n = 0;
+        for (int dy = -15; dy <= 15; ++dy) {
+            for (int dx = -40; dx <= 40; ++dx) n += Pixel(x + dx, y + dy) == 0xFF0000 ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(redNear(a.x + 100, a.y - 140), 0);
     ASSERT_EQ(OVMapPinUnitCommentMoveStart(id, a.x, a.y - 40, 1, 1), 1);
-    EXPECT_EQ(OVMapPinUnitCommentMove(id, a.x + 10, a.y - 45), 1);
-    EXPECT_EQ(OVMapPinUnitCommentMove(id, a.x + 10, a.y - 45), 1);  // the same point
+    EXPECT_EQ(OVMapPinUnitCommentMove(id, a.x + 100, a.y - 140), 1);
+    EXPECT_GT(redNear(a.x + 100, a.y - 140), 40);  // the outline where the box would go
+    EXPECT_EQ(OVMapPinUnitCommentMove(id, a.x + 100, a.y - 140), 1);  // the same point
     ASSERT_EQ(OVMapPinUnitCommentMoveStop(id, a.x + 30, a.y - 50, 0, 0, &x, &y), 1);
     EXPECT_EQ(x, 30);
     EXPECT_EQ(y, -50);
