@@ -2,6 +2,8 @@
 // picture centred on the pin at the unit's icon size, and the selection mark of a selected unit.
 #include "pin_draw.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "draw_pass.h"
@@ -23,6 +25,12 @@ std::uint32_t Darker(std::uint32_t c) {
         out |= std::uint32_t(b > 0 ? b : 0) << shift;
     }
     return out;
+}
+
+// A side of the selection mark: the picture's side and 16 more (sizes are the caller's, so
+// kept within 32 bits).
+std::int32_t Widened(std::int32_t side) {
+    return std::int32_t(std::min<std::int64_t>(INT32_MAX, std::int64_t(side) + kSelectionMargin));
 }
 
 void DrawComment(const PinUnit& u) {
@@ -64,8 +72,7 @@ void DrawUnit(const MapViewTransform& view, const PinState& s, const PinLayer& l
         DrawIconAt(u.iconWidth, u.iconHeight, d.x, d.y, *picture.icon);
     }
     if (u.selected) {
-        DrawIconAt(u.iconWidth + kSelectionMargin, u.iconHeight + kSelectionMargin, d.x, d.y,
-                   PinSelectionMark());
+        DrawIconAt(Widened(u.iconWidth), Widened(u.iconHeight), d.x, d.y, PinSelectionMark());
     }
 }
 

@@ -3,6 +3,7 @@
 // map; the built-in pictures; registered pictures, their deletion and the renumbering after it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <span>
 #include <string>
@@ -256,6 +257,21 @@ TEST_F(PinDrawTest, SelectedUnitIsFramedAndItsCommentDarkened) {
     const auto box = Area(window, a.x - 20, a.y - 52, 41, 25);
     EXPECT_EQ(CountOf(box, kGreen), 0);
     EXPECT_GT(CountOf(box, 0x00C700), 100);
+}
+
+// Icon sizes are not checked: the largest, empty and negative ones draw without harm.
+TEST_F(PinDrawTest, ExtremeIconSizesDrawWithoutHarm) {
+    RedSquare();
+    ASSERT_EQ(OVMapSetPinUnitSelect(id, 1, 1, 1), 1);
+    const MapDot a = Win(Record(Near(0, 0)));
+    for (auto [w, h] : {std::pair{INT_MAX, INT_MAX}, {0, 0}, {-40, -40}, {INT_MIN, 3}}) {
+        ASSERT_EQ(OVMapSetPinUnitIconSize(id, 1, 1, w, h), 1);
+        ASSERT_EQ(OVMapRefresh(id), 1) << w;
+        EXPECT_GE(OVMapActionPinUnit(id, a.x, a.y), 0) << w;
+    }
+    ASSERT_EQ(OVMapSetPinUnitIconSize(id, 1, 1, 16, 16), 1);
+    ASSERT_EQ(OVMapRefresh(id), 1);
+    EXPECT_EQ(Pixel(a.x, a.y), kRed);
 }
 
 TEST_F(PinDrawTest, CopyShowsTheSourcesPinsAfterTheSourceWent) {
