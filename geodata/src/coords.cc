@@ -170,6 +170,18 @@ void BearingParse(LatLongDms* out, const char* lonText, const char* latText) {
     BearingParseOne(&out->lat, lat);
 }
 
+void BearingToAbs(AbsolutePoint* out, const char* lonText, const char* latText) {
+    LatLongDms dms{};
+    BearingParse(&dms, lonText, latText);
+    LatLongToAbs(out, &dms);
+}
+
+void AbsToBearing(const AbsolutePoint* in, char* lonText, char* latText) {
+    LatLongDms dms{};
+    AbsToLatLong(&dms, in);
+    BearingFormat(&dms, lonText, latText);
+}
+
 void BearingAppendField(std::uint16_t value, char* text, int kind) {
     char d[2];
     if (kind == kBearingFieldTwoDigits) {

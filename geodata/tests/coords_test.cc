@@ -264,6 +264,26 @@ TEST(BearingParse, FullSixteenByteFieldsNeedNoTerminator) {
     EXPECT_EQ(d.lon.deg, static_cast<std::int16_t>(111111111111111 % 65536));
 }
 
+// Texts at the hundredth of a second come back as they were through absolute units.
+TEST(BearingToAbs, TextsRoundTripThroughAbsoluteUnits) {
+    const char* texts[][2] = {{"E139.453513", "N35.403900"}, {"E120.000000", "N22.000000"},
+                              {"E151.595999", "N48.400000"}, {"E135.300001", "N34.415050"}};
+    for (const auto& t : texts) {
+        AbsolutePoint p{};
+        BearingToAbs(&p, t[0], t[1]);
+        LatLongDms d{};
+        BearingParse(&d, t[0], t[1]);
+        AbsolutePoint q{};
+        LatLongToAbs(&q, &d);
+        EXPECT_EQ(p.x, q.x);
+        EXPECT_EQ(p.y, q.y);
+        char x[16], y[16];
+        AbsToBearing(&p, x, y);
+        EXPECT_STREQ(x, t[0]);
+        EXPECT_STREQ(y, t[1]);
+    }
+}
+
 TEST(BearingFormat, WritesHundredthsRoundedFromTheMilliseconds) {
     struct Case {
         LatLongAxis lon, lat;

@@ -6,9 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "../src/data/map_source.h"
 #include "../src/view/map_instance.h"
+#include "../src/view/map_scale.h"
+#include "datakit/map_data_set.h"
+#include "datakit/mesh_sample.h"
 #include "geodata/coords.h"
 #include "ovmapctrl/map.h"
 #include "platform/win.h"
@@ -47,6 +52,18 @@ inline std::uint32_t WindowPixel(plat::HWND window, int x, int y) {
     int w = 0, h = 0;
     WindowPixels(window, &px, &w, &h);
     return px[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+}
+
+// Writes the sample data set into `folder`, makes it the data source and asks the map for the
+// view of Tokyo station at scale step 11 (1:6,200), road type 0; the caller draws.
+inline void UseSampleAtTokyoStation(MapInstance* inst, const std::string& folder) {
+    datakit::writeDataSet(datakit::sampleDataSet(), folder);
+    ASSERT_EQ(DataSetSource(folder, kDataSourceImage), 1);
+    inst->view.request.roadType = 0;
+    inst->view.request.scaleStep = 11;
+    inst->view.request.scaleDenominator = std::int32_t(MapScaleStepDenominator(11));
+    inst->view.request.centreX = kTokyoStation.x;
+    inst->view.request.centreY = kTokyoStation.y;
 }
 
 // A map on a plain host window; call OpenMap under ASSERT_NO_FATAL_FAILURE from SetUp.

@@ -104,6 +104,13 @@ void BearingParseOne(LatLongAxis* out, const char* text);
 // receives a complete, terminated text. Degrees are written as an unsigned 16-bit number.
 void BearingFormat(LatLongDms* io, char* lonText, char* latText);
 
+// Bearing texts -> absolute units: BearingParse, then LatLongToAbs (nothing validated).
+void BearingToAbs(AbsolutePoint* out, const char* lonText, const char* latText);
+
+// Absolute units -> bearing texts at the hundredth of a second: AbsToLatLong, then
+// BearingFormat into two 16-byte fields.
+void AbsToBearing(const AbsolutePoint* in, char* lonText, char* latText);
+
 // Field kinds of BearingAppendField.
 inline constexpr int kBearingFieldTwoDigits = 1;   // value / 10 and value mod 10
 inline constexpr int kBearingFieldHundredths = 2;  // ms / 100 and (ms mod 100) / 10

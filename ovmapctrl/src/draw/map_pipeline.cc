@@ -11,6 +11,7 @@
 #include "map_instance.h"
 #include "map_surface.h"
 #include "map_widget.h"
+#include "pin_draw.h"
 #include "platform/dc.h"
 #include "mesh_cache.h"
 #include "mesh_draw.h"
@@ -90,25 +91,6 @@ bool InRange(const MapDataRange& r, std::int64_t col, std::int64_t row) {
 bool IsLevel5Kind(std::uint32_t kind) {
     return kind == kMapKindLevel5 || kind == kMapKindQuarterLevel5;
 }
-
-// The map font selected into the surface's context for the whole draw, then the previous one.
-class MapFontScope {
-public:
-    MapFontScope(MapSurface* surface, const plat::LogFont& lf) {
-        if (surface == nullptr || !surface->dc) return;
-        dc_ = surface->dc.get();
-        previous_ = dc_->SelectFont(plat::Font::Create(lf));
-    }
-    ~MapFontScope() {
-        if (dc_) dc_->SelectFont(previous_);
-    }
-    MapFontScope(const MapFontScope&) = delete;
-    MapFontScope& operator=(const MapFontScope&) = delete;
-
-private:
-    plat::Dc* dc_ = nullptr;
-    plat::Font previous_;
-};
 
 // The overlays in their order: back pictures, route, then figures and pins by the layer-above
 // switch (traffic first).
@@ -255,9 +237,10 @@ bool MapCollectMeshes(MapInstance* inst) {
 }
 
 void MapDrawLayers(MapInstance* inst) {
-    const std::uint32_t m = inst->draw.current.redrawMask;
-    MapMeshList* list = &inst->draw.meshes;
     const MapLayerHooks& h = MapLayerHooksOf();
+    std::uint32_t m = inst->draw.current.redrawMask;
+    if ((m == 4 || m == 8) && h.pinsNeedBase && h.pinsNeedBase()) m = 2;
+    MapMeshList* list = &inst->draw.meshes;
     MapFontScope font(&inst->surface, inst->draw.mapFont);
     MeshPassBegin();
 
@@ -325,6 +308,7 @@ MapLayerHooks& MapLayerHooksOf() {
     static MapLayerHooks hooks = [] {
         MapLayerHooks h;
         WidgetInstallHooks(&h);
+        PinInstallHooks(&h);
         return h;
     }();
     return hooks;

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "map_surface.h"
 #include "mesh_list.h"
+#include "platform/dc.h"
 
 struct MapInstance;
 
@@ -60,6 +62,9 @@ struct MapLayerHooks {
     void (*route)() = nullptr;
     void (*figures)(int fromChanged) = nullptr;
     void (*pins)(int changedOnly) = nullptr;
+    // 1 when pins moved, changed or went since they were last drawn in full: a pin or figure
+    // update then redraws the overlays over the saved base image instead.
+    int (*pinsNeedBase)() = nullptr;
     MeshCallback meshGridMesh = nullptr;
     void (*meshGridView)() = nullptr;
     MeshCallback meshCodeMesh = nullptr;
@@ -77,3 +82,23 @@ MapLayerHooks& MapLayerHooksOf();
 // Sees every pass as it starts (for measurements and the engine's own tests); null for none.
 using MapPassObserver = void (*)(MapPass pass, int arg1, int arg2);
 void MapSetPassObserver(MapPassObserver observer);
+
+// A font selected into the surface's context while the scope lives (the map font for the whole
+// draw, the pin font for the pins), then the previous one.
+class MapFontScope {
+public:
+    MapFontScope(MapSurface* surface, const plat::LogFont& lf) {
+        if (surface == nullptr || !surface->dc) return;
+        dc_ = surface->dc.get();
+        previous_ = dc_->SelectFont(plat::Font::Create(lf));
+    }
+    ~MapFontScope() {
+        if (dc_) dc_->SelectFont(previous_);
+    }
+    MapFontScope(const MapFontScope&) = delete;
+    MapFontScope& operator=(const MapFontScope&) = delete;
+
+private:
+    plat::Dc* dc_ = nullptr;
+    plat::Font previous_;
+};

@@ -1,22 +1,32 @@
 #!/usr/bin/env python3
-"""Writes pin_bitmaps.cc: built-in pin pictures, as BMP files.
+"""Writes pin_bitmaps.cc: the built-in pin pictures and the selection mark, as picture files.
 
-The built-in pin pictures are 16 x 16 monochrome bitmaps, a black shape on white. So far only
-picture 6 is here, the upright cross that also marks the centre of the distance rings: two bars
-two dots wide through the middle, one dot short of every edge.
+The built-in pin pictures are 16 x 16 monochrome bitmaps, a black shape on white, one BMP file
+each, in the order of their icon indices:
+  0 filled circle, 1 circle outline, 2 filled square, 3 square outline,
+  4 filled triangle (point up), 5 triangle outline, 6 upright cross, 7 diagonal cross.
+Outlines are two dots wide; every shape keeps one dot clear of the edges. Picture 6 also marks
+the centre of the distance rings.
+
+The selection mark (icon 104) is a 32 x 32 ICO file of one plane: a black frame two dots wide
+along the edges, transparent inside, that is stretched around a selected pin.
 
 Run from this folder: python3 pin_bitmaps.py > pin_bitmaps.cc
 """
 
+import os
 import struct
+import sys
 
-from widget_bitmaps import array
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "widget"))
+from widget_bitmaps import array  # noqa: E402
 
 SIZE = 16
+MARK = 32
 
 
-def bmp_mono(black, width, height):
-    """black: set of (x, y) dots, top row first. Colour 0 black, colour 1 white."""
+def mono_rows(black, width, height):
+    """Bottom-up 1-bit rows; a bit is set where the dot is not in `black`."""
     stride = ((width + 31) // 32) * 4
     body = bytearray()
     for y in range(height - 1, -1, -1):
@@ -25,11 +35,76 @@ def bmp_mono(black, width, height):
             if (x, y) not in black:
                 row[x >> 3] |= 0x80 >> (x & 7)
         body += row
+    return bytes(body)
+
+
+def bmp_mono(black, width, height):
+    """black: set of (x, y) dots, top row first. Colour 0 black, colour 1 white."""
+    body = mono_rows(black, width, height)
     colours = bytes((0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0))
     offset = 14 + 40 + len(colours)
     header = struct.pack("<2sIHHI", b"BM", offset + len(body), 0, 0, offset)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 1, 0, len(body), 2835, 2835, 2, 0)
-    return header + info + colours + bytes(body)
+    return header + info + colours + body
+
+
+def ico_mono(shown, size):
+    """An ICO of one 1-bit image: the dots in `shown` black, the rest transparent."""
+    colours = bytes((0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0))
+    # XOR image: colour 0 (black) everywhere; AND mask: set (transparent) off the shape.
+    stride = ((size + 31) // 32) * 4
+    xor = bytes(stride * size)
+    mask = mono_rows(shown, size, size)
+    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 1, 0, len(xor) + len(mask),
+                       0, 0, 2, 0)
+    image = info + colours + xor + mask
+    directory = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", size, size, 2, 0, 1, 1, len(image), 6 + 16)
+    return directory + entry + image
+
+
+def disc(r2):
+    c = (SIZE - 1) / 2
+    return lambda x, y: (x - c) ** 2 + (y - c) ** 2 <= r2
+
+
+def filled_circle():
+    inside = disc(7 * 7)
+    return {(x, y) for y in range(SIZE) for x in range(SIZE) if inside(x, y)}
+
+
+def circle_outline():
+    outer, inner = disc(7 * 7), disc(5 * 5)
+    return {(x, y) for y in range(SIZE) for x in range(SIZE) if outer(x, y) and not inner(x, y)}
+
+
+def filled_square():
+    return {(x, y) for y in range(2, 14) for x in range(2, 14)}
+
+
+def square_outline():
+    return {(x, y) for (x, y) in filled_square() if not (4 <= x <= 11 and 4 <= y <= 11)}
+
+
+def triangle(x, y, inset):
+    """Inside the triangle whose apex (two dots wide) lies on row 1 + 2 inset and whose base row
+    14 - inset runs from x = 1 + inset to 14 - inset."""
+    top, bottom = 1 + 2 * inset, 14 - inset
+    if y < top or y > bottom:
+        return False
+    half = 0.5 + (6.5 - inset - 0.5) * (y - top) / (bottom - top)
+    return abs(x - 7.5) <= half + 0.01
+
+
+def filled_triangle():
+    return {(x, y) for y in range(SIZE) for x in range(SIZE) if triangle(x, y, 0)}
+
+
+def triangle_outline():
+    """The dots of the filled triangle within two dots (across or down) of its outside."""
+    filled = filled_triangle()
+    near = [(-2, 0), (-1, 0), (1, 0), (2, 0), (0, -2), (0, -1), (0, 1), (0, 2)]
+    return {(x, y) for (x, y) in filled if any((x + dx, y + dy) not in filled for dx, dy in near)}
 
 
 def upright_cross():
@@ -37,15 +112,48 @@ def upright_cross():
             if (7 <= x <= 8 and 1 <= y <= 14) or (7 <= y <= 8 and 1 <= x <= 14)}
 
 
+def diagonal_cross():
+    return {(x, y) for y in range(1, 15) for x in range(1, 15)
+            if abs(x - y) <= 1 or abs(x + y - 15) <= 1}
+
+
+def selection_frame():
+    return {(x, y) for y in range(MARK) for x in range(MARK)
+            if x < 2 or y < 2 or x >= MARK - 2 or y >= MARK - 2}
+
+
+PICTURES = [
+    ("filled circle", filled_circle),
+    ("circle outline", circle_outline),
+    ("filled square", filled_square),
+    ("square outline", square_outline),
+    ("filled triangle, point up", filled_triangle),
+    ("triangle outline", triangle_outline),
+    ("upright cross", upright_cross),
+    ("diagonal cross", diagonal_cross),
+]
+
+
 def main():
-    name = "kPinBitmapUprightCross"
     parts = [
         "// Generated by pin_bitmaps.py; do not edit.",
         '#include "pin_bitmaps.h"',
         "",
-        array(name, bmp_mono(upright_cross(), SIZE, SIZE), "pin picture 6: the upright cross"),
-        f"extern const std::size_t {name}Size = sizeof {name};",
     ]
+    for i, (title, shape) in enumerate(PICTURES):
+        parts.append(array(f"kPinBitmap{i}", bmp_mono(shape(), SIZE, SIZE),
+                           f"pin picture {i}: {title}"))
+        parts.append("")
+    parts.append("extern const PinBitmapFile kPinBitmaps[kPinBuiltinPictures] = {")
+    for i in range(len(PICTURES)):
+        parts.append(f"    {{kPinBitmap{i}, sizeof kPinBitmap{i}}},")
+    parts.append("};")
+    parts.append("extern const std::uint8_t* const kPinBitmapUprightCross = kPinBitmap6;")
+    parts.append("extern const std::size_t kPinBitmapUprightCrossSize = sizeof kPinBitmap6;")
+    parts.append("")
+    parts.append(array("kPinSelectionMark", ico_mono(selection_frame(), MARK),
+                       "icon 104: the selection mark, 32 x 32, one plane"))
+    parts.append("extern const std::size_t kPinSelectionMarkSize = sizeof kPinSelectionMark;")
     print("\n".join(parts))
 
 

@@ -53,6 +53,7 @@ void ViewDefaults(MapViewBlock* v) {
     v->request = kDefaultView;
     v->current = AllMinusOne();
     v->overlays = std::make_shared<MapSharedOverlays>();
+    PinStateInit(&v->pins);
 }
 
 // The face of both map fonts.
@@ -199,7 +200,11 @@ OVMAP_EXPORT int OVMapCopyWindow(plat::HWND window, int sourceId) {
     inst->view.request = source->view.request;
     inst->view.current = AllMinusOne();
     inst->view.scrollWidth = 0;
-    inst->view.pinLayers = source->view.pinLayers;
+    if (!PinStateCopy(&inst->view.pins, source->view.pins)) {
+        MapFreeInstance(inst);
+        MapStoreResult(kMapInstanceNoMemory);
+        return -1;
+    }
     inst->view.overlays = source->view.overlays;
     // The drawing context: fonts, layer settings, range rings and home mark; no view yet.
     DrawDefaults(&inst->draw);

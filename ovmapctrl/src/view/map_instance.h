@@ -11,6 +11,7 @@
 #include "map_surface.h"
 #include "map_view.h"
 #include "mesh_list.h"
+#include "pin_store.h"
 #include "platform/gdi_objects.h"
 #include "platform/win.h"
 #include "view_table.h"
@@ -45,9 +46,6 @@ static_assert(sizeof(MapViewSettings) == 80);
 // is deleted first. The overlay code fills this record in.
 struct MapSharedOverlays {};
 
-// The map's own pin layer records (copied into a copy; the units they name are shared).
-struct MapPinLayers {};
-
 struct MapViewBlock {
     std::int32_t scrollWidth;  // pixels per OVMapScroll, 0..999
     AbsolutePoint drawnCentre;  // centre of the last redraw that drew the map
@@ -57,7 +55,7 @@ struct MapViewBlock {
     std::int32_t usedLevel5Kind;
     MapViewSettings request;
     MapViewSettings current;   // all -1 until the first redraw
-    MapPinLayers pinLayers;
+    PinState pins;  // its layer records are copied into a copy; the units they name are shared
     std::shared_ptr<MapSharedOverlays> overlays;
 };
 

@@ -68,15 +68,7 @@ protected:
         return dc.Log();
     }
     std::uint32_t WindowPixel(int x, int y) { return maphost::WindowPixel(window, x, y); }
-    void UseSampleAtTokyoStation() {
-        dk::writeDataSet(dk::sampleDataSet(), dir.path());
-        ASSERT_EQ(DataSetSource(dir.path(), kDataSourceImage), 1);
-        inst->view.request.roadType = 0;
-        inst->view.request.scaleStep = 11;
-        inst->view.request.scaleDenominator = std::int32_t(MapScaleStepDenominator(11));
-        inst->view.request.centreX = kTokyoStation.x;
-        inst->view.request.centreY = kTokyoStation.y;
-    }
+    void UseSampleAtTokyoStation() { maphost::UseSampleAtTokyoStation(inst, dir.path()); }
     // The window point of a position text pair.
     MapDot Win(const char* lon, const char* lat) {
         int x = 0, y = 0;
