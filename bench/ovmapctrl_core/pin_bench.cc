@@ -56,11 +56,11 @@ struct PinnedMap {
             return plat::RegisterClass(wc) != 0;
         }();
         (void)registered;
-        DataApplyServerUsed(1, true);
         DataSetServerLoader(densemesh::DenseLoader);
         window = plat::CreateWindow("PinBench", "", plat::WS_VISIBLE, 0, 0, kWidth, kHeight,
                                     nullptr, nullptr);
         id = OVMapSetWindow(window);
+        OVMapSetServerUsed(id, 1);
         MapInstance* inst = MapCurrentInstance();
         inst->view.request.centreX = kCentre.x;
         inst->view.request.centreY = kCentre.y;
