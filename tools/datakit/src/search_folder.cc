@@ -357,8 +357,8 @@ std::map<std::string, std::vector<RegionPolygon>> fixedRegions() {
     std::map<std::string, std::vector<RegionPolygon>> m;
     m["47201000000"] = {{rectangleRing(1276500, 261800, 1277200, 262400),
                          {rectangleRing(1276780, 261900, 1276940, 262040)}}};
-    m["13101005001"] = {{ringFromEdge(1397615, 1397700, 356868, 356895), {}}};
-    m["13101005002"] = {{ringFromEdge(1397700, 1397615, 356868, 356840), {}}};
+    m["13101005001"] = {{ringFromEdge(1397615, 1397700, 356867, 356895), {}}};
+    m["13101005002"] = {{ringFromEdge(1397700, 1397615, 356867, 356840), {}}};
     return m;
 }
 

@@ -585,17 +585,17 @@ TEST_F(SearchFolderFiles, RegionsCoverEveryPlaceWithoutAPlaceBelowAndNeverOverla
                 EXPECT_FALSE(inPolygons(f.polygons, (127.686 + dx) * 10000, (26.197 + dy) * 10000)) << idOfRegion(f);
     EXPECT_TRUE(inPolygons(naha.polygons, 127.686 * 10000, 26.2100 * 10000));
 
-    // 大手町一丁目 and 二丁目 share the border at 35.6868 N; both rings start on it and run along it.
+    // 大手町一丁目 and 二丁目 share the border at 35.6867 N; both rings start on it and run along it.
     const FoundRegion o1 = region("13101005001"), o2 = region("13101005002");
     const Ring& r1 = o1.polygons.at(0).outer;
     const Ring& r2 = o2.polygons.at(0).outer;
-    EXPECT_EQ(r1[0], (GridPoint{1397615, 356868}));
-    EXPECT_EQ(r1[1], (GridPoint{1397700, 356868}));
-    EXPECT_EQ(r2[0], (GridPoint{1397700, 356868}));
-    EXPECT_EQ(r2[1], (GridPoint{1397615, 356868}));
+    EXPECT_EQ(r1[0], (GridPoint{1397615, 356867}));
+    EXPECT_EQ(r1[1], (GridPoint{1397700, 356867}));
+    EXPECT_EQ(r2[0], (GridPoint{1397700, 356867}));
+    EXPECT_EQ(r2[1], (GridPoint{1397615, 356867}));
     EXPECT_EQ(o1.file, o2.file);
-    EXPECT_TRUE(inPolygons(o1.polygons, 1397660, 356868 + 10));  // 0.001 north
-    EXPECT_TRUE(inPolygons(o2.polygons, 1397660, 356868 - 10));  // 0.001 south
+    EXPECT_TRUE(inPolygons(o1.polygons, 1397660, 356867 + 10));  // 0.001 north
+    EXPECT_TRUE(inPolygons(o2.polygons, 1397660, 356867 - 10));  // 0.001 south
 
     // 丸の内一丁目: two polygons, the first with a courtyard.
     const FoundRegion m = region("13101004001");

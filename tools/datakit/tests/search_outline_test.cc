@@ -25,7 +25,7 @@ Bytes cat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-const Ring kOtemachi = {{1397615, 356868}, {1397700, 356868}, {1397700, 356895}, {1397615, 356895}, {1397615, 356868}};
+const Ring kOtemachi = {{1397615, 356867}, {1397700, 356867}, {1397700, 356895}, {1397615, 356895}, {1397615, 356867}};
 
 TEST(SearchOutline, CentreFilesByLevelAndTheirRecords) {
     struct Case {
@@ -52,14 +52,14 @@ TEST(SearchOutline, CentreFilesByLevelAndTheirRecords) {
 
 TEST(SearchOutline, AreaOutlinesHaveAThirteenByteHeadAndNPairs) {
     datakit::AreaOutline o{"101000000", 101000000, kOtemachi, -1};
-    const Bytes head = H({0x40, 0x23, 0x05, 0x06, 0x05, 0x00, 0x01, 0x6F, 0x53, 0x15, 0x04, 0x72, 0x05});
+    const Bytes head = H({0x40, 0x23, 0x05, 0x06, 0x05, 0x00, 0x01, 0x6F, 0x53, 0x15, 0x03, 0x72, 0x05});
     // Four used pairs and a fifth that the search does not use.
-    EXPECT_EQ(datakit::areaOutlineBytes(o), cat({head, H({0x55, 0, 0, 0x1B, 0xAB, 0, 0, 0xE5, 0, 0})}));
+    EXPECT_EQ(datakit::areaOutlineBytes(o), cat({head, H({0x55, 0, 0, 0x1C, 0xAB, 0, 0, 0xE4, 0, 0})}));
     o.width = 2;
     Bytes head2 = head;
     head2[6] = 2;
     EXPECT_EQ(datakit::areaOutlineBytes(o),
-              cat({head2, H({0x55, 0, 0, 0, 0, 0, 0x1B, 0, 0xAB, 0xFF, 0, 0, 0, 0, 0xE5, 0xFF, 0, 0, 0, 0})}));
+              cat({head2, H({0x55, 0, 0, 0, 0, 0, 0x1C, 0, 0xAB, 0xFF, 0, 0, 0, 0, 0xE4, 0xFF, 0, 0, 0, 0})}));
     o.width = 4;
     EXPECT_EQ(datakit::areaOutlineBytes(o).size(), 13u + 5 * 4 * 2);
     o.width = 0;

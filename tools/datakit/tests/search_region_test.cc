@@ -23,20 +23,20 @@ Bytes cat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-// 大手町一丁目's rectangle: 139.7615 .. 139.7700 E, 35.6868 .. 35.6895 N.
-const Ring kOtemachi = {{1397615, 356868}, {1397700, 356868}, {1397700, 356895}, {1397615, 356895}, {1397615, 356868}};
+// 大手町一丁目's rectangle: 139.7615 .. 139.7700 E, 35.6867 .. 35.6895 N.
+const Ring kOtemachi = {{1397615, 356867}, {1397700, 356867}, {1397700, 356895}, {1397615, 356895}, {1397615, 356867}};
 
 TEST(SearchRegion, RingsStoreHeadFirstVertexAndDeltasOfTheirWidth) {
-    const Bytes head = H({0x6F, 0x53, 0x15, 0x04, 0x72, 0x05});  // x0 1397615, y0 356868
-    // Deltas (85, 0), (0, 27), (-85, 0), (0, -27).
+    const Bytes head = H({0x6F, 0x53, 0x15, 0x03, 0x72, 0x05});  // x0 1397615, y0 356867
+    // Deltas (85, 0), (0, 28), (-85, 0), (0, -28).
     EXPECT_EQ(datakit::ringDeltaWidth(kOtemachi), 1);
     EXPECT_EQ(datakit::regionRingBytes(kOtemachi),
-              cat({H({0x05, 0x40}), head, H({0x55, 0x00, 0x00, 0x1B, 0xAB, 0x00, 0x00, 0xE5})}));
+              cat({H({0x05, 0x40}), head, H({0x55, 0x00, 0x00, 0x1C, 0xAB, 0x00, 0x00, 0xE4})}));
     EXPECT_EQ(datakit::regionRingBytes(kOtemachi, 2),
               cat({H({0x05, 0x80}), head,
-                   H({0x55, 0, 0, 0, 0, 0, 0x1B, 0, 0xAB, 0xFF, 0, 0, 0, 0, 0xE5, 0xFF})}));
+                   H({0x55, 0, 0, 0, 0, 0, 0x1C, 0, 0xAB, 0xFF, 0, 0, 0, 0, 0xE4, 0xFF})}));
     // Code 0 is written with three-byte deltas, like code 3.
-    const Bytes wide = H({0x55, 0, 0, 0, 0, 0, 0, 0, 0, 0x1B, 0, 0, 0xAB, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xE5, 0xFF, 0xFF});
+    const Bytes wide = H({0x55, 0, 0, 0, 0, 0, 0, 0, 0, 0x1C, 0, 0, 0xAB, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xE4, 0xFF, 0xFF});
     EXPECT_EQ(datakit::regionRingBytes(kOtemachi, 0), cat({H({0x05, 0x00}), head, wide}));
     EXPECT_EQ(datakit::regionRingBytes(kOtemachi, 3), cat({H({0x05, 0xC0}), head, wide}));
     // The widest delta chooses the width: 300 / -300 needs two bytes, 70,000 three.
@@ -105,7 +105,7 @@ TEST(SearchRegion, NamesNumbersAndRings) {
     EXPECT_EQ(datakit::gridPoint(139.7671, 35.6812), (GridPoint{1397671, 356812}));
     EXPECT_EQ(datakit::closedRing({{1, 1}, {2, 1}, {2, 2}}), (Ring{{1, 1}, {2, 1}, {2, 2}, {1, 1}}));
     EXPECT_EQ(datakit::closedRing(kOtemachi), kOtemachi);
-    EXPECT_EQ(datakit::rectangleRing(1397615, 356868, 1397700, 356895), kOtemachi);
+    EXPECT_EQ(datakit::rectangleRing(1397615, 356867, 1397700, 356895), kOtemachi);
 }
 
 TEST(SearchRegion, BoxIndexHasSectionsAndBoxLines) {
@@ -113,7 +113,7 @@ TEST(SearchRegion, BoxIndexHasSectionsAndBoxLines) {
     a.number = 1;
     a.polygons = {{kOtemachi, {}}};
     b.number = 2;
-    b.polygons = {{datakit::rectangleRing(1397615, 356840, 1397700, 356868), {}}};
+    b.polygons = {{datakit::rectangleRing(1397615, 356840, 1397700, 356867), {}}};
     const auto line = datakit::regionBoxLineOf({a, b}, 101);
     EXPECT_DOUBLE_EQ(line.minLon, 139.7615);
     EXPECT_DOUBLE_EQ(line.minLat, 35.684);
