@@ -315,13 +315,14 @@ const SearchData& sampleSearchData() {
     return data;
 }
 
-AddressSearchFile addressSearchFileOf(const SearchData& data) {
+AddressSearchFile addressSearchFileOf(const SearchData& data, bool) {
     AddressSearchBuilder b;
     for (const auto& a : data.addresses) b.add(a.placeId, a.banchi, a.go, a.pos);
     return b.build();
 }
 
-SearchFolder buildSearchFolder(const std::string& folder, const SearchData& data) {
+SearchFolder buildSearchFolder(const std::string& folder, const SearchData& data,
+                               const SearchFolderOptions&) {
     if (folder.empty()) throw std::invalid_argument("search folder path is empty");
     SearchFolder out;
     out.folder = folder.back() == '/' ? folder : folder + "/";
