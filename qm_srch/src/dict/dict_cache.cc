@@ -40,19 +40,18 @@ int ReadPlainFile(std::string_view path, std::size_t limit, std::string& out) {
     out.clear();
     plat::File file = plat::File::Open(path, plat::FileAccess::Read);
     if (!file) return kDictMissing;
+    const auto size = file.Size();
+    if (!size) return kDictMissing;
+    if (*size > limit) return kDictTooLarge;
     try {
-        out.resize(limit + 1);
+        out.resize(static_cast<std::size_t>(*size));
     } catch (const std::bad_alloc&) {
         return kDictNoMemory;
     }
     std::size_t got = 0;
-    if (!file.Read(out.data(), limit + 1, got)) {
+    if (!file.Read(out.data(), out.size(), got)) {
         out.clear();
         return kDictMissing;
-    }
-    if (got > limit) {
-        out.clear();
-        return kDictTooLarge;
     }
     out.resize(got);
     return kDictLoaded;
