@@ -29,10 +29,7 @@ void ForEachHierarchyLine(std::string_view text,
 bool RunningName::Apply(std::string_view line) {
     const auto parsed = ParseHierarchyLine(line);
     valid_ = false;
-    if (!parsed) {
-        depth_ = 0;
-        return false;
-    }
+    if (!parsed) return false;  // its level is unknown: the lines after it are judged as before
     const int l = parsed->level;
     const std::size_t at = start_[static_cast<std::size_t>(l)];
     if (l > depth_ || parsed->text.size() > kRunningBufferMax - at) {
@@ -53,10 +50,7 @@ bool RunningName::Apply(std::string_view line) {
 bool RunningId::Apply(std::string_view line) {
     const auto parsed = ParseHierarchyLine(line);
     valid_ = false;
-    if (!parsed) {
-        depth_ = 0;
-        return false;
-    }
+    if (!parsed) return false;  // its level is unknown: the lines after it are judged as before
     const int l = parsed->level;
     const std::size_t at = kIdOffsets[static_cast<std::size_t>(l)];
     if (l > depth_ || parsed->text.size() > kRunningBufferMax - at) {
