@@ -91,3 +91,10 @@ QMSRCH_EXPORT void FreeAddress(plat::HGLOBAL list);
 // 0 success; -1 a short or damaged file; -11 the new main file could not be made; -13 not an
 // address search file, or a write failed; -14 the file to add is missing; -21 no memory.
 QMSRCH_EXPORT std::int16_t GetAddressFileAdd(const char* addPath, const char* folder);
+
+// Writes the part of the main address search file that belongs to the place `name` (looked up
+// in the place dictionary, first hit) into a file of its own. `path` is a buffer of 260 bytes
+// that holds the target folder (ending with a separator) and receives the output path (statuses as
+// GetAddressFileAdd's, and 1 when the place's city is not in the main file; -14 also when the dictionary is missing, -21 no memory, -1 no
+// such place).
+QMSRCH_EXPORT std::int16_t GetAddressFileDivide(const char* name, char* path);

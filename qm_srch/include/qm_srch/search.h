@@ -54,10 +54,3 @@ QMSRCH_EXPORT void OVSetMaxSearchCount(int n);
 QMSRCH_EXPORT int OVGetPoint(int i, char* eText, char* nText);
 QMSRCH_EXPORT int OVGetPointX(int i, char* eText);
 QMSRCH_EXPORT int OVGetPointY(int i, char* nText);
-
-// Writes the part of the main address search file that belongs to the place `name` (looked up
-// in the place dictionary, first hit) into a file of its own. `path` is a buffer of 260 bytes
-// that holds the target folder (ending with a separator) and receives the output path (see
-// address.h for the statuses; -14 also when the dictionary is missing, -21 no memory, -1 no
-// such place).
-QMSRCH_EXPORT std::int16_t GetAddressFileDivide(const char* name, char* path);

@@ -74,6 +74,7 @@ int LoadNameCache() {
     return st;
 }
 bool NameCacheLoaded() { return g_name.loaded; }
+std::size_t NameCacheSize() { return g_name.text.size(); }
 
 NameWindow NameCacheWindow() {
     return {std::string_view(g_name.text).substr(g_windowOffset, g_windowLength), g_windowFirstLine};

@@ -34,6 +34,7 @@ std::string_view CodeCacheText();
 // The name cache and its window (a part of it with the line number of its first line).
 int LoadNameCache();
 bool NameCacheLoaded();
+std::size_t NameCacheSize();
 struct NameWindow {
     std::string_view text;
     std::uint32_t firstLine = 0;

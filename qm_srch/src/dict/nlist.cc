@@ -248,7 +248,7 @@ NlistNode* SearchNameCache(const std::vector<std::string>& words, int& error, in
         return nullptr;
     }
     const NameWindow window = NameCacheWindow();
-    if (window.firstLine == 0) RecordPrefectureSections(window.text);
+    if (window.firstLine == 0 && window.text.size() == NameCacheSize()) RecordPrefectureSections(window.text);
     LineSearch search{WordMatcher(words, g_searchMode), {}, {}, limit};
     bool ok = true;
     ForEachHierarchyLine(window.text, [&](std::uint32_t number, std::string_view line) {

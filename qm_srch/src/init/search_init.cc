@@ -1,19 +1,14 @@
-// VandelBearInit, OwSrchInit, QmsrchEnd and the division export that looks its place up in
-// the dictionary.
+// VandelBearInit, OwSrchInit and QmsrchEnd.
 #include "search_init.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "address_maintain.h"
 #include "dict_cache.h"
-#include "nlist.h"
 #include "patch_tables.h"
-#include "place_ids.h"
 #include "plain_state.h"
 #include "platform/file.h"
-#include "qm_srch/address.h"
 #include "qm_srch/place.h"
 #include "qm_srch/search.h"
 #include "search_state.h"
@@ -22,8 +17,6 @@ namespace qmsrch {
 namespace {
 
 constexpr std::size_t kHexFlagBytes = 160;
-constexpr std::size_t kPathBuffer = 260;
-constexpr int kDivideHitLimit = 1000;
 
 // 0 the file opens and rewinds; `missing` when it does not open; -3 when it cannot be rewound.
 std::int16_t CheckFile(const std::string& path, std::int16_t missing) {
@@ -88,25 +81,3 @@ QMSRCH_EXPORT std::int16_t OVSrchInit(const char* mapFolder, const char* dataFol
     return OwSrchInit(mapFolder, dataFolder);
 }
 QMSRCH_EXPORT void OVSrchEnd() { QmsrchEnd(); }
-
-QMSRCH_EXPORT std::int16_t GetAddressFileDivide(const char* name, char* path) {
-    if (!name || !path) return kSrchMissingFile;
-    try {
-        const std::string folder(path, ::strnlen(path, kPathBuffer - 1));
-        path[0] = 0;
-        NlistNode* list = nullptr;
-        const int st = WordToNlist({std::string(name, ::strnlen(name, kFolderTextMax))}, &list, kDivideHitLimit);
-        if (st == kNlistNoMemory) return kSrchNoMemory;
-        if (st != kNlistOk) return kSrchMissingFile;
-        std::string id;
-        const int found = NodeToPlaceId(list, id);
-        nlist_free(list);
-        if (found != 0) return static_cast<std::int16_t>(found);
-        std::string out;
-        const std::int16_t r = DivideAddressFile(id, folder, out);
-        CopyBounded(out, path, kPathBuffer);
-        return r;
-    } catch (const std::bad_alloc&) {
-        return kSrchNoMemory;
-    }
-}
