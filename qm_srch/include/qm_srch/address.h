@@ -94,7 +94,8 @@ QMSRCH_EXPORT std::int16_t GetAddressFileAdd(const char* addPath, const char* fo
 
 // Writes the part of the main address search file that belongs to the place `name` (looked up
 // in the place dictionary, first hit) into a file of its own. `path` is a buffer of 260 bytes
-// that holds the target folder (ending with a separator) and receives the output path (statuses as
-// GetAddressFileAdd's, and 1 when the place's city is not in the main file; -14 also when the dictionary is missing, -21 no memory, -1 no
-// such place).
+// that holds the target folder (ending with a separator) and receives the output path. 0
+// written; 1 the place's city is not in the main file (`path` holds the bare file name); -1 no
+// such place, or a short or damaged main file; -11 the output cannot be created; -13 a write
+// failed; -14 no main file or no dictionary; -21 no memory.
 QMSRCH_EXPORT std::int16_t GetAddressFileDivide(const char* name, char* path);
