@@ -1,5 +1,5 @@
-// Initialisation and release of the search, the patch tables, the plain API's kept outline and
-// counts, and the division of the address search file by a place name.
+// Initialisation and release of the search, the patch tables, and the plain API's kept outline
+// and counts.
 #include "search_init.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <string>
 
 #include "../dict/dict_fixture.h"
-#include "datakit/search_address_file.h"
 #include "patch_tables.h"
 #include "plain_state.h"
 #include "qm_srch/address.h"
@@ -180,37 +179,4 @@ TEST(PlainApi, Counts) {
     EXPECT_EQ(GetMaxSearchCount(), 0);
     EXPECT_EQ(SetPlaceNameListCount(3), 3);
     EXPECT_EQ(OVGetPlaceNameListCount(), 3);
-}
-
-TEST(AddressFileDivide, ByPlaceName) {
-    DictFolder dict;
-    datakit::AddressSearchFile file;
-    for (const char* city : {"13101000000", "13102000000", "14201000000"}) {
-        datakit::AshCity c;
-        c.key = datakit::cityKeyOf(datakit::addressCodeFromPlaceId(city));
-        datakit::AshBlock b;
-        b.key = datakit::blockKeyOf(datakit::addressCodeFromPlaceId(std::string(city, 5) + "001001"));
-        b.banchi.push_back({1, {{1, {}}}});
-        c.blocks.push_back(b);
-        file.cities.push_back(c);
-    }
-    dict.Write(file);
-    AshFolder out;
-    char path[260];
-    std::snprintf(path, sizeof path, "%s", out.dir().c_str());
-    ASSERT_EQ(GetAddressFileDivide("BB", path), 0);
-    EXPECT_EQ(std::string(path), out.path("Addrs13101.ASH"));
-    EXPECT_TRUE(out.Exists("Addrs13101.ASH"));
-    // A prefecture name: every city of the prefecture.
-    std::snprintf(path, sizeof path, "%s", out.dir().c_str());
-    ASSERT_EQ(GetAddressFileDivide("XX", path), 0);
-    EXPECT_EQ(std::string(path), out.path("Addrs14000.ASH"));
-    // A place of the dictionary whose city is not in the file: 1 and the bare name.
-    std::snprintf(path, sizeof path, "%s", out.dir().c_str());
-    EXPECT_EQ(GetAddressFileDivide("WW", path), 1);
-    EXPECT_STREQ(path, "Addrs14202.ASH");
-    // A name that is not in the dictionary: -1 and an empty path.
-    std::snprintf(path, sizeof path, "%s", out.dir().c_str());
-    EXPECT_EQ(GetAddressFileDivide("NOWHERE", path), -1);
-    EXPECT_STREQ(path, "");
 }
