@@ -23,6 +23,11 @@ ByteWriter& ByteWriter::u16be(std::uint32_t v) {
     return *this;
 }
 
+ByteWriter& ByteWriter::u24le(std::uint32_t v) {
+    for (int i = 0; i < 3; ++i) buf_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    return *this;
+}
+
 ByteWriter& ByteWriter::u32le(std::uint32_t v) {
     for (int i = 0; i < 4; ++i) buf_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     return *this;
@@ -116,6 +121,17 @@ std::uint16_t ByteReader::u16le() {
 std::uint16_t ByteReader::u16be() {
     const auto* p = take(2);
     return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+
+std::uint32_t ByteReader::u24le() {
+    const auto* p = take(3);
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16);
+}
+
+std::int32_t ByteReader::i24le() {
+    const std::uint32_t v = u24le();
+    return (v & 0x800000u) ? static_cast<std::int32_t>(v) - 0x1000000 : static_cast<std::int32_t>(v);
 }
 
 std::uint32_t ByteReader::u32le() {

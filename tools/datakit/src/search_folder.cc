@@ -3,9 +3,15 @@
 #include "datakit/search_folder.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
+#include "datakit/search_outline.h"
+#include "datakit/search_reading.h"
+#include "datakit/search_scramble.h"
 #include "platform/text.h"
 
 namespace datakit {
@@ -171,6 +177,11 @@ constexpr PlaceRow kPlaces[] = {
     {"27128005000", "大阪城", "オオサカジョウ", 135.5262, 34.6873},
 };
 
+// A second dictionary line of 大手町 under another district code.
+const SecondaryCode kSecondary[] = {{"13101005000", "13101006000"}};
+// 霞が関 is divided into chome: only its blocks have reading records.
+const char* const kWithoutReadingRecord[] = {"13101009000"};
+
 // Banchi of a place; each banchi gets go 1 .. 1 + banchi % 4, spread around the place.
 struct BanchiRow {
     const char* id;
@@ -232,6 +243,208 @@ PlaceLevel levelOf(std::string_view id) {
     return PlaceLevel::Prefecture;
 }
 
+
+int groupValue(std::string_view g) { return std::atoi(std::string(g).c_str()); }
+
+// A designated city: a city group 100..199 whose place is named "...市"; its wards follow it.
+bool isDesignatedCity(const SearchPlace& p) {
+    const int city = groupValue(std::string_view(p.placeId).substr(2, 3));
+    return p.level == PlaceLevel::City && city >= 100 && city < 200 && p.nameUtf8.ends_with("市");
+}
+
+// The designated city a ward belongs to: the designated city of the same prefecture with the
+// largest city group below the ward's.
+const SearchPlace* wardCityOf(const SearchData& d, const SearchPlace& p) {
+    if (p.level != PlaceLevel::City || isDesignatedCity(p)) return nullptr;
+    const int city = groupValue(std::string_view(p.placeId).substr(2, 3));
+    const SearchPlace* best = nullptr;
+    for (const auto* c : d.under(p.placeId.substr(0, 2))) {
+        const int code = groupValue(std::string_view(c->placeId).substr(2, 3));
+        if (isDesignatedCity(*c) && code < city) best = c;
+    }
+    return best;
+}
+
+std::string fullWidthDigits(int n) {
+    std::string utf8;
+    for (char c : std::to_string(n)) utf8 += std::string("０１２３４５６７８９").substr((c - '0') * 3, 3);
+    return utf8;
+}
+
+// The ancestors of a place by its ID, from the prefecture down (the place itself excluded).
+std::vector<const SearchPlace*> ancestorsOf(const SearchData& d, const SearchPlace& p) {
+    std::vector<const SearchPlace*> out;
+    const std::string& id = p.placeId;
+    const int level = static_cast<int>(p.level);
+    const std::string ids[3] = {id.substr(0, 2) + "000000000", id.substr(0, 5) + "000000",
+                                id.substr(0, 8) + "000"};
+    for (int l = 0; l < level; ++l) {
+        const SearchPlace* a = d.find(ids[l]);
+        if (!a) throw std::logic_error("sample place without its parent: " + id);
+        out.push_back(a);
+    }
+    return out;
+}
+
+// Dictionary names and readings: wards carry their city's name, chome blocks are numbered.
+void addTexts(SearchData& d) {
+    for (auto& p : d.places) {
+        std::string nameUtf8 = p.nameUtf8, readingUtf8 = p.readingUtf8;
+        if (const SearchPlace* city = wardCityOf(d, p)) {
+            nameUtf8 = city->nameUtf8 + nameUtf8;
+            readingUtf8 = city->readingUtf8 + readingUtf8;
+        }
+        const int block = groupValue(std::string_view(p.placeId).substr(8, 3));
+        const bool chome = p.level == PlaceLevel::Block && p.nameUtf8.ends_with("丁目");
+        if (chome) nameUtf8 = fullWidthDigits(block) + "丁目";
+        p.dictName = plat::Sjis(nameUtf8);
+        p.kanaText = chome ? std::to_string(block) + halfWidthKatakana("チョウメ", true)
+                           : halfWidthKatakana(readingUtf8, true);
+        p.fullReading = p.level == PlaceLevel::Block ? "" : halfWidthKatakana(readingUtf8);
+    }
+    // Full names and readings from the ancestors (in ID order a parent comes before its places).
+    for (auto& p : d.places) {
+        const auto up = ancestorsOf(d, p);
+        p.fullName.clear();
+        for (const auto* a : up) p.fullName += a->dictName;
+        p.fullName += p.dictName;
+        if (p.level == PlaceLevel::Block) {
+            p.fullReading = up.back()->fullReading +
+                            std::to_string(groupValue(std::string_view(p.placeId).substr(8, 3)));
+        } else if (!up.empty()) {
+            p.fullReading = up.back()->fullReading + " " + p.fullReading;
+        }
+    }
+}
+
+// ---- shapes ----------------------------------------------------------------------------------
+
+constexpr std::int32_t kMaxHalfSide = 100;       // 0.01 degree
+constexpr std::int32_t kOutlineMargin = 10;      // 0.001 degree
+constexpr std::int32_t kLonePrefectureHalf = 500;  // 0.05 degree
+
+struct Box {
+    GridPoint lo, hi;
+};
+
+std::int32_t chebyshev(GridPoint a, GridPoint b) {
+    return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y));
+}
+
+// The Chebyshev distance from a point to a box (0 inside it).
+std::int32_t distanceToBox(GridPoint p, const Box& b) {
+    const std::int32_t dx = std::max({b.lo.x - p.x, 0, p.x - b.hi.x});
+    const std::int32_t dy = std::max({b.lo.y - p.y, 0, p.y - b.hi.y});
+    return std::max(dx, dy);
+}
+
+Box boxOf(const std::vector<RegionPolygon>& polys) {
+    RegionRecord r;
+    r.polygons = polys;
+    Box b;
+    regionRecordBox(r, &b.lo, &b.hi);
+    return b;
+}
+
+// A ring starting at (x0, y) and running along y to x1 first, then to the other side at y2.
+Ring ringFromEdge(std::int32_t x0, std::int32_t x1, std::int32_t y, std::int32_t y2) {
+    return {{x0, y}, {x1, y}, {x1, y2}, {x0, y2}, {x0, y}};
+}
+
+// The hand-made regions: Naha with the tidal flat as a hole, and 大手町 1 and 2 on both sides
+// of one border.
+std::map<std::string, std::vector<RegionPolygon>> fixedRegions() {
+    std::map<std::string, std::vector<RegionPolygon>> m;
+    m["47201000000"] = {{rectangleRing(1276500, 261800, 1277200, 262400),
+                         {rectangleRing(1276780, 261900, 1276940, 262040)}}};
+    m["13101005001"] = {{ringFromEdge(1397615, 1397700, 356867, 356895), {}}};
+    m["13101005002"] = {{ringFromEdge(1397700, 1397615, 356867, 356840), {}}};
+    return m;
+}
+
+// 丸の内一丁目 inside its square of half side h: a western polygon with a courtyard and an
+// eastern strip beyond a street.
+std::vector<RegionPolygon> marunouchiShape(GridPoint c, std::int32_t h) {
+    if (h < 11) throw std::logic_error("sample square of 丸の内一丁目 too small");
+    return {{rectangleRing(c.x - 11, c.y - 11, c.x + 4, c.y + 11),
+             {rectangleRing(c.x - 8, c.y - 5, c.x - 3, c.y + 5)}},
+            {rectangleRing(c.x + 6, c.y - 11, c.x + 11, c.y + 11), {}}};
+}
+
+// A ring without the repeated first vertex at its end.
+Ring openRing(Ring r) {
+    if (r.size() > 1 && r.front() == r.back()) r.pop_back();
+    return r;
+}
+
+void addShapes(SearchData& d) {
+    // Places with a region: those without places below them, save prefectures and designated
+    // cities (their wards cover them).
+    const auto hasBelow = [&](const SearchPlace& p) {
+        const std::size_t n = p.level == PlaceLevel::City ? 5 : p.level == PlaceLevel::District ? 8 : 11;
+        for (const auto* q : d.under(p.placeId.substr(0, n)))
+            if (q != &p) return true;
+        return false;
+    };
+    std::vector<SearchPlace*> leaves;
+    for (auto& p : d.places)
+        if (p.level != PlaceLevel::Prefecture && !isDesignatedCity(p) && !hasBelow(p)) leaves.push_back(&p);
+
+    const auto fixed = fixedRegions();
+    std::vector<Box> fixedBoxes;
+    for (const auto& [id, polys] : fixed) fixedBoxes.push_back(boxOf(polys));
+    for (SearchPlace* p : leaves) {
+        const GridPoint c = gridPoint(p->longitude, p->latitude);
+        if (auto it = fixed.find(p->placeId); it != fixed.end()) {
+            p->region = it->second;
+            continue;
+        }
+        std::int32_t h = kMaxHalfSide;
+        for (const SearchPlace* q : leaves) {
+            if (q == p || fixed.count(q->placeId)) continue;
+            h = std::min(h, chebyshev(c, gridPoint(q->longitude, q->latitude)) * 9 / 20);
+        }
+        for (const auto& b : fixedBoxes) h = std::min(h, distanceToBox(c, b) * 9 / 10);
+        if (h < 1) throw std::logic_error("sample region of no size: " + p->placeId);
+        p->region = p->placeId == "13101004001"
+                        ? marunouchiShape(c, h)
+                        : std::vector<RegionPolygon>{{rectangleRing(c.x - h, c.y - h, c.x + h, c.y + h), {}}};
+    }
+
+    // Outlines: the region, else the box of the position and the regions below, widened.
+    for (auto& p : d.places) {
+        if (!p.region.empty()) {
+            if (p.level == PlaceLevel::Block) {
+                p.outline.clear();
+                for (const auto& poly : p.region) {
+                    RegionPolygon o{openRing(poly.outer), {}};
+                    for (const auto& h : poly.holes) o.holes.push_back(openRing(h));
+                    p.outline.push_back(std::move(o));
+                }
+            } else {
+                p.outline = {{p.region.front().outer, {}}};
+            }
+            continue;
+        }
+        const GridPoint c = gridPoint(p.longitude, p.latitude);
+        Box b{c, c};
+        bool any = false;
+        for (const auto& q : d.places) {
+            const std::size_t n = p.level == PlaceLevel::Prefecture ? 2 : p.level == PlaceLevel::City ? 5 : 8;
+            const SearchPlace* qCity = d.find(q.placeId.substr(0, 5) + "000000");
+            const bool below = (q.placeId != p.placeId && q.placeId.starts_with(p.placeId.substr(0, n))) ||
+                               (isDesignatedCity(p) && qCity && wardCityOf(d, *qCity) == &p);
+            if (!below || q.region.empty()) continue;
+            const Box r = boxOf(q.region);
+            b.lo.x = std::min(b.lo.x, r.lo.x), b.lo.y = std::min(b.lo.y, r.lo.y);
+            b.hi.x = std::max(b.hi.x, r.hi.x), b.hi.y = std::max(b.hi.y, r.hi.y);
+            any = true;
+        }
+        const std::int32_t m = any ? kOutlineMargin : kLonePrefectureHalf;
+        p.outline = {{rectangleRing(b.lo.x - m, b.lo.y - m, b.hi.x + m, b.hi.y + m), {}}};
+    }
+}
+
 SearchData makeSample() {
     SearchData d;
     for (const auto& r : kPlaces) {
@@ -285,6 +498,17 @@ SearchData makeSample() {
     std::sort(d.addresses.begin(), d.addresses.end(), [](const SearchAddress& a, const SearchAddress& b) {
         return std::tie(a.placeId, a.banchi, a.go) < std::tie(b.placeId, b.banchi, b.go);
     });
+
+    for (const auto& c : kSecondary) d.secondaryCodes.push_back(c);
+    for (const char* id : kWithoutReadingRecord) d.withoutReadingRecord.emplace_back(id);
+    // The wards of Osaka's former 東区 became 中央区 in 1989: a cell of the castle still coded
+    // with the old ward is patched to the new one.
+    d.mapPatches.push_back({areaCellKeyOf(135.5262, 34.6873), "27105005000", "27128005000"});
+    // Tokyo station (丸の内一丁目9番1号) given at the centre of the station building.
+    d.addrPatches.push_back({"13101004001", 9, 1, addrPatchLonText(139.7666), addrPatchLatText(35.6810)});
+
+    addTexts(d);
+    addShapes(d);
     return d;
 }
 
@@ -315,20 +539,173 @@ const SearchData& sampleSearchData() {
     return data;
 }
 
-AddressSearchFile addressSearchFileOf(const SearchData& data, bool) {
-    AddressSearchBuilder b;
-    for (const auto& a : data.addresses) b.add(a.placeId, a.banchi, a.go, a.pos);
+AddressSearchFile addressSearchFileOf(const SearchData& data, bool hexIds) {
+    AddressSearchBuilder b(hexIds);
+    for (const auto& a : data.addresses) b.add(placeIdText(a.placeId, hexIds), a.banchi, a.go, a.pos);
     return b.build();
 }
 
+std::string placeIdText(std::string_view placeId, bool hexIds) {
+    regionNumberOf(placeId, false);  // checks the form: 11 decimal digits
+    if (!hexIds) return std::string(placeId);
+    char district[8];
+    std::snprintf(district, sizeof district, "%03x", groupValue(placeId.substr(5, 3)));
+    return std::string(placeId.substr(0, 5)) + district + std::string(placeId.substr(8, 3));
+}
+
+std::vector<DictionaryEntry> dictionaryOf(const SearchData& data, bool hexIds) {
+    std::vector<DictionaryEntry> out;
+    // Secondary lines waiting for the end of their place's subtree: (ID prefix, entry).
+    std::vector<std::pair<std::string, DictionaryEntry>> pending;
+    const auto prefixOf = [](const SearchPlace& p) {
+        static constexpr std::size_t kLen[] = {2, 5, 8, 11};
+        return p.placeId.substr(0, kLen[static_cast<int>(p.level)]);
+    };
+    const auto flush = [&](const std::string& nextId) {
+        while (!pending.empty() && !nextId.starts_with(pending.back().first)) {
+            out.push_back(pending.back().second);
+            pending.pop_back();
+        }
+    };
+    for (const auto& p : data.places) {
+        flush(p.placeId);
+        out.push_back({placeIdText(p.placeId, hexIds), static_cast<int>(p.level), p.dictName, p.kanaText, false});
+        for (const auto& s : data.secondaryCodes)
+            if (s.placeId == p.placeId)
+                pending.push_back({prefixOf(p), {placeIdText(s.secondaryId, hexIds), static_cast<int>(p.level),
+                                                 p.dictName, p.kanaText, true}});
+    }
+    flush("");
+    return out;
+}
+
+int dictionaryLineOf(const SearchData& data, std::string_view placeId) {
+    const auto entries = dictionaryOf(data);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].secondary && entries[i].placeId == placeId) return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
+class FolderWriter {
+public:
+    explicit FolderWriter(SearchFolder& f) : f_(f) {}
+    void plain(const std::string& name, const Bytes& bytes) {
+        writeFile(f_.folder + name, bytes);
+        f_.files.push_back(name);
+    }
+    void plain(const std::string& name, std::string_view text) {
+        writeFile(f_.folder + name, text);
+        f_.files.push_back(name);
+    }
+    void scrambled(const std::string& name, const Bytes& bytes) {
+        writeScrambledFile(f_.folder + name, bytes);
+        f_.files.push_back(name);
+    }
+    void scrambled(const std::string& name, std::string_view text) {
+        writeScrambledFile(f_.folder + name, text);
+        f_.files.push_back(name);
+    }
+
+private:
+    SearchFolder& f_;
+};
+
+std::string prefectureOf(const SearchPlace& p) { return p.placeId.substr(0, 2); }
+
+}  // namespace
+
 SearchFolder buildSearchFolder(const std::string& folder, const SearchData& data,
-                               const SearchFolderOptions&) {
+                               const SearchFolderOptions& options) {
     if (folder.empty()) throw std::invalid_argument("search folder path is empty");
+    const bool hex = options.hexIds;
     SearchFolder out;
     out.folder = folder.back() == '/' ? folder : folder + "/";
     std::filesystem::create_directories(out.folder);
-    writeAddressSearchFile(out.folder + std::string(kAddressSearchFileName), addressSearchFileOf(data));
-    out.files.emplace_back(kAddressSearchFileName);
+    FolderWriter w(out);
+    w.plain(std::string(kAddressSearchFileName), writeAddressSearchFile(addressSearchFileOf(data, hex)));
+
+    // The dictionary and the prefecture list.
+    const auto entries = dictionaryOf(data, hex);
+    w.scrambled(std::string(kPlaceNameFileName), placeNameText(entries));
+    w.scrambled(std::string(kPlaceCodeFileName), placeCodeText(entries));
+    w.scrambled(std::string(kReadingFileName), readingText(entries));
+    std::vector<PrefectureListRecord> prefectures;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].level == 0) {
+            const SearchPlace* p = data.find(entries[i].placeId);
+            prefectures.push_back({p->dictName, p->longitude, p->latitude, static_cast<int>(i)});
+        }
+    w.scrambled(std::string(kPrefectureListFileName), prefectureListBytes(prefectures));
+    if (hex) w.plain(std::string(kHexIdFlagFileName), hexIdFlagBytes(1));
+
+    // Patch tables.
+    std::vector<MapPatch> mapPatches = data.mapPatches;
+    for (auto& m : mapPatches) m.oldId = placeIdText(m.oldId, hex), m.newId = placeIdText(m.newId, hex);
+    w.plain(std::string(kMapPatchFileName), mapPatchCsv(mapPatches));
+    std::vector<AddrPatch> addrPatches = data.addrPatches;
+    for (auto& a : addrPatches) a.placeId = placeIdText(a.placeId, hex);
+    w.plain(std::string(kAddrPatchFileName), addrPatchCsv(addrPatches));
+
+    // Per prefecture, in ID order: readings, centres, outlines; regions per city.
+    std::map<std::string, std::vector<const SearchPlace*>> byPrefecture;
+    for (const auto& p : data.places) byPrefecture[prefectureOf(p)].push_back(&p);
+    const auto skipReading = [&](const SearchPlace& p) {
+        return std::find(data.withoutReadingRecord.begin(), data.withoutReadingRecord.end(), p.placeId) !=
+               data.withoutReadingRecord.end();
+    };
+    std::vector<RegionSection> sections;
+    for (const auto& [pp, places] : byPrefecture) {
+        std::vector<KanaRecord> kana;
+        std::vector<CentreRecord> centres[5];
+        std::vector<AreaOutline> areas;
+        std::vector<BlockOutline> blocks;
+        std::map<std::string, std::vector<RegionRecord>> regionsByCity;
+        for (const SearchPlace* p : places) {
+            const std::string id = placeIdText(p->placeId, hex);
+            if (!skipReading(*p)) kana.push_back({id, p->fullReading});
+            centres[centreFileNumber(id)].push_back(
+                {numericPlaceKey(id, hex), gridPoint(p->longitude, p->latitude)});
+            if (p->level == PlaceLevel::Block)
+                blocks.push_back({id.substr(2), "b" + id.substr(0, 5), p->outline});
+            else
+                areas.push_back({id.substr(2), numericPlaceKey(id, hex), p->outline.front().outer, -1});
+            if (!p->region.empty()) {
+                RegionRecord r;
+                r.number = regionNumberOf(id, hex);
+                r.polygons = p->region;
+                regionsByCity[id.substr(2, 3)].push_back(std::move(r));
+            }
+        }
+        if (!kana.empty()) {
+            w.scrambled(kanaIndexFileName(pp), kanaIndexBytes(kana));
+            w.scrambled(kanaDataFileName(pp), kanaDataBytes(kana));
+        }
+        for (int n = 1; n <= 4; ++n)
+            if (!centres[n].empty()) w.scrambled(centreFileName(pp, n), centreFileBytes(centres[n]));
+        if (!areas.empty()) {
+            const AreaOutlineFiles f = areaOutlineFiles(areas);
+            w.scrambled(areaOutlineIndexName(pp), f.index);
+            w.scrambled(areaOutlineDataName(pp), f.data);
+        }
+        if (!blocks.empty()) {
+            const BlockOutlineFiles f = blockOutlineFiles(blocks);
+            w.scrambled(blockOutlineIndexName(pp), f.index);
+            for (const auto& [name, bytes] : f.data) w.plain(name, bytes);
+        }
+        if (!regionsByCity.empty()) {
+            RegionSection section;
+            section.prefecture = groupValue(pp);
+            for (const auto& [city, records] : regionsByCity) {
+                w.plain(regionFileName(section.prefecture, static_cast<int>(section.boxes.size())),
+                        regionFileBytes(records));
+                section.boxes.push_back(regionBoxLineOf(records, groupValue(city)));
+            }
+            sections.push_back(std::move(section));
+        }
+    }
+    w.scrambled(std::string(kRegionIndexFileName), regionIndexText(sections));
     return out;
 }
 

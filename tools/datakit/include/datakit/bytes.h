@@ -28,10 +28,12 @@ public:
     ByteWriter& u8(std::uint32_t v);
     ByteWriter& u16le(std::uint32_t v);
     ByteWriter& u16be(std::uint32_t v);
+    ByteWriter& u24le(std::uint32_t v);  // the low three bytes
     ByteWriter& u32le(std::uint32_t v);
     ByteWriter& u32be(std::uint32_t v);
     ByteWriter& i16le(std::int32_t v) { return u16le(static_cast<std::uint16_t>(v)); }
     ByteWriter& i16be(std::int32_t v) { return u16be(static_cast<std::uint16_t>(v)); }
+    ByteWriter& i24le(std::int32_t v) { return u24le(static_cast<std::uint32_t>(v)); }
     ByteWriter& i32le(std::int32_t v) { return u32le(static_cast<std::uint32_t>(v)); }
     ByteWriter& i32be(std::int32_t v) { return u32be(static_cast<std::uint32_t>(v)); }
     ByteWriter& u64le(std::uint64_t v);
@@ -75,6 +77,8 @@ public:
     std::uint8_t u8();
     std::uint16_t u16le();
     std::uint16_t u16be();
+    std::uint32_t u24le();
+    std::int32_t i24le();  // sign-extended
     std::uint32_t u32le();
     std::uint32_t u32be();
     std::int16_t i16le() { return static_cast<std::int16_t>(u16le()); }

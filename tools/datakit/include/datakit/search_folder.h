@@ -23,9 +23,9 @@
 //     for the tidal flat 漫湖, 127.6780..127.6940 E, 26.1900..26.2040 N (its centre lies more
 //     than 0.005 degree from every edge, so no retry leaves the hole);
 //   - 大手町一丁目 (13101005001) and 大手町二丁目 (13101005002): rectangles 139.7615..139.7700 E,
-//     north and south of a shared border at 35.6868 N (35.6868..35.6895 and 35.6840..35.6868);
+//     north and south of a shared border at 35.6867 N (35.6867..35.6895 and 35.6840..35.6867);
 //     both rings start on the border and run along it first, so its vertices are the same
-//     values in both;
+//     values in both, and 356,867 x 0.0001 is the same double as the text "35.6867" reads as;
 //   - 丸の内一丁目 (13101004001): two polygons inside its square, the western one with a hole
 //     (a courtyard), the eastern one a strip beyond a street; its block outline has three rings.
 // The outline of a place with a region is its region (for places without a block group the
