@@ -370,3 +370,86 @@ TEST(SamplePlaces, OutlineOfSeveralRingsDrawnAsOneEvenOddPath) {
     EXPECT_GT(checked, size * size / 2);
     EXPECT_EQ(mismatches, 0);
 }
+
+TEST(SamplePlaces, EveryRegionHoldsItsPlaceInBothIdModes) {
+    for (const bool hex : {false, true}) {
+        SampleFolder folder(hex);
+        EXPECT_EQ(qmsrch::HexIdMode(), hex);
+        int checked = 0, hexDiffers = 0;
+        for (const datakit::SearchPlace& p : Data().places) {
+            if (p.region.empty()) continue;
+            const std::string expect = datakit::placeIdText(p.placeId, hex);
+            EXPECT_EQ(CoordId(p.longitude, p.latitude), expect) << p.placeId;
+            // The same id comes back from the word search of its name.
+            Nlist list = Search(p.fullName);
+            const NlistNode* n = NodeNamed(list.get(), p.fullName);
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(IdOf(n), expect);
+            ++checked;
+            hexDiffers += expect != p.placeId;
+        }
+        EXPECT_GT(checked, 20);
+        if (hex) {
+            EXPECT_GT(hexDiffers, 0);
+        }
+    }
+}
+
+TEST(SamplePlaces, SearchThenRowsThenReadings) {
+    SampleFolder folder;
+    // The districts of one city, found by a search, their rows, and their readings in one call.
+    const datakit::SearchPlace& city = Place("13101000000");
+    Nlist hits = Search(city.dictName);
+    const NlistNode* node = NodeNamed(hits.get(), city.fullName);
+    ASSERT_NE(node, nullptr);
+    NlistNode* out = nullptr;
+    ASSERT_EQ(VandelNlist2Lower(const_cast<NlistNode*>(node), &out), 0);
+    Nlist districts(out);
+    PlaceIdRow* rows = nullptr;
+    ASSERT_EQ(VandelNlist2PlaceIDInfo(districts.get(), &rows), 0);
+    std::vector<std::string> ids;
+    for (const PlaceIdRow* r = rows; r->id[0]; ++r) ids.emplace_back(r->id, 11);
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(nlist_count(districts.get())));
+    char* text = nullptr;
+    ASSERT_EQ(VandelPlaceID2Info(&rows, &text), 0);
+    ASSERT_NE(text, nullptr);
+    // District rows: a district without a record of its own stands for its first block's
+    // record, whose block number is blanked.
+    std::string expect;
+    std::size_t matched = 0;
+    for (const std::string& id : ids) {
+        const auto& missing = Data().withoutReadingRecord;
+        std::string reading = Place(id.c_str()).fullReading;
+        if (std::find(missing.begin(), missing.end(), id) != missing.end()) {
+            for (const datakit::SearchPlace* p : Data().under(id.substr(0, 8)))
+                if (p->level == datakit::PlaceLevel::Block) {
+                    reading = p->fullReading;
+                    break;
+                }
+            for (std::size_t i = reading.size(); i > 1 && (std::isdigit(static_cast<unsigned char>(reading[i - 1])) || reading[i - 1] == '-'); --i)
+                reading[i - 1] = ' ';
+        }
+        expect += reading + "\r\n";
+        EXPECT_EQ(std::string(rows[matched].id, 11), id);
+        ++matched;
+    }
+    EXPECT_GT(matched, 0u);
+    EXPECT_EQ(text, expect);
+    VandelBearFree(text);
+    VandelBearFree(rows);
+}
+
+TEST(SamplePlaces, InitOnTheSampleFolder) {
+    AshFolder map;
+    SampleFolder folder;
+    EXPECT_EQ(OwSrchInit(map.dir().c_str(), folder.dir().c_str()), kSrchInitNoMapData);
+    std::filesystem::create_directories(map.path("qmstd3/qm400"));
+    map.WriteBytes("qmstd3/qm400/0.0", {0});  // found without regard to case
+    EXPECT_EQ(OwSrchInit(map.dir().c_str(), folder.dir().c_str()), kSrchInitOk);
+    char name[1024] = {};
+    ASSERT_EQ(VandelPlaceID2PlaceName("13101000000", name), 0);
+    QmsrchEnd();
+    ASSERT_EQ(OwSrchInit(map.dir().c_str(), folder.dir().c_str()), kSrchInitOk);
+    ASSERT_EQ(VandelPlaceID2PlaceName("13101000000", name), 0);
+    EXPECT_EQ(name, Place("13101000000").fullName);
+}
