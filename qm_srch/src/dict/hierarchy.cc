@@ -6,6 +6,23 @@
 namespace qmsrch {
 namespace {
 constexpr std::array<std::size_t, kHierarchyLevels> kIdOffsets = {0, 2, 5, 8};
+
+// The parsed line when its level is at most one below the last accepted line and its text fits
+// the running buffer from the level's offset; else nullopt, and a refused level lowers `depth`
+// so that the lines below it are refused too.
+template <class OffsetOf>
+std::optional<HierarchyLine> Admit(std::string_view line, int& depth, OffsetOf offsetOf) {
+    const auto parsed = ParseHierarchyLine(line);
+    if (!parsed) return std::nullopt;  // its level is unknown: the lines after it are judged as before
+    const int l = parsed->level;
+    if (l > depth || parsed->text.size() > kRunningBufferMax - offsetOf(l)) {
+        if (l < depth) depth = l;
+        return std::nullopt;
+    }
+    depth = l + 1;
+    return parsed;
+}
+
 }  // namespace
 
 std::optional<HierarchyLine> ParseHierarchyLine(std::string_view line) {
@@ -27,20 +44,15 @@ void ForEachHierarchyLine(std::string_view text,
 }
 
 bool RunningName::Apply(std::string_view line) {
-    const auto parsed = ParseHierarchyLine(line);
     valid_ = false;
-    if (!parsed) return false;  // its level is unknown: the lines after it are judged as before
+    const auto parsed = Admit(line, depth_, [this](int l) { return start_[static_cast<std::size_t>(l)]; });
+    if (!parsed) return false;
     const int l = parsed->level;
     const std::size_t at = start_[static_cast<std::size_t>(l)];
-    if (l > depth_ || parsed->text.size() > kRunningBufferMax - at) {
-        if (l < depth_) depth_ = l;
-        return false;
-    }
     std::memcpy(buf_.data() + at, parsed->text.data(), parsed->text.size());
     length_ = at + parsed->text.size();
     buf_[length_] = 0;
     start_[static_cast<std::size_t>(l) + 1] = length_;
-    depth_ = l + 1;
     level_ = l;
     textLength_ = parsed->text.size();
     valid_ = true;
@@ -48,21 +60,15 @@ bool RunningName::Apply(std::string_view line) {
 }
 
 bool RunningId::Apply(std::string_view line) {
-    const auto parsed = ParseHierarchyLine(line);
     valid_ = false;
-    if (!parsed) return false;  // its level is unknown: the lines after it are judged as before
-    const int l = parsed->level;
-    const std::size_t at = kIdOffsets[static_cast<std::size_t>(l)];
-    if (l > depth_ || parsed->text.size() > kRunningBufferMax - at) {
-        if (l < depth_) depth_ = l;
-        return false;
-    }
+    const auto parsed = Admit(line, depth_, [](int l) { return kIdOffsets[static_cast<std::size_t>(l)]; });
+    if (!parsed) return false;
+    const std::size_t at = kIdOffsets[static_cast<std::size_t>(parsed->level)];
     std::memcpy(buf_.data() + at, parsed->text.data(), parsed->text.size());
     buf_[at + parsed->text.size()] = 0;
     // The id is the buffer's text up to its first NUL, as the fixed buffer gives it.
     length_ = ::strnlen(buf_.data(), kRunningBufferMax);
-    depth_ = l + 1;
-    level_ = l;
+    level_ = parsed->level;
     valid_ = true;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "le_fields.h"
 #include "place_ids.h"
 #include "platform/file.h"
 #include "scramble.h"
@@ -18,25 +19,6 @@ constexpr std::size_t kCentreRecord = 10;
 constexpr std::size_t kAreaIndexRecord = 22;
 constexpr std::size_t kBlockIndexRecord = 24;
 constexpr std::size_t kAreaHead = 13;
-
-std::int32_t Signed(const std::uint8_t* p, std::size_t n) {
-    std::uint32_t u = 0;
-    for (std::size_t i = 0; i < n; ++i) u |= static_cast<std::uint32_t>(p[i]) << (8 * i);
-    if (n < 4) {
-        const std::uint32_t sign = 1u << (8 * n - 1);
-        return static_cast<std::int32_t>(u ^ sign) - static_cast<std::int32_t>(sign);
-    }
-    return static_cast<std::int32_t>(u);
-}
-std::uint32_t Unsigned(const std::uint8_t* p, std::size_t n) {
-    std::uint32_t u = 0;
-    for (std::size_t i = 0; i < n; ++i) u |= static_cast<std::uint32_t>(p[i]) << (8 * i);
-    return u;
-}
-// Adds without the undefined behaviour of a signed overflow (the sum wraps as the data's does).
-std::int32_t Add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 
 bool AllDigits(std::string_view s, bool hex) {
     for (char c : s)
@@ -90,8 +72,15 @@ int AreaOutline(std::string_view id, std::vector<PolygonVertex>& out) {
     if (!file.ReadExact(head, kAreaHead)) return -1;
     SeekDescrambleKey(offset);
     DescrambleData(head, static_cast<int>(kAreaHead), 1);
-    const std::uint32_t n = Unsigned(head + 4, 2);
-    const std::int8_t w = static_cast<std::int8_t>(head[6]);
+    plat::ByteReader h(head, kAreaHead);
+    std::uint32_t n = 0;
+    std::int8_t w = 0;
+    PolygonVertex v{};
+    h.skip(4);
+    ReadUnsignedLe(h, 2, n);
+    h.i8(w);
+    ReadSignedLe(h, 3, v.longitude);
+    ReadSignedLe(h, 3, v.latitude);
     if (n == 0) return 0;
     if (w < 1 || w > 4) return -1;
     const std::size_t width = static_cast<std::size_t>(w);
@@ -100,12 +89,14 @@ int AreaOutline(std::string_view id, std::vector<PolygonVertex>& out) {
     DescrambleData(deltas.data(), static_cast<int>(deltas.size()), 1);
     out.clear();
     out.reserve(n + 2);
-    PolygonVertex v{Signed(head + 7, 3), Signed(head + 10, 3)};
     out.push_back(v);
+    plat::ByteReader d(deltas.data(), deltas.size());
     for (std::uint32_t k = 1; k < n; ++k) {
-        const std::uint8_t* pair = deltas.data() + (k - 1) * width * 2;
-        v.longitude = Add(v.longitude, Signed(pair, width));
-        v.latitude = Add(v.latitude, Signed(pair + width, width));
+        std::int32_t dx = 0, dy = 0;
+        ReadSignedLe(d, width, dx);
+        ReadSignedLe(d, width, dy);
+        v.longitude = AddWrapping(v.longitude, dx);
+        v.latitude = AddWrapping(v.latitude, dy);
         out.push_back(v);
     }
     return 1;
@@ -115,14 +106,14 @@ int AreaOutline(std::string_view id, std::vector<PolygonVertex>& out) {
 bool SizeBlockOutline(plat::File& file, std::uint64_t fileSize, std::uint64_t at, std::uint64_t& bytes) {
     std::uint8_t two[2];
     if (!file.Seek(static_cast<std::int64_t>(at)) || !file.ReadExact(two, 2)) return false;
-    const std::uint32_t polygons = Unsigned(two, 2);
+    const std::uint32_t polygons = static_cast<std::uint32_t>(two[0] | two[1] << 8);
     std::uint64_t pos = at + 2;
     int rings = 0;
     auto ring = [&]() {
         std::uint8_t head[8];
         if (++rings > kMaxOutlineRings) return false;
         if (!file.Seek(static_cast<std::int64_t>(pos)) || !file.ReadExact(head, 8)) return false;
-        const std::uint32_t h = Unsigned(head, 2);
+        const std::uint32_t h = static_cast<std::uint32_t>(head[0] | head[1] << 8);
         const std::uint64_t n = h & 0x3FFF, w = h >> 14;
         pos += 8 + w * (n > 0 ? n - 1 : 0) * 2;
         return pos <= fileSize;
@@ -131,7 +122,7 @@ bool SizeBlockOutline(plat::File& file, std::uint64_t fileSize, std::uint64_t at
         if (!ring()) return false;
         if (!file.Seek(static_cast<std::int64_t>(pos)) || !file.ReadExact(two, 2)) return false;
         pos += 2;
-        const std::uint32_t holes = Unsigned(two, 2);
+        const std::uint32_t holes = static_cast<std::uint32_t>(two[0] | two[1] << 8);
         for (std::uint32_t h = 0; h < holes; ++h)
             if (!ring()) return false;
     }
@@ -173,39 +164,35 @@ bool NumericPlaceKey(std::string_view id, std::uint32_t& key) {
 
 bool DecodeBlockOutline(std::span<const std::uint8_t> bytes, std::vector<PolygonVertex>& out) {
     out.clear();
-    std::size_t at = 0;
-    auto have = [&](std::size_t n) { return at <= bytes.size() && n <= bytes.size() - at; };
-    if (!have(2)) return false;
-    const std::uint32_t polygons = Unsigned(bytes.data(), 2);
-    at = 2;
+    plat::ByteReader r(bytes);
+    std::uint32_t polygons = 0;
+    if (!ReadUnsignedLe(r, 2, polygons)) return false;
     std::vector<PolygonVertex> starts;
     auto ring = [&]() {
-        if (starts.size() >= static_cast<std::size_t>(kMaxOutlineRings) || !have(8)) return false;
-        const std::uint32_t h = Unsigned(bytes.data() + at, 2);
+        std::uint32_t h = 0, x0 = 0, y0 = 0;
+        if (starts.size() >= static_cast<std::size_t>(kMaxOutlineRings) || !ReadUnsignedLe(r, 2, h) ||
+            !ReadUnsignedLe(r, 3, x0) || !ReadUnsignedLe(r, 3, y0))
+            return false;
         const std::size_t n = h & 0x3FFF, w = h >> 14;
-        PolygonVertex first{static_cast<std::int32_t>(Unsigned(bytes.data() + at + 2, 3)),
-                            static_cast<std::int32_t>(Unsigned(bytes.data() + at + 5, 3))};
-        at += 8;
         const std::size_t deltas = n > 0 ? n - 1 : 0;
-        if (!have(deltas * w * 2)) return false;
+        if (deltas * w * 2 > r.remaining()) return false;
+        const PolygonVertex first{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)};
         out.push_back(first);
         starts.push_back(first);
         PolygonVertex v = first;
         for (std::size_t k = 0; k < deltas; ++k) {
-            if (w > 0) {
-                v.longitude = Add(v.longitude, Signed(bytes.data() + at, w));
-                v.latitude = Add(v.latitude, Signed(bytes.data() + at + w, w));
-                at += 2 * w;
-            }
+            std::int32_t dx = 0, dy = 0;
+            if (w > 0 && (!ReadSignedLe(r, w, dx) || !ReadSignedLe(r, w, dy))) return false;
+            v.longitude = AddWrapping(v.longitude, dx);
+            v.latitude = AddWrapping(v.latitude, dy);
             out.push_back(v);
         }
         if (v.longitude != first.longitude || v.latitude != first.latitude) out.push_back(first);
         return true;
     };
     for (std::uint32_t p = 0; p < polygons; ++p) {
-        if (!ring() || !have(2)) return false;
-        const std::uint32_t holes = Unsigned(bytes.data() + at, 2);
-        at += 2;
+        std::uint32_t holes = 0;
+        if (!ring() || !ReadUnsignedLe(r, 2, holes)) return false;
         for (std::uint32_t h = 0; h < holes; ++h)
             if (!ring()) return false;
     }
@@ -223,12 +210,21 @@ int PlaceIdToCentre(std::string_view id, std::string& out) {
     std::vector<std::uint8_t> record;
     const std::int16_t st = SearchScrambledRecords(
         path, kCentreRecord, kChunkRecords,
-        [&](std::span<const std::uint8_t> r) { return Unsigned(r.data(), 4) == key; }, record);
+        [&](std::span<const std::uint8_t> r) {
+            std::uint32_t k = 0;
+            plat::ByteReader reader(r);
+            return reader.u32le(k) && k == key;
+        },
+        record);
     if (st == -1) return 1;
     if (st != 0) return -1;
     char text[64];
-    std::snprintf(text, sizeof text, " %9.4lf %8.4lf", Signed(record.data() + 4, 3) * 0.0001,
-                  Signed(record.data() + 7, 3) * 0.0001);
+    plat::ByteReader fields(record.data(), record.size());
+    std::int32_t lon = 0, lat = 0;
+    fields.skip(4);
+    ReadSignedLe(fields, 3, lon);
+    ReadSignedLe(fields, 3, lat);
+    std::snprintf(text, sizeof text, " %9.4lf %8.4lf", lon * 0.0001, lat * 0.0001);
     out = text;
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "dict_cache.h"
+#include "le_fields.h"
 #include "place_ids.h"
 #include "platform/bytes.h"
 #include "qm_srch/place.h"
@@ -18,52 +19,22 @@ constexpr std::size_t kIndexMax = 20480;
 constexpr std::size_t kRegionFileMax = 256u << 20;
 constexpr int kMaxBoxLines = 100;
 
-// A little-endian reader over a span that refuses to read past its end.
-class Cursor {
-public:
-    Cursor(std::span<const std::uint8_t> b, std::size_t at) : b_(b), at_(at) {}
-    bool Have(std::size_t n) const { return at_ <= b_.size() && n <= b_.size() - at_; }
-    bool U16(std::uint32_t& v) { return Int(2, v); }
-    bool U24(std::uint32_t& v) { return Int(3, v); }
-    bool U32(std::uint32_t& v) { return Int(4, v); }
-    // A signed value of n bytes (1..3).
-    bool Signed(std::size_t n, std::int32_t& v) {
-        std::uint32_t u = 0;
-        if (!Int(n, u)) return false;
-        const std::uint32_t sign = 1u << (8 * n - 1);
-        v = static_cast<std::int32_t>(u ^ sign) - static_cast<std::int32_t>(sign);
-        return true;
-    }
-    std::size_t at() const { return at_; }
-
-private:
-    bool Int(std::size_t n, std::uint32_t& v) {
-        if (!Have(n)) return false;
-        v = 0;
-        for (std::size_t i = 0; i < n; ++i) v |= static_cast<std::uint32_t>(b_[at_ + i]) << (8 * i);
-        at_ += n;
-        return true;
-    }
-    std::span<const std::uint8_t> b_;
-    std::size_t at_;
-};
-
-bool ReadRing(Cursor& c, RegionRing& ring) {
+bool ReadRing(plat::ByteReader& c, RegionRing& ring) {
     std::uint32_t head = 0, x0 = 0, y0 = 0;
-    if (!c.U16(head) || !c.U24(x0) || !c.U24(y0)) return false;
+    if (!ReadUnsignedLe(c, 2, head) || !ReadUnsignedLe(c, 3, x0) || !ReadUnsignedLe(c, 3, y0)) return false;
     const std::uint32_t n = head & 0x3FFF;
     const std::uint32_t code = head >> 14;
     const std::size_t w = code == 1 ? 1 : code == 2 ? 2 : 3;
     const std::size_t deltas = n > 0 ? n - 1 : 0;
-    if (!c.Have(deltas * 2 * w)) return false;
+    if (deltas * 2 * w > c.remaining()) return false;
     ring.clear();
     ring.reserve(deltas + 1);
     double lon = x0 * 0.0001, lat = y0 * 0.0001;
     ring.push_back({lon, lat});
     for (std::size_t i = 0; i < deltas; ++i) {
         std::int32_t dx = 0, dy = 0;
-        c.Signed(w, dx);
-        c.Signed(w, dy);
+        ReadSignedLe(c, w, dx);
+        ReadSignedLe(c, w, dy);
         lon += dx * 0.0001;
         lat += dy * 0.0001;
         ring.push_back({lon, lat});
@@ -100,12 +71,13 @@ int PolygonContainsPoint(const RegionPolygonRings& polygon, double lon, double l
 }
 
 bool ReadRegionRecord(std::span<const std::uint8_t> file, std::size_t& at, RegionRecordData& out) {
-    Cursor c(file, at);
+    plat::ByteReader c(file);
     std::uint32_t box[4] = {};
     std::uint32_t polygons = 0;
-    if (!c.U24(box[0]) || !c.U24(box[1]) || !c.U24(box[2]) || !c.U24(box[3]) || !c.U32(out.number) ||
-        !c.U16(polygons))
-        return false;
+    if (!c.seek(at)) return false;
+    for (std::uint32_t& v : box)
+        if (!ReadUnsignedLe(c, 3, v)) return false;
+    if (!c.u32le(out.number) || !ReadUnsignedLe(c, 2, polygons)) return false;
     out.minLon = box[0] * 0.0001;
     out.minLat = box[1] * 0.0001;
     out.maxLon = box[2] * 0.0001;
@@ -114,7 +86,7 @@ bool ReadRegionRecord(std::span<const std::uint8_t> file, std::size_t& at, Regio
     for (std::uint32_t p = 0; p < polygons; ++p) {
         RegionPolygonRings polygon;
         std::uint32_t holes = 0;
-        if (!ReadRing(c, polygon.outer) || !c.U16(holes)) return false;
+        if (!ReadRing(c, polygon.outer) || !ReadUnsignedLe(c, 2, holes)) return false;
         for (std::uint32_t h = 0; h < holes; ++h) {
             RegionRing ring;
             if (!ReadRing(c, ring)) return false;
@@ -122,7 +94,7 @@ bool ReadRegionRecord(std::span<const std::uint8_t> file, std::size_t& at, Regio
         }
         out.polygons.push_back(std::move(polygon));
     }
-    at = c.at();
+    at = c.pos();
     return true;
 }
 
