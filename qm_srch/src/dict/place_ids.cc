@@ -188,7 +188,11 @@ QMSRCH_EXPORT std::int16_t VandelNlist2PlaceIDInfo(NlistNode* node, PlaceIdRow**
                 return false;
             }
             if (target != number) return true;
-            ids.emplace_back(rid.valid() ? rid.id() : std::string_view());
+            if (!rid.valid()) {  // a refused code line names no place
+                failed = true;
+                return false;
+            }
+            ids.emplace_back(rid.id());
             current = current->next;
             return current != nullptr;
         });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/text.h"
 #include "search_state.h"
 
 namespace qmsrch {
@@ -39,11 +40,7 @@ std::vector<std::string> Tokens(const std::string& line) {
     }
 }
 
-void CopyField(const std::string& token, char* field, std::size_t bytes) {
-    const std::size_t n = std::min(token.size(), bytes - 1);
-    std::memcpy(field, token.data(), n);
-    field[n] = 0;
-}
+void CopyField(const std::string& token, char* field, std::size_t bytes) { plat::Cp932Copy(field, bytes, token); }
 
 }  // namespace
 

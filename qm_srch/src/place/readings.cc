@@ -10,6 +10,7 @@
 #include "dict_cache.h"
 #include "place_ids.h"
 #include "platform/file.h"
+#include "platform/text.h"
 #include "qm_srch/place.h"
 #include "scramble.h"
 #include "search_state.h"
@@ -103,7 +104,7 @@ int PlaceIdToReading(std::string_view id, std::string& out) {
         return r < 0 ? -1 : 1;
     }
     if (district) DropBlockNumber(out);
-    if (out.size() > kReadingMax) out.resize(kReadingMax);
+    out.resize(plat::Cp932CutLength(out, kReadingMax));
     return 0;
 }
 

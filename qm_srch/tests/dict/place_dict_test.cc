@@ -72,6 +72,13 @@ TEST(PlaceDictionary, NodesToRows) {
     EXPECT_EQ(rows[3].id[0], 0);
     EXPECT_EQ(VandelBearFree(rows), 0);
 
+    // A node on a refused line names no place: the whole list fails.
+    Nlist refused(HandNode("AABB", {1}));
+    refused.reset(qmsrch::NlistAddLine(refused.release(), "ZZ", 10));
+    rows = nullptr;
+    EXPECT_EQ(VandelNlist2PlaceIDInfo(refused.get(), &rows), -1);
+    EXPECT_EQ(rows, nullptr);
+
     // Nodes out of line order fail with nothing returned.
     Nlist backwards(HandNode("XXWW", {12}));
     backwards.reset(qmsrch::NlistAddLine(backwards.release(), "AABB", 1));
