@@ -228,14 +228,7 @@ TEST(SamplePlaces, PointToPlaceWithoutIndex) {
 
 TEST(SamplePlaces, CentresAndBearRecords) {
     SampleFolder folder;
-    for (const char* id : {"13101000000", "13000000000", "13101005001", "47201000000"}) {
-        const datakit::SearchPlace& p = Place(id);
-        const datakit::GridPoint g = datakit::gridPoint(p.longitude, p.latitude);
-        char expect[32], out[20] = {};
-        std::snprintf(expect, sizeof expect, " %9.4lf %8.4lf", g.x * 0.0001, g.y * 0.0001);
-        ASSERT_EQ(VandelPlaceID2CenterPoint(id, out), 0) << id;
-        EXPECT_STREQ(out, expect) << id;
-    }
+    // (Every place's centre: EveryCentreAndOutline.)
     char out[20] = "untouched";
     EXPECT_EQ(VandelPlaceID2CenterPoint("13101999000", out), 1);
     EXPECT_EQ(VandelPlaceID2CenterPoint("99101000000", out), -1);
@@ -452,4 +445,63 @@ TEST(SamplePlaces, InitOnTheSampleFolder) {
     ASSERT_EQ(OwSrchInit(map.dir().c_str(), folder.dir().c_str()), kSrchInitOk);
     ASSERT_EQ(VandelPlaceID2PlaceName("13101000000", name), 0);
     EXPECT_EQ(name, Place("13101000000").fullName);
+}
+
+TEST(SamplePlaces, EveryCentreAndOutline) {
+    SampleFolder folder;
+    int blocks = 0, areas = 0;
+    for (const datakit::SearchPlace& p : Data().places) {
+        const datakit::GridPoint g = datakit::gridPoint(p.longitude, p.latitude);
+        char expect[32], out[20] = {};
+        std::snprintf(expect, sizeof expect, " %9.4lf %8.4lf", g.x * 0.0001, g.y * 0.0001);
+        ASSERT_EQ(VandelPlaceID2CenterPoint(p.placeId.c_str(), out), 0) << p.placeId;
+        EXPECT_STREQ(out, expect) << p.placeId;
+
+        PolygonVertex* v = nullptr;
+        const int n = VandelPlaceID2Polygon(p.placeId.c_str(), &v);
+        ASSERT_GT(n, 0) << p.placeId;
+        std::vector<datakit::GridPoint> expectPath;
+        if (p.level == datakit::PlaceLevel::Block) {
+            // Each ring closed, then back over the ring starts.
+            std::vector<datakit::GridPoint> starts;
+            for (const datakit::RegionPolygon& poly : p.outline) {
+                std::vector<const datakit::Ring*> rings{&poly.outer};
+                for (const auto& h : poly.holes) rings.push_back(&h);
+                for (const datakit::Ring* r : rings) {
+                    expectPath.insert(expectPath.end(), r->begin(), r->end());
+                    if (!(r->back() == r->front())) expectPath.push_back(r->front());
+                    starts.push_back(r->front());
+                }
+            }
+            for (std::size_t k = starts.size() - 1; k-- > 0;) expectPath.push_back(starts[k]);
+            ++blocks;
+        } else {
+            expectPath = p.outline.front().outer;
+            ++areas;
+        }
+        ASSERT_EQ(static_cast<std::size_t>(n), expectPath.size()) << p.placeId;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(v[i].longitude, expectPath[static_cast<std::size_t>(i)].x) << p.placeId << " " << i;
+            EXPECT_EQ(v[i].latitude, expectPath[static_cast<std::size_t>(i)].y) << p.placeId << " " << i;
+        }
+        VandelPolygonFree(v);
+    }
+    EXPECT_GT(blocks, 0);
+    EXPECT_GT(areas, 47);
+    // Ids that are not in the indexes, and files that are missing.
+    PolygonVertex* v = reinterpret_cast<PolygonVertex*>(1);
+    EXPECT_EQ(VandelPlaceID2Polygon("13101999000", &v), 0);
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(VandelPlaceID2Polygon("13101999001", &v), 0);
+    EXPECT_EQ(VandelPlaceID2Polygon("99101001001", &v), -1);
+    EXPECT_EQ(VandelPlaceID2Polygon("99101001000", &v), -1);
+    EXPECT_EQ(VandelPlaceID2Polygon("x", &v), -1);
+}
+
+TEST(SamplePlaces, MissingRegionFileIsAFailure) {
+    SampleFolder folder;
+    EXPECT_EQ(CoordId(127.66, 26.23), "47201000000");
+    std::filesystem::remove(folder.path("a4700.dat"));
+    EXPECT_EQ(CoordId(127.66, 26.23), "-");
+    EXPECT_EQ(CoordId(139.765, 35.6880), "13101005001");  // other prefectures are unaffected
 }
