@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int align = 1; align <= 2; ++align) {
                 const std::size_t a = qmsrch::ReverseFindWord(rn.name(), w1, align);
                 const std::size_t b = qmsrch::ReverseFindWord(rn.name(), w2, align);
-                if (a != std::string_view::npos && a + w1.size() > rn.name().size()) __builtin_trap();
-                if (b != std::string_view::npos && b + w2.size() > rn.name().size()) __builtin_trap();
+                if (a != std::string_view::npos && a + w1.size() > rn.name().size())
+                    __builtin_trap();
+                if (b != std::string_view::npos && b + w2.size() > rn.name().size())
+                    __builtin_trap();
             }
             for (int k = 0; k <= rn.level() + 1; ++k)
                 if (rn.start(k) > rn.name().size()) __builtin_trap();

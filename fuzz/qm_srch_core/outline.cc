@@ -34,7 +34,8 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes, 
     std::vector<std::uint8_t> out = bytes;
     if (scramble)
         for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] = static_cast<std::uint8_t>(out[i] + qmsrch::kDescrambleKey[i % qmsrch::kDescrambleKeyLength]);
+            out[i] = static_cast<std::uint8_t>(
+                out[i] + qmsrch::kDescrambleKey[i % qmsrch::kDescrambleKeyLength]);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) std::abort();
     if (!out.empty()) std::fwrite(out.data(), 1, out.size(), f);

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (at < size && qmsrch::ReadRegionRecord(file, at, record))
         for (const auto& polygon : record.polygons) qmsrch::PolygonContainsPoint(polygon, lon, lat);
     // The same bytes as a box index: a folder that holds no region file.
-    qmsrch::FindRegionAtPoint("/nonexistent-fuzz-folder/", std::string_view(reinterpret_cast<const char*>(data), size),
-                              lon, lat);
+    qmsrch::FindRegionAtPoint("/nonexistent-fuzz-folder/",
+                              std::string_view(reinterpret_cast<const char*>(data), size), lon,
+                              lat);
     return 0;
 }

@@ -16,12 +16,12 @@
 
 // One distinct full place name of a search result with the dictionary lines that bear it.
 struct NlistNode {
-    char* name;          // the full name, owned by the node
-    std::int32_t unused; // 0
-    double first;        // the prefecture list's two numbers; 0 for search results
+    char* name;           // the full name, owned by the node
+    std::int32_t unused;  // 0
+    double first;         // the prefecture list's two numbers; 0 for search results
     double second;
-    int* lines;          // 0-based dictionary line numbers, ended by -1, owned by the node
-    NlistNode* next;     // null at the end of the list
+    int* lines;       // 0-based dictionary line numbers, ended by -1, owned by the node
+    NlistNode* next;  // null at the end of the list
 };
 
 // A place id with its record number in the reading index (16 bytes); an array of them ends
@@ -101,7 +101,8 @@ QMSRCH_EXPORT char* nlist_look_name(NlistNode* node);
 // The places whose full name contains all `count` words (at most `limit` distinct names).
 // 0 (with `*out` null when nothing was found); -1 the dictionary cannot be opened or is too
 // large; -2 no memory.
-QMSRCH_EXPORT std::int16_t VandelWord2Nlist(int count, const char* const* words, NlistNode** out, int limit);
+QMSRCH_EXPORT std::int16_t VandelWord2Nlist(int count, const char* const* words, NlistNode** out,
+                                            int limit);
 // With a null node the 47 prefectures (-1 when their file is missing or damaged); with a node,
 // the places one level below its places (0, -1 dictionary too large, -2 no memory).
 QMSRCH_EXPORT std::int16_t VandelNlist2Lower(NlistNode* node, NlistNode** out);

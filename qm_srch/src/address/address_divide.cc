@@ -24,7 +24,8 @@ QMSRCH_EXPORT std::int16_t GetAddressFileDivide(const char* name, char* path) {
         const std::string folder(path, ::strnlen(path, kPathBuffer - 1));
         path[0] = 0;
         NlistNode* list = nullptr;
-        const int st = WordToNlist({std::string(name, ::strnlen(name, kNameMax))}, &list, kDivideHitLimit);
+        const int st =
+            WordToNlist({std::string(name, ::strnlen(name, kNameMax))}, &list, kDivideHitLimit);
         if (st == kNlistNoMemory) return kSrchNoMemory;
         if (st != kNlistOk) return kSrchMissingFile;
         std::string id;

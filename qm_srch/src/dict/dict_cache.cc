@@ -60,7 +60,8 @@ int ReadPlainFile(std::string_view path, std::size_t limit, std::string& out) {
 int ReadScrambledFile(std::string_view path, std::size_t limit, std::string& out) {
     const int st = ReadPlainFile(path, limit, out);
     if (st == kDictLoaded)
-        DescrambleData(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size()), 0);
+        DescrambleData(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size()),
+                       0);
     return st;
 }
 
@@ -77,7 +78,8 @@ bool NameCacheLoaded() { return g_name.loaded; }
 std::size_t NameCacheSize() { return g_name.text.size(); }
 
 NameWindow NameCacheWindow() {
-    return {std::string_view(g_name.text).substr(g_windowOffset, g_windowLength), g_windowFirstLine};
+    return {std::string_view(g_name.text).substr(g_windowOffset, g_windowLength),
+            g_windowFirstLine};
 }
 
 bool SetNameCacheWindow(std::size_t offset, std::size_t length, std::uint32_t firstLine) {
@@ -94,10 +96,13 @@ void ResetNameCacheWindow() {
     g_windowFirstLine = 0;
 }
 
-const std::array<PrefectureSection, kPrefectureCount + 1>& PrefectureSections() { return g_sections; }
+const std::array<PrefectureSection, kPrefectureCount + 1>& PrefectureSections() {
+    return g_sections;
+}
 
 void RecordPrefectureSections(std::string_view text) {
-    if (g_sections[0].length != 0 || g_sections[0].offset != 0 || g_sections[0].firstLine != 0) return;
+    if (g_sections[0].length != 0 || g_sections[0].offset != 0 || g_sections[0].firstLine != 0)
+        return;
     std::array<std::size_t, kPrefectureCount> at{};
     int n = 0;
     std::size_t offset = 0;

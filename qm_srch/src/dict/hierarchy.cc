@@ -13,7 +13,8 @@ constexpr std::array<std::size_t, kHierarchyLevels> kIdOffsets = {0, 2, 5, 8};
 template <class OffsetOf>
 std::optional<HierarchyLine> Admit(std::string_view line, int& depth, OffsetOf offsetOf) {
     const auto parsed = ParseHierarchyLine(line);
-    if (!parsed) return std::nullopt;  // its level is unknown: the lines after it are judged as before
+    if (!parsed)
+        return std::nullopt;  // its level is unknown: the lines after it are judged as before
     const int l = parsed->level;
     if (l > depth || parsed->text.size() > kRunningBufferMax - offsetOf(l)) {
         if (l < depth) depth = l;
@@ -45,7 +46,8 @@ void ForEachHierarchyLine(std::string_view text,
 
 bool RunningName::Apply(std::string_view line) {
     valid_ = false;
-    const auto parsed = Admit(line, depth_, [this](int l) { return start_[static_cast<std::size_t>(l)]; });
+    const auto parsed =
+        Admit(line, depth_, [this](int l) { return start_[static_cast<std::size_t>(l)]; });
     if (!parsed) return false;
     const int l = parsed->level;
     const std::size_t at = start_[static_cast<std::size_t>(l)];
@@ -61,7 +63,8 @@ bool RunningName::Apply(std::string_view line) {
 
 bool RunningId::Apply(std::string_view line) {
     valid_ = false;
-    const auto parsed = Admit(line, depth_, [](int l) { return kIdOffsets[static_cast<std::size_t>(l)]; });
+    const auto parsed =
+        Admit(line, depth_, [](int l) { return kIdOffsets[static_cast<std::size_t>(l)]; });
     if (!parsed) return false;
     const std::size_t at = kIdOffsets[static_cast<std::size_t>(parsed->level)];
     std::memcpy(buf_.data() + at, parsed->text.data(), parsed->text.size());

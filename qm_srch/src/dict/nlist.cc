@@ -45,7 +45,8 @@ NlistNode* NewNode(std::string_view name, int line) {
 bool AddLineTo(NlistNode* node, int line) {
     int n = 0;
     while (node->lines[n] != -1) ++n;
-    int* grown = static_cast<int*>(std::realloc(node->lines, (static_cast<std::size_t>(n) + 2) * sizeof(int)));
+    int* grown = static_cast<int*>(
+        std::realloc(node->lines, (static_cast<std::size_t>(n) + 2) * sizeof(int)));
     if (!grown) return false;
     grown[n] = line;
     grown[n + 1] = -1;
@@ -94,7 +95,8 @@ private:
 // The words of one search with the mode's alignment.
 class WordMatcher {
 public:
-    WordMatcher(const std::vector<std::string>& words, int mode) : words_(words), align_(mode > 1 ? mode : 1) {}
+    WordMatcher(const std::vector<std::string>& words, int mode)
+        : words_(words), align_(mode > 1 ? mode : 1) {}
 
     // True when the running name contains every word and at least one of them ends in the
     // line's own part.
@@ -129,7 +131,8 @@ struct LineSearch {
     bool Feed(std::string_view line, std::uint32_t number) {
         if (!rn.Apply(line)) return true;
         if (!matcher.Matches(rn)) return true;
-        if (number > static_cast<std::uint32_t>(INT32_MAX) || !list.Add(rn.name(), static_cast<int>(number))) {
+        if (number > static_cast<std::uint32_t>(INT32_MAX) ||
+            !list.Add(rn.name(), static_cast<int>(number))) {
             error = kNlistNoMemory;
             return false;
         }
@@ -143,7 +146,8 @@ std::size_t LastByte(std::string_view text, char c, int align) {
     return std::string_view::npos;
 }
 
-NlistNode* BlockSearch(const std::vector<std::string>& words, std::string_view path, int& error, int limit, int mode) {
+NlistNode* BlockSearch(const std::vector<std::string>& words, std::string_view path, int& error,
+                       int limit, int mode) {
     error = kNlistOk;
     plat::File file = plat::File::Open(path, plat::FileAccess::Read);
     if (!file) {
@@ -173,7 +177,8 @@ NlistNode* BlockSearch(const std::vector<std::string>& words, std::string_view p
         for (;;) {
             const std::size_t lf = pending.find('\n', at);
             if (lf == std::string::npos) break;
-            const std::string_view line = overlong ? std::string_view("x") : std::string_view(pending).substr(at, lf - at);
+            const std::string_view line =
+                overlong ? std::string_view("x") : std::string_view(pending).substr(at, lf - at);
             overlong = false;
             if (!search.Feed(line, number++)) {
                 error = search.error;
@@ -197,7 +202,8 @@ std::size_t ReverseFindWord(std::string_view text, std::string_view word, int al
     if (word.size() == 1) return LastByte(text, word[0], align);
     std::array<std::size_t, 256> skip;
     skip.fill(word.size());
-    for (std::size_t i = word.size() - 1; i >= 1; --i) skip[static_cast<unsigned char>(word[i])] = i;
+    for (std::size_t i = word.size() - 1; i >= 1; --i)
+        skip[static_cast<unsigned char>(word[i])] = i;
     std::size_t pos = text.size() - word.size();
     for (;;) {
         if (text[pos] == word[0] && text.compare(pos, word.size(), word) == 0 &&
@@ -213,7 +219,8 @@ NlistNode* NlistAddLine(NlistNode* list, std::string_view name, int line) {
     if (line < 0) return nullptr;
     NlistNode* last = nullptr;
     for (NlistNode* n = list; n; n = n->next) {
-        if (std::strlen(n->name) == name.size() && std::memcmp(n->name, name.data(), name.size()) == 0)
+        if (std::strlen(n->name) == name.size() &&
+            std::memcmp(n->name, name.data(), name.size()) == 0)
             return AddLineTo(n, line) ? list : nullptr;
         last = n;
     }
@@ -227,11 +234,13 @@ NlistNode* NlistAddLine(NlistNode* list, std::string_view name, int line) {
 int SearchMode() { return g_searchMode; }
 void SetSearchMode(int mode) { g_searchMode = mode; }
 
-NlistNode* SearchNameList(const std::vector<std::string>& words, std::string_view path, int& error, int limit) {
+NlistNode* SearchNameList(const std::vector<std::string>& words, std::string_view path, int& error,
+                          int limit) {
     return BlockSearch(words, path, error, limit, 1);
 }
 
-NlistNode* SearchReadingList(const std::vector<std::string>& words, std::string_view path, int& error, int limit) {
+NlistNode* SearchReadingList(const std::vector<std::string>& words, std::string_view path,
+                             int& error, int limit) {
     return BlockSearch(words, path, error, limit, g_searchMode < 2 ? 1 : g_searchMode);
 }
 
@@ -248,7 +257,8 @@ NlistNode* SearchNameCache(const std::vector<std::string>& words, int& error, in
         return nullptr;
     }
     const NameWindow window = NameCacheWindow();
-    if (window.firstLine == 0 && window.text.size() == NameCacheSize()) RecordPrefectureSections(window.text);
+    if (window.firstLine == 0 && window.text.size() == NameCacheSize())
+        RecordPrefectureSections(window.text);
     LineSearch search{WordMatcher(words, g_searchMode), {}, {}, limit};
     bool ok = true;
     ForEachHierarchyLine(window.text, [&](std::uint32_t number, std::string_view line) {
@@ -271,8 +281,10 @@ int WordToNlist(const std::vector<std::string>& words, NlistNode** out, int limi
         else
             list = SearchNameCache(words, error, limit);
     }
-    if (out) *out = list;
-    else nlist_free(list);
+    if (out)
+        *out = list;
+    else
+        nlist_free(list);
     return error;
 }
 
@@ -304,7 +316,8 @@ QMSRCH_EXPORT NlistNode* nlist_look(NlistNode* list, int i) {
 
 QMSRCH_EXPORT char* nlist_look_name(NlistNode* node) { return node ? node->name : nullptr; }
 
-QMSRCH_EXPORT std::int16_t VandelWord2Nlist(int count, const char* const* words, NlistNode** out, int limit) {
+QMSRCH_EXPORT std::int16_t VandelWord2Nlist(int count, const char* const* words, NlistNode** out,
+                                            int limit) {
     try {
         std::vector<std::string> w;
         if (words)
@@ -320,18 +333,21 @@ namespace {
 
 std::int16_t Prefectures(NlistNode** out) {
     std::string text;
-    const int st = ReadScrambledFile(SearchDataFolder() + "Todofuken.nlist", kPrefectureFileMax, text);
+    const int st =
+        ReadScrambledFile(SearchDataFolder() + "Todofuken.nlist", kPrefectureFileMax, text);
     if (st != kDictLoaded) return st == kDictNoMemory ? kNlistNoMemory : kNlistMissing;
     NlistBuilder list;
     for (int k = 0; k < kPrefectureCount; ++k) {
-        const std::size_t at = kPrefectureRecordAt + kPrefectureRecordBytes * static_cast<std::size_t>(k);
+        const std::size_t at =
+            kPrefectureRecordAt + kPrefectureRecordBytes * static_cast<std::size_t>(k);
         if (at >= text.size()) return kNlistMissing;
         char record[kPrefectureRecordBytes + 1] = {};
         std::memcpy(record, text.data() + at, std::min(kPrefectureRecordBytes, text.size() - at));
         char name[kPrefectureRecordBytes + 1] = {};
         double first = 0, second = 0;
         int line = -1;
-        if (std::sscanf(record, "%63s %lf %lf %d", name, &first, &second, &line) != 4) return kNlistMissing;
+        if (std::sscanf(record, "%63s %lf %lf %d", name, &first, &second, &line) != 4)
+            return kNlistMissing;
         if (!list.Add(name, line)) return kNlistMissing;
         list.last()->first = first;
         list.last()->second = second;

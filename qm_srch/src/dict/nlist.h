@@ -31,11 +31,13 @@ void SetSearchMode(int mode);
 std::size_t ReverseFindWord(std::string_view text, std::string_view word, int align);
 
 // The block search of a hierarchy file; `error` receives 0, -1 or -2.
-NlistNode* SearchNameList(const std::vector<std::string>& words, std::string_view path, int& error, int limit);
+NlistNode* SearchNameList(const std::vector<std::string>& words, std::string_view path, int& error,
+                          int limit);
 // The search of the name cache window; `error` receives 0, -1 (too large) or -2.
 NlistNode* SearchNameCache(const std::vector<std::string>& words, int& error, int limit);
 // The reading search over a hierarchy file in the current mode.
-NlistNode* SearchReadingList(const std::vector<std::string>& words, std::string_view path, int& error, int limit);
+NlistNode* SearchReadingList(const std::vector<std::string>& words, std::string_view path,
+                             int& error, int limit);
 
 // VandelWord2Nlist with owned words.
 int WordToNlist(const std::vector<std::string>& words, NlistNode** out, int limit);

@@ -24,7 +24,8 @@ void CopyBounded(std::string_view text, char* out, std::size_t size) {
 void* AllocResultBlock(std::size_t n) { return std::calloc(1, n ? n : 1); }
 
 bool IsCallerPlaceId(std::string_view id) {
-    return id.size() == kPlaceIdLength && id[0] >= '0' && id[0] <= '9' && id[1] >= '0' && id[1] <= '9';
+    return id.size() == kPlaceIdLength && id[0] >= '0' && id[0] <= '9' && id[1] >= '0' &&
+           id[1] <= '9';
 }
 
 int PlaceIdLevel(std::string_view id) {
@@ -63,8 +64,10 @@ int NodeToPlaceId(const NlistNode* node, std::string& out) {
             chosen = &c;
             break;
         }
-    if (chosen) out = *chosen;
-    else out = candidates.front().substr(0, candidates.front().size() - 1);
+    if (chosen)
+        out = *chosen;
+    else
+        out = candidates.front().substr(0, candidates.front().size() - 1);
     if (out.size() < 2) {
         out.clear();
         return -1;
@@ -125,10 +128,14 @@ int ParentPlaceId(std::string_view id, std::string& out) {
     out = "00000000000";
     if (id.size() < kPlaceIdLength) return 1;
     std::size_t keep = 0;
-    if (id.substr(8, 3) != "000") keep = 8;
-    else if (id.substr(5, 3) != "000") keep = 5;
-    else if (id.substr(2, 3) != "000") keep = 2;
-    else return 1;
+    if (id.substr(8, 3) != "000")
+        keep = 8;
+    else if (id.substr(5, 3) != "000")
+        keep = 5;
+    else if (id.substr(2, 3) != "000")
+        keep = 2;
+    else
+        return 1;
     out.replace(0, keep, id.substr(0, keep));
     return 0;
 }
@@ -149,7 +156,9 @@ using namespace qmsrch;
 
 namespace {
 
-std::string_view CallerText(const char* text) { return text ? std::string_view(text, ::strnlen(text, 4096)) : std::string_view(); }
+std::string_view CallerText(const char* text) {
+    return text ? std::string_view(text, ::strnlen(text, 4096)) : std::string_view();
+}
 
 }  // namespace
 
@@ -197,7 +206,8 @@ QMSRCH_EXPORT std::int16_t VandelNlist2PlaceIDInfo(NlistNode* node, PlaceIdRow**
             return current != nullptr;
         });
         if (failed || ids.empty() || ::strnlen(ids.front().c_str(), 2) < 2) return -1;
-        auto* rows = static_cast<PlaceIdRow*>(AllocResultBlock((ids.size() + 1) * sizeof(PlaceIdRow)));
+        auto* rows =
+            static_cast<PlaceIdRow*>(AllocResultBlock((ids.size() + 1) * sizeof(PlaceIdRow)));
         if (!rows) return -1;
         for (std::size_t i = 0; i < ids.size(); ++i)
             std::memcpy(rows[i].id, ids[i].data(), std::min(ids[i].size(), kPlaceIdLength));

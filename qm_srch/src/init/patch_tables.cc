@@ -40,7 +40,9 @@ std::vector<std::string> Tokens(const std::string& line) {
     }
 }
 
-void CopyField(const std::string& token, char* field, std::size_t bytes) { plat::Cp932Copy(field, bytes, token); }
+void CopyField(const std::string& token, char* field, std::size_t bytes) {
+    plat::Cp932Copy(field, bytes, token);
+}
 
 }  // namespace
 
@@ -53,7 +55,8 @@ void LoadPatchTables() {
             MapPatchRow row{};
             const auto t = Tokens(line);
             unsigned long code = 0;
-            if (!t.empty() && std::sscanf(t[0].c_str(), "%lx", &code) == 1) row.code = static_cast<std::uint32_t>(code);
+            if (!t.empty() && std::sscanf(t[0].c_str(), "%lx", &code) == 1)
+                row.code = static_cast<std::uint32_t>(code);
             if (t.size() > 1) CopyField(t[1], row.oldId, sizeof row.oldId);
             if (t.size() > 2) CopyField(t[2], row.newId, sizeof row.newId);
             g_map.push_back(row);
@@ -65,8 +68,10 @@ void LoadPatchTables() {
             AddrPatchRow row{};
             const auto t = Tokens(line);
             if (!t.empty()) CopyField(t[0], row.id, sizeof row.id);
-            if (t.size() > 1) row.first = static_cast<std::int32_t>(std::strtol(t[1].c_str(), nullptr, 10));
-            if (t.size() > 2) row.second = static_cast<std::int32_t>(std::strtol(t[2].c_str(), nullptr, 10));
+            if (t.size() > 1)
+                row.first = static_cast<std::int32_t>(std::strtol(t[1].c_str(), nullptr, 10));
+            if (t.size() > 2)
+                row.second = static_cast<std::int32_t>(std::strtol(t[2].c_str(), nullptr, 10));
             if (t.size() > 3) CopyField(t[3], row.name1, sizeof row.name1);
             if (t.size() > 4) CopyField(t[4], row.name2, sizeof row.name2);
             g_addr.push_back(row);

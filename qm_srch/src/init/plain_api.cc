@@ -19,8 +19,10 @@ int g_listCount = 0;
 int g_maxSearchCount = 100;
 
 std::int32_t ClampToInt32(double v) {
-    if (!(v > std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-    if (v >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (!(v > std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    if (v >= std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(std::trunc(v));
 }
 
@@ -45,8 +47,10 @@ void BearingTexts(const SearchAbsPoint& p, std::string& eText, std::string& nTex
     SearchDms d{};
     AbsToDms(p, d);
     char e[64], n[64];
-    std::snprintf(e, sizeof e, "E%3.3d.%2.02d%2.02d%2.02d", d.lonDeg, d.lonMin, d.lonSec, d.lonMs / 10);
-    std::snprintf(n, sizeof n, "N%2.2d.%2.02d%2.02d%2.02d", d.latDeg, d.latMin, d.latSec, d.latMs / 10);
+    std::snprintf(e, sizeof e, "E%3.3d.%2.02d%2.02d%2.02d", d.lonDeg, d.lonMin, d.lonSec,
+                  d.lonMs / 10);
+    std::snprintf(n, sizeof n, "N%2.2d.%2.02d%2.02d%2.02d", d.latDeg, d.latMin, d.latSec,
+                  d.latMs / 10);
     eText = e;
     nText = n;
 }

@@ -28,7 +28,8 @@ std::int16_t CheckFile(const std::string& path, std::int16_t missing) {
 }  // namespace
 
 int ReadHexIdFlag(std::string_view folder) {
-    plat::File file = plat::File::Open(std::string(folder) + "ovadr001.std", plat::FileAccess::Read);
+    plat::File file =
+        plat::File::Open(std::string(folder) + "ovadr001.std", plat::FileAccess::Read);
     if (!file) return 0;
     char head[kHexFlagBytes];
     return file.ReadExact(head, sizeof head) ? 1 : 0;
@@ -50,7 +51,8 @@ using namespace qmsrch;
 QMSRCH_EXPORT std::int16_t VandelBearInit(const char* folder) {
     if (!folder) return -1;
     try {
-        return static_cast<std::int16_t>(BearInit(std::string_view(folder, ::strnlen(folder, kFolderTextMax + 1))));
+        return static_cast<std::int16_t>(
+            BearInit(std::string_view(folder, ::strnlen(folder, kFolderTextMax + 1))));
     } catch (const std::bad_alloc&) {
         return -1;
     }
@@ -61,7 +63,8 @@ QMSRCH_EXPORT std::int16_t OwSrchInit(const char* mapFolder, const char* dataFol
         const std::string data = dataFolder ? dataFolder : "";
         const std::string map = mapFolder ? mapFolder : "";
         VandelBearInit(data.c_str());
-        if (const auto st = CheckFile(data + "dname.txt", kSrchInitNoDictionary); st != kSrchInitOk) return st;
+        if (const auto st = CheckFile(data + "dname.txt", kSrchInitNoDictionary); st != kSrchInitOk)
+            return st;
         // The map data itself is checked when no area data source of the map folder was found,
         // which is always the case until the map-data area lookup is initialised here.
         return CheckFile(map + "QMSTD3\\QM400\\0.0", kSrchInitNoMapData);

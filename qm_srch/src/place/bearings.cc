@@ -58,7 +58,8 @@ std::int16_t TextToBear(std::string_view text, BearRecord** out, int mode) {
     int n = nlist_count(found.list);
     if (n == 0) return -1;
     if (n > kMaxBearRecords) n = kMaxBearRecords;
-    auto* records = static_cast<BearRecord*>(AllocResultBlock((static_cast<std::size_t>(n) + 1) * sizeof(BearRecord)));
+    auto* records = static_cast<BearRecord*>(
+        AllocResultBlock((static_cast<std::size_t>(n) + 1) * sizeof(BearRecord)));
     if (!records) return -1;
     const NlistNode* node = found.list;
     for (int k = 0; k < n; ++k, node = node->next) {
@@ -83,14 +84,17 @@ int BearToPolygon(const PointText& point, BearPolygonBlock** out) {
     if (PlaceIdToOutline(id, vertices) < 0) return -1;
     auto* block = static_cast<BearPolygonBlock*>(AllocResultBlock(sizeof(BearPolygonBlock)));
     if (!block) return -1;
-    block->points = static_cast<PointText*>(AllocResultBlock((vertices.size() + 1) * sizeof(PointText)));
+    block->points =
+        static_cast<PointText*>(AllocResultBlock((vertices.size() + 1) * sizeof(PointText)));
     if (!block->points) {
         std::free(block);
         return -1;
     }
     for (std::size_t i = 0; i < vertices.size(); ++i) {
-        std::snprintf(block->points[i].lon, sizeof block->points[i].lon, "%3.6lf", vertices[i].longitude * 0.0001);
-        std::snprintf(block->points[i].lat, sizeof block->points[i].lat, "%2.6lf", vertices[i].latitude * 0.0001);
+        std::snprintf(block->points[i].lon, sizeof block->points[i].lon, "%3.6lf",
+                      vertices[i].longitude * 0.0001);
+        std::snprintf(block->points[i].lat, sizeof block->points[i].lat, "%2.6lf",
+                      vertices[i].latitude * 0.0001);
     }
     CopyBounded(name, block->name, sizeof block->name);
     CopyBounded(kana, block->kana, sizeof block->kana);

@@ -33,9 +33,12 @@ bool KeyOfGroups(std::string_view groups, std::uint32_t& key) {
     if (!AllDigits(groups.substr(0, 3), false) || !AllDigits(groups.substr(3, 3), hex) ||
         !AllDigits(groups.substr(6, 3), false))
         return false;
-    const std::uint32_t city = static_cast<std::uint32_t>(std::stoul(std::string(groups.substr(0, 3))));
-    const std::uint32_t district = static_cast<std::uint32_t>(std::stoul(std::string(groups.substr(3, 3)), nullptr, hex ? 16 : 10));
-    const std::uint32_t block = static_cast<std::uint32_t>(std::stoul(std::string(groups.substr(6, 3))));
+    const std::uint32_t city =
+        static_cast<std::uint32_t>(std::stoul(std::string(groups.substr(0, 3))));
+    const std::uint32_t district = static_cast<std::uint32_t>(
+        std::stoul(std::string(groups.substr(3, 3)), nullptr, hex ? 16 : 10));
+    const std::uint32_t block =
+        static_cast<std::uint32_t>(std::stoul(std::string(groups.substr(6, 3))));
     key = hex ? (city * 4096 + district) * 1000 + block : city * 1000000 + district * 1000 + block;
     return true;
 }
@@ -58,14 +61,16 @@ int AreaOutline(std::string_view id, std::vector<PolygonVertex>& out) {
         [&](std::span<const std::uint8_t> r) {
             const std::string text = RecordText(r);
             std::uint32_t k = 0;
-            return text.size() >= 9 && KeyOfGroups(std::string_view(text).substr(0, 9), k) && k == key;
+            return text.size() >= 9 && KeyOfGroups(std::string_view(text).substr(0, 9), k) &&
+                   k == key;
         },
         record);
     if (st == -1) return 0;
     if (st != 0) return -1;
     char keyText[kAreaIndexRecord + 1] = {};
     long offset = -1;
-    if (std::sscanf(RecordText(record).c_str(), "%22s%ld", keyText, &offset) != 2 || offset < 0) return -1;
+    if (std::sscanf(RecordText(record).c_str(), "%22s%ld", keyText, &offset) != 2 || offset < 0)
+        return -1;
     plat::File file = plat::File::Open(folder + "hilA" + pp + "BL.POL", plat::FileAccess::Read);
     if (!file || !file.Seek(offset)) return -1;
     std::uint8_t head[kAreaHead];
@@ -103,7 +108,8 @@ int AreaOutline(std::string_view id, std::vector<PolygonVertex>& out) {
 }
 
 // The size of a block outline from its ring heads, walking the file without keeping data.
-bool SizeBlockOutline(plat::File& file, std::uint64_t fileSize, std::uint64_t at, std::uint64_t& bytes) {
+bool SizeBlockOutline(plat::File& file, std::uint64_t fileSize, std::uint64_t at,
+                      std::uint64_t& bytes) {
     std::uint8_t two[2];
     if (!file.Seek(static_cast<std::int64_t>(at)) || !file.ReadExact(two, 2)) return false;
     const std::uint32_t polygons = static_cast<std::uint32_t>(two[0] | two[1] << 8);
@@ -136,21 +142,29 @@ int BlockOutline(std::string_view id, std::vector<PolygonVertex>& out) {
     std::vector<std::uint8_t> record;
     const std::int16_t st = SearchScrambledRecords(
         folder + "a" + pp + ".idx", kBlockIndexRecord, kChunkRecords,
-        [&](std::span<const std::uint8_t> r) { return std::memcmp(r.data(), id.data() + 2, 9) == 0; }, record);
+        [&](std::span<const std::uint8_t> r) {
+            return std::memcmp(r.data(), id.data() + 2, 9) == 0;
+        },
+        record);
     if (st == -1) return 0;
     if (st != 0) return -1;
     char keyText[kBlockIndexRecord + 1] = {};
     char base[kBlockIndexRecord + 1] = {};
     long offset = -1;
-    if (std::sscanf(RecordText(record).c_str(), "%24s%24s%ld", keyText, base, &offset) != 3 || offset < 0) return -1;
+    if (std::sscanf(RecordText(record).c_str(), "%24s%24s%ld", keyText, base, &offset) != 3 ||
+        offset < 0)
+        return -1;
     // The data file lies in the search data folder: a name that leads elsewhere is refused.
     const std::string_view b(base);
-    if (b.find('/') != b.npos || b.find('\\') != b.npos || b.find(':') != b.npos || b.find("..") != b.npos) return -1;
+    if (b.find('/') != b.npos || b.find('\\') != b.npos || b.find(':') != b.npos ||
+        b.find("..") != b.npos)
+        return -1;
     plat::File file = plat::File::Open(folder + base + ".dat", plat::FileAccess::Read);
     if (!file) return -1;
     const auto size = file.Size();
     std::uint64_t bytes = 0;
-    if (!size || !SizeBlockOutline(file, *size, static_cast<std::uint64_t>(offset), bytes)) return -1;
+    if (!size || !SizeBlockOutline(file, *size, static_cast<std::uint64_t>(offset), bytes))
+        return -1;
     std::vector<std::uint8_t> data(bytes);
     if (!file.Seek(offset) || !file.ReadExact(data.data(), data.size())) return -1;
     return DecodeBlockOutline(data, out) ? 1 : -1;
@@ -170,8 +184,8 @@ bool DecodeBlockOutline(std::span<const std::uint8_t> bytes, std::vector<Polygon
     std::vector<PolygonVertex> starts;
     auto ring = [&]() {
         std::uint32_t h = 0, x0 = 0, y0 = 0;
-        if (starts.size() >= static_cast<std::size_t>(kMaxOutlineRings) || !ReadUnsignedLe(r, 2, h) ||
-            !ReadUnsignedLe(r, 3, x0) || !ReadUnsignedLe(r, 3, y0))
+        if (starts.size() >= static_cast<std::size_t>(kMaxOutlineRings) ||
+            !ReadUnsignedLe(r, 2, h) || !ReadUnsignedLe(r, 3, x0) || !ReadUnsignedLe(r, 3, y0))
             return false;
         const std::size_t n = h & 0x3FFF, w = h >> 14;
         const std::size_t deltas = n > 0 ? n - 1 : 0;
@@ -196,7 +210,8 @@ bool DecodeBlockOutline(std::span<const std::uint8_t> bytes, std::vector<Polygon
         for (std::uint32_t h = 0; h < holes; ++h)
             if (!ring()) return false;
     }
-    for (std::size_t k = starts.size() >= 2 ? starts.size() - 1 : 0; k-- > 0;) out.push_back(starts[k]);
+    for (std::size_t k = starts.size() >= 2 ? starts.size() - 1 : 0; k-- > 0;)
+        out.push_back(starts[k]);
     return true;
 }
 
@@ -205,8 +220,12 @@ int PlaceIdToCentre(std::string_view id, std::string& out) {
     if (!IsCallerPlaceId(id)) return -1;
     std::uint32_t key = 0;
     if (!NumericPlaceKey(id, key)) return -1;
-    const char n = id.substr(8, 3) > "000" ? '4' : id.substr(5, 3) > "000" ? '3' : id.substr(2, 3) > "100" ? '2' : '1';
-    const std::string path = SearchDataFolder() + "a" + std::string(id.substr(0, 2)) + "3" + n + "bl.cnt";
+    const char n = id.substr(8, 3) > "000"   ? '4'
+                   : id.substr(5, 3) > "000" ? '3'
+                   : id.substr(2, 3) > "100" ? '2'
+                                             : '1';
+    const std::string path =
+        SearchDataFolder() + "a" + std::string(id.substr(0, 2)) + "3" + n + "bl.cnt";
     std::vector<std::uint8_t> record;
     const std::int16_t st = SearchScrambledRecords(
         path, kCentreRecord, kChunkRecords,
@@ -261,7 +280,8 @@ QMSRCH_EXPORT int VandelPlaceID2Polygon(const char* id, PolygonVertex** out) {
         const int st = PlaceIdToOutline(std::string_view(id, ::strnlen(id, 12)), vertices);
         if (st != 1) return st;
         if (vertices.empty()) return 0;
-        auto* block = static_cast<PolygonVertex*>(AllocResultBlock((vertices.size() + 2) * sizeof(PolygonVertex)));
+        auto* block = static_cast<PolygonVertex*>(
+            AllocResultBlock((vertices.size() + 2) * sizeof(PolygonVertex)));
         if (!block) return -1;
         std::memcpy(block, vertices.data(), vertices.size() * sizeof(PolygonVertex));
         *out = block;

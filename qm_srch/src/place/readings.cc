@@ -68,7 +68,8 @@ int ReadDataLine(const std::string& path, std::uint32_t target, std::string& out
 }  // namespace
 
 bool IsDistrictId(std::string_view id) {
-    return id.size() >= 11 && id.substr(8, 3) == "000" && id.substr(5, 3) != "000" && id.substr(2, 3) != "000";
+    return id.size() >= 11 && id.substr(8, 3) == "000" && id.substr(5, 3) != "000" &&
+           id.substr(2, 3) != "000";
 }
 
 void DropBlockNumber(std::string& reading) {
@@ -140,7 +141,9 @@ int Info(PlaceIdRow* rows, char** text) {
     const bool district = IsDistrictId(first);
     const std::string pp = first.substr(0, 2);
     std::string index;
-    if (ReadScrambledFile(SearchDataFolder() + "kanaIndex" + pp, kListFileMax, index) != kDictLoaded) return -1;
+    if (ReadScrambledFile(SearchDataFolder() + "kanaIndex" + pp, kListFileMax, index) !=
+        kDictLoaded)
+        return -1;
 
     std::vector<MatchedRow> matched;
     PlaceIdRow* row = rows;
@@ -161,7 +164,8 @@ int Info(PlaceIdRow* rows, char** text) {
     if (matched.empty()) return 0;
 
     std::string data;
-    if (ReadScrambledFile(SearchDataFolder() + "kanaData" + pp, kListFileMax, data) != kDictLoaded) return -1;
+    if (ReadScrambledFile(SearchDataFolder() + "kanaData" + pp, kListFileMax, data) != kDictLoaded)
+        return -1;
     std::string result;
     std::size_t next = 0;
     std::uint32_t line = 0;
@@ -177,7 +181,8 @@ int Info(PlaceIdRow* rows, char** text) {
                 std::memcpy(r->id + 8, "000", 3);
                 std::size_t body = piece.size();
                 while (body > 0 && (piece[body - 1] == '\n' || piece[body - 1] == '\r')) --body;
-                for (std::size_t i = body; i > 1 && IsNumberByte(piece[i - 1]); --i) piece[i - 1] = ' ';
+                for (std::size_t i = body; i > 1 && IsNumberByte(piece[i - 1]); --i)
+                    piece[i - 1] = ' ';
             }
             result += piece;
             ++next;

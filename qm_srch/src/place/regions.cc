@@ -21,7 +21,8 @@ constexpr int kMaxBoxLines = 100;
 
 bool ReadRing(plat::ByteReader& c, RegionRing& ring) {
     std::uint32_t head = 0, x0 = 0, y0 = 0;
-    if (!ReadUnsignedLe(c, 2, head) || !ReadUnsignedLe(c, 3, x0) || !ReadUnsignedLe(c, 3, y0)) return false;
+    if (!ReadUnsignedLe(c, 2, head) || !ReadUnsignedLe(c, 3, x0) || !ReadUnsignedLe(c, 3, y0))
+        return false;
     const std::uint32_t n = head & 0x3FFF;
     const std::uint32_t code = head >> 14;
     const std::size_t w = code == 1 ? 1 : code == 2 ? 2 : 3;
@@ -103,14 +104,17 @@ std::uint32_t FindRegionInBytes(std::span<const std::uint8_t> file, double lon, 
     RegionRecordData record;
     while (at < file.size()) {
         if (!ReadRegionRecord(file, at, record)) return 0;
-        if (lon < record.minLon || lon > record.maxLon || lat < record.minLat || lat > record.maxLat) continue;
+        if (lon < record.minLon || lon > record.maxLon || lat < record.minLat ||
+            lat > record.maxLat)
+            continue;
         for (const RegionPolygonRings& polygon : record.polygons)
             if (PolygonContainsPoint(polygon, lon, lat) != 0) return record.number;
     }
     return 0;
 }
 
-RegionHit FindRegionAtPoint(std::string_view folder, std::string_view index, double lon, double lat) {
+RegionHit FindRegionAtPoint(std::string_view folder, std::string_view index, double lon,
+                            double lat) {
     RegionHit hit;
     int prefecture = -1;
     int box = 0;
@@ -120,8 +124,8 @@ RegionHit FindRegionAtPoint(std::string_view folder, std::string_view index, dou
         if (lf == std::string_view::npos) lf = index.size();
         const std::string line(index.substr(at, lf - at));
         at = lf + 1;
-        if (line.size() >= 3 && line[0] == '#' && line[1] >= '0' && line[1] <= '9' && line[2] >= '0' &&
-            line[2] <= '9') {
+        if (line.size() >= 3 && line[0] == '#' && line[1] >= '0' && line[1] <= '9' &&
+            line[2] >= '0' && line[2] <= '9') {
             prefecture = (line[1] - '0') * 10 + (line[2] - '0');
             box = 0;
             continue;
@@ -129,7 +133,9 @@ RegionHit FindRegionAtPoint(std::string_view folder, std::string_view index, dou
         if (prefecture < 0) continue;
         double minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
         int tag = 0;
-        if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %d", &minLon, &minLat, &maxLon, &maxLat, &tag) != 5) continue;
+        if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %d", &minLon, &minLat, &maxLon, &maxLat,
+                        &tag) != 5)
+            continue;
         const int k = box++;
         if (k >= kMaxBoxLines) continue;  // no region file name can be formed
         if (lon < minLon || lon > maxLon || lat < minLat || lat > maxLat) continue;
@@ -142,7 +148,9 @@ RegionHit FindRegionAtPoint(std::string_view folder, std::string_view index, dou
             return hit;
         }
         const std::uint32_t number = FindRegionInBytes(
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), lon, lat);
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                          bytes.size()),
+            lon, lat);
         if (number != 0) {
             hit.status = 1;
             hit.number = number;
@@ -159,7 +167,8 @@ int CoordToPlaceId(std::string_view coordText, std::string& out) {
     const std::string text(coordText);
     if (std::sscanf(text.c_str(), "%lf%lf", &lon, &lat) != 2) return -1;
     std::string index;
-    if (ReadScrambledFile(SearchDataFolder() + "all.rcs", kIndexMax, index) != kDictLoaded) return -1;
+    if (ReadScrambledFile(SearchDataFolder() + "all.rcs", kIndexMax, index) != kDictLoaded)
+        return -1;
     const std::string& folder = SearchDataFolder();
     RegionHit hit = FindRegionAtPoint(folder, index, lon, lat);
     double d = 0.001;
@@ -175,12 +184,16 @@ int CoordToPlaceId(std::string_view coordText, std::string& out) {
     char id[64];
     if (HexIdMode()) {
         if (r / 4096000 > 999) return -1;
-        std::snprintf(id, sizeof id, "%02d%03lu%03lx%03lu", hit.prefecture, static_cast<unsigned long>(r / 4096000),
-                      static_cast<unsigned long>(r % 4096000 / 1000), static_cast<unsigned long>(r % 1000));
+        std::snprintf(id, sizeof id, "%02d%03lu%03lx%03lu", hit.prefecture,
+                      static_cast<unsigned long>(r / 4096000),
+                      static_cast<unsigned long>(r % 4096000 / 1000),
+                      static_cast<unsigned long>(r % 1000));
     } else {
         if (r / 1000000 > 999) return -1;
-        std::snprintf(id, sizeof id, "%02d%03lu%03lu%03lu", hit.prefecture, static_cast<unsigned long>(r / 1000000),
-                      static_cast<unsigned long>(r % 1000000 / 1000), static_cast<unsigned long>(r % 1000));
+        std::snprintf(id, sizeof id, "%02d%03lu%03lu%03lu", hit.prefecture,
+                      static_cast<unsigned long>(r / 1000000),
+                      static_cast<unsigned long>(r % 1000000 / 1000),
+                      static_cast<unsigned long>(r % 1000));
     }
     out = id;
     return 0;
@@ -194,7 +207,9 @@ QMSRCH_EXPORT std::int16_t VandelCoor2PlaceID(const char* coordText, char* out) 
     if (!coordText) return -1;
     try {
         std::string id;
-        if (qmsrch::CoordToPlaceId(std::string_view(coordText, ::strnlen(coordText, 1024)), id) != 0) return -1;
+        if (qmsrch::CoordToPlaceId(std::string_view(coordText, ::strnlen(coordText, 1024)), id) !=
+            0)
+            return -1;
         qmsrch::CopyBounded(id, out, qmsrch::kPlaceIdLength + 1);
         return 0;
     } catch (const std::bad_alloc&) {

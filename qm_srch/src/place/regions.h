@@ -46,7 +46,8 @@ struct RegionHit {
 };
 // The first region of the folder's box index that holds the point. `index` is the plain text
 // of "all.rcs".
-RegionHit FindRegionAtPoint(std::string_view folder, std::string_view index, double lon, double lat);
+RegionHit FindRegionAtPoint(std::string_view folder, std::string_view index, double lon,
+                            double lat);
 
 // The place id of a point given as "longitude latitude" in degrees. 0; -1 (`out` empty).
 int CoordToPlaceId(std::string_view coordText, std::string& out);

@@ -15,7 +15,8 @@ TEST(AddressFileDivide, ByPlaceName) {
         datakit::AshCity c;
         c.key = datakit::cityKeyOf(datakit::addressCodeFromPlaceId(city));
         datakit::AshBlock b;
-        b.key = datakit::blockKeyOf(datakit::addressCodeFromPlaceId(std::string(city, 5) + "001001"));
+        b.key =
+            datakit::blockKeyOf(datakit::addressCodeFromPlaceId(std::string(city, 5) + "001001"));
         b.banchi.push_back({1, {{1, {}}}});
         c.blocks.push_back(b);
         file.cities.push_back(c);

@@ -30,7 +30,8 @@
 #include "qm_srch/search.h"
 
 inline std::string FixtureNames() {
-    return "0AA\n1BB\n2CC\n3DD\n3DD\n2CC\n3FF\n2EE\n0XX\n1YY\n9ZZ\n3QQ\n1WW\n2" + std::string(1100, 'L') + "\n1VV";
+    return "0AA\n1BB\n2CC\n3DD\n3DD\n2CC\n3FF\n2EE\n0XX\n1YY\n9ZZ\n3QQ\n1WW\n2" +
+           std::string(1100, 'L') + "\n1VV";
 }
 inline std::string FixtureCodes() {
     return "013000000000\n1101000000\n2001000\n3001\n3002\n2003000!\n3001\n2002000\n014000000000\n"
@@ -40,7 +41,8 @@ inline std::string FixtureCodes() {
 // A search data folder holding the fixture dictionary (or the texts given).
 class DictFolder : public AshFolder {
 public:
-    explicit DictFolder(const std::string& names = FixtureNames(), const std::string& codes = FixtureCodes()) {
+    explicit DictFolder(const std::string& names = FixtureNames(),
+                        const std::string& codes = FixtureCodes()) {
         WriteDictionary(names, codes);
         Use();
     }

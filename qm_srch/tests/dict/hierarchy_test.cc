@@ -27,9 +27,9 @@ TEST(HierarchyLines, RunningNameRefusesMalformedLines) {
     };
     const std::vector<Step> steps = {
         {"0Tokyo", true, "Tokyo"},
-        {"2Skipped", false, ""},          // a district under a prefecture
+        {"2Skipped", false, ""},  // a district under a prefecture
         {"1Chiyoda", true, "TokyoChiyoda"},
-        {"", false, ""},                  // no level digit
+        {"", false, ""},  // no level digit
         {"4Deep", false, ""},
         {"2Marunouchi", true, "TokyoChiyodaMarunouchi"},
         {"3" + std::string(1100, 'x'), false, ""},  // too long for the running buffer

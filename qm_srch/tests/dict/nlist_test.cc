@@ -23,7 +23,8 @@ std::string Describe(const NlistNode* list) {
     for (; list; list = list->next) {
         s += list->name;
         s += ":";
-        for (const int* l = list->lines; *l != -1; ++l) s += (l == list->lines ? "" : ",") + std::to_string(*l);
+        for (const int* l = list->lines; *l != -1; ++l)
+            s += (l == list->lines ? "" : ",") + std::to_string(*l);
         if (list->next) s += ";";
     }
     return s;

@@ -1,7 +1,5 @@
 // The place dictionary: place ids of search results, names of ids, the level above, the caches'
 // life and the refusal of malformed lines, on the hand-written fixture dictionary.
-#include "place_ids.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "dict_fixture.h"
+#include "place_ids.h"
 
 namespace {
 
@@ -109,8 +108,9 @@ TEST(PlaceDictionary, LevelAbove) {
         int result;
         const char* parent;
     };
-    for (const Case& c : {Case{"13101001002", 0, "13101001000"}, Case{"13101001000", 0, "13101000000"},
-                          Case{"13101000000", 0, "13000000000"}, Case{"13000000000", 1, "00000000000"}}) {
+    for (const Case& c :
+         {Case{"13101001002", 0, "13101001000"}, Case{"13101001000", 0, "13101000000"},
+          Case{"13101000000", 0, "13000000000"}, Case{"13000000000", 1, "00000000000"}}) {
         char out[12] = {};
         EXPECT_EQ(VandelPlaceID2HighLevelPlaceID(c.id, out), c.result) << c.id;
         EXPECT_STREQ(out, c.parent) << c.id;

@@ -41,7 +41,8 @@ TEST(SearchInit, Statuses) {
     EXPECT_EQ(OwSrchInit(map.dir().c_str(), data.dir().c_str()), kSrchInitOk);
     EXPECT_EQ(OVSrchInit(map.dir().c_str(), data.dir().c_str()), kSrchInitOk);
     // The marker is named with backslashes, as the system's paths are.
-    EXPECT_EQ(OwSrchInit((map.dir() + "missing\\").c_str(), data.dir().c_str()), kSrchInitNoMapData);
+    EXPECT_EQ(OwSrchInit((map.dir() + "missing\\").c_str(), data.dir().c_str()),
+              kSrchInitNoMapData);
     EXPECT_EQ(OwSrchInit(nullptr, nullptr), kSrchInitNoDictionary);
 }
 
@@ -98,7 +99,8 @@ TEST(SearchInit, HexIdFlagIsReadOnceAndKept) {
 TEST(PatchTables, LoadedWithTheFolder) {
     AshFolder data;
     const std::string longLine = "1," + std::string(1100, 'x') + ",y\n";
-    const std::string map = "0001A2B3,13101001000,13101002000\r\n" + longLine + "ff,1310100100012345,\n\nzz\n";
+    const std::string map =
+        "0001A2B3,13101001000,13101002000\r\n" + longLine + "ff,1310100100012345,\n\nzz\n";
     const std::string addr = "13101001001,12,3x,E139.453512,N35.403012\n13101001002,,-4\n";
     data.WriteBytes("mappatch.csv", datakit::Bytes(map.begin(), map.end()));
     data.WriteBytes("adrspatch.csv", datakit::Bytes(addr.begin(), addr.end()));

@@ -88,7 +88,8 @@ TEST(PlaceReadings, OneReading) {
 }
 
 TEST(PlaceReadings, DataLinesEndWithCrLfOrEither) {
-    for (const auto& ends : std::vector<std::vector<std::string>>{{"\n"}, {"\r"}, {"\r\n", "\n", "\r"}}) {
+    for (const auto& ends :
+         std::vector<std::vector<std::string>>{{"\n"}, {"\r"}, {"\r\n", "\n", "\r"}}) {
         ReadingFolder folder(ends);
         EXPECT_EQ(Kana("13101002000"), "TOKYOCHIYODAKASUMI");
         EXPECT_EQ(Kana("13101003001"), "123");
@@ -97,8 +98,13 @@ TEST(PlaceReadings, DataLinesEndWithCrLfOrEither) {
 }
 
 TEST(PlaceReadings, DropBlockNumber) {
-    for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
-             {"MARU1-2", "MARU"}, {"MARU-12", "MARU"}, {"123", "1"}, {"-", "-"}, {"MARU", "MARU"}, {"", ""}}) {
+    for (const auto& [in, out] :
+         std::vector<std::pair<std::string, std::string>>{{"MARU1-2", "MARU"},
+                                                          {"MARU-12", "MARU"},
+                                                          {"123", "1"},
+                                                          {"-", "-"},
+                                                          {"MARU", "MARU"},
+                                                          {"", ""}}) {
         std::string s = in;
         qmsrch::DropBlockNumber(s);
         EXPECT_EQ(s, out) << in;

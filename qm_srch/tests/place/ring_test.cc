@@ -28,15 +28,15 @@ TEST(RegionRings, SouthRayCrossings) {
         int expect;
     };
     for (const Case& c : {
-             Case{2, 2, 1},      // inside
-             Case{4, 2, 0},      // east of it
-             Case{2, 0.5, 0},    // south of it
-             Case{2, 3.5, 0},    // north of it: two crossings
-             Case{2, 1, 2},      // on the southern edge
-             Case{2, 3, 2},      // on the northern edge
-             Case{1, 2, 0},      // on the western edge: that edge is vertical, the others
-                                 // count only east of their western end
-             Case{3, 2, 1},      // on the eastern edge: the horizontal edges end there
+             Case{2, 2, 1},    // inside
+             Case{4, 2, 0},    // east of it
+             Case{2, 0.5, 0},  // south of it
+             Case{2, 3.5, 0},  // north of it: two crossings
+             Case{2, 1, 2},    // on the southern edge
+             Case{2, 3, 2},    // on the northern edge
+             Case{1, 2, 0},    // on the western edge: that edge is vertical, the others
+                               // count only east of their western end
+             Case{3, 2, 1},    // on the eastern edge: the horizontal edges end there
          })
         EXPECT_EQ(RingContainsPoint(sq, c.x, c.y), c.expect) << c.x << "," << c.y;
 
@@ -91,7 +91,8 @@ TEST(RegionRecords, DeltaWidthsAndShortRecords) {
 
     // Every cut of the record is read as far as it goes and matches nothing.
     for (std::size_t n = 0; n < record.size(); ++n) {
-        const std::vector<std::uint8_t> cut(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(n));
+        const std::vector<std::uint8_t> cut(record.begin(),
+                                            record.begin() + static_cast<std::ptrdiff_t>(n));
         std::size_t a = 0;
         EXPECT_FALSE(qmsrch::ReadRegionRecord(cut, a, data)) << n;
         EXPECT_EQ(qmsrch::FindRegionInBytes(cut, 1.5, 1.2), 0u);
@@ -103,22 +104,23 @@ TEST(BlockOutlines, RingsJoinedIntoOneEvenOddPath) {
     // stored open; then a second polygon whose ring is stored closed, with width 0 deltas for
     // a ring of repeated vertices.
     const std::vector<std::uint8_t> bytes = {
-        0x02, 0x00,                                                  // 2 polygons
-        0x04, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,              // 4 vertices, w 2, (0,0)
-        0x64, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x9C, 0xFF, 0x00, 0x00,  // (+100,0)(0,+100)(-100,0)
-        0x01, 0x00,                                                  // 1 hole
-        0x04, 0x40, 0x0A, 0x00, 0x00, 0x0A, 0x00, 0x00,              // 4 vertices, w 1, (10,10)
-        0x0A, 0x00, 0x00, 0x0A, 0xF6, 0x00,                          // (+10,0)(0,+10)(-10,0)
-        0x03, 0x00, 0xC8, 0x00, 0x00, 0xC8, 0x00, 0x00,              // 3 vertices, w 0, (200,200)
-        0x00, 0x00,                                                  // no holes
+        0x02, 0x00,                                      // 2 polygons
+        0x04, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // 4 vertices, w 2, (0,0)
+        0x64, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00,
+        0x9C, 0xFF, 0x00, 0x00,                          // (+100,0)(0,+100)(-100,0)
+        0x01, 0x00,                                      // 1 hole
+        0x04, 0x40, 0x0A, 0x00, 0x00, 0x0A, 0x00, 0x00,  // 4 vertices, w 1, (10,10)
+        0x0A, 0x00, 0x00, 0x0A, 0xF6, 0x00,              // (+10,0)(0,+10)(-10,0)
+        0x03, 0x00, 0xC8, 0x00, 0x00, 0xC8, 0x00, 0x00,  // 3 vertices, w 0, (200,200)
+        0x00, 0x00,                                      // no holes
     };
     std::vector<PolygonVertex> out;
     ASSERT_TRUE(qmsrch::DecodeBlockOutline(bytes, out));
     const std::vector<std::pair<int, int>> expect = {
-        {0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0},   // outer, closed by the reader
-        {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}, // hole, closed
-        {200, 200}, {200, 200}, {200, 200},               // the repeated vertex: already closed
-        {10, 10}, {0, 0},                                 // back over the ring starts
+        {0, 0},     {100, 0},   {100, 100}, {0, 100}, {0, 0},    // outer, closed by the reader
+        {10, 10},   {20, 10},   {20, 20},   {10, 20}, {10, 10},  // hole, closed
+        {200, 200}, {200, 200}, {200, 200},  // the repeated vertex: already closed
+        {10, 10},   {0, 0},                  // back over the ring starts
     };
     ASSERT_EQ(out.size(), expect.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -131,7 +133,8 @@ TEST(BlockOutlines, RingsJoinedIntoOneEvenOddPath) {
 
 TEST(BlockOutlines, MoreThan300RingsAreRefused) {
     std::vector<std::uint8_t> bytes = {0x2D, 0x01};  // 301 polygons of one vertex each
-    for (int i = 0; i < 301; ++i) bytes.insert(bytes.end(), {0x01, 0x00, 1, 0, 0, 1, 0, 0, 0x00, 0x00});
+    for (int i = 0; i < 301; ++i)
+        bytes.insert(bytes.end(), {0x01, 0x00, 1, 0, 0, 1, 0, 0, 0x00, 0x00});
     std::vector<PolygonVertex> out;
     EXPECT_FALSE(qmsrch::DecodeBlockOutline(bytes, out));
     bytes[0] = 0x2C;  // 300

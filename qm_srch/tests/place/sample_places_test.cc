@@ -100,11 +100,13 @@ TEST(SamplePlaces, WordSearchByNameAndReading) {
 
     // The reading search over kana.txt finds the same line.
     int error = 0;
-    Nlist byReading(qmsrch::SearchReadingList({chiyoda.kanaText}, folder.path("kana.txt"), error, 100));
+    Nlist byReading(
+        qmsrch::SearchReadingList({chiyoda.kanaText}, folder.path("kana.txt"), error, 100));
     EXPECT_EQ(error, 0);
     bool found = false;
     for (const NlistNode* n = byReading.get(); n; n = n->next)
-        for (const int line : Lines(n)) found |= line == datakit::dictionaryLineOf(Data(), "13101000000");
+        for (const int line : Lines(n))
+            found |= line == datakit::dictionaryLineOf(Data(), "13101000000");
     EXPECT_TRUE(found);
 
     // Every place of the sample is found under its own full name, with its own id.
@@ -194,7 +196,8 @@ TEST(SamplePlaces, ReadingsWithTheDistrictRule) {
         }
     ASSERT_NE(firstBlock, nullptr);
     std::string expect = firstBlock->fullReading;
-    while (expect.size() > 1 && (std::isdigit(static_cast<unsigned char>(expect.back())) || expect.back() == '-'))
+    while (expect.size() > 1 &&
+           (std::isdigit(static_cast<unsigned char>(expect.back())) || expect.back() == '-'))
         expect.pop_back();
     ASSERT_EQ(VandelPlaceID2PlaceKana(district.c_str(), kana), 0);
     EXPECT_EQ(kana, noBlanks(expect));
@@ -312,7 +315,8 @@ TEST(SamplePlaces, OutlineOfSeveralRingsDrawnAsOneEvenOddPath) {
     }
     ASSERT_EQ(rings, 3u);
     EXPECT_EQ(static_cast<std::size_t>(n), stored + rings - 1);
-    EXPECT_EQ(vertices[n - 1].longitude, block.outline.front().outer.front().x);  // back at the start
+    EXPECT_EQ(vertices[n - 1].longitude,
+              block.outline.front().outer.front().x);  // back at the start
 
     // Draw the path with the even-odd rule and compare every pixel with the rings' own
     // inside test (inside an outer ring and in none of its holes).
@@ -354,7 +358,8 @@ TEST(SamplePlaces, OutlineOfSeveralRingsDrawnAsOneEvenOddPath) {
             // Pixels next to an edge are left to the rounding of the drawing.
             bool nearEdge = false;
             for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) nearEdge |= inside(x + 0.5 + dx, y + 0.5 + dy) != in;
+                for (int dx = -1; dx <= 1; ++dx)
+                    nearEdge |= inside(x + 0.5 + dx, y + 0.5 + dy) != in;
             if (nearEdge) continue;
             ++checked;
             const bool filled = (dib.Pixel(x, y) & 0xFFFFFF) == 0;
@@ -419,7 +424,10 @@ TEST(SamplePlaces, SearchThenRowsThenReadings) {
                     reading = p->fullReading;
                     break;
                 }
-            for (std::size_t i = reading.size(); i > 1 && (std::isdigit(static_cast<unsigned char>(reading[i - 1])) || reading[i - 1] == '-'); --i)
+            for (std::size_t i = reading.size();
+                 i > 1 && (std::isdigit(static_cast<unsigned char>(reading[i - 1])) ||
+                           reading[i - 1] == '-');
+                 --i)
                 reading[i - 1] = ' ';
         }
         expect += reading + "\r\n";
@@ -448,54 +456,60 @@ TEST(SamplePlaces, InitOnTheSampleFolder) {
 }
 
 TEST(SamplePlaces, EveryCentreAndOutline) {
-    SampleFolder folder;
-    int blocks = 0, areas = 0;
-    for (const datakit::SearchPlace& p : Data().places) {
-        const datakit::GridPoint g = datakit::gridPoint(p.longitude, p.latitude);
-        char expect[32], out[20] = {};
-        std::snprintf(expect, sizeof expect, " %9.4lf %8.4lf", g.x * 0.0001, g.y * 0.0001);
-        ASSERT_EQ(VandelPlaceID2CenterPoint(p.placeId.c_str(), out), 0) << p.placeId;
-        EXPECT_STREQ(out, expect) << p.placeId;
+    for (const bool hex : {false, true}) {
+        SCOPED_TRACE(hex);
+        SampleFolder folder(hex);
+        int blocks = 0, areas = 0;
+        for (const datakit::SearchPlace& p : Data().places) {
+            const std::string id = datakit::placeIdText(p.placeId, hex);
+            const datakit::GridPoint g = datakit::gridPoint(p.longitude, p.latitude);
+            char expect[32], out[20] = {};
+            std::snprintf(expect, sizeof expect, " %9.4lf %8.4lf", g.x * 0.0001, g.y * 0.0001);
+            ASSERT_EQ(VandelPlaceID2CenterPoint(id.c_str(), out), 0) << id;
+            EXPECT_STREQ(out, expect) << p.placeId;
 
-        PolygonVertex* v = nullptr;
-        const int n = VandelPlaceID2Polygon(p.placeId.c_str(), &v);
-        ASSERT_GT(n, 0) << p.placeId;
-        std::vector<datakit::GridPoint> expectPath;
-        if (p.level == datakit::PlaceLevel::Block) {
-            // Each ring closed, then back over the ring starts.
-            std::vector<datakit::GridPoint> starts;
-            for (const datakit::RegionPolygon& poly : p.outline) {
-                std::vector<const datakit::Ring*> rings{&poly.outer};
-                for (const auto& h : poly.holes) rings.push_back(&h);
-                for (const datakit::Ring* r : rings) {
-                    expectPath.insert(expectPath.end(), r->begin(), r->end());
-                    if (!(r->back() == r->front())) expectPath.push_back(r->front());
-                    starts.push_back(r->front());
+            PolygonVertex* v = nullptr;
+            const int n = VandelPlaceID2Polygon(id.c_str(), &v);
+            ASSERT_GT(n, 0) << p.placeId;
+            std::vector<datakit::GridPoint> expectPath;
+            if (p.level == datakit::PlaceLevel::Block) {
+                // Each ring closed, then back over the ring starts.
+                std::vector<datakit::GridPoint> starts;
+                for (const datakit::RegionPolygon& poly : p.outline) {
+                    std::vector<const datakit::Ring*> rings{&poly.outer};
+                    for (const auto& h : poly.holes) rings.push_back(&h);
+                    for (const datakit::Ring* r : rings) {
+                        expectPath.insert(expectPath.end(), r->begin(), r->end());
+                        if (!(r->back() == r->front())) expectPath.push_back(r->front());
+                        starts.push_back(r->front());
+                    }
                 }
+                for (std::size_t k = starts.size() - 1; k-- > 0;) expectPath.push_back(starts[k]);
+                ++blocks;
+            } else {
+                expectPath = p.outline.front().outer;
+                ++areas;
             }
-            for (std::size_t k = starts.size() - 1; k-- > 0;) expectPath.push_back(starts[k]);
-            ++blocks;
-        } else {
-            expectPath = p.outline.front().outer;
-            ++areas;
+            ASSERT_EQ(static_cast<std::size_t>(n), expectPath.size()) << p.placeId;
+            for (int i = 0; i < n; ++i) {
+                EXPECT_EQ(v[i].longitude, expectPath[static_cast<std::size_t>(i)].x)
+                    << p.placeId << " " << i;
+                EXPECT_EQ(v[i].latitude, expectPath[static_cast<std::size_t>(i)].y)
+                    << p.placeId << " " << i;
+            }
+            VandelPolygonFree(v);
         }
-        ASSERT_EQ(static_cast<std::size_t>(n), expectPath.size()) << p.placeId;
-        for (int i = 0; i < n; ++i) {
-            EXPECT_EQ(v[i].longitude, expectPath[static_cast<std::size_t>(i)].x) << p.placeId << " " << i;
-            EXPECT_EQ(v[i].latitude, expectPath[static_cast<std::size_t>(i)].y) << p.placeId << " " << i;
-        }
-        VandelPolygonFree(v);
+        EXPECT_GT(blocks, 0);
+        EXPECT_GT(areas, 47);
+        // Ids that are not in the indexes, and files that are missing.
+        PolygonVertex* v = reinterpret_cast<PolygonVertex*>(1);
+        EXPECT_EQ(VandelPlaceID2Polygon("13101999000", &v), 0);
+        EXPECT_EQ(v, nullptr);
+        EXPECT_EQ(VandelPlaceID2Polygon("13101999001", &v), 0);
+        EXPECT_EQ(VandelPlaceID2Polygon("99101001001", &v), -1);
+        EXPECT_EQ(VandelPlaceID2Polygon("99101001000", &v), -1);
+        EXPECT_EQ(VandelPlaceID2Polygon("x", &v), -1);
     }
-    EXPECT_GT(blocks, 0);
-    EXPECT_GT(areas, 47);
-    // Ids that are not in the indexes, and files that are missing.
-    PolygonVertex* v = reinterpret_cast<PolygonVertex*>(1);
-    EXPECT_EQ(VandelPlaceID2Polygon("13101999000", &v), 0);
-    EXPECT_EQ(v, nullptr);
-    EXPECT_EQ(VandelPlaceID2Polygon("13101999001", &v), 0);
-    EXPECT_EQ(VandelPlaceID2Polygon("99101001001", &v), -1);
-    EXPECT_EQ(VandelPlaceID2Polygon("99101001000", &v), -1);
-    EXPECT_EQ(VandelPlaceID2Polygon("x", &v), -1);
 }
 
 TEST(SamplePlaces, MissingRegionFileIsAFailure) {
