@@ -8,6 +8,7 @@
 
 #include "datakit/search_address_file.h"
 #include "datakit/search_scramble.h"
+#include "search_common.h"
 
 namespace datakit {
 
@@ -24,11 +25,7 @@ bool holdsAny(std::string_view s, std::string_view chars) {
     return s.find_first_of(chars) != std::string_view::npos;
 }
 
-std::string folderFile(const std::string& folder, std::string_view name) {
-    if (folder.empty() || folder.back() != '/')
-        throw std::invalid_argument("folder must end with '/': " + folder);
-    return folder + std::string(name);
-}
+using search_detail::folderFile;
 
 }  // namespace
 

@@ -5,25 +5,17 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "search_common.h"
+
 namespace datakit {
 
 namespace {
 
 constexpr std::int32_t kMaxU24 = 0xFFFFFF;
 
-bool fitsSigned(std::int64_t v, int bytes) {
-    const std::int64_t lim = std::int64_t{1} << (8 * bytes - 1);
-    return v >= -lim && v < lim;
-}
-
-void putSigned(ByteWriter& w, std::int64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) w.u8(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
-}
-
-void checkPrefecture(std::string_view pp) {
-    if (pp.size() != 2 || pp[0] < '0' || pp[0] > '9' || pp[1] < '0' || pp[1] > '9')
-        throw std::invalid_argument("prefecture must be two digits: " + std::string(pp));
-}
+using search_detail::checkPrefectureDigits;
+using search_detail::fitsSigned;
+using search_detail::writeRingDeltas;
 
 void checkSigned24(const GridPoint& p) {
     if (!fitsSigned(p.x, 3) || !fitsSigned(p.y, 3))
@@ -58,7 +50,7 @@ int centreFileNumber(std::string_view placeId) {
 }
 
 std::string centreFileName(std::string_view pp, int fileNumber) {
-    checkPrefecture(pp);
+    checkPrefectureDigits(pp);
     if (fileNumber < 1 || fileNumber > 4) throw std::invalid_argument("centre file number outside 1..4");
     return "a" + std::string(pp) + "3" + std::to_string(fileNumber) + "bl.cnt";
 }
@@ -73,12 +65,12 @@ Bytes centreFileBytes(const std::vector<CentreRecord>& records) {
 }
 
 std::string areaOutlineIndexName(std::string_view pp) {
-    checkPrefecture(pp);
+    checkPrefectureDigits(pp);
     return "hilA" + std::string(pp) + "bl.idx";
 }
 
 std::string areaOutlineDataName(std::string_view pp) {
-    checkPrefecture(pp);
+    checkPrefectureDigits(pp);
     return "hilA" + std::string(pp) + "BL.POL";
 }
 
@@ -88,29 +80,13 @@ Bytes areaOutlineBytes(const AreaOutline& outline) {
     if (ring.size() > 0xFFFF) throw std::invalid_argument("outline of more than 65,535 vertices");
     if (outline.width < -1 || outline.width == 0 || outline.width > 4)
         throw std::invalid_argument("outline delta width outside 1..4");
-    int width = outline.width;
-    if (width < 0) {
-        width = 1;
-        for (std::size_t i = 1; i < ring.size(); ++i)
-            while (!(fitsSigned(std::int64_t{ring[i].x} - ring[i - 1].x, width) &&
-                     fitsSigned(std::int64_t{ring[i].y} - ring[i - 1].y, width)))
-                ++width;
-    }
+    const int width = outline.width < 0 ? search_detail::deltaBytes(ring, 4) : outline.width;
     ByteWriter w;
-    checkSigned24(ring[0]);
     w.u32le(outline.spare).u16le(static_cast<std::uint32_t>(ring.size())).u8(static_cast<std::uint32_t>(width));
     w.i24le(ring[0].x).i24le(ring[0].y);
-    for (std::size_t i = 1; i < ring.size(); ++i) {
-        checkSigned24(ring[i]);
-        const std::int64_t dx = std::int64_t{ring[i].x} - ring[i - 1].x;
-        const std::int64_t dy = std::int64_t{ring[i].y} - ring[i - 1].y;
-        if (!fitsSigned(dx, width) || !fitsSigned(dy, width))
-            throw std::invalid_argument("outline delta does not fit its width");
-        putSigned(w, dx, width);
-        putSigned(w, dy, width);
-    }
-    putSigned(w, 0, width);  // the n-th pair, which the search does not use
-    putSigned(w, 0, width);
+    for (const auto& p : ring) checkSigned24(p);
+    writeRingDeltas(w, ring, width);
+    w.zeros(2 * static_cast<std::size_t>(width));  // the n-th pair, which the search does not use
     return w.take();
 }
 
@@ -129,7 +105,7 @@ AreaOutlineFiles areaOutlineFiles(const std::vector<AreaOutline>& outlines) {
 }
 
 std::string blockOutlineIndexName(std::string_view pp) {
-    checkPrefecture(pp);
+    checkPrefectureDigits(pp);
     return "a" + std::string(pp) + ".idx";
 }
 
@@ -149,15 +125,7 @@ Bytes blockRingBytes(const Ring& ring, int widthCode) {
         if (p.x < 0 || p.x > kMaxU24 || p.y < 0 || p.y > kMaxU24)
             throw std::invalid_argument("ring vertex outside the unsigned 24-bit range");
     w.u24le(static_cast<std::uint32_t>(ring[0].x)).u24le(static_cast<std::uint32_t>(ring[0].y));
-    if (code == 0) return w.take();
-    for (std::size_t i = 1; i < ring.size(); ++i) {
-        const std::int64_t dx = std::int64_t{ring[i].x} - ring[i - 1].x;
-        const std::int64_t dy = std::int64_t{ring[i].y} - ring[i - 1].y;
-        if (!fitsSigned(dx, code) || !fitsSigned(dy, code))
-            throw std::invalid_argument("ring delta does not fit its width");
-        putSigned(w, dx, code);
-        putSigned(w, dy, code);
-    }
+    if (code != 0) writeRingDeltas(w, ring, code);
     return w.take();
 }
 

@@ -6,15 +6,13 @@
 #include <stdexcept>
 
 #include "datakit/search_scramble.h"
+#include "search_common.h"
 
 namespace datakit {
 
 namespace {
 
-void checkPrefecture(std::string_view pp) {
-    if (pp.size() != 2 || pp[0] < '0' || pp[0] > '9' || pp[1] < '0' || pp[1] > '9')
-        throw std::invalid_argument("prefecture must be two digits: " + std::string(pp));
-}
+using search_detail::checkPrefectureDigits;
 
 // The half-width forms of the full-width katakana U+30A1 ("ァ") .. U+30F6 ("ヶ"), in order.
 constexpr const char* kHalfWidth[] = {
@@ -67,12 +65,12 @@ char largeForm(char b) {
 }  // namespace
 
 std::string kanaIndexFileName(std::string_view pp) {
-    checkPrefecture(pp);
+    checkPrefectureDigits(pp);
     return "kanaIndex" + std::string(pp);
 }
 
 std::string kanaDataFileName(std::string_view pp) {
-    checkPrefecture(pp);
+    checkPrefectureDigits(pp);
     return "kanaData" + std::string(pp);
 }
 
@@ -98,10 +96,8 @@ Bytes kanaDataBytes(const std::vector<KanaRecord>& records, std::string_view lin
 
 void writeKanaFiles(const std::string& folder, std::string_view pp,
                     const std::vector<KanaRecord>& records) {
-    if (folder.empty() || folder.back() != '/')
-        throw std::invalid_argument("folder must end with '/': " + folder);
-    writeScrambledFile(folder + kanaIndexFileName(pp), kanaIndexBytes(records));
-    writeScrambledFile(folder + kanaDataFileName(pp), kanaDataBytes(records));
+    writeScrambledFile(search_detail::folderFile(folder, kanaIndexFileName(pp)), kanaIndexBytes(records));
+    writeScrambledFile(search_detail::folderFile(folder, kanaDataFileName(pp)), kanaDataBytes(records));
 }
 
 std::string halfWidthKatakana(std::string_view utf8, bool largeSmallKana) {

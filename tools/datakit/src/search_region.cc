@@ -7,6 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "search_common.h"
+
 namespace datakit {
 
 namespace {
@@ -14,15 +16,7 @@ namespace {
 constexpr std::int32_t kMaxU24 = 0xFFFFFF;
 constexpr std::size_t kMaxRingVertices = 0x3FFF;
 
-// The range of a signed value of `bytes` bytes.
-bool fitsSigned(std::int64_t v, int bytes) {
-    const std::int64_t lim = std::int64_t{1} << (8 * bytes - 1);
-    return v >= -lim && v < lim;
-}
-
-void putSigned(ByteWriter& w, std::int32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) w.u8(static_cast<std::uint32_t>(v) >> (8 * i));
-}
+using search_detail::writeRingDeltas;
 
 void checkRingPoint(const GridPoint& p) {
     if (p.x < 0 || p.x > kMaxU24 || p.y < 0 || p.y > kMaxU24)
@@ -57,15 +51,7 @@ Ring rectangleRing(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
 }
 
-int ringDeltaWidth(const Ring& ring) {
-    int width = 1;
-    for (std::size_t i = 1; i < ring.size(); ++i) {
-        const std::int64_t dx = std::int64_t{ring[i].x} - ring[i - 1].x;
-        const std::int64_t dy = std::int64_t{ring[i].y} - ring[i - 1].y;
-        while (width < 3 && !(fitsSigned(dx, width) && fitsSigned(dy, width))) ++width;
-    }
-    return width;
-}
+int ringDeltaWidth(const Ring& ring) { return search_detail::deltaBytes(ring, 3); }
 
 Bytes regionRingBytes(const Ring& ring, int widthCode) {
     if (ring.empty()) throw std::invalid_argument("empty ring");
@@ -75,16 +61,9 @@ Bytes regionRingBytes(const Ring& ring, int widthCode) {
     const int bytes = code == 0 ? 3 : code;
     ByteWriter w;
     w.u16le(static_cast<std::uint32_t>(ring.size()) | (static_cast<std::uint32_t>(code) << 14));
-    checkRingPoint(ring[0]);
+    for (const auto& p : ring) checkRingPoint(p);
     w.u24le(static_cast<std::uint32_t>(ring[0].x)).u24le(static_cast<std::uint32_t>(ring[0].y));
-    for (std::size_t i = 1; i < ring.size(); ++i) {
-        checkRingPoint(ring[i]);
-        const std::int32_t dx = ring[i].x - ring[i - 1].x, dy = ring[i].y - ring[i - 1].y;
-        if (!fitsSigned(dx, bytes) || !fitsSigned(dy, bytes))
-            throw std::invalid_argument("ring delta does not fit its width");
-        putSigned(w, dx, bytes);
-        putSigned(w, dy, bytes);
-    }
+    writeRingDeltas(w, ring, bytes);
     return w.take();
 }
 
@@ -197,5 +176,39 @@ std::string regionIndexText(const std::vector<RegionSection>& sections) {
     if (out.size() > kRegionIndexMaxBytes) throw std::invalid_argument("all.rcs longer than 20,480 bytes");
     return out;
 }
+
+namespace search_detail {
+
+int deltaBytes(const Ring& ring, int maxBytes) {
+    int width = 1;
+    for (std::size_t i = 1; i < ring.size(); ++i) {
+        const std::int64_t dx = std::int64_t{ring[i].x} - ring[i - 1].x;
+        const std::int64_t dy = std::int64_t{ring[i].y} - ring[i - 1].y;
+        while (width < maxBytes && !(fitsSigned(dx, width) && fitsSigned(dy, width))) ++width;
+    }
+    return width;
+}
+
+void writeRingDeltas(ByteWriter& w, const Ring& ring, int bytes) {
+    for (std::size_t i = 1; i < ring.size(); ++i) {
+        const std::int64_t d[2] = {std::int64_t{ring[i].x} - ring[i - 1].x, std::int64_t{ring[i].y} - ring[i - 1].y};
+        for (std::int64_t v : d) {
+            if (!fitsSigned(v, bytes)) throw std::invalid_argument("ring delta does not fit its width");
+            for (int b = 0; b < bytes; ++b) w.u8(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> (8 * b)));
+        }
+    }
+}
+
+void checkPrefectureDigits(std::string_view pp) {
+    if (pp.size() != 2 || pp[0] < '0' || pp[0] > '9' || pp[1] < '0' || pp[1] > '9')
+        throw std::invalid_argument("prefecture must be two digits: " + std::string(pp));
+}
+
+std::string folderFile(const std::string& folder, std::string_view name) {
+    if (folder.empty() || folder.back() != '/') throw std::invalid_argument("folder must end with '/': " + folder);
+    return folder + std::string(name);
+}
+
+}  // namespace search_detail
 
 }  // namespace datakit

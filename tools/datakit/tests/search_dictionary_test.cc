@@ -8,13 +8,13 @@
 #include <string>
 
 #include "datakit/search_scramble.h"
+#include "byte_literals.h"
 
 namespace {
 
+using datakit_test::B;
 using datakit::Bytes;
 using datakit::DictionaryEntry;
-
-Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 // CP932 bytes of the names used below (JIS X 0208 code points in Shift-JIS).
 const std::string kTokyo = "\x93\x8C\x8B\x9E\x93\x73";           // 東京都

@@ -363,7 +363,7 @@ std::vector<FoundRegion> readRegions(const std::string& folder, std::vector<std:
         double b[4];
         int tag;
         if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %d", &b[0], &b[1], &b[2], &b[3], &tag) != 5) continue;
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "a%02d%02d.dat", pp, boxes++);
         if (files) files->push_back(name);
         const Bytes data = datakit::readFile(folder + name);
@@ -540,9 +540,11 @@ TEST_F(SearchFolderFiles, RegionsCoverEveryPlaceWithoutAPlaceBelowAndNeverOverla
     // Every box line names a file the builder wrote, and every file it wrote is named.
     const auto all = filesIn(dir_);
     for (const auto& n : named) EXPECT_TRUE(all.count(n)) << n;
-    for (const auto& n : all)
-        if (n.size() == 9 && n[0] == 'a' && n.ends_with(".dat"))
+    for (const auto& n : all) {
+        if (n.size() == 9 && n[0] == 'a' && n.ends_with(".dat")) {
             EXPECT_NE(std::find(named.begin(), named.end(), n), named.end()) << n;
+        }
+    }
 
     // Each place's own position lies in its region and in no other.
     std::size_t leaves = 0;
@@ -565,10 +567,11 @@ TEST_F(SearchFolderFiles, RegionsCoverEveryPlaceWithoutAPlaceBelowAndNeverOverla
                 for (double dx : {-0.25, 0.25})
                     for (double dy : {-0.25, 0.25}) {
                         if (!inPolygons(a.polygons, v.x + dx, v.y + dy)) continue;
-                        for (const auto& b : regions)
-                            if (&a != &b)
-                                EXPECT_FALSE(inPolygons(b.polygons, v.x + dx, v.y + dy))
-                                    << idOfRegion(a) << " / " << idOfRegion(b);
+                        for (const auto& b : regions) {
+                            if (&a == &b) continue;
+                            EXPECT_FALSE(inPolygons(b.polygons, v.x + dx, v.y + dy))
+                                << idOfRegion(a) << " / " << idOfRegion(b);
+                        }
                     }
 
     const auto region = [&](const char* id) {

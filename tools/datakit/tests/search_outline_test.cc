@@ -5,25 +5,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "byte_literals.h"
+
 namespace {
 
+using datakit_test::H;
+using datakit_test::B;
+using datakit_test::cat;
 using datakit::Bytes;
 using datakit::GridPoint;
 using datakit::Ring;
-
-Bytes H(std::initializer_list<int> v) {
-    Bytes b;
-    for (int x : v) b.push_back(static_cast<std::uint8_t>(x));
-    return b;
-}
-
-Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 const Ring kOtemachi = {{1397615, 356867}, {1397700, 356867}, {1397700, 356895}, {1397615, 356895}, {1397615, 356867}};
 

@@ -8,13 +8,13 @@
 
 #include "datakit/search_scramble.h"
 #include "platform/text.h"
+#include "byte_literals.h"
 
 namespace {
 
+using datakit_test::B;
 using datakit::Bytes;
 using datakit::halfWidthKatakana;
-
-Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 TEST(SearchReading, HalfWidthKatakanaAreTheSingleBytesOfCp932) {
     struct Case {

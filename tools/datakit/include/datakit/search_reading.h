@@ -45,8 +45,10 @@ void writeKanaFiles(const std::string& folder, std::string_view pp,
                     const std::vector<KanaRecord>& records);
 
 // The CP932 half-width katakana of a UTF-8 text of full-width katakana, hiragana, "ー", ASCII
-// digits, "-" and blanks (the others are refused). With `largeSmallKana` the small kana
-// (ァィゥェォッャュョヮ and their hiragana) are written as their large forms ("ｯ" -> "ﾂ").
+// digits, "-" and blanks (the others are refused); the full-width blank becomes " ". With
+// `largeSmallKana` the small kana (ァィゥェォッャュョ and their hiragana) are written as their
+// large forms ("ｯ" -> "ﾂ"); "ヮ", "ヵ", "ヶ" have no small half-width form and are always
+// "ﾜ", "ｶ", "ｹ".
 // Throws std::invalid_argument for any other character.
 std::string halfWidthKatakana(std::string_view utf8, bool largeSmallKana = false);
 
