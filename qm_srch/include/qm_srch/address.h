@@ -91,3 +91,11 @@ QMSRCH_EXPORT void FreeAddress(plat::HGLOBAL list);
 // 0 success; -1 a short or damaged file; -11 the new main file could not be made; -13 not an
 // address search file, or a write failed; -14 the file to add is missing; -21 no memory.
 QMSRCH_EXPORT std::int16_t GetAddressFileAdd(const char* addPath, const char* folder);
+
+// Writes the part of the main address search file that belongs to the place `name` (looked up
+// in the place dictionary, first hit) into a file of its own. `path` is a buffer of 260 bytes
+// that holds the target folder (ending with a separator) and receives the output path. 0
+// written; 1 the place's city is not in the main file (`path` holds the bare file name); -1 no
+// such place, or a short or damaged main file; -11 the output cannot be created; -13 a write
+// failed; -14 no main file or no dictionary; -21 no memory.
+QMSRCH_EXPORT std::int16_t GetAddressFileDivide(const char* name, char* path);

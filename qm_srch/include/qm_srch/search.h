@@ -1,0 +1,56 @@
+// The initialisation and release of the place-name and address search (libqm_srch.so), and
+// the plain place API with its OV-prefixed forms.
+//
+// Texts are Shift-JIS (code page 932), NUL-terminated. All calls must come from one thread.
+#pragma once
+
+#include <cstdint>
+
+#ifndef QMSRCH_EXPORT
+#define QMSRCH_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+// Statuses of OwSrchInit.
+inline constexpr std::int16_t kSrchInitOk = 0;
+inline constexpr std::int16_t kSrchInitNoMapData = -1;     // the map data marker is missing
+inline constexpr std::int16_t kSrchInitNoDictionary = -2;  // "dname.txt" is missing
+inline constexpr std::int16_t kSrchInitNoRewind = -3;      // a file opened but cannot be rewound
+
+// Sets the search data folder (through VandelBearInit) and checks that its "dname.txt" and the
+// map folder's "QMSTD3\QM400\0.0" open. Folders end with "\" or "/".
+QMSRCH_EXPORT std::int16_t OwSrchInit(const char* mapFolder, const char* dataFolder);
+// Releases the dictionary caches, the kept outline, the place name list count and the patch
+// tables; the next operation that needs a cache loads it again.
+QMSRCH_EXPORT void QmsrchEnd();
+
+// The bearing texts below are "E" + degrees (3 digits) + "." + minutes, seconds and
+// hundredths (2 digits each) and "N" + degrees (2 digits) likewise: buffers of 12 bytes.
+
+// The kept outline (the one the outline lookup of the plain API keeps).
+QMSRCH_EXPORT void FreePolygon();
+QMSRCH_EXPORT int GetPointCount();
+QMSRCH_EXPORT void SetPointCount(int count);
+// Vertex i of the kept outline as bearing texts. 1; 0 (texts empty for GetPoint) when i is
+// negative, not below the point count, or no outline is kept.
+QMSRCH_EXPORT int GetPoint(int i, char* eText, char* nText);
+QMSRCH_EXPORT int GetPointX(int i, char* eText);
+QMSRCH_EXPORT int GetPointY(int i, char* nText);
+
+// The place name list count.
+QMSRCH_EXPORT int GetPlaceNameListCount();
+QMSRCH_EXPORT int SetPlaceNameListCount(int count);
+
+// The hit limit of the result lists' word searches: 0 .. 32,767, initially 100. A negative
+// value is ignored; a larger one sets 32,767.
+QMSRCH_EXPORT int GetMaxSearchCount();
+QMSRCH_EXPORT void SetMaxSearchCount(int n);
+
+QMSRCH_EXPORT std::int16_t OVSrchInit(const char* mapFolder, const char* dataFolder);
+QMSRCH_EXPORT void OVSrchEnd();
+QMSRCH_EXPORT void OVFreePolygon();
+QMSRCH_EXPORT int OVGetPointCount();
+QMSRCH_EXPORT int OVGetPlaceNameListCount();
+QMSRCH_EXPORT void OVSetMaxSearchCount(int n);
+QMSRCH_EXPORT int OVGetPoint(int i, char* eText, char* nText);
+QMSRCH_EXPORT int OVGetPointX(int i, char* eText);
+QMSRCH_EXPORT int OVGetPointY(int i, char* nText);

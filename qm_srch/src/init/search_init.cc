@@ -1,0 +1,86 @@
+// VandelBearInit, OwSrchInit and QmsrchEnd.
+#include "search_init.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "dict_cache.h"
+#include "patch_tables.h"
+#include "plain_state.h"
+#include "platform/file.h"
+#include "qm_srch/place.h"
+#include "qm_srch/search.h"
+#include "search_state.h"
+
+namespace qmsrch {
+namespace {
+
+constexpr std::size_t kHexFlagBytes = 160;
+
+// 0 the file opens and rewinds; `missing` when it does not open; -3 when it cannot be rewound.
+std::int16_t CheckFile(const std::string& path, std::int16_t missing) {
+    plat::File file = plat::File::Open(path, plat::FileAccess::Read);
+    if (!file) return missing;
+    return file.Seek(0) ? kSrchInitOk : kSrchInitNoRewind;
+}
+
+}  // namespace
+
+int ReadHexIdFlag(std::string_view folder) {
+    plat::File file =
+        plat::File::Open(std::string(folder) + "ovadr001.std", plat::FileAccess::Read);
+    if (!file) return 0;
+    char head[kHexFlagBytes];
+    return file.ReadExact(head, sizeof head) ? 1 : 0;
+}
+
+int BearInit(std::string_view folder) {
+    if (folder.size() > kFolderTextMax) return -1;
+    SetSearchDataFolder(folder);
+    if (!HexIdMode() && ReadHexIdFlag(folder) == 1) SetHexIdMode(true);
+    if (folder.empty() || (folder.back() != '\\' && folder.back() != '/')) return -1;
+    LoadPatchTables();
+    return 0;
+}
+
+}  // namespace qmsrch
+
+using namespace qmsrch;
+
+QMSRCH_EXPORT std::int16_t VandelBearInit(const char* folder) {
+    if (!folder) return -1;
+    try {
+        return static_cast<std::int16_t>(
+            BearInit(std::string_view(folder, ::strnlen(folder, kFolderTextMax + 1))));
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+QMSRCH_EXPORT std::int16_t OwSrchInit(const char* mapFolder, const char* dataFolder) {
+    try {
+        const std::string data = dataFolder ? dataFolder : "";
+        const std::string map = mapFolder ? mapFolder : "";
+        VandelBearInit(data.c_str());
+        if (const auto st = CheckFile(data + "dname.txt", kSrchInitNoDictionary); st != kSrchInitOk)
+            return st;
+        // The map data itself is checked when no area data source of the map folder was found,
+        // which is always the case until the map-data area lookup is initialised here.
+        return CheckFile(map + "QMSTD3\\QM400\\0.0", kSrchInitNoMapData);
+    } catch (const std::bad_alloc&) {
+        return kSrchInitNoDictionary;
+    }
+}
+
+QMSRCH_EXPORT void QmsrchEnd() {
+    ReleaseDictCaches();
+    SetPlaceNameListCount(0);
+    FreePolygon();
+    FreePatchTables();
+}
+
+QMSRCH_EXPORT std::int16_t OVSrchInit(const char* mapFolder, const char* dataFolder) {
+    return OwSrchInit(mapFolder, dataFolder);
+}
+QMSRCH_EXPORT void OVSrchEnd() { QmsrchEnd(); }
