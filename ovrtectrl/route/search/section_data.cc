@@ -1,0 +1,223 @@
+#include "section_data.h"
+
+#include <array>
+
+#include "avoid_road.h"
+#include "link_cost.h"
+#include "mesh_slots.h"
+#include "rte_error.h"
+
+namespace rte {
+
+namespace {
+
+constexpr std::size_t kPreparedMax = 412;
+std::array<std::uint16_t, kPreparedMax> g_prepared = [] {
+    std::array<std::uint16_t, kPreparedMax> a{};
+    a.fill(0xFFFF);
+    return a;
+}();
+
+// The block being prepared.
+struct PreparationView {
+    std::uint8_t* block = nullptr;
+    RteNetworkTables tables{};
+};
+PreparationView g_view;
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+void Put16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+std::uint8_t* LinkAt(std::uint16_t i) { return g_view.tables.links + kLinkRecordBytes * i; }
+std::uint8_t* ConnectionAt(std::uint16_t c) { return g_view.tables.connections + kConnectionBytes * c; }
+
+// Calls f(connection) for the list of a link from its first connection through the one with
+// bit 14, at most `limit` entries and never past the table.
+template <class F>
+void ForEachConnection(std::uint16_t first, std::size_t limit, F f) {
+    if (first == 0xFFFF) return;
+    for (std::size_t n = 0; n < limit; ++n) {
+        const std::size_t c = first + n;
+        if (c >= g_view.tables.connectionCount) return;
+        std::uint8_t* con = ConnectionAt(static_cast<std::uint16_t>(c));
+        f(con);
+        if (U16(con + 2) & 0x4000) return;
+    }
+}
+
+// Every connection of a list is packed: the search reads no raw word as a cost code. The search
+// itself refuses a list longer than 20; this bound only keeps a damaged list inside its table.
+constexpr std::size_t kPackLimit = 0xFFFF;
+
+bool SetView(std::uint8_t* block, std::uint32_t size) {
+    g_view.block = block;
+    g_view.tables = {};
+    return block != nullptr && RteNetworkTablesOf(block, size, &g_view.tables);
+}
+
+}  // namespace
+
+int RteEncodeCost(std::uint32_t* code, std::uint32_t value) {
+    if (value > kCostCodeMax) {
+        *code = kCostCodeFull;
+        return -1;
+    }
+    std::uint32_t e = 0;
+    while (value > 2047) {
+        value >>= 1;
+        ++e;
+    }
+    *code = e << 11 | value;
+    return 0;
+}
+
+void RteDecodeCost(std::uint32_t* value, std::uint32_t code) {
+    *value = (code & 0x7FF) << ((code & 0x3FFF) >> 11);
+}
+
+int RteEncodeLinkValues(std::uint16_t* lengthCode, std::uint16_t* costCode, std::uint16_t length,
+                        std::uint16_t cost, std::uint16_t attributes) {
+    std::uint32_t l = length, c = cost;
+    if (attributes & 0x0004) {
+        c = c * RteClassDivisor(3) / RteClassDivisor(10);
+        l = RteClassDivisor(10) * c;
+    }
+    *lengthCode = RteCostCode(l);
+    *costCode = RteCostCode(c);
+    return 0;
+}
+
+void RteEncodeMeshLinks() {
+    if (g_view.block == nullptr) return;
+    for (std::uint16_t i = 0; i < g_view.tables.linkCount; ++i) {
+        std::uint8_t* l = LinkAt(i);
+        const std::uint16_t attributes = U16(l + 4), cost = U16(l + 6), length = U16(l + 8);
+        std::uint16_t lengthCode = 0, costCode = 0;
+        RteEncodeLinkValues(&lengthCode, &costCode, length, cost, attributes);
+        std::uint16_t lengthWord = lengthCode;
+        if (attributes & 0x0004) lengthWord |= 0xC000;
+        else if (attributes & 0x0008) lengthWord |= (attributes & 0x0200) ? 0x4000 : 0x8000;
+        Put16(l + 8, lengthWord);
+        if (cost == 0 && lengthWord == 0xFFFF) continue;
+        ForEachConnection(U16(l + 2), kPackLimit, [&](std::uint8_t* con) {
+            const std::uint16_t d = static_cast<std::uint16_t>(U16(con) - cost);
+            const std::uint16_t target = U16(con + 2);
+            std::uint16_t cls = 0;
+            if (d == 3) {
+                cls = 0x4000;
+            } else if (d == 5) {
+                cls = 0x8000;
+            } else if (d == 10) {
+                cls = 0x8000;
+                if (target & 0x8000) {
+                    cls = 0xC000;
+                } else if ((target & 0x3FFF) < g_view.tables.linkCount) {
+                    const std::uint16_t t = U16(LinkAt(target & 0x3FFF) + 4);
+                    if ((attributes & 0x0008) == (t & 0x0008) && ((attributes | t) & 0x1000)) cls = 0xC000;
+                }
+            }
+            Put16(con, static_cast<std::uint16_t>(costCode | cls));
+        });
+    }
+}
+
+void RtePrepareMeshOnce(std::uint16_t op, std::uint16_t mesh, std::uint8_t* block, std::uint32_t blockSize) {
+    if (op == 1) {
+        g_prepared.fill(0xFFFF);
+        return;
+    }
+    if (op != 256 && op != 512) return;
+    for (std::uint16_t m : g_prepared) {
+        if (m == mesh) return;
+    }
+    if (op == 256) {
+        for (std::uint16_t& m : g_prepared) {
+            if (m == 0xFFFF) {
+                m = mesh;
+                break;
+            }
+        }
+        if (!SetView(block, blockSize)) return;
+    }
+    RteEncodeMeshLinks();
+}
+
+void RteResetPreparedMeshes() { RtePrepareMeshOnce(1, 0, nullptr); }
+
+void RteApplyAvoidRoads() {
+    if (g_view.block == nullptr) return;
+    const std::uint16_t mesh = U16(g_view.block + 4);
+    for (const AvoidRoadEntry& e : AvoidTable().entries()) {
+        if (e.first != mesh || e.second >= g_view.tables.linkCount) continue;
+        std::uint8_t* l = LinkAt(e.second);
+        if (e.value == 0) {
+            Put16(l + 2, 0xFFFF);
+            continue;
+        }
+        std::uint32_t t = static_cast<std::uint32_t>(U16(l + 8)) * 36 / (static_cast<std::uint32_t>(e.value) * 10);
+        t = (t * 100 / 28 + 5) / 10;
+        if (t > 0xFFFF) t = 0xFFFF;
+        const std::uint16_t diff = static_cast<std::uint16_t>(t - U16(l + 6));
+        Put16(l + 6, static_cast<std::uint16_t>(t));
+        ForEachConnection(U16(l + 2), kPackLimit,
+                          [&](std::uint8_t* con) { Put16(con, static_cast<std::uint16_t>(U16(con) + diff)); });
+    }
+}
+
+void RteSetAdjacentSlots(std::uint32_t key) {
+    if (g_view.block == nullptr) return;
+    std::uint32_t k = key & 0xC0C000;
+    if (k == 0x8000 || k == 0xC00000) k = 0;
+    const bool reverse = RteSearchConditions().reverse;
+    std::uint32_t excluded = 0xFFFFFFFF;
+    if (!reverse && k == 0x804000) excluded = 0x800000;
+    if (!reverse && k == 0x400000) excluded = 0x404000;
+    if (reverse && k == 0x404000) excluded = 0x400000;
+    if (reverse && k == 0x800000) excluded = 0x804000;
+    std::uint32_t lastWord = 0x10000, lastSlot = 0xFF;
+    for (std::uint16_t i = 0; i < g_view.tables.linkCount; ++i) {
+        std::uint8_t* l = LinkAt(i);
+        const std::uint16_t w = U16(l);
+        if (w != lastWord) {
+            lastWord = w;
+            const int slot = w == 0xFFFF ? -1 : RteFindMeshSlot(w);
+            lastSlot = slot < 0 || slot >= static_cast<int>(kLinkSlotLimit) ? 0xFF : static_cast<std::uint32_t>(slot);
+            if (lastSlot != 0xFF && excluded != 0xFFFFFFFF &&
+                (RteSlotKey(static_cast<std::uint16_t>(lastSlot)) & 0xC0C000) == excluded)
+                lastSlot = 0xFF;
+        }
+        l[0] = 0xFF;
+        l[1] = static_cast<std::uint8_t>(lastSlot);
+    }
+}
+
+int RtePrepareMeshData(std::uint32_t* meshList) {
+    if (meshList == nullptr) return 0;
+    for (std::size_t i = 0; meshList[i] != kKeyListEnd; ++i) {
+        if (meshList[i] == 0x0000FFFF) continue;
+        const std::uint32_t key = meshList[i];
+        const std::uint16_t word = static_cast<std::uint16_t>(key);
+        const std::uint16_t kind = word < 0x4000 ? kKindBaseNetwork : static_cast<std::uint16_t>(kKindMiddleNetwork | (word >> 15));
+        const std::uint8_t* data = nullptr;
+        std::size_t size = 0;
+        if (RteReadBlockSized(kind, key, &data, &size) != 0) {
+            RteSetError(kErrBlockMissing, kind, key);
+            return -1;
+        }
+        // The search writes its labels into the loaded block.
+        if (!SetView(const_cast<std::uint8_t*>(data), static_cast<std::uint32_t>(size))) {
+            RteSetError(kErrBlockMissing, kind, key);
+            return -1;
+        }
+        meshList[i] = 0x0000FFFF;
+        RteApplyAvoidRoads();
+        RtePrepareMeshOnce(512, word & 0x3FFF, nullptr);
+        RteSetAdjacentSlots(key);
+    }
+    return 0;
+}
+
+}  // namespace rte
