@@ -123,10 +123,26 @@ bool LabelOf(std::uint16_t slot, std::uint16_t link, std::uint32_t* cost, std::u
     return RteLinkLabelGet(cost, elapsed, slot, link) == 0;
 }
 
+// The tables of the slots the running search has looked up, so that a mesh switch does not
+// search the slot table again. Cleared when the label arrays are allocated (a new search).
+std::array<RteNetworkTables, kMeshSlots> g_tables{};
+std::array<bool, kMeshSlots> g_tablesKnown{};
+
 // Sets the view for `slot` from the slot table.
 bool LoadView(View& v, std::uint16_t slot) {
+    if (slot < kMeshSlots && g_tablesKnown[slot]) {
+        v.slot = slot;
+        v.t = g_tables[slot];
+        return true;
+    }
     RteNetworkTables t;
     if (RteSlotNetworkTables(slot, &t) != 0) return false;
+    // A work slot (the virtual block) grows while it is built: it is looked up every time.
+    const MeshSlot* m = RteMeshSlotAt(slot);
+    if (m != nullptr && m->kind != kWorkSlotKind) {
+        g_tables[slot] = t;
+        g_tablesKnown[slot] = true;
+    }
     v.slot = slot;
     v.t = t;
     return true;
@@ -345,9 +361,9 @@ void ClearQueuedMarks() {
         for (std::uint16_t e = w.entries[w.buckets[b].head].next; e != kBucketEnd && e < kQueueEntries && steps < kQueueEntries;
              e = w.entries[e].next, ++steps) {
             const std::uint16_t slot = w.entries[e].mesh & 0x7FFF;
-            RteNetworkTables t;
-            if (slot >= kMeshSlots || RteSlotNetworkTables(slot, &t) != 0 || w.entries[e].link >= t.linkCount) continue;
-            std::uint8_t* rec = t.links + kLinkRecordBytes * w.entries[e].link;
+            View v;
+            if (slot >= kMeshSlots || !LoadView(v, slot) || w.entries[e].link >= v.t.linkCount) continue;
+            std::uint8_t* rec = v.link(w.entries[e].link);
             Put16(rec + 6, static_cast<std::uint16_t>(U16(rec + 6) & ~kQueued));
         }
     }
@@ -369,6 +385,7 @@ const RteSearchStats& RteLastSearchStats() { return g.stats; }
 // Labels
 
 int RteLinkLabelAlloc() {
+    g_tablesKnown.fill(false);
     auto labels = std::make_unique<std::array<LabelArray, kMeshSlots>>();
     for (std::uint16_t s = 0; s < kMeshSlots; ++s) {
         const MeshSlot* m = RteMeshSlotAt(s);
