@@ -15,6 +15,7 @@
 #include "mesh_slots.h"
 #include "network_search.h"
 #include "section_data.h"
+#include "virtual_links.h"
 #include "../route_store_fixture.h"
 #include "datakit/route_reference.h"
 #include "datakit/route_synth.h"
@@ -361,6 +362,80 @@ TEST(NetworkSearch, ElevenSectionsAtMost) {
     for (int s = 0; s < 11; ++s) ASSERT_EQ(net.Search(a, 0, {b}).code, 0) << s;
     EXPECT_EQ(net.Search(a, 0, {b}).code, rte::kErrTooManySections);
     EXPECT_EQ(rte::RteGetError(), rte::kErrTooManySections);
+}
+
+rte::RteCandidate Candidate(const LinkId& l, std::uint16_t foot, std::uint16_t cost) {
+    rte::RteCandidate c{};
+    c.parcel = l.parcel;
+    c.link = l.link;
+    c.distance = cost;
+    c.rank = 1;
+    c.upperDistance = foot;
+    c.accessPath = 1;
+    c.fromPoint = c.toPoint = 0xFFFF;
+    return c;
+}
+
+std::vector<LinkId> StringLinks(std::uint16_t start) {
+    std::vector<LinkId> v;
+    const auto& s = rte::RteRouteLinks();
+    for (std::size_t i = start; i < rte::kRouteLinkMax && s.entries[i].mesh != 0xFFFF; ++i)
+        v.push_back({rte::kKindBaseNetwork, static_cast<std::uint16_t>(s.entries[i].mesh & 0x3FFF), s.entries[i].link});
+    return v;
+}
+
+// Sections between candidate links: the candidates are split into virtual links, the search runs
+// from the destination's, and the route link string holds the real links in the direction of
+// travel, the reference's route between the two candidate links. Origin and destination on one
+// link give that link alone.
+TEST(NetworkSearch, SectionsBetweenCandidateLinks) {
+    const auto g = datakit::makeGridGraph(Grid());
+    const auto data = datakit::buildSyntheticRouteData(g);
+    const auto links = AllLinks(data.set.networks);
+    std::mt19937 rng(11);
+    const rte::RteCellPosition pos{0x1AA2, 0x13A2, 100, 100};
+    int unique = 0;
+    for (int i = 0; i < 12; ++i) {
+        const LinkId a = links[rng() % links.size()], b = links[rng() % links.size()];
+        if (a == b) continue;
+        const auto ref = datakit::referenceShortestPath(data.set.networks, b, {a});
+        Network net(data);  // the split changes the blocks: a fresh load for every section
+        std::vector<rte::RteCandidate> origin{Candidate(a, 30, 0), {}}, destination{Candidate(b, 20, 0), {}};
+        origin[1].parcel = destination[1].parcel = rte::kCandidateEnd;
+        std::uint16_t size = 0;
+        const std::uint16_t r = rte::RteRunNetworkSearch(origin.data(), destination.data(), &pos, &pos, &size);
+        if (!ref.found) {
+            EXPECT_NE(r, 0);
+            continue;
+        }
+        ASSERT_EQ(r, 0) << a.parcel << ":" << a.link << " -> " << b.parcel << ":" << b.link;
+        EXPECT_EQ(size, sizeof(rte::RteRouteLinkString));
+        const auto got = StringLinks(0);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.front(), a);
+        EXPECT_EQ(got.back(), b);
+        if (ref.unique) {
+            ++unique;
+            EXPECT_EQ(got, std::vector<LinkId>(ref.links.rbegin(), ref.links.rend()));
+        }
+        EXPECT_EQ(rte::RteSectionEnds()[0], got.size());
+        EXPECT_EQ(rte::RteRouteLinks().entryCount, got.size());
+        EXPECT_EQ(rte::RteGetError(), 0);
+    }
+    EXPECT_GT(unique, 0);
+
+    // Start and end on one link, the destination's foot nearer its end: one connector and one
+    // head, merged back into the single link.
+    for (std::uint16_t qFoot : {10, 30}) {
+        Network net(data);
+        const LinkId l = links[5];
+        std::vector<rte::RteCandidate> origin{Candidate(l, 30, 7), {}}, destination{Candidate(l, qFoot, 9), {}};
+        origin[1].parcel = destination[1].parcel = rte::kCandidateEnd;
+        std::uint16_t size = 0;
+        ASSERT_EQ(rte::RteRunNetworkSearch(origin.data(), destination.data(), &pos, &pos, &size), 0) << qFoot;
+        EXPECT_EQ(StringLinks(0), std::vector<LinkId>{l});
+        EXPECT_EQ(rte::RteRouteLinks().entryCount, 1);
+    }
 }
 
 // The cost code: every value round-trips to the largest code value not above it, within the
