@@ -1,6 +1,5 @@
 #include "link_cost.h"
 
-#include "platform/bytes.h"
 #include "section_data.h"
 
 namespace rte {
@@ -16,7 +15,6 @@ constexpr std::uint16_t kHighway = 0x0008;
 constexpr std::uint16_t kExtraWeight = 0x0100;
 constexpr std::uint16_t kBit9 = 0x0200;
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 }  // namespace
 
@@ -75,13 +73,13 @@ std::uint32_t RteLinkCost(std::uint32_t base, std::uint16_t turn, std::uint16_t 
 
 std::uint16_t RteSearchLinkTime(const std::uint8_t* link, const std::uint8_t* connections,
                                 std::uint16_t count) {
-    const std::uint16_t first = U16(link + 2);
-    if (first != 0xFFFF && first < count) return U16(connections + 4u * first);
-    const std::uint16_t attributes = U16(link + 4);
+    const std::uint16_t first = RteWord(link + 2);
+    if (first != 0xFFFF && first < count) return RteWord(connections + 4u * first);
+    const std::uint16_t attributes = RteWord(link + 4);
     unsigned k = (attributes >> 4) & 0xF;
     if (k > 10) k = 0;
     if ((attributes & kHighway) && (k == 0 || k > 2)) k = 2;
-    return RteCostCode(RteCostValue(U16(link + 8) & 0x3FFF) / kDivisor[k]);
+    return RteCostCode(RteCostValue(RteWord(link + 8) & 0x3FFF) / kDivisor[k]);
 }
 
 RteMove RteMoveCost(std::uint32_t cost, std::uint32_t elapsed, std::uint16_t fromAttributes,
@@ -93,9 +91,9 @@ RteMove RteMoveCost(std::uint32_t cost, std::uint32_t elapsed, std::uint16_t fro
     std::uint32_t base = RteCostValue(code & 0x3FFF) * 4;
     const std::uint16_t turn = costWord & 0xC000;
     m.elapsed = elapsed + base;
-    const std::uint16_t lengthWord = U16(target + 8);
+    const std::uint16_t lengthWord = RteWord(target + 8);
     if ((RteSearchConditions().condition & 0x0C00) == 0x0800) base = RteCostValue(lengthWord & 0x3FFF) * 4;
-    const std::uint32_t c = RteLinkCost(base, turn, lengthWord & 0xC000, fromAttributes, U16(target + 4));
+    const std::uint32_t c = RteLinkCost(base, turn, lengthWord & 0xC000, fromAttributes, RteWord(target + 4));
     if (c == kCostImpassable) return m;
     std::uint32_t next = cost + c;
     if (next < cost) return m;

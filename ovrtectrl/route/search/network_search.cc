@@ -18,11 +18,6 @@ constexpr std::uint16_t kNoTarget = 0x3FFF;
 constexpr std::uint16_t kQueued = 0x8000;
 constexpr std::uint32_t kUnset = 0xFFFFFFFF;
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-void Put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 // A block view: a slot and its link and connection tables.
 struct View {
@@ -168,12 +163,12 @@ int QueueUpdate(const View& v, std::uint16_t t, std::uint16_t flag, std::uint16_
     std::uint32_t oldCost = kUnset, oldElapsed = kUnset;
     RteLinkLabelGet(&oldCost, &oldElapsed, v.slot, t);
     RteLinkLabelPut(g.newCost, g.newElapsed, v.slot, t);
-    const std::uint16_t pred = U16(rec + 6);
+    const std::uint16_t pred = RteWord(rec + 6);
     RteSearchWork& w = Work();
     // Until a link is labelled its predecessor word still holds its raw cost from the data: its
     // bit 15 is a queued mark only on a link this search has labelled.
     if ((pred & kQueued) && oldCost != kUnset) {
-        Put16(rec + 6, static_cast<std::uint16_t>(g.curLink | kQueued));
+        RteSetWord(rec + 6, static_cast<std::uint16_t>(g.curLink | kQueued));
         rec[0] = static_cast<std::uint8_t>(g.curMesh);
         const std::uint32_t oldBucket = BucketOf(oldCost), newBucket = BucketOf(g.newCost);
         RteBucket& ob = w.buckets[oldBucket];
@@ -199,7 +194,7 @@ int QueueUpdate(const View& v, std::uint16_t t, std::uint16_t flag, std::uint16_
         RteSetError(kErrQueueFull, errorArg, 0xFFFF);
         return -1;
     }
-    Put16(rec + 6, static_cast<std::uint16_t>(g.curLink | kQueued));
+    RteSetWord(rec + 6, static_cast<std::uint16_t>(g.curLink | kQueued));
     rec[0] = static_cast<std::uint8_t>(g.curMesh);
     const std::uint16_t n = TakeFree();
     w.entries[n].mesh = static_cast<std::uint16_t>((v.slot & 0x7FFF) | (flag ? 0x8000 : 0));
@@ -216,14 +211,14 @@ int QueueUpdate(const View& v, std::uint16_t t, std::uint16_t flag, std::uint16_
 std::uint16_t TurnChainCheck(std::uint16_t t, const View& v, int depth) {
     std::uint16_t result = 0xFFFF;
     const std::uint8_t* rec = v.link(t);
-    const std::uint16_t first = U16(rec + 2);
+    const std::uint16_t first = RteWord(rec + 2);
     if (first == 0xFFFF) return result;
     const std::uint8_t adjacent = rec[1];
     for (std::size_t j = 0; j < kMaxConnections; ++j) {
         const std::size_t c = first + j;
         if (c >= v.t.connectionCount) return result;
         const std::uint8_t* con = v.connection(static_cast<std::uint16_t>(c));
-        const std::uint16_t word0 = U16(con), word1 = U16(con + 2);
+        const std::uint16_t word0 = RteWord(con), word1 = RteWord(con + 2);
         const bool last = word1 & kLastConnection;
         const std::uint16_t x = word1 & 0x3FFF;
         View xv = v;
@@ -239,7 +234,7 @@ std::uint16_t TurnChainCheck(std::uint16_t t, const View& v, int depth) {
                 return TurnChainCheck(x, xv, depth + 1);
             }
             std::uint32_t xc = kUnset, xa = kUnset;
-            if (RteLinkLabelGet(&xc, &xa, xv.slot, x) == 0 && (U16(xv.link(x) + 6) & 0x7FFF) == t) {
+            if (RteLinkLabelGet(&xc, &xa, xv.slot, x) == 0 && (RteWord(xv.link(x) + 6) & 0x7FFF) == t) {
                 if (word0 & 0x8000) result = 1;
                 else return 0;
             }
@@ -262,8 +257,8 @@ int ExpandElement(const RteQueueEntry& e) {
     }
     if (e.link >= g.own.t.linkCount) return 0;
     std::uint8_t* rec = g.own.link(e.link);
-    Put16(rec + 6, static_cast<std::uint16_t>(U16(rec + 6) & ~kQueued));
-    const std::uint16_t first = U16(rec + 2);
+    RteSetWord(rec + 6, static_cast<std::uint16_t>(RteWord(rec + 6) & ~kQueued));
+    const std::uint16_t first = RteWord(rec + 2);
     if (first == 0xFFFF) return 0;
     std::uint32_t cost = kUnset, elapsed = kUnset;
     if (!LabelOf(slot, e.link, &cost, &elapsed)) return 0;
@@ -272,8 +267,8 @@ int ExpandElement(const RteQueueEntry& e) {
     g.curLink = e.link;
     g.curCost = cost;
     g.curElapsed = elapsed;
-    g.curLevel = U16(rec + 8) & 0xC000;
-    g.curAttr = U16(rec + 4);
+    g.curLevel = RteWord(rec + 8) & 0xC000;
+    g.curAttr = RteWord(rec + 4);
     g.curNeighbour = rec[1];
     const bool withNeighbour = g.curNeighbour != 0xFF;
     if (withNeighbour && g.curNeighbour != g.own.slot) {
@@ -289,7 +284,7 @@ int ExpandElement(const RteQueueEntry& e) {
         const std::size_t c = first + j;
         if (c >= own.t.connectionCount) break;
         const std::uint8_t* con = own.connection(static_cast<std::uint16_t>(c));
-        const std::uint16_t word0 = U16(con), word1 = U16(con + 2);
+        const std::uint16_t word0 = RteWord(con), word1 = RteWord(con + 2);
         const bool last = word1 & kLastConnection;
         const std::uint16_t t = word1 & 0x3FFF;
         const bool cross = word1 & kCrossConnection;
@@ -305,7 +300,7 @@ int ExpandElement(const RteQueueEntry& e) {
                     if (m.cost < tCost) {
                         std::uint16_t flag = 0;
                         bool skip = false;
-                        if ((word0 & 0x8000) && (U16(trec + 8) & 0x3FFF) < 7) {
+                        if ((word0 & 0x8000) && (RteWord(trec + 8) & 0x3FFF) < 7) {
                             if (TurnChainCheck(t, tv, 0) == 1) skip = true;
                             else flag = 1;
                         } else if (popped && j == 0 && last && word0 == 0) {
@@ -364,7 +359,7 @@ void ClearQueuedMarks() {
             View v;
             if (slot >= kMeshSlots || !LoadView(v, slot) || w.entries[e].link >= v.t.linkCount) continue;
             std::uint8_t* rec = v.link(w.entries[e].link);
-            Put16(rec + 6, static_cast<std::uint16_t>(U16(rec + 6) & ~kQueued));
+            RteSetWord(rec + 6, static_cast<std::uint16_t>(RteWord(rec + 6) & ~kQueued));
         }
     }
 }
@@ -513,11 +508,11 @@ std::uint16_t RteInitBucketQueue(const RteVirtualLink* targets, const RteVirtual
         if (RteSelectMesh() != 0) return 0;
         if (e.link >= g.own.t.linkCount) continue;
         std::uint8_t* rec = g.own.link(e.link);
-        const std::uint16_t first = U16(rec + 2);
+        const std::uint16_t first = RteWord(rec + 2);
         if (first == 0xFFFF) continue;
         bool anyTarget = false;
         for (std::size_t j = 0; j < kMaxConnections && first + j < g.own.t.connectionCount; ++j) {
-            const std::uint16_t word1 = U16(g.own.connection(static_cast<std::uint16_t>(first + j)) + 2);
+            const std::uint16_t word1 = RteWord(g.own.connection(static_cast<std::uint16_t>(first + j)) + 2);
             if ((word1 & 0x3FFF) != kNoTarget) anyTarget = true;
             if (anyTarget || (word1 & kLastConnection)) break;
         }
@@ -529,7 +524,7 @@ std::uint16_t RteInitBucketQueue(const RteVirtualLink* targets, const RteVirtual
         w.entries[n].mesh = e.meshSlot & 0x7FFF;
         w.entries[n].link = e.link;
         Append(BucketOf(cost), n);
-        Put16(rec + 6, static_cast<std::uint16_t>(U16(rec + 6) | kQueued));
+        RteSetWord(rec + 6, static_cast<std::uint16_t>(RteWord(rec + 6) | kQueued));
         ++count;
         lastRank = e.rank;
     }
@@ -606,8 +601,8 @@ std::uint16_t RteBacktraceRoute(RteRouteLinkString* string, std::uint16_t start,
     if (link >= g.own.t.linkCount) return 0;
     {
         const std::uint8_t* rec = g.own.link(link);
-        if (U16(rec + 2) != 0xFFFF) {
-            const std::uint16_t pred = U16(rec + 6) & 0x7FFF;
+        if (RteWord(rec + 2) != 0xFFFF) {
+            const std::uint16_t pred = RteWord(rec + 6) & 0x7FFF;
             if (pred == kNoPredecessor) return 0;
             g.requested = rec[0];
             if (RteSelectMesh() != 0) return 0;
@@ -623,7 +618,7 @@ std::uint16_t RteBacktraceRoute(RteRouteLinkString* string, std::uint16_t start,
         }
         if (link >= g.own.t.linkCount) return 0;
         const std::uint8_t* rec = g.own.link(link);
-        const std::uint16_t lengthWord = U16(rec + 8);
+        const std::uint16_t lengthWord = RteWord(rec + 8);
         if (lengthWord != 0xFFFF) {
             RteRouteLinkEntry& e = string->entries[index];
             e.mesh = g.own.slot;
@@ -637,7 +632,7 @@ std::uint16_t RteBacktraceRoute(RteRouteLinkString* string, std::uint16_t start,
             previous = c;
             ++index;
         }
-        const std::uint16_t pred = U16(rec + 6) & 0x7FFF;
+        const std::uint16_t pred = RteWord(rec + 6) & 0x7FFF;
         if (pred == kNoPredecessor) {
             string->entries[index].mesh = 0xFFFF;
             return index;

@@ -25,11 +25,6 @@ struct PreparationView {
 };
 PreparationView g_view;
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-void Put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 std::uint8_t* LinkAt(std::uint16_t i) { return g_view.tables.links + kLinkRecordBytes * i; }
 std::uint8_t* ConnectionAt(std::uint16_t c) { return g_view.tables.connections + kConnectionBytes * c; }
@@ -44,7 +39,7 @@ void ForEachConnection(std::uint16_t first, std::size_t limit, F f) {
         if (c >= g_view.tables.connectionCount) return;
         std::uint8_t* con = ConnectionAt(static_cast<std::uint16_t>(c));
         f(con);
-        if (U16(con + 2) & 0x4000) return;
+        if (RteWord(con + 2) & 0x4000) return;
     }
 }
 
@@ -94,17 +89,17 @@ void RteEncodeMeshLinks() {
     if (g_view.block == nullptr) return;
     for (std::uint16_t i = 0; i < g_view.tables.linkCount; ++i) {
         std::uint8_t* l = LinkAt(i);
-        const std::uint16_t attributes = U16(l + 4), cost = U16(l + 6), length = U16(l + 8);
+        const std::uint16_t attributes = RteWord(l + 4), cost = RteWord(l + 6), length = RteWord(l + 8);
         std::uint16_t lengthCode = 0, costCode = 0;
         RteEncodeLinkValues(&lengthCode, &costCode, length, cost, attributes);
         std::uint16_t lengthWord = lengthCode;
         if (attributes & 0x0004) lengthWord |= 0xC000;
         else if (attributes & 0x0008) lengthWord |= (attributes & 0x0200) ? 0x4000 : 0x8000;
-        Put16(l + 8, lengthWord);
+        RteSetWord(l + 8, lengthWord);
         if (cost == 0 && lengthWord == 0xFFFF) continue;
-        ForEachConnection(U16(l + 2), kPackLimit, [&](std::uint8_t* con) {
-            const std::uint16_t d = static_cast<std::uint16_t>(U16(con) - cost);
-            const std::uint16_t target = U16(con + 2);
+        ForEachConnection(RteWord(l + 2), kPackLimit, [&](std::uint8_t* con) {
+            const std::uint16_t d = static_cast<std::uint16_t>(RteWord(con) - cost);
+            const std::uint16_t target = RteWord(con + 2);
             std::uint16_t cls = 0;
             if (d == 3) {
                 cls = 0x4000;
@@ -115,11 +110,11 @@ void RteEncodeMeshLinks() {
                 if (target & 0x8000) {
                     cls = 0xC000;
                 } else if ((target & 0x3FFF) < g_view.tables.linkCount) {
-                    const std::uint16_t t = U16(LinkAt(target & 0x3FFF) + 4);
+                    const std::uint16_t t = RteWord(LinkAt(target & 0x3FFF) + 4);
                     if ((attributes & 0x0008) == (t & 0x0008) && ((attributes | t) & 0x1000)) cls = 0xC000;
                 }
             }
-            Put16(con, static_cast<std::uint16_t>(costCode | cls));
+            RteSetWord(con, static_cast<std::uint16_t>(costCode | cls));
         });
     }
 }
@@ -149,21 +144,21 @@ void RteResetPreparedMeshes() { RtePrepareMeshOnce(1, 0, nullptr); }
 
 void RteApplyAvoidRoads() {
     if (g_view.block == nullptr) return;
-    const std::uint16_t mesh = U16(g_view.block + 4);
+    const std::uint16_t mesh = RteWord(g_view.block + 4);
     for (const AvoidRoadEntry& e : AvoidTable().entries()) {
         if (e.first != mesh || e.second >= g_view.tables.linkCount) continue;
         std::uint8_t* l = LinkAt(e.second);
         if (e.value == 0) {
-            Put16(l + 2, 0xFFFF);
+            RteSetWord(l + 2, 0xFFFF);
             continue;
         }
-        std::uint32_t t = static_cast<std::uint32_t>(U16(l + 8)) * 36 / (static_cast<std::uint32_t>(e.value) * 10);
+        std::uint32_t t = static_cast<std::uint32_t>(RteWord(l + 8)) * 36 / (static_cast<std::uint32_t>(e.value) * 10);
         t = (t * 100 / 28 + 5) / 10;
         if (t > 0xFFFF) t = 0xFFFF;
-        const std::uint16_t diff = static_cast<std::uint16_t>(t - U16(l + 6));
-        Put16(l + 6, static_cast<std::uint16_t>(t));
-        ForEachConnection(U16(l + 2), kPackLimit,
-                          [&](std::uint8_t* con) { Put16(con, static_cast<std::uint16_t>(U16(con) + diff)); });
+        const std::uint16_t diff = static_cast<std::uint16_t>(t - RteWord(l + 6));
+        RteSetWord(l + 6, static_cast<std::uint16_t>(t));
+        ForEachConnection(RteWord(l + 2), kPackLimit,
+                          [&](std::uint8_t* con) { RteSetWord(con, static_cast<std::uint16_t>(RteWord(con) + diff)); });
     }
 }
 
@@ -180,7 +175,7 @@ void RteSetAdjacentSlots(std::uint32_t key) {
     std::uint32_t lastWord = 0x10000, lastSlot = 0xFF;
     for (std::uint16_t i = 0; i < g_view.tables.linkCount; ++i) {
         std::uint8_t* l = LinkAt(i);
-        const std::uint16_t w = U16(l);
+        const std::uint16_t w = RteWord(l);
         if (w != lastWord) {
             lastWord = w;
             const int slot = w == 0xFFFF ? -1 : RteFindMeshSlot(w);

@@ -21,6 +21,13 @@
 
 namespace rte {
 
+// The little-endian u16 of a loaded block at p, read and written in place.
+inline std::uint16_t RteWord(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+inline void RteSetWord(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
 inline constexpr std::uint32_t kCostCodeMax = 0x3FF80;  // 2,047 << 7
 inline constexpr std::uint16_t kCostCodeFull = 0x3FFF;  // saturated or impassable
 

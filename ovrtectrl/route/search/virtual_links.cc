@@ -22,11 +22,6 @@ constexpr std::size_t kClearedBytes = 2048;
 
 std::uint16_t g_virtualSlot = 0xFFFF;
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-void Put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 RteVirtualLink EndEntry() {
     RteVirtualLink e;
@@ -100,7 +95,7 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
         }
         if (p.link >= real.linkCount) continue;
         std::uint8_t* L = real.links + kLinkRecordBytes * p.link;
-        const std::uint16_t lengthWord = U16(L + 8);
+        const std::uint16_t lengthWord = RteWord(L + 8);
         // The length word holds the length code since the preparation.
         std::uint32_t len = std::min<std::uint32_t>(RteCostValue(lengthWord & 0x3FFF), 0x3FFF);
         if (len == 0) len = 1;
@@ -111,12 +106,12 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
         if (len < p.upperDistance) p.upperDistance = static_cast<std::uint16_t>(classBits | len);
         if (mode != 0 && len < q->upperDistance) q->upperDistance = static_cast<std::uint16_t>(classBits | len);
         const std::uint32_t footP = Foot(p);
-        const std::uint32_t cost = U16(L + 6);
-        const std::uint16_t first = U16(L + 2);
+        const std::uint32_t cost = RteWord(L + 6);
+        const std::uint16_t first = RteWord(L + 2);
 
         if (first == 0xFFFF) {
             if (n >= kVirtualEntriesMax) continue;
-            Put16(L + 6, 0x7FFF);
+            RteSetWord(L + 6, 0x7FFF);
             RteVirtualLink e{};
             e.side = mode != 0 ? side : 0;
             e.rank = (mode != 0 && side == 1) ? q->rank : p.rank;
@@ -137,8 +132,8 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
         std::vector<Copied> copied;
         for (std::size_t j = 0; j < kMaxConnections && first + j < real.connectionCount; ++j) {
             const std::uint8_t* con = real.connections + kConnectionBytes * (first + j);
-            copied.push_back({U16(con), U16(con + 2)});
-            if (U16(con + 2) & 0x4000) break;
+            copied.push_back({RteWord(con), RteWord(con + 2)});
+            if (RteWord(con + 2) & 0x4000) break;
         }
         std::size_t same = 0, cross = 0;
         for (const Copied& c : copied) ((c.word1 & 0x8000) ? cross : same) += 1;
@@ -146,7 +141,7 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
         void* vdata = nullptr;
         if (RteWorkSlotGet(virtualSlot, &vdata) != 0 || vdata == nullptr) return -1;
         std::uint8_t* vb = static_cast<std::uint8_t*>(vdata);
-        std::uint16_t linkCount = U16(vb + 26), connCount = U16(vb + 30);
+        std::uint16_t linkCount = RteWord(vb + 26), connCount = RteWord(vb + 30);
         const std::size_t groups = (same ? 1 : 0) + (cross ? 1 : 0);
         const std::size_t newLinks = groups * (mode != 0 ? 2 : 1);
         const std::size_t newConns = copied.size() + (mode != 0 ? groups : 0);
@@ -161,29 +156,29 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
         const std::uint16_t c0 = Packed(cost * share / len + p.accessLength);
         std::uint8_t* c = real.connections + kConnectionBytes * first;
         if (groups == 1) {
-            Put16(c, c0);
-            Put16(c + 2, static_cast<std::uint16_t>(v | 0xC000));
+            RteSetWord(c, c0);
+            RteSetWord(c + 2, static_cast<std::uint16_t>(v | 0xC000));
         } else {
-            Put16(c, c0);
-            Put16(c + 2, static_cast<std::uint16_t>(v | 0x8000));
-            Put16(c + 4, c0);
-            Put16(c + 6, static_cast<std::uint16_t>((mode != 0 ? v + 2 : v + 1) | 0xC000));
+            RteSetWord(c, c0);
+            RteSetWord(c + 2, static_cast<std::uint16_t>(v | 0x8000));
+            RteSetWord(c + 4, c0);
+            RteSetWord(c + 6, static_cast<std::uint16_t>((mode != 0 ? v + 2 : v + 1) | 0xC000));
         }
 
         const auto link = [&](std::uint8_t adjacent, std::uint16_t firstConn) {
             std::uint8_t* r = vb + 32 + kLinkRecordBytes * linkCount;
             r[0] = 0xFF;
             r[1] = adjacent;
-            Put16(r + 2, firstConn);
-            Put16(r + 4, U16(L + 4));
-            Put16(r + 6, 0x7FFF);
-            Put16(r + 8, classBits);
+            RteSetWord(r + 2, firstConn);
+            RteSetWord(r + 4, RteWord(L + 4));
+            RteSetWord(r + 6, 0x7FFF);
+            RteSetWord(r + 8, classBits);
             return linkCount++;
         };
         const auto connection = [&](std::uint16_t word0, std::uint16_t word1) {
             std::uint8_t* r = vb + 3072 + kConnectionBytes * connCount;
-            Put16(r, word0);
-            Put16(r + 2, word1);
+            RteSetWord(r, word0);
+            RteSetWord(r + 2, word1);
             ++connCount;
         };
         for (int g = 0; g < 2; ++g) {
@@ -227,8 +222,8 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
                 connection(static_cast<std::uint16_t>(Packed(rest + addend) | turn), word1);
             }
         }
-        Put16(vb + 26, linkCount);
-        Put16(vb + 30, connCount);
+        RteSetWord(vb + 26, linkCount);
+        RteSetWord(vb + 30, connCount);
     }
     out[n] = EndEntry();
     return 0;
@@ -243,7 +238,7 @@ int RteInsertVirtualLinks(RteCandidate* first, RteCandidate* second, RteVirtualL
     g_virtualSlot = slot;
     std::uint8_t* vb = static_cast<std::uint8_t*>(data);
     std::memset(vb, 0, kClearedBytes);
-    for (int i = 0; i < 16; ++i) Put16(vb + 2 * i, kHeaderTemplate[i]);
+    for (int i = 0; i < 16; ++i) RteSetWord(vb + 2 * i, kHeaderTemplate[i]);
 
     std::vector<RteVirtualLink> buffer(kVirtualTableSlots);
     std::size_t nt = 0, ns = 0;

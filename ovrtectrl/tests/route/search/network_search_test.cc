@@ -125,7 +125,7 @@ std::vector<LinkId> Expected(const Network& net, const datakit::ReferencePath& p
 }
 
 void ExpectSameRoute(Network& net, const LinkId& seed, const LinkId& target, std::uint16_t seedCost = 0) {
-    const auto ref = datakit::referenceShortestPath(net.blocks, seed, {target}, {}, seedCost);
+    const auto ref = datakit::referenceShortestPath(net.blocks, seed, {target}, {rte::RteSearchConditions().condition}, seedCost);
     rte::RteResetRouteLinks();
     const auto got = net.Search(seed, seedCost, {target});
     if (!ref.found) {
@@ -153,11 +153,17 @@ TEST(NetworkSearch, RoutesOverTheGridAreTheReferenceShortestPaths) {
     Network net(datakit::buildSyntheticRouteData(g));
     const auto links = AllLinks(net.blocks);
     std::mt19937 rng(7);
-    for (int i = 0; i < 40; ++i) {
-        const LinkId a = links[rng() % links.size()], b = links[rng() % links.size()];
-        if (a == b) continue;
-        ExpectSameRoute(net, a, b, static_cast<std::uint16_t>(rng() % 500));
+    // The search conditions of the cost function: time and distance methods, the toll-road
+    // preferences (0xC000 closes the highway), class and turn weighting off, the lane tables.
+    for (std::uint16_t condition : {0x0000, 0x0800, 0x4000, 0x8000, 0xC000, 0x0104, 0x0010, 0x0030}) {
+        rte::RteSearchConditions().condition = condition;
+        for (int i = 0; i < 25; ++i) {
+            const LinkId a = links[rng() % links.size()], b = links[rng() % links.size()];
+            if (a == b) continue;
+            ExpectSameRoute(net, a, b, static_cast<std::uint16_t>(rng() % 500));
+        }
     }
+    rte::RteSearchConditions().condition = 0;
     EXPECT_EQ(rte::RteGetError(), 0);
 }
 

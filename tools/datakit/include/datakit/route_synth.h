@@ -17,7 +17,8 @@
 // straight on, 3 a left turn, 5 a right turn. The link cost is the travel time in
 // seconds / 4 at the road class's speed, the length metres / 4 (both at least 1; lengths below
 // 7 are refused, so that no target ever needs the search's turn chain check). A link's cross
-// connections must all lead into one other parcel (at most 20 connections a link); the builder refuses a graph where they do not.
+// connections must all lead into one other parcel, and a link has at most 20 connections; the
+// builder refuses a graph where they do not.
 //
 // The detailed and coarse blocks draw every road as one record per detailed (coarse) mesh it
 // passes, in road direction: the first point carries the stretch link L, the last the reverse
