@@ -348,6 +348,63 @@ TEST(NetworkSearch, QueueLimits) {
     }
 }
 
+// A chain of links in one block: link i's only connection names link i + 1.
+datakit::SyntheticRouteData Chain(std::size_t n, const std::vector<std::uint16_t>& attributes,
+                                  const std::vector<std::uint16_t>& lengths) {
+    datakit::SyntheticRouteData d = datakit::buildSyntheticRouteData(datakit::makeGridGraph(Grid()));
+    datakit::NetworkBlock b;
+    b.parcel = d.set.networks[0].parcel;
+    b.links.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& l = b.links[i];
+        l.attributes = i < attributes.size() ? attributes[i] : datakit::linkAttributes(5);
+        l.cost = 10;
+        l.length = i < lengths.size() ? lengths[i] : 100;
+        if (i + 1 < n) l.connections.push_back({static_cast<std::uint16_t>(i + 1), false, 0, std::nullopt});
+    }
+    d.set.networks[0] = b;
+    return d;
+}
+
+// The backtrace's class smoothing: a single highway link shorter than 25 between two plain links
+// loses its class bits in the route link string; one of 25, and two in a row, keep them.
+TEST(NetworkSearch, ClassSmoothingOfTheRouteLinkString) {
+    const std::uint16_t plain = datakit::linkAttributes(5), highway = datakit::linkAttributes(2, 0, datakit::kLinkHighway);
+    struct Case {
+        std::vector<std::uint16_t> attributes;
+        std::vector<std::uint16_t> lengths;
+        std::vector<std::uint16_t> classBits;  // of the string's entries (links 4 to 0)
+    };
+    for (const Case& c : {Case{{plain, plain, highway, plain, plain}, {100, 100, 24, 100, 100}, {0, 0, 0, 0, 0}},
+                          Case{{plain, plain, highway, plain, plain}, {100, 100, 25, 100, 100}, {0, 0, 0x8000, 0, 0}},
+                          Case{{plain, highway, highway, plain, plain}, {100, 20, 20, 100, 100}, {0, 0, 0x8000, 0x8000, 0}}}) {
+        Network net(Chain(5, c.attributes, c.lengths));
+        const LinkId seed{0x3206, net.blocks[0].parcel, 0}, target{0x3206, seed.parcel, 4};
+        const auto r = net.Search(seed, 0, {target});
+        ASSERT_EQ(r.code, 0);
+        const auto& s = rte::RteRouteLinks();
+        ASSERT_EQ(r.links.size(), c.classBits.size());
+        for (std::size_t i = 0; i < c.classBits.size(); ++i)
+            EXPECT_EQ(s.entries[i].length & 0xC000, c.classBits[i]) << i;
+    }
+}
+
+// A route of more than 2,048 links does not fit the route link string: 32091.
+TEST(NetworkSearch, RouteLinkStringHoldsAtMost2048Links) {
+    for (std::size_t n : {2048u, 2049u}) {
+        Network net(Chain(n, {}, {}));
+        const LinkId seed{0x3206, net.blocks[0].parcel, 0}, target{0x3206, seed.parcel, static_cast<std::uint16_t>(n - 1)};
+        const auto r = net.Search(seed, 0, {target});
+        if (n == 2048) {
+            EXPECT_EQ(r.code, 0);  // the target has no connection: it is the first entry
+            EXPECT_EQ(r.links.size(), 2048u);
+        } else {
+            EXPECT_EQ(r.code, rte::kErrStartUnleavable);
+            EXPECT_EQ(rte::RteGetError(), rte::kErrRouteTooLong);
+        }
+    }
+}
+
 TEST(NetworkSearch, NoSeedOrEmptyTablesAreRefused) {
     const auto g = datakit::makeGridGraph(Grid());
     Network net(datakit::buildSyntheticRouteData(g));
