@@ -24,6 +24,8 @@ struct RteSearchSettings {
     std::uint32_t sectionState = 0x10000;  // high half 1 while a calculation runs
     std::uint16_t nearFar = 1;           // 0: origin and destination are near each other
     std::uint8_t trafficBits = 0;        // the traffic sub-mode bits (0 in client calculations)
+    std::uint8_t costAtSearch = 1;       // 1: the loop prices the moves (every calculation)
+    std::uint8_t month = 0xFF, day = 0xFF;  // the date of the calculation, 0xFF none
 };
 RteSearchSettings& RteSearchConditions();
 

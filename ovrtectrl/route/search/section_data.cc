@@ -189,7 +189,141 @@ void RteSetAdjacentSlots(std::uint32_t key) {
     }
 }
 
-int RtePrepareMeshData(std::uint32_t* meshList) {
+void RteWeightConnections() {
+    if (g_view.block == nullptr) return;
+    const RteNetworkTables& own = g_view.tables;
+    for (std::uint16_t i = 0; i < own.linkCount; ++i) {
+        std::uint8_t* s = LinkAt(i);
+        const std::uint16_t first = RteWord(s + 2);
+        if (first >= own.connectionCount) continue;
+        ForEachConnection(first, kPackLimit, [&](std::uint8_t* con) {
+            const std::uint16_t word0 = RteWord(con), word1 = RteWord(con + 2);
+            const std::uint16_t t = word1 & 0x3FFF;
+            RteNetworkTables tt = own;
+            bool found = true;
+            if (word1 & 0x8000) {
+                const std::uint8_t adjacent = s[1];
+                found = adjacent != 0xFF && adjacent < kMeshSlots &&
+                        RteSlotNetworkTables(adjacent, &tt) == 0;
+            }
+            if (!found || t >= tt.linkCount) {
+                RteSetWord(con, static_cast<std::uint16_t>(word0 | kCostCodeFull));
+                return;
+            }
+            const std::uint8_t* target = tt.links + kLinkRecordBytes * t;
+            const std::uint16_t cls = word0 & 0xC000;
+            const std::uint32_t cost = RteLinkCost(RteCostValue(word0 & 0x3FFF), cls, RteWord(target + 8) & 0xC000,
+                                                   RteWord(s + 4), RteWord(target + 4));
+            RteSetWord(con, static_cast<std::uint16_t>(cls | RteCostCode(cost)));
+        });
+    }
+}
+
+bool RteDateInWindow(std::uint8_t month, std::uint8_t day, std::uint8_t month1, std::uint8_t day1,
+                     std::uint8_t month2, std::uint8_t day2) {
+    if (month == 255 || day == 255) return true;
+    if (month1 < month2) {
+        return (month > month1 || (month == month1 && day >= day1)) &&
+               (month < month2 || (month == month2 && day <= day2));
+    }
+    if (month1 > month2) {
+        if (month > month2 && month < month1) return false;
+        if (month == month1) return day >= day1;
+        if (month == month2) return day <= day2;
+        return true;
+    }
+    if (month != month1) return false;
+    if (day1 < day2) return day >= day1 && day <= day2;
+    if (day1 > day2) return day >= day1 || day <= day2;
+    return day == day1;
+}
+
+namespace {
+
+bool Listed(const std::uint32_t* list, std::uint32_t key) {
+    for (std::size_t i = 0; list != nullptr && i < 412 && list[i] != kKeyListEnd; ++i)
+        if ((list[i] & 0x3FFF) == (key & 0x3FFF)) return true;
+    return false;
+}
+
+// The u16 count and the words of the table at word offset `at` of a block; false when it does
+// not lie inside.
+bool Table(const std::uint8_t* block, std::size_t size, std::size_t at, std::uint16_t* count,
+           const std::uint8_t** words) {
+    if (2 * at + 2 > size) return false;
+    *count = RteWord(block + 2 * at);
+    if ((size - 2 * at - 2) / 2 < *count) return false;
+    *words = block + 2 * at + 2;
+    return true;
+}
+
+}  // namespace
+
+int RteSelectNeededBlocks(const std::uint32_t* middleKeys, const std::uint32_t* topKeys,
+                          const std::uint32_t* baseKeys, std::uint32_t* outA, std::uint32_t* outB,
+                          std::size_t capacity) {
+    const std::uint8_t* index = nullptr;
+    std::size_t size = 0;
+    std::uint16_t n1 = 0, n2 = 0;
+    const std::uint8_t *t1 = nullptr, *t2 = nullptr;
+    if (capacity == 0 || RteReadBlockSized(0x1101, 0, &index, &size) != 0 || size < 20 ||
+        !Table(index, size, RteWord(index + 16), &n1, &t1) || !Table(index, size, RteWord(index + 18), &n2, &t2)) {
+        RteSetError(kErrBlockMissing, 0x1101, 0);
+        return -1;
+    }
+    std::size_t a = 0, b = 0;
+    const auto pick = [&](const std::uint32_t* keys, std::uint16_t n, const std::uint8_t* t, std::uint32_t* out,
+                          std::size_t& count) {
+        for (std::size_t i = 0; keys != nullptr && i < 412 && keys[i] != kKeyListEnd; ++i)
+            for (std::uint16_t j = 0; j < n; ++j)
+                if (RteWord(t + 2 * j) == RteNormMeshKey(kKindBaseNetwork, keys[i]) && count + 1 < capacity)
+                    out[count++] = RteWord(t + 2 * j);
+    };
+    pick(middleKeys, n1, t1, outA, a);
+    pick(topKeys, n1, t1, outA, a);
+    pick(baseKeys, n2, t2, outB, b);
+    outA[a] = kKeyListEnd;
+    outB[b] = kKeyListEnd;
+    const int ra = RteMeshLoadKind(0x1111, outA);
+    const int rb = RteMeshLoadKind(0x1221, outB);
+    return ra != 0 ? ra : rb;
+}
+
+int RteApplyDateRegulations(std::uint32_t key, const std::uint32_t* listA, const std::uint32_t* listB,
+                            std::uint8_t month, std::uint8_t day) {
+    if (g_view.block == nullptr) return 0;
+    const std::uint16_t kind = Listed(listA, key) ? 0x1111 : Listed(listB, key) ? 0x1221 : 0;
+    if (kind == 0) return 0;
+    const std::uint8_t* block = nullptr;
+    std::size_t size = 0;
+    std::uint16_t count = 0;
+    const std::uint8_t* records = nullptr;
+    if (RteReadBlockSized(kind, key & 0x3FFF, &block, &size) != 0 || size < 20 ||
+        !Table(block, size, RteWord(block + 16), &count, &records) || count > (size / 6)) {
+        RteSetError(kErrBlockMissing, kind, key);
+        return -1;
+    }
+    if (static_cast<std::size_t>(records - block) + 6u * count > size) {
+        RteSetError(kErrBlockMissing, kind, key);
+        return -1;
+    }
+    for (std::uint16_t r = 0; r < count; ++r) {
+        const std::uint8_t* rec = records + 6 * r;
+        const std::uint16_t start = RteWord(rec), end = RteWord(rec + 2), list = RteWord(rec + 4);
+        if (!RteDateInWindow(month, day, (start >> 8) & 0xF, start & 0x1F, (end >> 8) & 0xF, end & 0x1F)) continue;
+        std::uint16_t links = 0;
+        const std::uint8_t* idx = nullptr;
+        if (!Table(block, size, static_cast<std::size_t>(RteWord(block + 18)) + list, &links, &idx)) continue;
+        for (std::uint16_t k = 0; k < links; ++k) {
+            const std::uint16_t l = RteWord(idx + 2 * k);
+            if (l < g_view.tables.linkCount) RteSetWord(LinkAt(l) + 2, 0xFFFF);
+        }
+    }
+    return 0;
+}
+
+int RtePrepareMeshData(std::uint32_t* meshList, const std::uint32_t* regulationsA,
+                       const std::uint32_t* regulationsB) {
     if (meshList == nullptr) return 0;
     for (std::size_t i = 0; meshList[i] != kKeyListEnd; ++i) {
         if (meshList[i] == 0x0000FFFF) continue;
@@ -211,6 +345,13 @@ int RtePrepareMeshData(std::uint32_t* meshList) {
         RteApplyAvoidRoads();
         RtePrepareMeshOnce(512, word & 0x3FFF, nullptr);
         RteSetAdjacentSlots(key);
+        const RteSearchSettings& conditions = RteSearchConditions();
+        if (conditions.costAtSearch == 0) {
+            if ((conditions.condition & 0x00C0) == 0x00C0 &&
+                RteApplyDateRegulations(key, regulationsA, regulationsB, conditions.month, conditions.day) != 0)
+                return -1;
+            RteWeightConnections();
+        }
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 // cost stays in the link's u16 at byte 6 until the search labels the link.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rte {
@@ -62,11 +63,37 @@ void RteResetPreparedMeshes();
 // Prepares the network blocks of a mesh list (u32 keys: the mesh word with its level bits in the
 // low 16 bits, ended by 0xFFFFFFFF); each entry is consumed (set to 0x0000FFFF). 0, or -1 with
 // 32052 recorded when a block is not loaded (blocks prepared so far stay prepared).
-int RtePrepareMeshData(std::uint32_t* meshList);
+// When the search conditions' cost-at-search byte is 0 (no calculation sets it so) each block
+// is also weighted, and with both bits 6 and 7 of the condition word its date regulations
+// (listed in `regulationsA` for the upper levels and `regulationsB` for the base level, as
+// RteSelectNeededBlocks chose them) are applied.
+int RtePrepareMeshData(std::uint32_t* meshList, const std::uint32_t* regulationsA = nullptr,
+                       const std::uint32_t* regulationsB = nullptr);
 
 // The steps, on the preparation view (exposed for tests).
 void RteApplyAvoidRoads();
 void RteEncodeMeshLinks();
 void RteSetAdjacentSlots(std::uint32_t key);
+// Each connection's word 0 becomes its turn class with the cost code of the weighted move
+// (0x3FFF when the target cannot be found or the move is impassable).
+void RteWeightConnections();
+
+// ---- date regulations (run only with the cost-at-search byte 0) ----
+
+// Chooses the regulation blocks of the section from the regulation index (kind 0x1101): the
+// upper-level keys (0x3104 and 0x3105 lists) listed in its first table go to `outA` and are
+// loaded as kind 0x1111, the base keys (0x3206 list) listed in its second to `outB`, loaded as
+// kind 0x1221. Lists end with 0xFFFFFFFF; the out lists hold `capacity` entries with the end.
+// 0, or -1 with 32052 recorded when the index cannot be read (or the load's result).
+int RteSelectNeededBlocks(const std::uint32_t* middleKeys, const std::uint32_t* topKeys,
+                          const std::uint32_t* baseKeys, std::uint32_t* outA, std::uint32_t* outB,
+                          std::size_t capacity);
+// Closes the links of the prepared block of `key` whose date window holds the date. 0, or -1
+// with 32052 recorded when its regulation block cannot be read.
+int RteApplyDateRegulations(std::uint32_t key, const std::uint32_t* listA, const std::uint32_t* listB,
+                            std::uint8_t month, std::uint8_t day);
+// Whether month and day lie in the window (255 as month or day: every window holds).
+bool RteDateInWindow(std::uint8_t month, std::uint8_t day, std::uint8_t month1, std::uint8_t day1,
+                     std::uint8_t month2, std::uint8_t day2);
 
 }  // namespace rte
