@@ -20,8 +20,15 @@ inline constexpr std::uint16_t kErrUnknownKind = 32051;     // data kind without
 inline constexpr std::uint16_t kErrBlockMissing = 32052;    // block not loaded
 inline constexpr std::uint16_t kErrSlotNotBusy = 32053;     // work slot not in use
 inline constexpr std::uint16_t kErrSlotNumber = 32054;      // slot number of 412 or more
+inline constexpr std::uint16_t kErrNotRunning = 32063;     // no calculation is running
 inline constexpr std::uint16_t kErrEndUnreachable = 32080;  // the end link cannot be entered
 inline constexpr std::uint16_t kErrStartUnleavable = 32081; // the start link cannot be left
+inline constexpr std::uint16_t kErrTooManyConnections = 32082; // a link with more than 20 connections
+inline constexpr std::uint16_t kErrQueueEntryMissing = 32083;  // a queued link is not in its bucket
+inline constexpr std::uint16_t kErrQueueFull = 32084;          // the bucket queue has no free entry
+inline constexpr std::uint16_t kErrSearchSlot = 32085;         // a mesh slot out of range for the search
+inline constexpr std::uint16_t kErrRouteTooLong = 32091;       // the route link string is full
+inline constexpr std::uint16_t kErrTooManySections = 32093;    // eleven sections are stored
 inline constexpr std::uint16_t kErrTooManyGroups = 32096;   // the mesh groups do not fit
 
 // Records `code` unless a code is already recorded. For 32080 and 32081 it also writes the

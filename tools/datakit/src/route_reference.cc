@@ -126,7 +126,6 @@ std::uint32_t linkCost(std::uint32_t base, std::uint16_t turn, std::uint16_t tLe
 ReferenceMove move(const Net& net, const LinkId& fromId, std::size_t ci, const ReferenceConditions& cond) {
     const RouteLink& c = net.at(fromId);
     if (ci >= c.connections.size()) throw std::invalid_argument("a connection that is not there");
-    if (c.connections.size() > 16) throw std::invalid_argument("a link with more than 16 connections");
     const RouteConnection& conn = c.connections[ci];
     const auto toId = net.target(fromId, c, conn);
     ReferenceMove m;

@@ -374,33 +374,36 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         if (!road.oneWay) rl.backward = add(false);
         out.roads.push_back(rl);
     }
-    std::map<std::uint32_t, std::vector<std::size_t>> startingAt;
-    for (std::size_t i = 0; i < links.size(); ++i) startingAt[links[i].from].push_back(i);
+    // A link's connections name the links that lead into it (the search runs from the
+    // destination against the direction of travel), each with the turn code of the turn from
+    // that link onto this one.
+    std::map<std::uint32_t, std::vector<std::size_t>> endingAt;
+    for (std::size_t i = 0; i < links.size(); ++i) endingAt[links[i].to].push_back(i);
     for (const DirectedLink& l : links) {
         RouteLink& rl = networks[static_cast<std::size_t>(l.block)].links[l.link];
-        const RoadNode &p = graph.nodes[l.from], &n = graph.nodes[l.to];
+        const RoadNode &n = graph.nodes[l.from], &q = graph.nodes[l.to];
         std::vector<RouteConnection> own, cross;
         std::optional<int> other;
-        for (std::size_t t : startingAt[l.to]) {
-            const DirectedLink& target = links[t];
-            if (target.road == l.road) continue;  // no U-turn onto its own road
-            if (bans.count({DirectedRoad{l.road, l.forward}, DirectedRoad{target.road, target.forward}})) continue;
-            const RoadNode& q = graph.nodes[target.to];
+        for (std::size_t t : endingAt[l.from]) {
+            const DirectedLink& source = links[t];
+            if (source.road == l.road) continue;  // no U-turn from its own road
+            if (bans.count({DirectedRoad{source.road, source.forward}, DirectedRoad{l.road, l.forward}})) continue;
+            const RoadNode& p = graph.nodes[source.from];
             RouteConnection c;
-            c.target = target.link;
+            c.target = source.link;
             c.turnCode = turnCode(n.x - p.x, n.y - p.y, q.x - n.x, q.y - n.y);
-            if (target.block == l.block) {
+            if (source.block == l.block) {
                 own.push_back(c);
                 continue;
             }
-            if (other && *other != target.block)
+            if (other && *other != source.block)
                 throw std::invalid_argument("a link whose cross connections lead into two parcels");
-            other = target.block;
+            other = source.block;
             c.cross = true;
             cross.push_back(c);
         }
         own.insert(own.end(), cross.begin(), cross.end());
-        if (own.size() > 16) throw std::invalid_argument("a link with more than 16 connections");
+        if (own.size() > 20) throw std::invalid_argument("a link with more than 20 connections");
         rl.connections = std::move(own);
         if (other) rl.adjacentMesh = networkMeshWord(kKindBaseNetwork, networks[static_cast<std::size_t>(*other)].parcel);
     }

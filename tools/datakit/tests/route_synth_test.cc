@@ -111,8 +111,8 @@ TEST(SyntheticData, NetworkMatchesTheGraph) {
     for (const auto& n : data.set.networks) written += n.links.size();
     EXPECT_EQ(written, links);
 
-    // Every link leads only to links that start where it ends, never back onto its own road and
-    // never through a banned turn; a one-way road has no second link.
+    // Every link's connections name links that end where it starts (the links that lead into
+    // it), never its own road and never through a banned turn; a one-way road has no second link.
     std::map<LinkId, std::pair<std::uint32_t, bool>> roadOf;  // link -> (road, forward)
     for (std::uint32_t r = 0; r < g.roads.size(); ++r) {
         const auto& rl = data.roads[r];
@@ -135,14 +135,14 @@ TEST(SyntheticData, NetworkMatchesTheGraph) {
         for (std::uint16_t i = 0; i < n.links.size(); ++i) {
             const auto from = roadOf.at({0x3206, n.parcel, i});
             const auto& fr = g.roads[from.first];
-            const std::uint32_t end = from.second ? fr.to : fr.from;
+            const std::uint32_t start = from.second ? fr.from : fr.to;
             for (const auto& c : n.links[i].connections) {
                 const std::uint16_t parcel = c.cross ? (n.links[i].adjacentMesh & 0x3FFF) : n.parcel;
                 const auto target = roadOf.at({0x3206, parcel, c.target});
                 const auto& tr = g.roads[target.first];
-                EXPECT_EQ(target.second ? tr.from : tr.to, end);
+                EXPECT_EQ(target.second ? tr.to : tr.from, start);
                 EXPECT_NE(target.first, from.first);
-                EXPECT_FALSE(bans.count({from, target}));
+                EXPECT_FALSE(bans.count({target, from}));
                 EXPECT_TRUE(c.turnCode == 0 || c.turnCode == 3 || c.turnCode == 5);
                 cross += c.cross;
             }
@@ -482,16 +482,17 @@ TEST(SyntheticReference, OneWayRoadIsNotDrivenAgainstItsDirection) {
     const std::uint32_t out = roadBetween(g, {960, 1600}, {960, 2240});
 
     const auto data = datakit::buildSyntheticRouteData(g);
-    const auto p = datakit::referenceShortestPath(data.set.networks, linkOf(data, in, true), {linkOf(data, out, true)});
+    // The search runs from the destination over the links that lead into each link.
+    const auto p = datakit::referenceShortestPath(data.set.networks, linkOf(data, out, true), {linkOf(data, in, true)});
     ASSERT_TRUE(p.found);
-    for (const LinkId& l : p.links) EXPECT_NE(l, linkOf(data, oneWay, true));
+    // The way round may drive the one-way road westwards, the one way it exists.
     EXPECT_GT(p.links.size(), 3u);
 
     g.roads[oneWay].oneWay = false;
     const auto both = datakit::buildSyntheticRouteData(g);
-    const auto q = datakit::referenceShortestPath(both.set.networks, linkOf(both, in, true), {linkOf(both, out, true)});
+    const auto q = datakit::referenceShortestPath(both.set.networks, linkOf(both, out, true), {linkOf(both, in, true)});
     ASSERT_TRUE(q.found);
-    EXPECT_EQ(q.links, (std::vector<LinkId>{linkOf(both, in, true), linkOf(both, oneWay, false), linkOf(both, out, true)}));
+    EXPECT_EQ(q.links, (std::vector<LinkId>{linkOf(both, out, true), linkOf(both, oneWay, false), linkOf(both, in, true)}));
     EXPECT_LT(q.cost, p.cost);
 }
 

@@ -23,6 +23,7 @@
 //     a highway and condition bit 2 is clear; impassable when C and T both have bit 9 and the
 //     turn class is 0xC000, or when the product passes 32 bits;
 //   - plus 3,600 for a turn of class 0xC000.
+// Every connection of a link is priced, however many it has (the search walks at most 20).
 // The search's label flags are taken as 0 throughout, which is exact when no target link has a
 // length code below 7 (the turn chain check then never runs and no label is flagged). The start
 // link's label is the seed cost; a path's cost is the label of its last link.

@@ -10,12 +10,15 @@
 //
 // The network. Each road is a straight piece that lies in one secondary mesh (its end points may
 // lie on the mesh's edge); it becomes link L (from -> to) and, unless it is one way, link L + 1
-// (to -> from) of its mesh's parcel, in road order. A link that ends at node N connects to every
-// link that starts at N except its own reverse and the banned turns, with the turn code of the
-// geometry: 0 straight on, 3 a left turn, 5 a right turn. The link cost is the travel time in
+// (to -> from) of its mesh's parcel, in road order. The route search runs from the destination
+// against the direction of travel, so a link's connections name the links that lead into it: a
+// link that starts at node N connects to every link that ends at N except its own reverse and
+// the banned turns onto it, with the turn code of the turn from that link onto this one: 0
+// straight on, 3 a left turn, 5 a right turn. The link cost is the travel time in
 // seconds / 4 at the road class's speed, the length metres / 4 (both at least 1; lengths below
 // 7 are refused, so that no target ever needs the search's turn chain check). A link's cross
-// connections must all lead into one other parcel; the builder refuses a graph where they do not.
+// connections must all lead into one other parcel, and a link has at most 20 connections; the
+// builder refuses a graph where they do not.
 //
 // The detailed and coarse blocks draw every road as one record per detailed (coarse) mesh it
 // passes, in road direction: the first point carries the stretch link L, the last the reverse

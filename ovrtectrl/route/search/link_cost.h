@@ -1,0 +1,61 @@
+// The link cost function of the network search: the price of one move from the current link
+// over one of its connections onto the target link (its travel time, or its length in the
+// distance method, raised by a change addend, times a weight made of small terms chosen by the
+// link attributes and the search conditions, plus the turn penalties), and the search
+// conditions the search reads.
+//
+// A link's attribute word: bits 0-1 lane class, bit 2 ferry, bit 3 highway (toll road), bits
+// 4-7 road class 0..10, bit 8 extra weight, bit 9 (with a 0xC000 turn between two such links
+// the move is impassable). The condition word: bit 2 turn weighting off, bits 4-5 lane table,
+// bit 8 class weighting off, bits 10-11 the method (0x800 distance), bits 12-13 ferry
+// weighting, bits 14-15 toll-road preference.
+#pragma once
+
+#include <cstdint>
+
+namespace rte {
+
+inline constexpr std::uint32_t kCostImpassable = 0xFFFFFFFF;
+
+// The search conditions of the running calculation.
+struct RteSearchSettings {
+    std::uint16_t condition = 0;         // the condition word above
+    bool reverse = false;                // the search runs forwards from the origin
+    std::uint32_t sectionState = 0x10000;  // high half 1 while a calculation runs
+    std::uint16_t nearFar = 1;           // 0: origin and destination are near each other
+    std::uint8_t trafficBits = 0;        // the traffic sub-mode bits (0 in client calculations)
+    std::uint8_t costAtSearch = 1;       // 1: the loop prices the moves (every calculation)
+    std::uint8_t month = 0xFF, day = 0xFF;  // the date of the calculation, 0xFF none
+};
+RteSearchSettings& RteSearchConditions();
+
+// The speed divisor of road class 0..10.
+std::uint32_t RteClassDivisor(unsigned roadClass);
+
+// The weighted cost of a move, or 0xFFFFFFFF when it is impassable. `base` is the target's
+// travel time (or length) times 4, `turn` the connection's turn class, `toLevel` the target's
+// level bits, `from` and `to` the two attribute words. The unused arguments of the pricing are
+// left out.
+std::uint32_t RteLinkCost(std::uint32_t base, std::uint16_t turn, std::uint16_t toLevel,
+                          std::uint16_t from, std::uint16_t to);
+
+// The cost code of a link's travel time: its first connection's whole cost word (the caller uses
+// bits 0-13), or for a link without connections its length divided by its class's divisor.
+// `link` is the 10-byte record, `connections` its block's connection table of `count` entries.
+std::uint16_t RteSearchLinkTime(const std::uint8_t* link, const std::uint8_t* connections,
+                                std::uint16_t count);
+
+struct RteMove {
+    bool passable = false;
+    std::uint32_t cost = 0;     // the new label cost
+    std::uint32_t elapsed = 0;  // the new elapsed time
+};
+
+// The move from the current link (label cost and elapsed, attribute word, popped flag) over
+// the connection word `costWord` onto target `target` (its record and its block's connection
+// table).
+RteMove RteMoveCost(std::uint32_t cost, std::uint32_t elapsed, std::uint16_t fromAttributes,
+                    bool poppedFlag, std::uint16_t costWord, const std::uint8_t* target,
+                    const std::uint8_t* connections, std::uint16_t connectionCount);
+
+}  // namespace rte

@@ -1,0 +1,47 @@
+// The virtual start and end links of a section: every candidate link is split at its foot point
+// into a block of virtual links (a work slot laid out like a network block), its connections
+// redirected into that block, and the seed and target tables of the search written; and the
+// search of one section from its two candidate lists (the frame around the network search:
+// virtual links, search, and the reorder of the candidate lists so that the candidates the
+// route uses stand first).
+//
+// The virtual block: 10,240 bytes, its header words 0-7 and 9-11 0xFFFF, word 8 2, the link
+// table at word 16 and the connection table at word 1,536 (room for 304 links and 1,792
+// connections). Its connections carry packed cost codes like those of a prepared block, so a
+// share of 2,048 or more is priced right.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "area_geometry.h"
+#include "candidate.h"
+#include "network_search.h"
+
+namespace rte {
+
+inline constexpr std::uint32_t kVirtualBlockBytes = 10240;
+inline constexpr std::size_t kVirtualEntriesMax = 130;
+inline constexpr std::size_t kVirtualTableSlots = kVirtualEntriesMax + 1;  // with the end entry
+
+// The virtual block's slot of the running section (0xFFFF none).
+std::uint16_t RteVirtualSlot();
+
+// Writes the entries of `self`'s candidates (side 0: the first list, 1: the second) into `out`
+// (at most 130, then an end entry). 0, or -1 when the virtual block cannot be read.
+int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCandidate* self,
+                           RteCandidate* other, RteVirtualLink* out);
+
+// Builds the virtual block and the two tables (each of kVirtualTableSlots entries). 0; -1 when
+// the work slot cannot be had; 32081 (no target entry) or 32080 (no seed entry), recorded
+// (exchanged when the search runs forwards).
+int RteInsertVirtualLinks(RteCandidate* first, RteCandidate* second, RteVirtualLink* targets,
+                          RteVirtualLink* seeds);
+
+// Searches one section between the two candidate lists (origin, destination; exchanged by the
+// caller when the search runs forwards) and appends its links to the route link string. 0;
+// 32080, 32081, 32063, 32093, 0xFFFF, -1 as the frame and the virtual links answer.
+std::uint16_t RteRunNetworkSearch(RteCandidate* first, RteCandidate* second, const RteCellPosition* origin,
+                                  const RteCellPosition* destination, std::uint16_t* size);
+
+}  // namespace rte
