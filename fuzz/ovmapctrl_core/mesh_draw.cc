@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MeshCacheFree();
     MeshCacheInit();
     DataSetServerLoader(ServeInput);
-    DataApplyServerUsed(1, true);
+    DataApplyServerUsed(1);
     OVMapRefresh(id);
     return 0;
 }

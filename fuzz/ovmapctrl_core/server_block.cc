@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         DataSetServerLoader(&ServerLoad);
-        DataApplyServerUsed(1, true);
+        DataApplyServerUsed(1);
         return true;
     }();
     (void)ready;
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MapSrvrStoreBlock(MapSrvr(), kind, code, 0, data, static_cast<std::uint32_t>(size));
     MeshCacheFree();
     MeshCacheInit();
-    DataApplyServerUsed(1, true);
+    DataApplyServerUsed(1);
     const int slot = MeshCacheFetch(kind, code, 0);
     const std::uint8_t* block = nullptr;
     std::uint32_t length = 0;
