@@ -16,7 +16,7 @@
 // blocks and then the houses in (place, banchi, go) order.
 //
 // Area elements: every shape is cut into the area cells it touches; a cell's elements form one
-// group, the city blocks (code 39) first and then the houses (code 40), each in (place, banchi,
+// group (split every 1,023 elements), the city blocks (code 39) first and then the houses (code 40), each in (place, banchi,
 // go) order, with area class 10 (city blocks), subtypes 4 (city block) and 5 (house).
 #pragma once
 
@@ -51,8 +51,9 @@ std::vector<AddressShape> addressShapesOf(const SearchData& data);
 // The mesh address files (kind 1000) of the shapes, keyed by file key.
 std::map<std::uint32_t, MeshAddressFile> meshAddressFilesOf(const std::vector<AddressShape>& shapes);
 
-// The area groups of the shapes, keyed by `AreaCellKey`: one group per cell.
-std::map<std::uint32_t, AreaGroup> addressAreaGroupsOf(const std::vector<AddressShape>& shapes);
+// The area groups of the shapes, keyed by `AreaCellKey`: one group per cell (more when a cell
+// holds more than kAreaGroupMaxElements elements).
+std::map<std::uint32_t, std::vector<AreaGroup>> addressAreaGroupsOf(const std::vector<AddressShape>& shapes);
 
 struct MeshAddressFolder {
     std::string folder;               // the map data folder, as given, with a trailing "/"

@@ -41,6 +41,7 @@ inline constexpr std::int32_t kAbsoluteOffsetX = 131072000;  // AbsolutePoint.x 
 inline constexpr std::int32_t kAbsoluteOffsetY = 176947200;  // AbsolutePoint.y of SearchAbsPoint y 0
 inline constexpr std::uint8_t kAreaCodeBanchi = 39;
 inline constexpr std::uint8_t kAreaCodeGo = 40;
+inline constexpr std::size_t kAreaGroupMaxElements = 1023;  // the group entry's 10-bit count
 
 // A position in the map engine's `AbsolutePoint` units.
 struct MapAbsPoint {

@@ -81,6 +81,7 @@ std::uint8_t meshQuarterFirstThird(int quarter);
 std::uint32_t meshAddressFileKey(const AddrMeshPoint& mesh);
 // "%07lx" of the key and the kind's extension, e.g. "5339342.hkg".
 std::string meshAddressFileName(const AddrMeshPoint& mesh, MeshAddressKind kind = MeshAddressKind::CityBlocks);
+std::string meshAddressFileNameOfKey(std::uint32_t key, MeshAddressKind kind = MeshAddressKind::CityBlocks);
 // The folder and the name, relative to the map data folder ("QMSTD3/QM400/40/5339342.hkg").
 std::string meshAddressFilePath(const AddrMeshPoint& mesh, MeshAddressKind kind = MeshAddressKind::CityBlocks);
 
@@ -185,8 +186,8 @@ struct MeshAddressFileLayout {
     std::size_t size = 0;
 };
 
-// The file's bytes. Throws std::invalid_argument for a header text that does not fit 127 bytes,
-// more blocks than rows x columns, or rows x columns above what a u32 count of index bytes holds.
+// The file's bytes. Throws std::invalid_argument for a header text above 63 bytes (a NUL and the
+// u16 at 64 follow it) or more blocks than rows x columns.
 Bytes writeMeshAddressFile(const MeshAddressFile& file, MeshAddressFileLayout* layout = nullptr);
 // Writes the file to `path`, creating parent folders.
 void writeMeshAddressFile(const std::string& path, const MeshAddressFile& file);
