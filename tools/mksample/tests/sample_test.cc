@@ -17,6 +17,7 @@
 #include "datakit/search_address_map.h"
 #include "description.h"
 #include "geodata/coords.h"
+#include "geodata/lzw.h"
 #include "geodata/mesh.h"
 #include "geodata/volume.h"
 #include "platform/error.h"
@@ -328,5 +329,16 @@ TEST(Sample, CarriesTheSearchFilesOfItsArea) {
     ASSERT_TRUE(geodata::VolumeReadBlock(*set.current(), at, &block));
     block.resize(m->bytes.size());
     EXPECT_EQ(block, m->bytes);
+    // The same block as the data directory's block file: 24-byte header, then the LZW-type block.
+    char name[64];
+    std::snprintf(name, sizeof name, "data/00010021/%08X/%08X.STD", static_cast<unsigned>(key & 0xFFF0FFF0u),
+                  static_cast<unsigned>(key));
+    const datakit::Bytes file = datakit::readFile((sample / name).string());
+    ASSERT_GT(file.size(), 24u);
+    std::uint32_t n = 0;
+    std::uint8_t* decoded = LzwDecode(file.data() + 24, file.size() - 24, &n);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(std::vector<std::uint8_t>(decoded, decoded + n), m->bytes);
+    std::free(decoded);
     fs::remove_all(dir);
 }
