@@ -2,11 +2,7 @@
 #include "datakit/search_address_map.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <set>
 #include <stdexcept>
-#include <tuple>
 
 #include "datakit/mesh_cut.h"
 #include "search_common.h"
