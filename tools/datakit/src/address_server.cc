@@ -176,8 +176,23 @@ AdrResponse adrError(int status) {
     return r;
 }
 
+AdrResponse adrErrorPage(int httpStatus, std::string_view reason) {
+    AdrResponse r;
+    r.httpStatus = httpStatus;
+    r.reason = std::string(reason);
+    r.statusHeader = false;
+    const std::string title = std::to_string(httpStatus) + " " + r.reason;
+    r.body = "<html><head><title>" + title + "</title></head><body><h1>" + title +
+             "</h1></body></html>\n";
+    return r;
+}
+
 std::string adrResponseJson(const AdrResponse& response) {
-    std::string out = "{\"headers\": [";
+    std::string out;
+    if (response.httpStatus != 200 || response.reason != "OK")
+        out += "\"status\": " + std::to_string(response.httpStatus) +
+               ", \"reason\": " + jsonString(response.reason) + ", ";
+    out = "{" + out + "\"headers\": [";
     if (response.statusHeader)
         out += "[" + jsonString(response.headerName) + ", " +
                jsonString(std::to_string(response.status)) + "]";

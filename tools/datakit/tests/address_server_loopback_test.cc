@@ -75,6 +75,7 @@ TEST(AdrServerLoopback, ErrorAndTruncatedAnswers) {
     ASSERT_TRUE(server.Start(datakit::adrConfigJson({
         datakit::adrRouteJson(AdrQuery::Kana, datakit::adrError(3)),
         datakit::adrRouteJson(AdrQuery::Bearing, cut),
+        datakit::adrRouteJson(AdrQuery::Upper, datakit::adrErrorPage(503, "Service Unavailable")),
     })));
     const Answer error = Get(server.BaseUrl() + "/?RCM=00&RC=1&NAME=x");
     EXPECT_NE(error.headers.find("\r\nOVAdrSrchCgi-Status: 3\r\n"), std::string::npos)
@@ -82,6 +83,10 @@ TEST(AdrServerLoopback, ErrorAndTruncatedAnswers) {
     EXPECT_EQ(error.body, "&ERROR=3");
     const Answer truncated = Get(server.BaseUrl() + "/?RCM=00&RC=2&NAME=x");
     EXPECT_EQ(truncated.body, "&POINT=139");
+    const Answer page = Get(server.BaseUrl() + "/?RCM=00&RC=5&NAME=x");
+    EXPECT_EQ(page.headers.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << page.headers;
+    EXPECT_EQ(page.headers.find("Status:"), std::string::npos);
+    EXPECT_EQ(page.body, datakit::adrErrorPage(503, "Service Unavailable").body);
 }
 
 }  // namespace

@@ -131,6 +131,11 @@ TEST(AdrServer, ResponsesAndRoutesForTheLoopbackServer) {
     EXPECT_EQ(datakit::adrRouteJson(AdrQuery::Lower, bare, "/cgi"),
               R"({"match": {"RCM": "02", "RC": "6"}, "path": "/cgi", "response": )" +
                   datakit::adrResponseJson(bare) + "}");
+    const datakit::AdrResponse page = datakit::adrErrorPage(500, "Internal Server Error");
+    EXPECT_EQ(page.body.rfind("<html>", 0), 0u);
+    EXPECT_EQ(datakit::adrResponseJson(page).rfind(
+                  R"({"status": 500, "reason": "Internal Server Error", "headers": [], )", 0),
+              0u);
     EXPECT_EQ(datakit::adrConfigJson({"{}", "{}"}), R"({"routes": [{}, {}]})");
 }
 

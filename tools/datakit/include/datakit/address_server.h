@@ -89,6 +89,8 @@ std::string adrErrorAnswer(int status);
 
 // One HTTP answer of the server.
 struct AdrResponse {
+    int httpStatus = 200;  // the HTTP status of the response (the client does not look at it)
+    std::string reason = "OK";
     int status = 0;            // the value of the status header
     bool statusHeader = true;  // false: no status header at all
     std::string headerName = std::string(kAdrStatusHeader);
@@ -99,6 +101,9 @@ struct AdrResponse {
 
 AdrResponse adrOk(std::string body);
 AdrResponse adrError(int status);
+// An error page of the web server in front of the address server: `httpStatus` with an HTML
+// body and no status header.
+AdrResponse adrErrorPage(int httpStatus, std::string_view reason);
 
 // The "response" object of the loopback server's configuration for an answer.
 std::string adrResponseJson(const AdrResponse& response);
