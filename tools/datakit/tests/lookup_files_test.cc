@@ -436,4 +436,144 @@ TEST(LookupSample, FolderHoldsTheFourFilesAndTheDirectoryDecodes) {
     }
 }
 
+// Reads the sample folder's files by their layout: an index key to its address codes, and an
+// address code to its record as the master file gives it.
+struct LayoutReader {
+    Bytes index, master;
+    std::size_t keyBytes;
+
+    Bytes unit(std::size_t at, std::size_t n) const {
+        return datakit::scrambleLookupUnit(slice(master, at, n));
+    }
+    std::uint32_t word(int i) const { return be32(unit(4 * static_cast<std::size_t>(i), 4), 0); }
+
+    std::vector<std::string> codesOf(const Bytes& key) const {
+        std::vector<std::string> out;
+        std::size_t count = 0;
+        for (std::size_t at = be32(index, 0);; at += keyBytes) {
+            const Bytes k = slice(index, at, keyBytes);
+            if (k[0] == 0xFF || (keyBytes == 4 && k[0] >> 4 == 1) || k > key) break;
+            ++count;
+        }
+        if (count == 0) return out;
+        const std::size_t block = be32(index, 4) + (count - 1) * 4096;
+        const Bytes data = slice(index, block, 4096);
+        ByteReader r(data);
+        while (r.pos() < 4096 - 9) {
+            const Bytes k = r.raw(keyBytes);
+            if (k[0] == (keyBytes == 3 ? 0xFF : 0x1F)) break;
+            const std::size_t n = r.u16be();
+            for (std::size_t i = 0; i < n; ++i) {
+                char buf[9];
+                const Bytes c = r.raw(4);
+                std::snprintf(buf, sizeof buf, "%02x%02x%02x%02x", c[0], c[1], c[2], c[3]);
+                if (k == key) out.push_back(buf);
+            }
+        }
+        return out;
+    }
+
+    // The block of a key table with `entryBytes` entries whose last entry <= `key` is chosen.
+    std::size_t blockOf(std::uint32_t table, std::uint32_t blocks, std::size_t entryBytes,
+                        const Bytes& key) const {
+        std::size_t count = 0;
+        for (std::size_t at = table;; at += entryBytes) {
+            const Bytes k = unit(at, entryBytes);
+            if (k == Bytes(entryBytes, entryBytes == 5 ? '0' : 0) || k > key) break;
+            ++count;
+        }
+        EXPECT_GT(count, 0u);
+        return blocks + (count - 1) * 2048;
+    }
+
+    Bytes recordOf(const std::string& code) const {
+        Bytes out(124, 0);
+        const Bytes city(code.begin(), code.begin() + 5);
+        const Bytes names = unit(blockOf(word(0), word(1), 5, city), 2048);
+        std::string name;
+        for (std::size_t at = 0; names[at] != 0;) {
+            std::size_t end = at + 5;
+            while (names[end] != 0 && !(names[end] >= '0' && names[end] <= '9')) end += 2;
+            if (Bytes(names.begin() + at, names.begin() + at + 5) == city)
+                name.assign(names.begin() + at + 5, names.begin() + end);
+            at = end;
+        }
+        Bytes bcd;
+        for (std::size_t i = 0; i < 8; i += 2)
+            bcd.push_back(static_cast<std::uint8_t>((code[i] - '0') << 4 | (code[i + 1] - '0')));
+        const Bytes recs = unit(blockOf(word(2), word(3), 4, bcd), 2048);
+        for (std::size_t at = 0; recs[at] != 0;) {
+            const Bytes head = slice(recs, at, 13);
+            std::size_t end = at + 13;
+            std::string town;
+            while (recs[end] != ',' && recs[end] != '-') {
+                if (plat::IsCp932LeadByte(recs[end])) {
+                    town.append(recs.begin() + end, recs.begin() + end + 2);
+                    end += 2;
+                } else if (recs[end] >= '0' && recs[end] <= '9') {
+                    town += plat::Sjis("０");
+                    town.back() = static_cast<char>(town.back() + (recs[end] - '0'));
+                    ++end;
+                } else {
+                    town += static_cast<char>(recs[end++]);
+                }
+            }
+            if (recs[end] == '-') town += plat::Sjis("丁目");
+            if (slice(head, 0, 4) == bcd) {
+                char d[32];
+                std::snprintf(d, sizeof d, "%02x%02x%02x%02x", head[4], head[5], head[6], head[7]);
+                std::copy(d, d + 8, out.begin());
+                std::snprintf(d, sizeof d, "%02x%02x00", head[8], head[9]);
+                std::copy(d, d + 6, out.begin() + 10);
+                std::snprintf(d, sizeof d, "%02x%02x00", head[10], head[11]);
+                std::copy(d, d + 6, out.begin() + 18);
+                std::copy(name.begin(), name.end(), out.begin() + 26);
+                std::copy(town.begin(), town.end(), out.begin() + 68);
+                out[122] = head[12];
+                return out;
+            }
+            at = end + 1;
+        }
+        return out;
+    }
+};
+
+TEST(LookupSample, PostalAndPrefixKeysReadBackToTheirRecords) {
+    const std::string dir = ::testing::TempDir() + "lookup_sample_layout";
+    std::filesystem::remove_all(dir);
+    const auto& s = datakit::sampleLookupData();
+    datakit::buildLookupFolder(
+        dir, s,
+        {.tel = {},
+         .codes = {.maxRecordsPerBlock = 3},
+         .master = {.maxNamesPerBlock = 3, .maxRecordsPerBlock = 4, .scramble = true}});
+    const Bytes master = datakit::readFile(dir + "/Dbovmst");
+    const LayoutReader postal{datakit::readFile(dir + "/Dbovpos"), master, 4};
+    const LayoutReader prefix{datakit::readFile(dir + "/Dbovprfx"), master, 3};
+
+    // 〒100-0005: the three chome of 丸の内, 千代田区.
+    const auto marunouchi = postal.codesOf(H({0x01, 0x00, 0x00, 0x05}));
+    ASSERT_EQ(marunouchi, (std::vector<std::string>{"13101004", "13101005", "13101006"}));
+    const Bytes first = postal.recordOf(marunouchi[0]);
+    EXPECT_EQ(slice(first, 26, 14), B(plat::Sjis("東京都千代田区")));
+    EXPECT_EQ(slice(first, 68, 12), B(plat::Sjis("丸の内１丁目")));
+    EXPECT_TRUE(postal.codesOf(H({0x01, 0x00, 0x00, 0x06})).empty());
+
+    for (const auto& e : s.postal) {
+        Bytes key;
+        const std::string k = "0" + e.key;
+        for (std::size_t i = 0; i < 8; i += 2)
+            key.push_back(static_cast<std::uint8_t>((k[i] - '0') << 4 | (k[i + 1] - '0')));
+        ASSERT_EQ(postal.codesOf(key), e.codes) << e.key;
+        for (const auto& c : e.codes)
+            EXPECT_EQ(postal.recordOf(c), datakit::lookupRecordOf(s.master, c)) << c;
+    }
+    for (const auto& e : s.prefixes) {
+        Bytes key;
+        for (std::size_t i = 0; i < 6; i += 2)
+            key.push_back(static_cast<std::uint8_t>((e.key[i] - '0') << 4 | (e.key[i + 1] - '0')));
+        ASSERT_EQ(prefix.codesOf(key), e.codes) << e.key;
+    }
+}
+
 }  // namespace
