@@ -1,3 +1,4 @@
+// Positions of the map system: the implementation.
 #include "geodata/coords.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The data path of the installed data set or of the CD-ROM that holds it: the implementation.
 #include "geodata/data_path.h"
 
 #include <cstring>

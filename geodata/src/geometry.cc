@@ -1,3 +1,4 @@
+// Small fixed-point geometry on absolute and window coordinates: the implementation.
 #include "geodata/geometry.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Decoder of LZW-type blocks: the implementation.
 #include "geodata/lzw.h"
 
 #include <cstdlib>

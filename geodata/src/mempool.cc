@@ -1,3 +1,4 @@
+// Budgeted memory pool: the implementation.
 #include "geodata/mempool.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Map data kinds, data levels, mesh positions and codes, the regional mesh code: the implementation.
 #include "geodata/mesh.h"
 
 #include <atomic>

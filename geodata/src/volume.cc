@@ -1,3 +1,4 @@
+// The map data set on CD image volumes: the implementation.
 #include "geodata/volume.h"
 
 #include <fcntl.h>

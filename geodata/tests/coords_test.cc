@@ -1,3 +1,4 @@
+// Tests of positions, latitude and longitude records and bearing texts.
 #include "geodata/coords.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the fixed-point geometry helpers.
 #include "geodata/geometry.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the budgeted memory pool.
 #include "geodata/mempool.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of data kinds, mesh positions and codes against the JIS X 0410 vectors.
 #include "geodata/mesh.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the CD image volume reader and the whole-file loads.
 #include "geodata/volume.h"
 
 #include <fcntl.h>

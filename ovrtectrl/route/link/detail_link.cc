@@ -1,3 +1,4 @@
+// Detailed link data: the implementation.
 #include "detail_link.h"
 
 #include <bit>

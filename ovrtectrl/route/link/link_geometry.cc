@@ -1,3 +1,4 @@
+// Geometry on the points of detailed link data: the implementation.
 #include "link_geometry.h"
 
 #include <algorithm>

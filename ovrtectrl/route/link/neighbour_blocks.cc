@@ -1,3 +1,4 @@
+// The detailed blocks around a mesh: the implementation.
 #include "neighbour_blocks.h"
 
 #include <algorithm>

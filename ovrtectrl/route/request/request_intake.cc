@@ -1,3 +1,4 @@
+// The engine's own copy of a calculation request and its intake: the implementation.
 #include "request_intake.h"
 
 #include <cstring>

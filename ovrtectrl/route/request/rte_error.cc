@@ -1,3 +1,4 @@
+// The route engine's error record: the implementation.
 #include "rte_error.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Internal result codes of the route engine's interface layer: the implementation.
 #include "rte_status.h"
 
 namespace rte {

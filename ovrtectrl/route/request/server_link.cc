@@ -1,3 +1,4 @@
+// The four calls of the route server library, through a table that tests can replace: the implementation.
 #include "server_link.h"
 
 #include "ovrtesrvr.h"

@@ -1,3 +1,4 @@
+// Reading a route result block: the implementation.
 #include "result_reader.h"
 
 namespace rte {

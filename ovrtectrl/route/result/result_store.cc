@@ -1,3 +1,4 @@
+// The result blocks that this library has handed out and not yet freed: the implementation.
 #include "result_store.h"
 
 #include "platform/memory.h"

@@ -1,3 +1,4 @@
+// Position texts of route result points: the implementation.
 #include "route_text.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The grid of the route search: the implementation.
 #include "area_geometry.h"
 
 #include <cstdint>

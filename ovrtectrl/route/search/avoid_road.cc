@@ -1,3 +1,4 @@
+// The avoid-road list: the implementation.
 #include "avoid_road.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The link cost function of the network search: the implementation.
 #include "link_cost.h"
 
 #include "section_data.h"

@@ -1,3 +1,4 @@
+// The network data slots of the route search: the implementation.
 #include "mesh_slots.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The network search of one section: the implementation.
 #include "network_search.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The search's section data: the implementation.
 #include "section_data.h"
 
 #include <array>

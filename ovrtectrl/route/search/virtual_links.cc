@@ -1,3 +1,4 @@
+// The virtual start and end links of a section: the implementation.
 #include "virtual_links.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The route data store: the implementation.
 #include "block_cache.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Tests of the codes a calculation answers its caller.
 #include <gtest/gtest.h>
 
 #include <climits>
