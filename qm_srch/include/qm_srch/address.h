@@ -85,6 +85,15 @@ QMSRCH_EXPORT std::int16_t GetCodeUnder(const char* addressId, plat::HGLOBAL* li
 // Frees a list and every record in it; a 0 handle is ignored.
 QMSRCH_EXPORT void FreeAddress(plat::HGLOBAL list);
 
+// The address of a point given as two 32-bit search units {x, y} (x = (east longitude - 100) x
+// 1,310,720 per degree, y = north latitude x 1,966,080 per degree): the place name of the house
+// or city block under it with its banchi ("番地") and go ("号") in full-width digits, or, where
+// the mesh address files have none, the name of the place region under it. `out` is a buffer of
+// kAddressTextBytes (a longer text is cut on a character boundary). 0; -1 no place (`out`
+// empty).
+inline constexpr std::size_t kAddressTextBytes = 1024;
+QMSRCH_EXPORT std::int16_t AbsPointToAddress(const std::int32_t* point, char* out);
+
 // Merges the address search file `addPath` into "<folder>VANDELKIT.ASH" (`folder` ends with a
 // separator). Both files must be address search files. The main file is replaced as a whole, so
 // that a failure keeps it as it was; without a main file, the file to add becomes it.

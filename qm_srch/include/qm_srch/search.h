@@ -19,6 +19,12 @@ inline constexpr std::int16_t kSrchInitNoRewind = -3;      // a file opened but 
 // Sets the search data folder (through VandelBearInit) and checks that its "dname.txt" and the
 // map folder's "QMSTD3\QM400\0.0" open. Folders end with "\" or "/".
 QMSRCH_EXPORT std::int16_t OwSrchInit(const char* mapFolder, const char* dataFolder);
+// Initialises the search from the data drive: the drive "config.vkt" of the current directory
+// names on its "CD-ROM DRIVE=" line, else the first CD-ROM drive whose root holds
+// "QMSTD3\QM400\0.0"; the search data folder is its "data\" folder. Without a drive the
+// folders are relative to the current directory. Does nothing while a drive is kept (until
+// QmsrchEnd).
+QMSRCH_EXPORT void QmsrchInit();
 // Releases the dictionary caches, the kept outline, the place name list count and the patch
 // tables; the next operation that needs a cache loads it again.
 QMSRCH_EXPORT void QmsrchEnd();
