@@ -178,8 +178,9 @@ std::optional<std::size_t> MeshIndexPosition(const MeshFileHeader& header, const
     return static_cast<std::size_t>(row) * header.columns + static_cast<std::size_t>(column);
 }
 
-bool DecodeMeshBlock(std::span<const std::uint8_t> block, MeshBlockData& out) {
-    out = MeshBlockData{};
+namespace {
+
+bool DecodeSets(std::span<const std::uint8_t> block, MeshBlockData& out) {
     plat::ByteReader head(block);
     std::uint32_t alloc = 0, length = 0, sets = 0;
     if (!head.u32be(alloc) || !head.u32be(length) || !head.u32be(sets)) return false;
@@ -228,12 +229,17 @@ bool DecodeMeshBlock(std::span<const std::uint8_t> block, MeshBlockData& out) {
     auto badCode = [&](const MeshPolygon& p) {
         return p.codeIndex != kNoCode && p.codeIndex >= out.codes.size();
     };
-    if (std::any_of(out.blocks.begin(), out.blocks.end(), badCode) ||
-        std::any_of(out.houses.begin(), out.houses.end(), badCode)) {
-        out = MeshBlockData{};
-        return false;
-    }
-    return true;
+    return std::none_of(out.blocks.begin(), out.blocks.end(), badCode) &&
+           std::none_of(out.houses.begin(), out.houses.end(), badCode);
+}
+
+}  // namespace
+
+bool DecodeMeshBlock(std::span<const std::uint8_t> block, MeshBlockData& out) {
+    out = MeshBlockData{};
+    if (DecodeSets(block, out)) return true;
+    out = MeshBlockData{};
+    return false;
 }
 
 std::int16_t LoadMeshBlocks(std::span<const AddrMeshPoint> meshes) {

@@ -80,9 +80,16 @@ int MeshPolygonContains(std::span<const MeshVertex> v, std::int32_t x0, std::int
     std::size_t start = 0;
     for (std::size_t i = 1; i < n; ++i)
         if (v[i].x >= v[start].x) start = i;
+    // The vertex before i that differs from it: a repeated vertex is no neighbour of its own.
+    auto before = [&](std::size_t i) {
+        std::size_t j = (i + n - 1) % n;
+        for (std::size_t k = 1; k < n && v[j].x == v[i].x && v[j].y == v[i].y; ++k)
+            j = (j + n - 1) % n;
+        return v[j];
+    };
     std::vector<std::int32_t> list;
     list.reserve(2 * n);
-    MeshVertex p = v[(start + n - 1) % n];
+    MeshVertex p = before(start);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t ci = (start + k) % n;
         const MeshVertex c = v[ci];
@@ -99,7 +106,7 @@ int MeshPolygonContains(std::span<const MeshVertex> v, std::int32_t x0, std::int
                 }
                 continue;
             }
-            const MeshVertex q = v[(ci + n - 1) % n];
+            const MeshVertex q = before(ci);
             const int sq = SideOf(q, y0);
             const int sd = SideOf(d, y0);
             InsertCrossing(list, c.x);
