@@ -51,6 +51,14 @@ QMSRCH_EXPORT int SetPlaceNameListCount(int count);
 QMSRCH_EXPORT int GetMaxSearchCount();
 QMSRCH_EXPORT void SetMaxSearchCount(int n);
 
+// The place name under a point given as bearing texts: the name of the area element of the map
+// data under it with its banchi ("番地") and go ("号") in full-width digits; else, from the
+// fixed positions of the texts (E + degrees, minutes, seconds, hundredths), the address of the
+// mesh address files or the name of the region under it. `name` is a buffer of 1,024 bytes (a
+// longer text is cut on a character boundary). 1; 0 no place (`name` empty).
+QMSRCH_EXPORT int GetPlaceNameByBearing(const char* eText, const char* nText, char* name);
+QMSRCH_EXPORT int OVGetPlaceNameByBearing(const char* eText, const char* nText, char* name);
+
 QMSRCH_EXPORT std::int16_t OVSrchInit(const char* mapFolder, const char* dataFolder);
 QMSRCH_EXPORT void OVSrchEnd();
 QMSRCH_EXPORT void OVFreePolygon();

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "area_lookup.h"
 #include "data_drive.h"
 #include "dict_cache.h"
 #include "mesh_file.h"
@@ -43,7 +44,11 @@ int ReadHexIdFlag(std::string_view folder) {
 int BearInit(std::string_view folder) {
     if (folder.size() > kFolderTextMax) return -1;
     SetSearchDataFolder(folder);
-    if (!HexIdMode() && ReadHexIdFlag(folder) == 1) SetHexIdMode(true);
+    // Until the flag is found, each folder is also taken as a map folder of the area lookup.
+    if (!HexIdMode()) {
+        InitAreaLookup(folder, folder);
+        if (ReadHexIdFlag(folder) == 1) SetHexIdMode(true);
+    }
     if (folder.empty() || (folder.back() != '\\' && folder.back() != '/')) return -1;
     LoadPatchTables();
     return 0;
@@ -51,8 +56,9 @@ int BearInit(std::string_view folder) {
 
 int InitSearchFolders(std::string_view dataFolder, std::string_view mapFolder) {
     SetMapDataFolder(mapFolder);
+    const int found = InitAreaLookup(mapFolder, dataFolder);
     SetHexIdMode(ReadHexIdFlag(dataFolder) == 1);
-    return 0;
+    return found > 0 ? 1 : 0;
 }
 
 const std::string& DataRoot() { return g_dataRoot; }
@@ -76,11 +82,11 @@ QMSRCH_EXPORT std::int16_t OwSrchInit(const char* mapFolder, const char* dataFol
         const std::string data = dataFolder ? dataFolder : "";
         const std::string map = mapFolder ? mapFolder : "";
         VandelBearInit(data.c_str());
-        InitSearchFolders(data, map);
+        const int areaSource = InitSearchFolders(data, map);
         if (const auto st = CheckFile(data + "dname.txt", kSrchInitNoDictionary); st != kSrchInitOk)
             return st;
-        // The map data itself is checked when no area data source of the map folder was found,
-        // which is always the case until the map-data area lookup is initialised here.
+        // The map data marker is needed only when the area lookup found no source of its own.
+        if (areaSource != 0) return kSrchInitOk;
         return CheckFile(map + "QMSTD3\\QM400\\0.0", kSrchInitNoMapData);
     } catch (const std::bad_alloc&) {
         return kSrchInitNoDictionary;
