@@ -1,20 +1,23 @@
 // Feeds area blocks to the element walk (both wanted kinds, both id forms) at a point taken from
 // the input's last bytes, and the same bytes to the patch list parser.
+#include "area_block.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "area_block.h"
 #include "area_lookup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> block(data, size);
     AbsolutePoint p{0, 0};
     if (size >= 8) {
-        p.x = static_cast<std::int32_t>(data[size - 8] | data[size - 7] << 8 | data[size - 6] << 16 |
-                                        static_cast<std::uint32_t>(data[size - 5]) << 24);
-        p.y = static_cast<std::int32_t>(data[size - 4] | data[size - 3] << 8 | data[size - 2] << 16 |
-                                        static_cast<std::uint32_t>(data[size - 1]) << 24);
+        p.x =
+            static_cast<std::int32_t>(data[size - 8] | data[size - 7] << 8 | data[size - 6] << 16 |
+                                      static_cast<std::uint32_t>(data[size - 5]) << 24);
+        p.y =
+            static_cast<std::int32_t>(data[size - 4] | data[size - 3] << 8 | data[size - 2] << 16 |
+                                      static_cast<std::uint32_t>(data[size - 1]) << 24);
     }
     // Points near the block's own cell reach the ring tests as well as far ones.
     if (size >= 8 && (data[0] & 1)) {

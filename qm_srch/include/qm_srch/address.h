@@ -22,17 +22,18 @@ inline constexpr std::int16_t kSrchBanchiNotFound = 2;  // GetAddressPos: a near
 inline constexpr std::int16_t kSrchNotFound = -1;       // not found, or a short read
 inline constexpr std::int16_t kSrchCreateFailed = -11;  // a file to be written could not be created
 inline constexpr std::int16_t kSrchCloseFailed = -12;   // closing or rewinding a file failed
-inline constexpr std::int16_t kSrchBadFile = -13;       // seek or write failed, or not an address search file
-inline constexpr std::int16_t kSrchMissingFile = -14;   // a file could not be opened
+inline constexpr std::int16_t kSrchBadFile =
+    -13;  // seek or write failed, or not an address search file
+inline constexpr std::int16_t kSrchMissingFile = -14;  // a file could not be opened
 inline constexpr std::int16_t kSrchNoMemory = -21;
 
 // A position inside a third-level regional mesh, in host byte order.
 struct AddrMeshPoint {
-    std::uint16_t primary;    // high byte the latitude code, low byte the longitude code, both BCD
-    std::uint8_t secondary;   // high nibble the row 0..7, low nibble the column 0..7
-    std::uint8_t third;       // high nibble the row 0..9, low nibble the column 0..9
-    std::uint16_t xOffset;    // 0..16383 inside the third-level mesh
-    std::uint16_t yOffset;    // 0..16383
+    std::uint16_t primary;   // high byte the latitude code, low byte the longitude code, both BCD
+    std::uint8_t secondary;  // high nibble the row 0..7, low nibble the column 0..7
+    std::uint8_t third;      // high nibble the row 0..9, low nibble the column 0..9
+    std::uint16_t xOffset;   // 0..16383 inside the third-level mesh
+    std::uint16_t yOffset;   // 0..16383
 };
 static_assert(sizeof(AddrMeshPoint) == 8);
 
@@ -40,8 +41,8 @@ static_assert(sizeof(AddrMeshPoint) == 8);
 struct GoEntry {
     std::uint16_t go;
     AddrMeshPoint point;
-    std::uint8_t zero;        // always 0
-    std::uint8_t lastByte;    // the last byte of the file's entry
+    std::uint8_t zero;      // always 0
+    std::uint8_t lastByte;  // the last byte of the file's entry
     std::uint8_t unused[254];
 };
 static_assert(sizeof(GoEntry) == 266);

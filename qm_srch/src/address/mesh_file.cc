@@ -17,7 +17,7 @@ namespace {
 constexpr std::uint32_t kSetCodes = 0xA000;
 constexpr std::uint32_t kSetBlocks = 0x5000;
 constexpr std::uint32_t kSetHouses = 0xB000;
-constexpr std::size_t kBlockHeadBytes = 12;    // allocation size, block size, set count
+constexpr std::size_t kBlockHeadBytes = 12;  // allocation size, block size, set count
 constexpr std::size_t kDescriptorBytes = 12;
 constexpr std::uint16_t kNoCode = 0xFFFF;
 
@@ -100,7 +100,8 @@ std::int16_t ReadBlock(plat::File& file, std::uint32_t offset, MeshBlockEntry& e
     r.u32be(alloc);
     r.u32be(length);
     // The block must fit its allocation and the file; nothing is allocated for more.
-    if (length < kBlockHeadBytes || length > alloc || !size || offset + std::uint64_t{length} > *size)
+    if (length < kBlockHeadBytes || length > alloc || !size ||
+        offset + std::uint64_t{length} > *size)
         return kSrchNotFound;
     std::vector<std::uint8_t> block(length);
     std::copy(sizes, sizes + 8, block.begin());

@@ -21,10 +21,10 @@ inline constexpr std::size_t kMeshIndexMax = 25;
 inline constexpr std::size_t kMeshFileSlotsMax = 100;
 
 // Statuses of the loader besides those of the address file.
-inline constexpr std::int16_t kMeshNoMeshes = -41;       // an empty request
-inline constexpr std::int16_t kMeshTableFull = -42;      // 100 files are in use already
-inline constexpr std::int16_t kMeshWrongFile = -43;      // the file covers another mesh
-inline constexpr std::int16_t kMeshOutsideIndex = -44;   // the mesh lies outside the index
+inline constexpr std::int16_t kMeshNoMeshes = -41;      // an empty request
+inline constexpr std::int16_t kMeshTableFull = -42;     // 100 files are in use already
+inline constexpr std::int16_t kMeshWrongFile = -43;     // the file covers another mesh
+inline constexpr std::int16_t kMeshOutsideIndex = -44;  // the mesh lies outside the index
 
 // The header text of a file kind (CP932).
 const std::string& MeshHeaderText(int kind);
@@ -60,7 +60,7 @@ struct MeshVertex {
 struct MeshPolygon {
     std::uint16_t codeIndex;  // into the code table; 0xFFFF none
     std::uint16_t banchi;
-    std::uint16_t go;         // 0xFFFF for a city block
+    std::uint16_t go;  // 0xFFFF for a city block
     std::vector<MeshVertex> vertices;
 };
 // The decoded block of one third-level mesh.

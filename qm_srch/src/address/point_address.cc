@@ -23,9 +23,7 @@ namespace {
 constexpr std::uint16_t kNoNumber = 0xFFFF;
 
 // Above the line, below it, or on it.
-int SideOf(const MeshVertex& v, std::int32_t y0) {
-    return v.y > y0 ? 1 : (v.y < y0 ? -1 : 0);
-}
+int SideOf(const MeshVertex& v, std::int32_t y0) { return v.y > y0 ? 1 : (v.y < y0 ? -1 : 0); }
 
 // Keeps the list in descending order: after the values equal to v.
 void InsertCrossing(std::vector<std::int32_t>& list, std::int32_t v) {

@@ -15,12 +15,18 @@ constexpr std::int32_t kCellUnits = 10240;
 // The bytes of the fields that follow an element's head, by kind.
 std::size_t FieldBytes(int kind) {
     switch (kind) {
-    case 36: return 2;
-    case 37: return 4;
-    case 38: return 6;
-    case 39: return 8;
-    case 40: return 10;
-    default: return 0;
+        case 36:
+            return 2;
+        case 37:
+            return 4;
+        case 38:
+            return 6;
+        case 39:
+            return 8;
+        case 40:
+            return 10;
+        default:
+            return 0;
     }
 }
 

@@ -30,8 +30,7 @@ struct AreaRecord {
 int PointInPolygon(std::span<const AbsolutePoint> ring, const AbsolutePoint& point);
 
 // The ring of an element's points (cell units) in the cell of `cellKey`, closed.
-std::vector<AbsolutePoint> BuildAreaRing(std::uint32_t cellKey,
-                                         std::span<const std::int16_t> xy);
+std::vector<AbsolutePoint> BuildAreaRing(std::uint32_t cellKey, std::span<const std::int16_t> xy);
 
 // The first element of `kind` whose ring holds the point, walking the block's groups and their
 // elements in order. None when no element holds it or the block is damaged where the walk

@@ -46,8 +46,7 @@ AreaState& State() {
 }
 
 std::string WithoutTrailingSeparator(std::string_view folder) {
-    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
-        folder.remove_suffix(1);
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.remove_suffix(1);
     return std::string(folder);
 }
 
@@ -134,8 +133,9 @@ std::vector<AreaPatchRow> ParseAreaPatchList(std::span<const std::uint8_t> bytes
         } else if (c == '\r' || c == '\n') {
             if (field != 2) return {};
             if (fields[1].size() > kIdFieldMax || fields[2].size() > kIdFieldMax) return {};
-            rows.push_back({static_cast<std::uint32_t>(std::strtoul(fields[0].c_str(), nullptr, 16)),
-                            fields[1], fields[2]});
+            rows.push_back(
+                {static_cast<std::uint32_t>(std::strtoul(fields[0].c_str(), nullptr, 16)),
+                 fields[1], fields[2]});
             if (c == '\r') ++i;  // a CR takes the character after it along
             for (std::string& f : fields) f.clear();
             field = 0;
@@ -164,10 +164,13 @@ int AreaSourceMode() { return State().mode; }
 std::optional<std::vector<std::uint8_t>> LoadAreaBlock(std::uint32_t kind, std::uint32_t key) {
     AreaState& s = State();
     switch (s.mode) {
-    case kAreaSourceFolder: return LoadBlockFile(s, kind, key);
-    case kAreaSourceCdrom:
-    case kAreaSourceImage: return LoadBlockFromVolumes(s, kind, key);
-    default: return std::nullopt;
+        case kAreaSourceFolder:
+            return LoadBlockFile(s, kind, key);
+        case kAreaSourceCdrom:
+        case kAreaSourceImage:
+            return LoadBlockFromVolumes(s, kind, key);
+        default:
+            return std::nullopt;
     }
 }
 

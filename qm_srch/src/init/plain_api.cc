@@ -10,12 +10,12 @@
 #include "area_lookup.h"
 #include "normalise.h"
 #include "place_ids.h"
+#include "plain_state.h"
 #include "platform/text.h"
 #include "point_address.h"
 #include "qm_srch/address.h"
-#include "search_state.h"
-#include "plain_state.h"
 #include "qm_srch/search.h"
+#include "search_state.h"
 
 namespace qmsrch {
 namespace {
@@ -71,10 +71,10 @@ bool PlaceNameAtBearing(std::string_view e, std::string_view n, std::string& out
         }
         return true;
     }
-    const SearchDms d{FixedField(e, 1, 3), FixedField(e, 5, 2),     FixedField(e, 7, 2),
-                      static_cast<std::uint16_t>(FixedField(e, 9, 2) * 10),
-                      FixedField(n, 1, 2), FixedField(n, 4, 2),     FixedField(n, 6, 2),
-                      static_cast<std::uint16_t>(FixedField(n, 8, 2) * 10)};
+    const SearchDms d{FixedField(e, 1, 3), FixedField(e, 5, 2),
+                      FixedField(e, 7, 2), static_cast<std::uint16_t>(FixedField(e, 9, 2) * 10),
+                      FixedField(n, 1, 2), FixedField(n, 4, 2),
+                      FixedField(n, 6, 2), static_cast<std::uint16_t>(FixedField(n, 8, 2) * 10)};
     SearchAbsPoint p{};
     DmsToAbs(p, d);
     return AbsPointToAddress(p, out) == 0;

@@ -41,8 +41,8 @@ TEST(MeshFile, NameAndIndexPosition) {
         std::int16_t status;
     };
     const Case refused[] = {
-        {{0x5340, 0x34, 0x47, 0, 0}, qmsrch::kMeshWrongFile},   // another primary code
-        {{0x5339, 0x35, 0x47, 0, 0}, qmsrch::kMeshWrongFile},   // another secondary byte
+        {{0x5340, 0x34, 0x47, 0, 0}, qmsrch::kMeshWrongFile},     // another primary code
+        {{0x5339, 0x35, 0x47, 0, 0}, qmsrch::kMeshWrongFile},     // another secondary byte
         {{0x5339, 0x34, 0x44, 0, 0}, qmsrch::kMeshOutsideIndex},  // west of the first column
         {{0x5339, 0x34, 0x4A, 0, 0}, qmsrch::kMeshOutsideIndex},  // east of the last
         {{0x5339, 0x34, 0x57, 0, 0}, qmsrch::kMeshOutsideIndex},  // north of the last row
@@ -77,7 +77,8 @@ TEST(MeshFile, HeaderChecks) {
     auto cut = Header(5, 5, true);
     cut.resize(cut.size() - 1);
     EXPECT_FALSE(qmsrch::ParseMeshHeader(cut, qmsrch::kMeshKindBlocks, h));
-    EXPECT_FALSE(qmsrch::ParseMeshHeader(std::vector<std::uint8_t>(77), qmsrch::kMeshKindBlocks, h));
+    EXPECT_FALSE(
+        qmsrch::ParseMeshHeader(std::vector<std::uint8_t>(77), qmsrch::kMeshKindBlocks, h));
 }
 
 // A block with a code table of two codes, one city block and one house, each a square.
@@ -160,11 +161,11 @@ TEST(MeshFile, BlockDecodingAndDamage) {
 }
 
 TEST(MeshPolygon, EdgeCrossing) {
-    EXPECT_EQ(qmsrch::EdgeCrossX({0, 0}, {1, 100}, 50), 1);    // half a unit becomes one
-    EXPECT_EQ(qmsrch::EdgeCrossX({10, 0}, {0, 100}, 1), 9);    // and minus one westwards
+    EXPECT_EQ(qmsrch::EdgeCrossX({0, 0}, {1, 100}, 50), 1);  // half a unit becomes one
+    EXPECT_EQ(qmsrch::EdgeCrossX({10, 0}, {0, 100}, 1), 9);  // and minus one westwards
     EXPECT_EQ(qmsrch::EdgeCrossX({0, 0}, {10, 10}, 5), 5);
-    EXPECT_EQ(qmsrch::EdgeCrossX({0, 0}, {10, 30}, 10), 3);    // 3.33 truncated
-    EXPECT_EQ(qmsrch::EdgeCrossX({5, 0}, {5, 30}, 10), 5);     // a vertical edge
+    EXPECT_EQ(qmsrch::EdgeCrossX({0, 0}, {10, 30}, 10), 3);  // 3.33 truncated
+    EXPECT_EQ(qmsrch::EdgeCrossX({5, 0}, {5, 30}, 10), 5);   // a vertical edge
 }
 
 TEST(MeshPolygon, CrossingTable) {

@@ -48,14 +48,16 @@ protected:
         ASSERT_EQ(OwSrchInit(map_.dir().c_str(), data_.dir().c_str()), kSrchInitOk);
     }
     // A file of one quarter whose mesh `m` holds the given polygons.
-    void WriteMesh(const datakit::AddrMeshPoint& m, const std::vector<datakit::MeshCityBlock>& blocks,
+    void WriteMesh(const datakit::AddrMeshPoint& m,
+                   const std::vector<datakit::MeshCityBlock>& blocks,
                    const std::vector<datakit::MeshHouse>& houses,
                    std::optional<datakit::AddrMeshPoint> headerMesh = std::nullopt) {
         datakit::MeshAddressFile file = datakit::MeshAddressFile::quarterOf(headerMesh.value_or(m));
         file.blocks.resize(25);
-        file.blocks[file.indexOf(m.third)] = datakit::meshAddressBlock(
-            {datakit::addressCodeFromPlaceId("13101004000"), datakit::addressCodeFromPlaceId(kBlockId)},
-            blocks, houses);
+        file.blocks[file.indexOf(m.third)] =
+            datakit::meshAddressBlock({datakit::addressCodeFromPlaceId("13101004000"),
+                                       datakit::addressCodeFromPlaceId(kBlockId)},
+                                      blocks, houses);
         datakit::writeMeshAddressFile(map_.path(datakit::meshAddressFilePath(m)), file);
     }
     AshFolder data_, map_;
@@ -91,9 +93,11 @@ TEST_F(PointAddress, HouseCityBlockAndBareName) {
     // A house of banchi 12, go 3 inside a city block of banchi 12 that covers the whole mesh, and
     // a second city block of banchi 0 that the first one hides.
     WriteMesh(m, {Block(12, Square(0, 0, 16383, 16383)), Block(0, Square(0, 0, 16383, 16383))},
-              {House(12, 3, Square(100, 100, 200, 200)), House(12, 7, Square(300, 300, 400, 400), 0xFFFF)});
+              {House(12, 3, Square(100, 100, 200, 200)),
+               House(12, 7, Square(300, 300, 400, 400), 0xFFFF)});
     auto point = [&](int x, int y) {
-        return qmsrch::AddrMeshToAbs({m.primary, m.secondary, m.third, static_cast<std::uint16_t>(x),
+        return qmsrch::AddrMeshToAbs({m.primary, m.secondary, m.third,
+                                      static_cast<std::uint16_t>(x),
                                       static_cast<std::uint16_t>(y)});
     };
     EXPECT_EQ(AddressAt(point(150, 150)), name + plat::Sjis("１２番地３号"));
@@ -120,8 +124,11 @@ TEST_F(PointAddress, FallbackToTheRegions) {
     // A file whose header names another primary code or secondary mesh is refused; its mesh is
     // answered by the regions, and so is a mesh of the right file without a block.
     const datakit::AddrMeshPoint m = datakit::addrMeshFromSearchAbs({at.x, at.y});
-    for (auto other : {datakit::AddrMeshPoint{static_cast<std::uint16_t>(m.primary + 1), m.secondary, m.third, 0, 0},
-                       datakit::AddrMeshPoint{m.primary, static_cast<std::uint8_t>(m.secondary ^ 0x01), m.third, 0, 0}}) {
+    for (auto other :
+         {datakit::AddrMeshPoint{static_cast<std::uint16_t>(m.primary + 1), m.secondary, m.third, 0,
+                                 0},
+          datakit::AddrMeshPoint{m.primary, static_cast<std::uint8_t>(m.secondary ^ 0x01), m.third,
+                                 0, 0}}) {
         WriteMesh(m, {}, {House(12, 3, Square(0, 0, 16383, 16383))}, other);
         EXPECT_EQ(AddressAt(at), NameOf(kBlockId));
     }
@@ -141,16 +148,19 @@ TEST_F(PointAddress, QuartersAndMeshesMeetAtTheirEdges) {
     ASSERT_LT(c.secondary & 0x0F, 7);
     for (std::uint8_t secondary : {c.secondary, eastSecondary}) {
         for (int q = 1; q <= 4; ++q) {
-            datakit::AddrMeshPoint first{c.primary, secondary, datakit::meshQuarterFirstThird(q), 0, 0};
+            datakit::AddrMeshPoint first{c.primary, secondary, datakit::meshQuarterFirstThird(q), 0,
+                                         0};
             datakit::MeshAddressFile file = datakit::MeshAddressFile::quarterOf(first);
             file.blocks.resize(25);
             for (int r = 0; r < 5; ++r) {
                 for (int k = 0; k < 5; ++k) {
                     const int third = first.third + r * 16 + k;
-                    const int banchi = (secondary == c.secondary ? 100 : 200) + (third >> 4) * 10 + (third & 15);
-                    file.blocks[static_cast<std::size_t>(r * 5 + k)] = datakit::meshAddressBlock(
-                        {datakit::addressCodeFromPlaceId(kBlockId)}, {},
-                        {House(static_cast<std::uint16_t>(banchi), 0, Square(0, 0, 16383, 16383), 0)});
+                    const int banchi =
+                        (secondary == c.secondary ? 100 : 200) + (third >> 4) * 10 + (third & 15);
+                    file.blocks[static_cast<std::size_t>(r * 5 + k)] =
+                        datakit::meshAddressBlock({datakit::addressCodeFromPlaceId(kBlockId)}, {},
+                                                  {House(static_cast<std::uint16_t>(banchi), 0,
+                                                         Square(0, 0, 16383, 16383), 0)});
                 }
             }
             datakit::writeMeshAddressFile(map_.path(datakit::meshAddressFilePath(first)), file);
@@ -158,10 +168,13 @@ TEST_F(PointAddress, QuartersAndMeshesMeetAtTheirEdges) {
     }
     const std::string name = NameOf(kBlockId);
     auto at = [&](std::uint8_t secondary, int row, int col, int x, int y) {
-        return qmsrch::AddrMeshToAbs({c.primary, secondary, static_cast<std::uint8_t>(row * 16 + col),
-                                      static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)});
+        return qmsrch::AddrMeshToAbs(
+            {c.primary, secondary, static_cast<std::uint8_t>(row * 16 + col),
+             static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)});
     };
-    auto banchi = [&](int n) { return name + qmsrch::NumHanToZen(std::to_string(n)) + plat::Sjis("番地"); };
+    auto banchi = [&](int n) {
+        return name + qmsrch::NumHanToZen(std::to_string(n)) + plat::Sjis("番地");
+    };
     struct Case {
         std::uint8_t secondary;
         int row, col, x, y, banchi;
@@ -171,10 +184,9 @@ TEST_F(PointAddress, QuartersAndMeshesMeetAtTheirEdges) {
         {c.secondary, 4, 5, 0, 16383, 145},      // its neighbour in quarter 2
         {c.secondary, 5, 4, 16383, 0, 154},      // and in quarter 3
         {c.secondary, 5, 5, 0, 0, 155},          // quarter 4
-        {c.secondary, 0, 0, 0, 0, 100},
-        {c.secondary, 9, 9, 16383, 16383, 199},
-        {c.secondary, 3, 9, 16383, 8000, 139},   // the east edge of the secondary mesh
-        {eastSecondary, 3, 0, 0, 8000, 230},     // and the mesh beyond it
+        {c.secondary, 0, 0, 0, 0, 100},         {c.secondary, 9, 9, 16383, 16383, 199},
+        {c.secondary, 3, 9, 16383, 8000, 139},  // the east edge of the secondary mesh
+        {eastSecondary, 3, 0, 0, 8000, 230},    // and the mesh beyond it
     };
     for (const Case& k : cases)
         EXPECT_EQ(AddressAt(at(k.secondary, k.row, k.col, k.x, k.y)), banchi(k.banchi))
@@ -188,9 +200,11 @@ TEST_F(PointAddress, SampleAddressesOnTheirShapes) {
     int houses = 0;
     for (const datakit::SearchAddress& a : data.addresses) {
         if (a.go == 0) continue;
-        const std::string expect = NameOf(a.placeId.c_str()) + qmsrch::NumHanToZen(std::to_string(a.banchi)) +
-                                   plat::Sjis("番地") + qmsrch::NumHanToZen(std::to_string(a.go)) + plat::Sjis("号");
-        EXPECT_EQ(AddressAt(ToSearch(datakit::searchAbsFromDegrees(a.longitude, a.latitude))), expect)
+        const std::string expect =
+            NameOf(a.placeId.c_str()) + qmsrch::NumHanToZen(std::to_string(a.banchi)) +
+            plat::Sjis("番地") + qmsrch::NumHanToZen(std::to_string(a.go)) + plat::Sjis("号");
+        EXPECT_EQ(AddressAt(ToSearch(datakit::searchAbsFromDegrees(a.longitude, a.latitude))),
+                  expect)
             << a.placeId << " " << a.banchi << "-" << a.go;
         ++houses;
     }

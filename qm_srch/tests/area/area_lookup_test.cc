@@ -24,7 +24,8 @@ std::vector<std::uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()
 
 TEST(AreaPolygon, BoundaryCountsAsInside) {
     // A closed square with a repeated vertex, and a closed triangle.
-    const std::vector<AbsolutePoint> square{{0, 0}, {100, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+    const std::vector<AbsolutePoint> square{{0, 0},     {100, 0}, {100, 0},
+                                            {100, 100}, {0, 100}, {0, 0}};
     const std::vector<AbsolutePoint> triangle{{0, 0}, {100, 50}, {0, 100}, {0, 0}};
     struct Case {
         const std::vector<AbsolutePoint>* ring;
@@ -32,12 +33,12 @@ TEST(AreaPolygon, BoundaryCountsAsInside) {
         int inside;
     };
     const Case cases[] = {
-        {&square, {50, 50}, 1},   {&square, {0, 50}, 1},     {&square, {100, 50}, 1},
-        {&square, {50, 0}, 1},    {&square, {50, 100}, 1},   {&square, {0, 0}, 1},
-        {&square, {100, 100}, 1}, {&square, {-1, 50}, 0},    {&square, {101, 50}, 0},
-        {&square, {50, 101}, 0},  {&square, {-5, 0}, 0},     {&square, {105, 100}, 0},
-        {&triangle, {99, 50}, 1}, {&triangle, {100, 50}, 1}, {&triangle, {101, 50}, 0},
-        {&triangle, {50, 25}, 1}, {&triangle, {50, 24}, 0},  {&triangle, {-1, 50}, 0},
+        {&square, {50, 50}, 1},    {&square, {0, 50}, 1},     {&square, {100, 50}, 1},
+        {&square, {50, 0}, 1},     {&square, {50, 100}, 1},   {&square, {0, 0}, 1},
+        {&square, {100, 100}, 1},  {&square, {-1, 50}, 0},    {&square, {101, 50}, 0},
+        {&square, {50, 101}, 0},   {&square, {-5, 0}, 0},     {&square, {105, 100}, 0},
+        {&triangle, {99, 50}, 1},  {&triangle, {100, 50}, 1}, {&triangle, {101, 50}, 0},
+        {&triangle, {50, 25}, 1},  {&triangle, {50, 24}, 0},  {&triangle, {-1, 50}, 0},
         {&triangle, {150, 50}, 0},
     };
     for (const Case& c : cases)
@@ -48,7 +49,8 @@ TEST(AreaPolygon, BoundaryCountsAsInside) {
 }
 
 TEST(AreaPatchList, LinesAndRefusals) {
-    auto rows = qmsrch::ParseAreaPatchList(Bytes("5e4245e2,13101004001,13101004002\r\n1F,1,2\nlast,3,4"));
+    auto rows =
+        qmsrch::ParseAreaPatchList(Bytes("5e4245e2,13101004001,13101004002\r\n1F,1,2\nlast,3,4"));
     ASSERT_EQ(rows.size(), 2u);  // the last line has no line end
     EXPECT_EQ(rows[0].cellKey, 0x5E4245E2u);
     EXPECT_EQ(rows[0].oldId, "13101004001");
@@ -56,12 +58,13 @@ TEST(AreaPatchList, LinesAndRefusals) {
     EXPECT_EQ(rows[1].cellKey, 0x1Fu);
     EXPECT_EQ(rows[1].newId, "2");
     const char* refused[] = {
-        "1,a,b\n\n2,c,d\n",           // an empty line
-        "1,a,b,c\n",                   // a third comma
-        "1,a\n",                       // a line end before the second comma
-        "1,a,0123456789abcdef\n",      // an id of 16 characters
+        "1,a,b\n\n2,c,d\n",        // an empty line
+        "1,a,b,c\n",               // a third comma
+        "1,a\n",                   // a line end before the second comma
+        "1,a,0123456789abcdef\n",  // an id of 16 characters
     };
-    for (const char* text : refused) EXPECT_TRUE(qmsrch::ParseAreaPatchList(Bytes(text)).empty()) << text;
+    for (const char* text : refused)
+        EXPECT_TRUE(qmsrch::ParseAreaPatchList(Bytes(text)).empty()) << text;
     EXPECT_EQ(qmsrch::ParseAreaPatchList(Bytes("1,a,0123456789abcde\n")).size(), 1u);  // 15
 }
 
@@ -71,13 +74,17 @@ struct Cell {
     SearchAbsPoint mid;
 };
 Cell TestCell() {
-    const std::uint32_t key = datakit::areaCellKey(datakit::searchAbsFromDegrees(139.7671, 35.6812));
+    const std::uint32_t key =
+        datakit::areaCellKey(datakit::searchAbsFromDegrees(139.7671, 35.6812));
     const datakit::MapAbsPoint o = datakit::areaCellOrigin(key);
     return {key, {o.x - datakit::kAbsoluteOffsetX + 5000, o.y - datakit::kAbsoluteOffsetY + 5000}};
 }
 
 std::vector<SearchAbsPoint> Around(SearchAbsPoint c, int dx0, int dy0, int dx1, int dy1) {
-    return {{c.x + dx0, c.y + dy0}, {c.x + dx1, c.y + dy0}, {c.x + dx1, c.y + dy1}, {c.x + dx0, c.y + dy1}};
+    return {{c.x + dx0, c.y + dy0},
+            {c.x + dx1, c.y + dy0},
+            {c.x + dx1, c.y + dy1},
+            {c.x + dx0, c.y + dy1}};
 }
 
 AbsolutePoint Abs(SearchAbsPoint p) {
@@ -88,17 +95,17 @@ AbsolutePoint Abs(SearchAbsPoint p) {
 // points), a city block (39) over the middle with banchi 3, a house (40) beside the middle and a
 // house (40) over the middle with banchi 3 and no go (65,535).
 datakit::MeshBlock TestBlock(const Cell& c, const char* placeId = "13101004001") {
-    datakit::AreaElement first =
-        datakit::areaAddressElement(40, {placeId, 1, 1}, c.key, Around(c.mid, -2000, -2000, 2000, 2000), 10, 4);
+    datakit::AreaElement first = datakit::areaAddressElement(
+        40, {placeId, 1, 1}, c.key, Around(c.mid, -2000, -2000, 2000, 2000), 10, 4);
     first.code = 37;
     first.extraWords = datakit::areaFieldWords(37, {"13101004001"});
     first.extension = datakit::MeshExtension{1, 2, 0xC0, 4, 5, 6};  // the long form
-    datakit::AreaElement block =
-        datakit::areaAddressElement(39, {placeId, 3}, c.key, Around(c.mid, -1000, -1000, 1000, 1000), 10, 4);
-    datakit::AreaElement beside =
-        datakit::areaAddressElement(40, {placeId, 3, 1}, c.key, Around(c.mid, 100, 100, 400, 400), 10, 5);
-    datakit::AreaElement house =
-        datakit::areaAddressElement(40, {placeId, 3, 0xFFFF}, c.key, Around(c.mid, -400, -400, 50, 50), 10, 5);
+    datakit::AreaElement block = datakit::areaAddressElement(
+        39, {placeId, 3}, c.key, Around(c.mid, -1000, -1000, 1000, 1000), 10, 4);
+    datakit::AreaElement beside = datakit::areaAddressElement(
+        40, {placeId, 3, 1}, c.key, Around(c.mid, 100, 100, 400, 400), 10, 5);
+    datakit::AreaElement house = datakit::areaAddressElement(
+        40, {placeId, 3, 0xFFFF}, c.key, Around(c.mid, -400, -400, 50, 50), 10, 5);
     datakit::AreaGroup skipped{{beside}};
     skipped.flags = 0x3F;  // an empty entry: its elements are not walked
     return datakit::areaBlock(c.key, {skipped, datakit::AreaGroup{{first, block, beside, house}}});
@@ -107,7 +114,9 @@ datakit::MeshBlock TestBlock(const Cell& c, const char* placeId = "13101004001")
 TEST(AreaBlockWalk, ElementsOfTheWantedKind) {
     const Cell c = TestCell();
     const datakit::Bytes bytes = datakit::writeMeshBlock(TestBlock(c));
-    auto find = [&](SearchAbsPoint p, int kind) { return qmsrch::FindAreaRecord(bytes, Abs(p), kind, false); };
+    auto find = [&](SearchAbsPoint p, int kind) {
+        return qmsrch::FindAreaRecord(bytes, Abs(p), kind, false);
+    };
     const auto house = find(c.mid, 40);
     ASSERT_TRUE(house);
     EXPECT_EQ(house->placeId, "13101004001");
@@ -216,7 +225,8 @@ TEST_F(AreaSource, PatchesAndThePlaceNameAtABearing) {
     std::snprintf(hex, sizeof hex, "%x", cell_.key);
     // Another cell's row comes first; the row of this cell renames the block.
     std::ofstream(at("disk/data/mappatch.csv"), std::ios::binary)
-        << "1,13101004001,13101004002\n" << hex << ",13101004001,13101004002\n";
+        << "1,13101004001,13101004002\n"
+        << hex << ",13101004001,13101004002\n";
     ASSERT_EQ(OwSrchInit("E:\\area\\", "E:\\data\\"), kSrchInitOk);
     char name[1024] = {};
     char names[2][1024] = {};

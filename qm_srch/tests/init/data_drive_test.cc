@@ -42,13 +42,13 @@ TEST_F(DataDrive, ConfigurationLineNamesTheDrive) {
         const char* drive;
     };
     const Case cases[] = {
-        {"CD-ROM DRIVE=Q:\\\n", 0, "Q:\\"},          // a drive that holds no data
-        {"CD-ROM DRIVE=Q:\\\r\n", 0, "Q:\\"},        // a CR LF line end
-        {"X=1\nCD-ROM DRIVE=R:\\", 0, "R:\\"},       // not the first line; no line end
+        {"CD-ROM DRIVE=Q:\\\n", 0, "Q:\\"},                     // a drive that holds no data
+        {"CD-ROM DRIVE=Q:\\\r\n", 0, "Q:\\"},                   // a CR LF line end
+        {"X=1\nCD-ROM DRIVE=R:\\", 0, "R:\\"},                  // not the first line; no line end
         {"CD-ROM DRIVE=S:\\\nCD-ROM DRIVE=T:\\\n", 0, "S:\\"},  // the first such line
-        {"CD-ROM DRIVE=\n", -1, ""},                  // an empty value
-        {" CD-ROM DRIVE=Q:\\\n", -1, ""},             // the key must begin the line
-        {"cd-rom drive=Q:\\\n", -1, ""},              // and is compared exactly
+        {"CD-ROM DRIVE=\n", -1, ""},                            // an empty value
+        {" CD-ROM DRIVE=Q:\\\n", -1, ""},                       // the key must begin the line
+        {"cd-rom drive=Q:\\\n", -1, ""},                        // and is compared exactly
     };
     for (const Case& c : cases) {
         config(c.text);
