@@ -193,6 +193,41 @@ TEST_F(PointAddress, QuartersAndMeshesMeetAtTheirEdges) {
             << k.row << "," << k.col;
 }
 
+TEST_F(PointAddress, LoaderStatuses) {
+    const datakit::AddrMeshPoint c =
+        datakit::addrMeshFromSearchAbs(datakit::searchAbsFromDegrees(kStationLon, kStationLat));
+    const AddrMeshPoint m{c.primary, c.secondary, c.third, 0, 0};
+    EXPECT_EQ(qmsrch::LoadMeshBlocks({}), qmsrch::kMeshNoMeshes);
+    // A missing file: the mesh is held without data; the same mesh twice is held once.
+    ASSERT_EQ(qmsrch::LoadMeshBlocks(std::vector<AddrMeshPoint>{m, m}), kSrchOk);
+    ASSERT_NE(qmsrch::FindMeshBlock(m), nullptr);
+    EXPECT_FALSE(qmsrch::FindMeshBlock(m)->hasData);
+    // The mesh's block, once its file is there, after a load of another mesh.
+    WriteMesh(c, {}, {House(12, 3, Square(100, 100, 200, 200))});
+    const AddrMeshPoint other{c.primary, static_cast<std::uint8_t>(c.secondary ^ 0x10), c.third, 0,
+                              0};
+    ASSERT_EQ(qmsrch::LoadMeshBlocks(std::span(&other, 1)), kSrchOk);
+    EXPECT_EQ(qmsrch::FindMeshBlock(m), nullptr);
+    ASSERT_EQ(qmsrch::LoadMeshBlocks(std::span(&m, 1)), kSrchOk);
+    ASSERT_TRUE(qmsrch::FindMeshBlock(m)->hasData);
+    EXPECT_EQ(qmsrch::FindMeshBlock(m)->data.houses.size(), 1u);
+    // A file that names another mesh is an error of the data.
+    qmsrch::ReleaseMeshBlocks();
+    WriteMesh(c, {}, {House(12, 3, Square(100, 100, 200, 200))},
+              datakit::AddrMeshPoint{c.primary, static_cast<std::uint8_t>(c.secondary ^ 0x01),
+                                     c.third, 0, 0});
+    EXPECT_EQ(qmsrch::LoadMeshBlocks(std::span(&m, 1)), qmsrch::kMeshWrongFile);
+    // More files than the table's 100 slots in one load.
+    std::vector<AddrMeshPoint> many;
+    for (int s = 0; s < 64; ++s)
+        for (std::uint8_t third : {0x00, 0x55})
+            many.push_back(
+                {0x5240, static_cast<std::uint8_t>((s / 8) << 4 | (s % 8)), third, 0, 0});
+    EXPECT_EQ(qmsrch::LoadMeshBlocks(many), qmsrch::kMeshTableFull);
+    // The next load starts afresh.
+    EXPECT_EQ(qmsrch::LoadMeshBlocks(std::span(many.data(), 100)), kSrchOk);
+}
+
 TEST_F(PointAddress, SampleAddressesOnTheirShapes) {
     const datakit::MeshAddressFolder written = datakit::writeMeshAddressFiles(map_.dir());
     ASSERT_FALSE(written.files.empty());

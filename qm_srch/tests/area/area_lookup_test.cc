@@ -106,6 +106,7 @@ datakit::MeshBlock TestBlock(const Cell& c, const char* placeId = "13101004001")
         40, {placeId, 3, 1}, c.key, Around(c.mid, 100, 100, 400, 400), 10, 5);
     datakit::AreaElement house = datakit::areaAddressElement(
         40, {placeId, 3, 0xFFFF}, c.key, Around(c.mid, -400, -400, 50, 50), 10, 5);
+    beside.extension = datakit::MeshExtension{1, 2, 3, 4};  // the short form
     datakit::AreaGroup skipped{{beside}};
     skipped.flags = 0x3F;  // an empty entry: its elements are not walked
     return datakit::areaBlock(c.key, {skipped, datakit::AreaGroup{{first, block, beside, house}}});
