@@ -3,7 +3,12 @@
 //
 //   mksample [--description FILE] [--register image|data] OUT_DIR
 //
-// OUT_DIR/image holds MAPDATA.INF and the volume, OUT_DIR/data the block files. --register
+// OUT_DIR/image holds MAPDATA.INF and the volume, OUT_DIR/data the block files; each of them
+// also holds the search files of the area: the search data folder "data/" (dictionary, address
+// search file, regions, outlines, readings), the mesh address files "QMSTD3/QM400/40/*.hkg" with
+// the data marker "QMSTD3/QM400/0.0", and the address elements in the finest map data level.
+// OUT_DIR/config.vkt names the image as the data disc's root, for a search client started in
+// OUT_DIR. --register
 // writes the absolute path of one of them to the registry store (the file named by
 // ORVANDEL_REGISTRY, else the user's) as the installed CD image ("InstallImage") or the installed
 // data directory ("InstallData"; the image value is then removed, as it would take precedence).
@@ -16,6 +21,9 @@
 
 #include "builder.h"
 #include "datakit/map_data_set.h"
+#include "datakit/search_address_map.h"
+#include "datakit/search_dictionary.h"
+#include "datakit/search_folder.h"
 #include "description.h"
 #include "platform/error.h"
 #include "platform/registry.h"
@@ -86,7 +94,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const mksample::Description d = mksample::readDescriptionFile(description);
-        const mksample::Sample sample = mksample::buildSample(d);
+        mksample::Sample sample = mksample::buildSample(d);
+        const std::size_t addressElements = mksample::addAddressAreas(sample, datakit::sampleSearchData());
 
         fs::create_directories(root);
         std::ofstream(root / kMarker) << "written by mksample from " << description << "\n";
@@ -95,6 +104,12 @@ int main(int argc, char** argv) {
         fs::remove_all(data);
         const auto imageLayout = datakit::writeDataSet(mksample::imageDataSet(sample), image.string());
         const auto dataLayout = datakit::writeDataSet(mksample::directoryDataSet(sample), data.string());
+        std::size_t searchFiles = 0, meshAddressFiles = 0;
+        for (const fs::path& folder : {image, data}) {
+            searchFiles = datakit::buildSearchFolder((folder / "data").string() + "/").files.size();
+            meshAddressFiles = datakit::writeMeshAddressFiles(folder.string() + "/").files.size() - 1;
+        }
+        datakit::writeFile((root / "config.vkt").string(), datakit::cdromConfigText(image.string() + "/"));
 
         std::printf("mksample: %s\n", description.c_str());
         for (int level = 0; level < 6; ++level)
@@ -102,6 +117,9 @@ int main(int argc, char** argv) {
         std::printf("  CD image:       %s (MAPDATA.INF, %s, %llu bytes)\n", image.c_str(), mksample::kVolumeName,
                     static_cast<unsigned long long>(imageLayout.volumes.at(0).fileSize));
         std::printf("  data directory: %s (%zu block files)\n", data.c_str(), dataLayout.stdFiles.size());
+        std::printf("  search files in both: data/ (%zu files), %zu mesh address files, %zu address elements\n",
+                    searchFiles, meshAddressFiles, addressElements);
+        std::printf("  config.vkt:     %s\n", (root / "config.vkt").c_str());
         if (!registerWhat.empty()) {
             const std::string path = (registerWhat == "image" ? image : data).string();
             if (!registerPath(registerWhat, path)) {

@@ -2,11 +2,7 @@
 #include "datakit/search_address_map.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <set>
 #include <stdexcept>
-#include <tuple>
 
 #include "datakit/mesh_cut.h"
 #include "search_common.h"
@@ -85,7 +81,7 @@ std::vector<AddressShape> addressShapesOf(const SearchData& data) {
     return blocks;
 }
 
-std::map<std::uint32_t, MeshAddressFile> meshAddressFilesOf(const std::vector<AddressShape>& shapes) {
+std::map<std::uint32_t, MeshAddressFile> meshAddressFilesOf(const std::vector<AddressShape>& shapes, bool hexIds) {
     // Pieces per third-level mesh, keyed by its global column and row.
     std::map<std::pair<std::int32_t, std::int32_t>, MeshPieces> meshes;
     for (const AddressShape& s : shapes) {
@@ -116,7 +112,7 @@ std::map<std::uint32_t, MeshAddressFile> meshAddressFilesOf(const std::vector<Ad
             return static_cast<std::uint16_t>(std::find(m.placeIds.begin(), m.placeIds.end(), id) - m.placeIds.begin());
         };
         std::vector<AddressCode> codes;
-        for (const auto& id : m.placeIds) codes.push_back(addressCodeFromPlaceId(id));
+        for (const auto& id : m.placeIds) codes.push_back(addressCodeFromPlaceId(placeIdText(id, hexIds), hexIds));
         std::vector<MeshCityBlock> blocks;
         for (const auto& [s, v] : m.blocks)
             blocks.push_back({meshBlockTag(static_cast<std::uint8_t>(indexOf(s->placeId)), s->banchi), 0, 0, v, {}});
@@ -155,10 +151,10 @@ std::map<std::uint32_t, std::vector<AreaGroup>> addressAreaGroupsOf(const std::v
     return cells;
 }
 
-MeshAddressFolder writeMeshAddressFiles(const std::string& mapFolder, const SearchData& data) {
+MeshAddressFolder writeMeshAddressFiles(const std::string& mapFolder, const SearchData& data, bool hexIds) {
     MeshAddressFolder out;
     out.folder = mapFolder;
-    const auto files = meshAddressFilesOf(addressShapesOf(data));
+    const auto files = meshAddressFilesOf(addressShapesOf(data), hexIds);
     for (const auto& [key, file] : files) {
         const std::string path = std::string(meshAddressFolder(MeshAddressKind::CityBlocks)) +
                                  meshAddressFileNameOfKey(key, MeshAddressKind::CityBlocks);

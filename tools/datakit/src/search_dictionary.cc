@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "datakit/search_address_file.h"
+#include "datakit/search_area_block.h"
 #include "datakit/search_scramble.h"
 #include "search_common.h"
 
@@ -123,10 +124,7 @@ Bytes hexIdFlagBytes(int number) {
 }
 
 std::uint32_t areaCellKeyOf(double longitude, double latitude) {
-    const SearchAbsPoint p = searchAbsFromDegrees(longitude, latitude);
-    const std::int64_t row = (std::int64_t{p.y} + 176947200) / 10240;
-    const std::int64_t column = (std::int64_t{p.x} + 131072000) / 10240;
-    return static_cast<std::uint32_t>(row * 65536 + column);
+    return areaCellKey(searchAbsFromDegrees(longitude, latitude));
 }
 
 namespace {

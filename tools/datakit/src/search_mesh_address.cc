@@ -162,7 +162,8 @@ Bytes writeMeshAddressBlock(const MeshAddressBlock& block) {
     const std::size_t descriptors = w.size();
     for (const auto& s : block.sets) w.u32be(s.kind).u32be(0).u32be(s.spare);
     for (std::size_t i = 0; i < block.sets.size(); ++i) {
-        w.putU32be(descriptors + i * kMeshDescriptorBytes + 4, u32Size(w.size()));
+        const auto& given = block.sets[i].offset;
+        w.putU32be(descriptors + i * kMeshDescriptorBytes + 4, given ? *given : u32Size(w.size()));
         w.raw(block.sets[i].body);
     }
     const std::uint32_t written = u32Size(w.size());

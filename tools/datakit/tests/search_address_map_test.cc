@@ -118,6 +118,28 @@ TEST(AddressMap, TokyoStationInItsMeshAddressFile) {
     EXPECT_EQ(h.placeId, "13101004001");
     EXPECT_EQ(h.banchi, 9);
     EXPECT_EQ(h.go, 1);
+    // 永田町一丁目 (district 14): 13 10 10 14 00 10, in hex-ID mode 13 10 10 0E 00 10.
+    const auto codesOf = [](const std::map<std::uint32_t, datakit::MeshAddressFile>& fs) {
+        std::set<datakit::AddressCode> out;
+        for (const auto& [key, f] : fs)
+            for (const auto& b : f.blocks) {
+                if (!b) continue;
+                const Bytes& body = b->sets.at(0).body;
+                for (std::size_t c = 2; c + 6 <= body.size(); c += 6) {
+                    datakit::AddressCode code{};
+                    std::copy(body.begin() + static_cast<long>(c), body.begin() + static_cast<long>(c + 6), code.begin());
+                    out.insert(code);
+                }
+            }
+        return out;
+    };
+    const auto decimal = codesOf(files);
+    const auto hex = codesOf(datakit::meshAddressFilesOf(datakit::addressShapesOf(datakit::sampleSearchData()), true));
+    EXPECT_TRUE(decimal.count({0x13, 0x10, 0x10, 0x14, 0x00, 0x10}));
+    EXPECT_FALSE(decimal.count({0x13, 0x10, 0x10, 0x0E, 0x00, 0x10}));
+    EXPECT_TRUE(hex.count({0x13, 0x10, 0x10, 0x0E, 0x00, 0x10}));
+    EXPECT_FALSE(hex.count({0x13, 0x10, 0x10, 0x14, 0x00, 0x10}));
+    EXPECT_EQ(decimal.size(), hex.size());
     // Each file's header names the quarter its key names.
     for (const auto& [key, f] : files) {
         EXPECT_EQ(datakit::meshAddressFileKey({f.primary, f.secondary, f.firstThird, 0, 0}), key);

@@ -115,6 +115,15 @@ TEST(MeshAddressBlock, SetsFollowTheirDescriptors) {
     EXPECT_THROW(datakit::writeMeshAddressBlock(b), std::invalid_argument);
     b.size = 7;
     EXPECT_THROW(datakit::writeMeshAddressBlock(b), std::invalid_argument);
+    // Damaged blocks for readers: a descriptor pointing past B, more sets than descriptors.
+    MeshAddressBlock d = smallBlock();
+    d.sets[1].offset = 0x1000;
+    d.setCount = 9;
+    const Bytes damaged = datakit::writeMeshAddressBlock(d);
+    EXPECT_EQ(Bytes(damaged.begin() + 8, damaged.begin() + 12), H({0, 0, 0, 9}));
+    EXPECT_EQ(Bytes(damaged.begin() + 24, damaged.begin() + 36), H({0, 0, 0x50, 0, 0, 0, 0x10, 0, 0, 0, 0, 0}));
+    const Bytes whole = smallBlockBytes(106);
+    EXPECT_EQ(Bytes(damaged.begin() + 48, damaged.end()), Bytes(whole.begin() + 48, whole.end()));
 }
 
 TEST(MeshAddressBlock, EmptyBlockAndNoAddressMarks) {

@@ -7,6 +7,7 @@
 
 #include "datakit/mesh_code.h"
 #include "datakit/mesh_cut.h"
+#include "datakit/search_address_map.h"
 
 namespace mksample {
 namespace {
@@ -282,6 +283,23 @@ Sample buildSample(const Description& d) {
             }
     }
     return s;
+}
+
+std::size_t addAddressAreas(Sample& s, const datakit::SearchData& data) {
+    const auto cells = datakit::addressAreaGroupsOf(datakit::addressShapesOf(data));
+    std::size_t added = 0;
+    for (BuiltMesh& m : s.meshes) {
+        if (m.block.kind != datakit::kAreaBlockKind) continue;
+        const auto it = cells.find(m.block.code);
+        if (it == cells.end()) continue;
+        if (!m.block.areas) m.block.areas.emplace();
+        for (const datakit::AreaGroup& g : it->second) {
+            m.block.areas->groups.push_back(g);
+            added += g.elements.size();
+        }
+        m.bytes = datakit::writeMeshBlock(m.block);
+    }
+    return added;
 }
 
 datakit::DataSet imageDataSet(const Sample& s) {

@@ -9,6 +9,7 @@
 #include "datakit/map_data_set.h"
 #include "datakit/mesh_block.h"
 #include "datakit/mesh_code.h"
+#include "datakit/search_folder.h"
 #include "description.h"
 
 namespace mksample {
@@ -38,6 +39,12 @@ struct Sample {
 };
 
 Sample buildSample(const Description& d);
+
+// Adds the address shapes of a search data set (search_address_map.h) to the sample's meshes of
+// the finest data level: each mesh whose key is an area cell with address elements gets them
+// as further area groups after its own (the drawing and the search's area lookup read the same
+// block). Addresses outside the sample's meshes are left out. Returns the elements added.
+std::size_t addAddressAreas(Sample& s, const datakit::SearchData& data);
 
 // The CD image: MAPDATA.INF and one volume holding every mesh.
 datakit::DataSet imageDataSet(const Sample& s);

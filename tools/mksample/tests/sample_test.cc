@@ -14,8 +14,10 @@
 
 #include "../../ovdemo/demo_views.h"
 #include "builder.h"
+#include "datakit/search_address_map.h"
 #include "description.h"
 #include "geodata/coords.h"
+#include "geodata/lzw.h"
 #include "geodata/mesh.h"
 #include "geodata/volume.h"
 #include "platform/error.h"
@@ -283,5 +285,60 @@ TEST(Sample, RegistersTheImageOrTheDirectory) {
     EXPECT_NE(run(other.string()), 0);
     EXPECT_TRUE(fs::is_regular_file(other / "keep.txt"));
     EXPECT_NE(run("--register both " + sample.string()), 0);
+    fs::remove_all(dir);
+}
+
+// The sample carries the search files of its area: the search data folder, the mesh address
+// files with the data marker in both the image and the directory, config.vkt naming the image,
+// and the address elements of the finest level, where Tokyo station (丸の内一丁目 9-1) lies in
+// the house element of its cell.
+TEST(Sample, CarriesTheSearchFilesOfItsArea) {
+    std::string tmpl = (fs::temp_directory_path() / "mksample-search-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    const fs::path dir = tmpl;
+    const fs::path sample = dir / "sample";
+    ASSERT_EQ(std::system((std::string(MKSAMPLE_EXE) + " " + sample.string() + " > /dev/null").c_str()), 0);
+    for (const char* root : {"image", "data"}) {
+        SCOPED_TRACE(root);
+        for (const char* f : {"data/VANDELKIT.ASH", "data/dname.txt", "data/mappatch.csv", "QMSTD3/QM400/0.0",
+                              "QMSTD3/QM400/40/5339461.hkg"})
+            EXPECT_TRUE(fs::is_regular_file(sample / root / f)) << f;
+    }
+    std::ifstream config(sample / "config.vkt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(config)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "CD-ROM DRIVE=" + (sample / "image").string() + "/\n");
+
+    // The station's cell in the volume: the block the builder made, with the address elements.
+    Sample s = buildSample(readDescriptionFile(MKSAMPLE_DEFAULT_DESCRIPTION_FOR_TESTS));
+    EXPECT_GT(addAddressAreas(s, datakit::sampleSearchData()), 100u);
+    const std::uint32_t key = datakit::areaCellKey(datakit::searchAbsFromDegrees(139.7671, 35.6812));
+    const BuiltMesh* m = findMesh(s, 5, static_cast<int>(key & 0xFFFF), static_cast<int>(key >> 16));
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->block.code, key);
+    const std::vector<std::uint16_t> station = datakit::areaFieldWords(40, {"13101004001", 9, 1});
+    int found = 0;
+    for (const auto& g : m->block.areas->groups)
+        for (const auto& e : g.elements) found += e.code == 40 && e.extraWords == station;
+    EXPECT_EQ(found, 1);
+
+    geodata::VolumeSet set;
+    ASSERT_TRUE(set.open((sample / "image").string()));
+    const geodata::VolumeExtent at = geodata::VolumeLocate(*set.current(), datakit::kAreaBlockKind, key);
+    ASSERT_TRUE(at.found());
+    std::vector<std::uint8_t> block;
+    ASSERT_TRUE(geodata::VolumeReadBlock(*set.current(), at, &block));
+    block.resize(m->bytes.size());
+    EXPECT_EQ(block, m->bytes);
+    // The same block as the data directory's block file: 24-byte header, then the LZW-type block.
+    char name[64];
+    std::snprintf(name, sizeof name, "data/00010021/%08X/%08X.STD", static_cast<unsigned>(key & 0xFFF0FFF0u),
+                  static_cast<unsigned>(key));
+    const datakit::Bytes file = datakit::readFile((sample / name).string());
+    ASSERT_GT(file.size(), 24u);
+    std::uint32_t n = 0;
+    std::uint8_t* decoded = LzwDecode(file.data() + 24, file.size() - 24, &n);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(std::vector<std::uint8_t>(decoded, decoded + n), m->bytes);
+    std::free(decoded);
     fs::remove_all(dir);
 }

@@ -48,8 +48,10 @@ struct AddressShape {
 // go) order. Throws std::logic_error when two houses overlap.
 std::vector<AddressShape> addressShapesOf(const SearchData& data);
 
-// The mesh address files (kind 1000) of the shapes, keyed by file key.
-std::map<std::uint32_t, MeshAddressFile> meshAddressFilesOf(const std::vector<AddressShape>& shapes);
+// The mesh address files (kind 1000) of the shapes, keyed by file key. In hex-ID mode the code
+// tables hold the codes of the IDs with hexadecimal district groups (placeIdText).
+std::map<std::uint32_t, MeshAddressFile> meshAddressFilesOf(const std::vector<AddressShape>& shapes,
+                                                            bool hexIds = false);
 
 // The area groups of the shapes, keyed by `AreaCellKey`: one group per cell (more when a cell
 // holds more than kAreaGroupMaxElements elements).
@@ -63,7 +65,7 @@ struct MeshAddressFolder {
 // Writes the ".hkg" files of a data set's addresses under `mapFolder` ("QMSTD3/QM400/40/...")
 // with the data marker "QMSTD3/QM400/0.0" and returns what it wrote.
 MeshAddressFolder writeMeshAddressFiles(const std::string& mapFolder,
-                                        const SearchData& data = sampleSearchData());
+                                        const SearchData& data = sampleSearchData(), bool hexIds = false);
 
 // The data marker's path relative to a drive root or map data folder.
 inline constexpr const char* kDataMarkerPath = "QMSTD3/QM400/0.0";

@@ -49,7 +49,8 @@
 //   hilA<PP>bl.idx, hilA<PP>BL.POL                          outlines of places without block
 //   a<PP>.idx, b<PP><CCC>.dat  outlines of blocks (one data file per city)
 // The CD-ROM configuration file is not part of the folder (the search reads it from its current
-// directory): write it with cdromConfigText (search_dictionary.h).
+// directory): write it with cdromConfigText (search_dictionary.h). The mesh address files and the
+// address elements of the map data, which lie beside the map data, come from search_address_map.h.
 #pragma once
 
 #include <cstdint>

@@ -126,11 +126,13 @@ struct MeshTextRecord {
     Bytes tail;
 };
 
-// One record set: its kind, the descriptor's unused word and its bytes.
+// One record set: its kind, the descriptor's unused word and its bytes. `offset`, when given,
+// is written into the descriptor in place of where the body lies (for damaged blocks).
 struct MeshRecordSet {
     std::uint32_t kind = 0;
     std::uint32_t spare = 0;
     Bytes body;
+    std::optional<std::uint32_t> offset{};
 };
 
 // Record set bodies. Throw std::invalid_argument for counts beyond their u16 fields or a text
