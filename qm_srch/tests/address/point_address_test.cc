@@ -228,22 +228,32 @@ TEST_F(PointAddress, LoaderStatuses) {
     EXPECT_EQ(qmsrch::LoadMeshBlocks(std::span(many.data(), 100)), kSrchOk);
 }
 
-TEST_F(PointAddress, SampleAddressesOnTheirShapes) {
-    const datakit::MeshAddressFolder written = datakit::writeMeshAddressFiles(map_.dir());
-    ASSERT_FALSE(written.files.empty());
-    const datakit::SearchData& data = datakit::sampleSearchData();
-    int houses = 0;
-    for (const datakit::SearchAddress& a : data.addresses) {
-        if (a.go == 0) continue;
-        const std::string expect =
-            NameOf(a.placeId.c_str()) + qmsrch::NumHanToZen(std::to_string(a.banchi)) +
-            plat::Sjis("番地") + qmsrch::NumHanToZen(std::to_string(a.go)) + plat::Sjis("号");
-        EXPECT_EQ(AddressAt(ToSearch(datakit::searchAbsFromDegrees(a.longitude, a.latitude))),
-                  expect)
-            << a.placeId << " " << a.banchi << "-" << a.go;
-        ++houses;
+// Every house of the sample answers with its address, with decimal and with hexadecimal
+// district groups (codes, dictionary and flag file all in that form).
+TEST(PointAddressSample, AddressesOnTheirShapesInBothIdForms) {
+    for (bool hexIds : {false, true}) {
+        SCOPED_TRACE(hexIds ? "hex ids" : "decimal ids");
+        AshFolder data, map;
+        datakit::buildSearchFolder(data.dir(), datakit::sampleSearchData(), {hexIds});
+        ASSERT_FALSE(datakit::writeMeshAddressFiles(map.dir(), datakit::sampleSearchData(), hexIds)
+                         .files.empty());
+        QmsrchEnd();
+        ASSERT_EQ(OwSrchInit(map.dir().c_str(), data.dir().c_str()), kSrchInitOk);
+        EXPECT_EQ(qmsrch::HexIdMode(), hexIds);
+        int houses = 0;
+        for (const datakit::SearchAddress& a : datakit::sampleSearchData().addresses) {
+            if (a.go == 0) continue;
+            const std::string id = datakit::placeIdText(a.placeId, hexIds);
+            const std::string expect =
+                NameOf(id.c_str()) + qmsrch::NumHanToZen(std::to_string(a.banchi)) +
+                plat::Sjis("番地") + qmsrch::NumHanToZen(std::to_string(a.go)) + plat::Sjis("号");
+            EXPECT_EQ(AddressAt(ToSearch(datakit::searchAbsFromDegrees(a.longitude, a.latitude))),
+                      expect)
+                << id << " " << a.banchi << "-" << a.go;
+            ++houses;
+        }
+        EXPECT_GT(houses, 0);
     }
-    EXPECT_GT(houses, 0);
 }
 
 TEST_F(PointAddress, TokyoStationThroughThePlainApi) {
