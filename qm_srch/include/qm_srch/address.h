@@ -22,17 +22,18 @@ inline constexpr std::int16_t kSrchBanchiNotFound = 2;  // GetAddressPos: a near
 inline constexpr std::int16_t kSrchNotFound = -1;       // not found, or a short read
 inline constexpr std::int16_t kSrchCreateFailed = -11;  // a file to be written could not be created
 inline constexpr std::int16_t kSrchCloseFailed = -12;   // closing or rewinding a file failed
-inline constexpr std::int16_t kSrchBadFile = -13;       // seek or write failed, or not an address search file
-inline constexpr std::int16_t kSrchMissingFile = -14;   // a file could not be opened
+inline constexpr std::int16_t kSrchBadFile =
+    -13;  // seek or write failed, or not an address search file
+inline constexpr std::int16_t kSrchMissingFile = -14;  // a file could not be opened
 inline constexpr std::int16_t kSrchNoMemory = -21;
 
 // A position inside a third-level regional mesh, in host byte order.
 struct AddrMeshPoint {
-    std::uint16_t primary;    // high byte the latitude code, low byte the longitude code, both BCD
-    std::uint8_t secondary;   // high nibble the row 0..7, low nibble the column 0..7
-    std::uint8_t third;       // high nibble the row 0..9, low nibble the column 0..9
-    std::uint16_t xOffset;    // 0..16383 inside the third-level mesh
-    std::uint16_t yOffset;    // 0..16383
+    std::uint16_t primary;   // high byte the latitude code, low byte the longitude code, both BCD
+    std::uint8_t secondary;  // high nibble the row 0..7, low nibble the column 0..7
+    std::uint8_t third;      // high nibble the row 0..9, low nibble the column 0..9
+    std::uint16_t xOffset;   // 0..16383 inside the third-level mesh
+    std::uint16_t yOffset;   // 0..16383
 };
 static_assert(sizeof(AddrMeshPoint) == 8);
 
@@ -40,8 +41,8 @@ static_assert(sizeof(AddrMeshPoint) == 8);
 struct GoEntry {
     std::uint16_t go;
     AddrMeshPoint point;
-    std::uint8_t zero;        // always 0
-    std::uint8_t lastByte;    // the last byte of the file's entry
+    std::uint8_t zero;      // always 0
+    std::uint8_t lastByte;  // the last byte of the file's entry
     std::uint8_t unused[254];
 };
 static_assert(sizeof(GoEntry) == 266);
@@ -84,6 +85,15 @@ QMSRCH_EXPORT std::int16_t GetCodeUnder(const char* addressId, plat::HGLOBAL* li
 
 // Frees a list and every record in it; a 0 handle is ignored.
 QMSRCH_EXPORT void FreeAddress(plat::HGLOBAL list);
+
+// The address of a point given as two 32-bit search units {x, y} (x = (east longitude - 100) x
+// 1,310,720 per degree, y = north latitude x 1,966,080 per degree): the place name of the house
+// or city block under it with its banchi ("番地") and go ("号") in full-width digits, or, where
+// the mesh address files have none, the name of the place region under it. `out` is a buffer of
+// kAddressTextBytes (a longer text is cut on a character boundary). 0; -1 no place (`out`
+// empty).
+inline constexpr std::size_t kAddressTextBytes = 1024;
+QMSRCH_EXPORT std::int16_t AbsPointToAddress(const std::int32_t* point, char* out);
 
 // Merges the address search file `addPath` into "<folder>VANDELKIT.ASH" (`folder` ends with a
 // separator). Both files must be address search files. The main file is replaced as a whole, so

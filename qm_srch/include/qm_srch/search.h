@@ -19,6 +19,12 @@ inline constexpr std::int16_t kSrchInitNoRewind = -3;      // a file opened but 
 // Sets the search data folder (through VandelBearInit) and checks that its "dname.txt" and the
 // map folder's "QMSTD3\QM400\0.0" open. Folders end with "\" or "/".
 QMSRCH_EXPORT std::int16_t OwSrchInit(const char* mapFolder, const char* dataFolder);
+// Initialises the search from the data drive: the drive "config.vkt" of the current directory
+// names on its "CD-ROM DRIVE=" line, else the first CD-ROM drive whose root holds
+// "QMSTD3\QM400\0.0"; the search data folder is its "data\" folder. Without a drive the
+// folders are relative to the current directory. Does nothing while a drive is kept (until
+// QmsrchEnd).
+QMSRCH_EXPORT void QmsrchInit();
 // Releases the dictionary caches, the kept outline, the place name list count and the patch
 // tables; the next operation that needs a cache loads it again.
 QMSRCH_EXPORT void QmsrchEnd();
@@ -44,6 +50,14 @@ QMSRCH_EXPORT int SetPlaceNameListCount(int count);
 // value is ignored; a larger one sets 32,767.
 QMSRCH_EXPORT int GetMaxSearchCount();
 QMSRCH_EXPORT void SetMaxSearchCount(int n);
+
+// The place name under a point given as bearing texts: the name of the area element of the map
+// data under it with its banchi ("番地") and go ("号") in full-width digits; else, from the
+// fixed positions of the texts (E + degrees, minutes, seconds, hundredths), the address of the
+// mesh address files or the name of the region under it. `name` is a buffer of 1,024 bytes (a
+// longer text is cut on a character boundary). 1; 0 no place (`name` empty).
+QMSRCH_EXPORT int GetPlaceNameByBearing(const char* eText, const char* nText, char* name);
+QMSRCH_EXPORT int OVGetPlaceNameByBearing(const char* eText, const char* nText, char* name);
 
 QMSRCH_EXPORT std::int16_t OVSrchInit(const char* mapFolder, const char* dataFolder);
 QMSRCH_EXPORT void OVSrchEnd();

@@ -1,11 +1,14 @@
-// VandelBearInit, OwSrchInit and QmsrchEnd.
+// VandelBearInit, OwSrchInit, QmsrchInit with the data root it finds, and QmsrchEnd.
 #include "search_init.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "area_lookup.h"
+#include "data_drive.h"
 #include "dict_cache.h"
+#include "mesh_file.h"
 #include "patch_tables.h"
 #include "plain_state.h"
 #include "platform/file.h"
@@ -17,6 +20,9 @@ namespace qmsrch {
 namespace {
 
 constexpr std::size_t kHexFlagBytes = 160;
+
+// The root of the data drive QmsrchInit found; empty until then and after QmsrchEnd.
+std::string g_dataRoot;
 
 // 0 the file opens and rewinds; `missing` when it does not open; -3 when it cannot be rewound.
 std::int16_t CheckFile(const std::string& path, std::int16_t missing) {
@@ -38,11 +44,24 @@ int ReadHexIdFlag(std::string_view folder) {
 int BearInit(std::string_view folder) {
     if (folder.size() > kFolderTextMax) return -1;
     SetSearchDataFolder(folder);
-    if (!HexIdMode() && ReadHexIdFlag(folder) == 1) SetHexIdMode(true);
+    // Until the flag is found, each folder is also taken as a map folder of the area lookup.
+    if (!HexIdMode()) {
+        InitAreaLookup(folder, folder);
+        if (ReadHexIdFlag(folder) == 1) SetHexIdMode(true);
+    }
     if (folder.empty() || (folder.back() != '\\' && folder.back() != '/')) return -1;
     LoadPatchTables();
     return 0;
 }
+
+int InitSearchFolders(std::string_view dataFolder, std::string_view mapFolder) {
+    SetMapDataFolder(mapFolder);
+    const int found = InitAreaLookup(mapFolder, dataFolder);
+    SetHexIdMode(ReadHexIdFlag(dataFolder) == 1);
+    return found > 0 ? 1 : 0;
+}
+
+const std::string& DataRoot() { return g_dataRoot; }
 
 }  // namespace qmsrch
 
@@ -63,18 +82,34 @@ QMSRCH_EXPORT std::int16_t OwSrchInit(const char* mapFolder, const char* dataFol
         const std::string data = dataFolder ? dataFolder : "";
         const std::string map = mapFolder ? mapFolder : "";
         VandelBearInit(data.c_str());
+        const int areaSource = InitSearchFolders(data, map);
         if (const auto st = CheckFile(data + "dname.txt", kSrchInitNoDictionary); st != kSrchInitOk)
             return st;
-        // The map data itself is checked when no area data source of the map folder was found,
-        // which is always the case until the map-data area lookup is initialised here.
+        // The map data marker is needed only when the area lookup found no source of its own.
+        if (areaSource != 0) return kSrchInitOk;
         return CheckFile(map + "QMSTD3\\QM400\\0.0", kSrchInitNoMapData);
     } catch (const std::bad_alloc&) {
         return kSrchInitNoDictionary;
     }
 }
 
+QMSRCH_EXPORT void QmsrchInit() {
+    if (!g_dataRoot.empty()) return;
+    try {
+        std::string root;
+        if (FindDataDrive(root) == 0) g_dataRoot = root;
+        const std::string folder = g_dataRoot + "data\\";
+        BearInit(folder);
+        InitSearchFolders(folder, g_dataRoot);
+    } catch (const std::bad_alloc&) {
+        g_dataRoot.clear();
+    }
+}
+
 QMSRCH_EXPORT void QmsrchEnd() {
     ReleaseDictCaches();
+    ReleaseMeshBlocks();
+    g_dataRoot.clear();
     SetPlaceNameListCount(0);
     FreePolygon();
     FreePatchTables();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qmsrch {
@@ -14,5 +15,13 @@ int ReadHexIdFlag(std::string_view folder);
 
 // VandelBearInit with a length-aware folder text.
 int BearInit(std::string_view folder);
+
+// Keeps the folders of the address files (the map data folder for the mesh address files) and
+// sets the hex-id flag anew from the data folder's flag file. 1 when the map-data area lookup
+// found a data source of the map folder, else 0.
+int InitSearchFolders(std::string_view dataFolder, std::string_view mapFolder);
+
+// The root of the data drive as QmsrchInit found it; empty before and after QmsrchEnd.
+const std::string& DataRoot();
 
 }  // namespace qmsrch

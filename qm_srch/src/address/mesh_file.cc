@@ -1,0 +1,320 @@
+// The mesh address files: their names, header and index, the decoding of a mesh's block, the
+// table of files a load uses and the cache of decoded blocks.
+#include "mesh_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "platform/bytes.h"
+#include "platform/file.h"
+#include "platform/text.h"
+#include "search_state.h"
+
+namespace qmsrch {
+namespace {
+
+constexpr std::uint32_t kSetCodes = 0xA000;
+constexpr std::uint32_t kSetBlocks = 0x5000;
+constexpr std::uint32_t kSetHouses = 0xB000;
+constexpr std::size_t kBlockHeadBytes = 12;  // allocation size, block size, set count
+constexpr std::size_t kDescriptorBytes = 12;
+constexpr std::uint16_t kNoCode = 0xFFFF;
+
+struct MeshFileSlot {
+    std::string path;
+    std::uint32_t key = 0;
+    bool missing = false;  // the file did not open; not tried again while the slot lives
+    bool used = false;
+    bool headerOk = false;
+    MeshFileHeader header;
+    plat::File file;
+};
+
+std::vector<MeshFileSlot> g_slots;
+std::vector<MeshBlockEntry> g_cache;
+
+bool SameMesh(const AddrMeshPoint& a, const AddrMeshPoint& b) {
+    return a.primary == b.primary && a.secondary == b.secondary && a.third == b.third;
+}
+
+int QuarterOf(std::uint8_t third) {
+    return 1 + ((third & 0x0F) >= 5 ? 1 : 0) + ((third >> 4) >= 5 ? 2 : 0);
+}
+
+// The polygons of a record set: heads of `headBytes` bytes whose fields `read` takes, each
+// followed by its vertex list.
+template <class ReadHead>
+bool ReadPolygons(plat::ByteReader& r, std::size_t headBytes, ReadHead read,
+                  std::vector<MeshPolygon>& out) {
+    std::uint16_t n = 0;
+    if (!r.u16be(n)) return false;
+    out.clear();
+    out.reserve(std::min<std::size_t>(n, r.remaining() / headBytes));
+    for (std::uint16_t i = 0; i < n; ++i) {
+        std::span<const std::uint8_t> head;
+        if (!r.view(head, headBytes)) return false;
+        plat::ByteReader h(head);
+        MeshPolygon p{};
+        std::uint16_t count = 0;
+        read(h, p, count);
+        if (!h.ok() || static_cast<std::size_t>(count) * 4 > r.remaining()) return false;
+        p.vertices.resize(count);
+        for (MeshVertex& v : p.vertices) {
+            r.u16be(v.x);
+            r.u16be(v.y);
+            v.x &= 0x7FFF;
+            v.y &= 0x7FFF;
+        }
+        out.push_back(std::move(p));
+    }
+    return r.ok();
+}
+
+// Opens a slot's file and reads its header and index. False when the file is missing or its
+// header cannot be read (the mesh then has no data).
+bool OpenSlot(MeshFileSlot& slot) {
+    if (slot.file) return slot.headerOk;
+    if (slot.missing) return false;
+    slot.file = plat::File::Open(slot.path, plat::FileAccess::Read);
+    if (!slot.file) {
+        slot.missing = true;
+        return false;
+    }
+    std::uint8_t head[kMeshHeaderBytes + 4 * kMeshIndexMax];
+    std::size_t got = 0;
+    slot.headerOk = slot.file.Read(head, sizeof head, got) &&
+                    ParseMeshHeader(std::span(head, got), kMeshKindBlocks, slot.header);
+    return slot.headerOk;
+}
+
+// Reads and decodes the block at `offset`. 0 (with `entry` filled, or without data for a damaged
+// block); -1 short; -13 the seek failed.
+std::int16_t ReadBlock(plat::File& file, std::uint32_t offset, MeshBlockEntry& entry) {
+    const std::optional<std::uint64_t> size = file.Size();
+    if (!file.Seek(offset)) return kSrchBadFile;
+    std::uint8_t sizes[8];
+    if (!file.ReadExact(sizes, sizeof sizes)) return kSrchNotFound;
+    plat::ByteReader r(sizes, sizeof sizes);
+    std::uint32_t alloc = 0, length = 0;
+    r.u32be(alloc);
+    r.u32be(length);
+    // The block must fit its allocation and the file; nothing is allocated for more.
+    if (length < kBlockHeadBytes || length > alloc || !size ||
+        offset + std::uint64_t{length} > *size)
+        return kSrchNotFound;
+    std::vector<std::uint8_t> block(length);
+    std::copy(sizes, sizes + 8, block.begin());
+    if (!file.ReadExact(block.data() + 8, length - 8)) return kSrchNotFound;
+    MeshBlockData data;
+    if (DecodeMeshBlock(block, data)) {
+        entry.data = std::move(data);
+        entry.hasData = true;
+    }
+    return kSrchOk;
+}
+
+}  // namespace
+
+const std::string& MeshHeaderText(int kind) {
+    static const std::string blocks = plat::Sjis("Norvakarto メッシュデータ Ver1.0 街区データ");
+    static const std::string houses = plat::Sjis("Norvakarto メッシュデータ Ver1.0 家型データ");
+    return kind == kMeshKindHouses ? houses : blocks;
+}
+
+std::uint32_t MeshFileKey(const AddrMeshPoint& m) {
+    return std::uint32_t{m.primary} * 4096 + std::uint32_t{m.secondary} * 16 +
+           static_cast<std::uint32_t>(QuarterOf(m.third));
+}
+
+void MeshFilePath(const AddrMeshPoint& m, std::string& path, int kind) {
+    const char* folder = nullptr;
+    const char* ext = nullptr;
+    if (kind == kMeshKindBlocks) {
+        folder = "qmstd3\\QM400\\40\\";
+        ext = ".hkg";
+    } else if (kind == kMeshKindHouses) {
+        folder = "qmstd3\\QM400\\50\\";
+        ext = ".hkK";
+    } else {
+        return;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "%07lx%s", static_cast<unsigned long>(MeshFileKey(m)), ext);
+    path = MapDataFolder() + folder + name;
+}
+
+bool ParseMeshHeader(std::span<const std::uint8_t> bytes, int kind, MeshFileHeader& out) {
+    out = MeshFileHeader{};
+    plat::ByteReader r(bytes);
+    std::string text;
+    if (!r.text(text, 64) || !r.skip(6) || !r.u32be(out.mesh) || !r.u16be(out.columns) ||
+        !r.u16be(out.rows))
+        return false;
+    if (std::size_t{out.columns} * out.rows > kMeshIndexMax) return false;
+    out.textMatches = text == MeshHeaderText(kind);
+    if (!out.textMatches) return true;
+    r.seek(kMeshHeaderBytes);
+    out.index.resize(std::size_t{out.columns} * out.rows);
+    for (std::uint32_t& offset : out.index) r.u32be(offset);
+    return r.ok();
+}
+
+std::optional<std::size_t> MeshIndexPosition(const MeshFileHeader& header, const AddrMeshPoint& m,
+                                             std::int16_t& status) {
+    status = kSrchOk;
+    const std::uint16_t primary = static_cast<std::uint16_t>(header.mesh >> 16);
+    const std::uint8_t secondary = static_cast<std::uint8_t>(header.mesh >> 8);
+    const std::uint8_t first = static_cast<std::uint8_t>(header.mesh);
+    if (primary != m.primary || secondary != m.secondary) {
+        status = kMeshWrongFile;
+        return std::nullopt;
+    }
+    const int row = (m.third >> 4) - (first >> 4);
+    const int column = (m.third & 0x0F) - (first & 0x0F);
+    if (row < 0 || column < 0 || row >= header.rows || column >= header.columns) {
+        status = kMeshOutsideIndex;
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(row) * header.columns + static_cast<std::size_t>(column);
+}
+
+namespace {
+
+bool DecodeSets(std::span<const std::uint8_t> block, MeshBlockData& out) {
+    plat::ByteReader head(block);
+    std::uint32_t alloc = 0, length = 0, sets = 0;
+    if (!head.u32be(alloc) || !head.u32be(length) || !head.u32be(sets)) return false;
+    if (length > alloc || length > block.size() || length < kBlockHeadBytes) return false;
+    const std::span<const std::uint8_t> bytes = block.first(length);
+    if (sets > (length - kBlockHeadBytes) / kDescriptorBytes) return false;
+    plat::ByteReader descriptors(bytes);
+    descriptors.seek(kBlockHeadBytes);
+    for (std::uint32_t i = 0; i < sets; ++i) {
+        std::uint32_t kind = 0, offset = 0, unused = 0;
+        descriptors.u32be(kind);
+        descriptors.u32be(offset);
+        descriptors.u32be(unused);
+        if (kind != kSetCodes && kind != kSetBlocks && kind != kSetHouses) continue;
+        plat::ByteReader r(bytes);
+        if (!r.seek(offset)) return false;
+        if (kind == kSetCodes) {
+            std::uint16_t n = 0;
+            if (!r.u16be(n) || std::size_t{n} * 6 > r.remaining()) return false;
+            out.codes.resize(n);
+            for (AddressCode& code : out.codes) r.bytes(code.data(), code.size());
+        } else if (kind == kSetBlocks) {
+            auto read = [](plat::ByteReader& h, MeshPolygon& p, std::uint16_t& count) {
+                std::uint32_t tag = 0;
+                h.u32be(tag);
+                h.skip(4);
+                h.u16be(count);
+                p.codeIndex = tag == 0xFFFFFFFF ? kNoCode : static_cast<std::uint16_t>(tag >> 24);
+                p.banchi = static_cast<std::uint16_t>(tag);
+                p.go = 0xFFFF;
+            };
+            if (!ReadPolygons(r, 10, read, out.blocks)) return false;
+        } else {
+            auto read = [](plat::ByteReader& h, MeshPolygon& p, std::uint16_t& count) {
+                h.skip(2);
+                h.u16be(p.codeIndex);
+                h.u16be(p.banchi);
+                h.u16be(p.go);
+                h.skip(2);
+                h.u16be(count);
+            };
+            if (!ReadPolygons(r, 12, read, out.houses)) return false;
+        }
+    }
+    // Every address a polygon names must be in the block's code table.
+    auto badCode = [&](const MeshPolygon& p) {
+        return p.codeIndex != kNoCode && p.codeIndex >= out.codes.size();
+    };
+    return std::none_of(out.blocks.begin(), out.blocks.end(), badCode) &&
+           std::none_of(out.houses.begin(), out.houses.end(), badCode);
+}
+
+}  // namespace
+
+bool DecodeMeshBlock(std::span<const std::uint8_t> block, MeshBlockData& out) {
+    out = MeshBlockData{};
+    if (DecodeSets(block, out)) return true;
+    out = MeshBlockData{};
+    return false;
+}
+
+std::int16_t LoadMeshBlocks(std::span<const AddrMeshPoint> meshes) {
+    auto requested = [&](const AddrMeshPoint& p) {
+        return std::any_of(meshes.begin(), meshes.end(),
+                           [&](const AddrMeshPoint& m) { return SameMesh(m, p); });
+    };
+    std::erase_if(g_cache, [&](const MeshBlockEntry& e) { return !requested(e.point); });
+    if (g_cache.empty()) g_cache.shrink_to_fit();
+    for (MeshFileSlot& slot : g_slots) slot.used = false;
+
+    std::int16_t status = kSrchOk;
+    try {
+        for (std::size_t i = 0; i < meshes.size(); ++i) {
+            const AddrMeshPoint& m = meshes[i];
+            if (std::any_of(meshes.begin(), meshes.begin() + static_cast<std::ptrdiff_t>(i),
+                            [&](const AddrMeshPoint& e) { return SameMesh(e, m); }))
+                continue;
+            const std::uint32_t key = MeshFileKey(m);
+            auto slot = std::find_if(g_slots.begin(), g_slots.end(),
+                                     [&](const MeshFileSlot& s) { return s.key == key; });
+            if (slot == g_slots.end()) {
+                if (g_slots.size() >= kMeshFileSlotsMax) {
+                    status = kMeshTableFull;
+                    break;
+                }
+            } else {
+                slot->used = true;
+            }
+            if (FindMeshBlock(m)) continue;
+            MeshBlockEntry entry;
+            entry.point = m;
+            if (slot == g_slots.end()) {
+                MeshFileSlot fresh;
+                MeshFilePath(m, fresh.path, kMeshKindBlocks);
+                fresh.key = key;
+                fresh.used = true;
+                g_slots.push_back(std::move(fresh));
+                slot = g_slots.end() - 1;
+            }
+            std::int16_t st = kSrchOk;
+            if (OpenSlot(*slot) && slot->header.textMatches) {
+                const auto position = MeshIndexPosition(slot->header, m, st);
+                if (position && slot->header.index[*position] != 0)
+                    st = ReadBlock(slot->file, slot->header.index[*position], entry);
+            }
+            g_cache.push_back(std::move(entry));
+            if (st < 0 && st != kSrchNotFound) {
+                status = st;
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        status = kSrchNoMemory;
+    }
+    for (MeshFileSlot& slot : g_slots) {
+        slot.file.Close();
+        slot.headerOk = false;
+    }
+    std::erase_if(g_slots, [](const MeshFileSlot& s) { return !s.used; });
+    if (meshes.empty()) return kMeshNoMeshes;
+    return status;
+}
+
+const MeshBlockEntry* FindMeshBlock(const AddrMeshPoint& m) {
+    for (const MeshBlockEntry& e : g_cache)
+        if (SameMesh(e.point, m)) return &e;
+    return nullptr;
+}
+
+void ReleaseMeshBlocks() {
+    g_cache.clear();
+    g_cache.shrink_to_fit();
+    g_slots.clear();
+}
+
+}  // namespace qmsrch
