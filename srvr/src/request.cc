@@ -98,6 +98,22 @@ void SrvrClient::SetPassword(const char* text) {
     password = std::move(kept);
 }
 
+void SrvrAuthHeaders(const std::string& userId, const std::string& password, char* out) {
+    out[0] = '\0';
+    if (userId.empty()) return;
+    char credentials[2 * kSrvrSettingChars + 2];
+    const std::size_t u = std::min(userId.size(), kSrvrSettingChars);
+    const std::size_t p = std::min(password.size(), kSrvrSettingChars);
+    std::memcpy(credentials, userId.data(), u);
+    credentials[u] = ':';
+    std::memcpy(credentials + u + 1, password.data(), p);
+    static constexpr char kPrefix[] = "Content-Type: application/x-www-form-urlencoded \r\nAuthorization: Basic ";
+    static_assert(sizeof kPrefix - 1 + 4 * ((sizeof credentials + 2) / 3) + 1 <= kSrvrAuthHeaderBytes);
+    std::memcpy(out, kPrefix, sizeof kPrefix);
+    SrvrBase64Encode(reinterpret_cast<const std::uint8_t*>(credentials), u + 1 + p, out + sizeof kPrefix - 1);
+    SrvrWipe(credentials, sizeof credentials);
+}
+
 std::string SrvrBoundedText(const char* text, std::size_t max) {
     if (text == nullptr) return {};
     return std::string(text, strnlen(text, max));
@@ -111,6 +127,12 @@ SrvrRequest::~SrvrRequest() {
     SrvrCloseSession(this);
 }
 
+plat::HINTERNET SrvrOpenInternet(bool proxyUsed, const std::string& proxyName) {
+    return proxyUsed && !proxyName.empty()
+               ? plat::InternetOpen(kAgent, plat::INTERNET_OPEN_TYPE_PROXY, proxyName.c_str(), nullptr, 0)
+               : plat::InternetOpen(kAgent, plat::INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+}
+
 int SrvrOpenSession(SrvrRequest* r) {
     bool proxyUsed;
     std::string proxy;
@@ -119,8 +141,7 @@ int SrvrOpenSession(SrvrRequest* r) {
         proxyUsed = r->client->proxyUsed && !r->client->proxyName.empty();
         if (proxyUsed) proxy = r->client->proxyName;
     }
-    r->session = proxyUsed ? plat::InternetOpen(kAgent, plat::INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), nullptr, 0)
-                           : plat::InternetOpen(kAgent, plat::INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    r->session = SrvrOpenInternet(proxyUsed, proxy);
     if (r->session == nullptr) {
         r->result = kSrvrNetworkFailure;
         return 0;
@@ -151,28 +172,13 @@ void SrvrGetUrl(SrvrRequest* r) {
         return;
     }
 
-    // The time-out, and with a user ID the header Authorization: Basic base64("user:password");
-    // both texts are at most 259 characters.
-    char extra[128 + 4 * ((2 * kSrvrSettingChars + 1 + 2) / 3) + 1];
-    extra[0] = '\0';
+    // The time-out, and with a user ID the authorization headers.
+    char extra[kSrvrAuthHeaderBytes];
     std::uint32_t timeoutMs;
     {
         std::lock_guard lock(c->mutex);
         timeoutMs = c->timeoutMs;
-        if (!c->userId.empty()) {
-            char credentials[2 * kSrvrSettingChars + 2];
-            const std::size_t u = std::min(c->userId.size(), kSrvrSettingChars);
-            const std::size_t p = std::min(c->password.size(), kSrvrSettingChars);
-            std::memcpy(credentials, c->userId.data(), u);
-            credentials[u] = ':';
-            std::memcpy(credentials + u + 1, c->password.data(), p);
-            static constexpr char kPrefix[] =
-                "Content-Type: application/x-www-form-urlencoded \r\nAuthorization: Basic ";
-            std::memcpy(extra, kPrefix, sizeof kPrefix);
-            SrvrBase64Encode(reinterpret_cast<const std::uint8_t*>(credentials), u + 1 + p,
-                             extra + sizeof kPrefix - 1);
-            SrvrWipe(credentials, sizeof credentials);
-        }
+        SrvrAuthHeaders(c->userId, c->password, extra);
     }
     plat::InternetSetOption(r->session, plat::INTERNET_OPTION_RECEIVE_TIMEOUT, &timeoutMs, sizeof timeoutMs);
     r->request = plat::InternetOpenUrl(r->session, r->url, extra[0] != '\0' ? extra : nullptr,

@@ -69,6 +69,16 @@ struct SrvrClient {
 // The first `max` characters of a text, or empty for null.
 std::string SrvrBoundedText(const char* text, std::size_t max);
 
+// Size of the extra request headers that SrvrAuthHeaders writes.
+inline constexpr std::size_t kSrvrAuthHeaderBytes = 128 + 4 * ((2 * kSrvrSettingChars + 1 + 2) / 3) + 1;
+
+// The extra request headers of a request with Basic authentication, NUL-terminated, into `out`
+// (kSrvrAuthHeaderBytes): "Content-Type: application/x-www-form-urlencoded \r\n" (with the blank
+// before CR LF) and "Authorization: Basic " with the base64 text of "user:password" (each of the
+// first kSrvrSettingChars characters); an empty text without a user ID. The caller wipes `out`
+// after use.
+void SrvrAuthHeaders(const std::string& userId, const std::string& password, char* out);
+
 // What the user ID and password exports return: the length of the text as kept, plus 1.
 int SrvrSettingResult(const char* text);
 
@@ -92,6 +102,10 @@ struct SrvrRequest {
     std::unique_ptr<std::uint8_t[]> response;  // the body, or null
     std::uint32_t length = 0;
 };
+
+// A WinINet session with the agent name "Orvandel": through the named proxy when it is used and
+// named, else a direct connection. Null on failure.
+plat::HINTERNET SrvrOpenInternet(bool proxyUsed, const std::string& proxyName);
 
 // Opens the session (agent "Orvandel", the named proxy when the proxy is used and named, else
 // a direct connection): 1, or 0 with result kSrvrNetworkFailure.
