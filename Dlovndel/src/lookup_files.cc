@@ -9,17 +9,18 @@ namespace lookup {
 namespace {
 
 // The master file's keystream: a linear congruential recurrence over 32 bits, restarted from
-// the seed for every unit read; a zero state is first replaced by kScrambleNonZero, and every
-// new state has its low bit set.
-constexpr std::uint32_t kScrambleSeed = 0x4F564D53u;
+// the seed for every unit read; a zero state is first replaced by kScrambleZeroState, and every
+// new state is folded with its high half.
+constexpr std::uint32_t kScrambleSeed = 0x4F564E44u;
+constexpr std::uint32_t kScrambleZeroState = 0x2545F491u;
 constexpr std::uint32_t kScrambleMultiplier = 1103515245u;
 constexpr std::uint32_t kScrambleIncrement = 12345u;
-constexpr std::uint32_t kScrambleNonZero = 0x2545F491u;
+constexpr int kScrambleShift = 16;
 
 std::uint32_t NextState(std::uint32_t state) {
-    if (state == 0) state = kScrambleNonZero;
+    if (state == 0) state = kScrambleZeroState;
     state = state * kScrambleMultiplier + kScrambleIncrement;
-    return state | 1u;
+    return state ^ (state >> kScrambleShift);
 }
 
 }  // namespace
