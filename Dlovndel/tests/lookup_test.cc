@@ -351,7 +351,9 @@ TEST(Files, CutFilesGiveReadErrors) {
         LookupRecord r;
         std::memset(&r, 0x55, sizeof r);
         EXPECT_EQ(Ovtel(tel.c_str(), &r, folder.dir()), c.tel) << c.file;
-        if (c.tel != kLookupOk) EXPECT_EQ(Bytes(r), Filled('\0')) << c.file;
+        if (c.tel != kLookupOk) {
+            EXPECT_EQ(Bytes(r), Filled('\0')) << c.file;
+        }
         int count = 1;
         LookupRecord out[1];
         EXPECT_EQ(Ovprfx(prefix.c_str(), &count, out, folder.dir()), c.prefix) << c.file;
