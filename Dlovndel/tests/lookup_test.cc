@@ -200,6 +200,10 @@ std::string Same(const std::string& key) {
     return key;
 }
 
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CodeLookup : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(CodeLookup, EveryKeyGivesTheRecordsOfItsCodes) {

@@ -111,7 +111,7 @@ TEST_F(AdrSrvr, NameToPositionAndBack) {
     EXPECT_STREQ(lon, datakit::adrBearingOfLongitude(datakit::adrLongitudeText(139.759758)).c_str());
     EXPECT_STREQ(lat, datakit::adrBearingOfLatitude(datakit::adrLatitudeText(35.670083)).c_str());
     EXPECT_STREQ(lon, "E139.453512");
-    EXPECT_STREQ(lat, "N35.401230");
+    EXPECT_STREQ(lat, "N35.401229");  // 35 degrees 40 minutes 12.2988 seconds
     EXPECT_EQ(LastQuery(), "RCM=00&RC=2&NAME=" + datakit::adrPercentEncode(kChiyoda));
 
     char name[kAdrSrvrTextBytes] = {};
