@@ -14,12 +14,21 @@
 
 namespace {
 
+const char* const kNames[] = {"Dbovtel", "Dbovprfx", "Dbovpos", "Dbovmst"};
+
+char gFolder[] = "/tmp/fuzz_dlovndel_XXXXXX";
+
+// Removes the folder and its files when the fuzzer ends.
+void RemoveFolder() {
+    for (const char* name : kNames) unlink((std::string(gFolder) + "/" + name).c_str());
+    rmdir(gFolder);
+}
+
 const std::string& Folder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/fuzz_dlovndel_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr) std::abort();
-        return std::string(made);
+        if (mkdtemp(gFolder) == nullptr) std::abort();
+        std::atexit(RemoveFolder);
+        return std::string(gFolder);
     }();
     return folder;
 }
@@ -47,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sections.emplace_back(reinterpret_cast<const char*>(data + pos), n);
         pos += n;
     }
-    const char* names[] = {"Dbovtel", "Dbovprfx", "Dbovpos", "Dbovmst"};
-    for (int i = 0; i < 4; ++i) WriteFile(Folder() + "/" + names[i], sections[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 4; ++i) WriteFile(Folder() + "/" + kNames[i], sections[static_cast<std::size_t>(i)]);
 
     LookupRecord record;
     Ovtel(sections[4].c_str(), &record, Folder().c_str());
