@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "http_headers.h"
+#include "platform/registry.h"
 
 #ifndef OV_SRVR_HOST_ALIAS_FROM
 #define OV_SRVR_HOST_ALIAS_FROM ""
@@ -355,6 +356,39 @@ bool SrvrUrlFits(std::string_view url) {
     char text[kSrvrUrlChars + 1] = {};
     std::memcpy(text, url.data(), url.size());
     return RewriteFits(text, kSrvrHostAliasFrom, kSrvrHostAliasTo);
+}
+
+std::string SrvrPercentEncode(std::string_view value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size() * 3);
+    for (unsigned char c : value) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool SrvrReadRegistryText(const char* valueName, std::string* out) {
+    plat::HKEY key = nullptr;
+    if (plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, kSrvrRegistryKey, 0, plat::KEY_READ, &key) != plat::ERROR_SUCCESS)
+        return false;
+    char value[260] = {};
+    plat::DWORD type = 0;
+    plat::DWORD size = sizeof value;
+    const plat::LONG rc =
+        plat::RegQueryValueEx(key, valueName, nullptr, &type, reinterpret_cast<plat::BYTE*>(value), &size);
+    plat::RegCloseKey(key);
+    const bool ok = rc == plat::ERROR_SUCCESS && type == plat::REG_SZ;
+    if (ok) out->assign(value, strnlen(value, sizeof value - 1));
+    SrvrWipe(value, sizeof value);
+    return ok;
 }
 
 void SrvrWipe(void* p, std::size_t n) {

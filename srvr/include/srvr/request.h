@@ -147,6 +147,17 @@ bool SrvrRewriteUrl(char* url, const std::string& aliasFrom, const std::string& 
 // fits kSrvrUrlChars.
 bool SrvrUrlFits(std::string_view url);
 
+// A value of a query: every byte outside the unreserved characters of URI syntax (A-Z a-z 0-9
+// - . _ ~) percent-encoded with upper-case hexadecimal digits.
+std::string SrvrPercentEncode(std::string_view value);
+
+// The server clients' registry key under HKEY_LOCAL_MACHINE.
+inline constexpr char kSrvrRegistryKey[] = "SOFTWARE\\KTW\\Orvandel\\2.00";
+
+// A text value of at most 259 characters under kSrvrRegistryKey: false when the key or the value
+// is absent or the value is not a text. The buffer it passed through is wiped.
+bool SrvrReadRegistryText(const char* valueName, std::string* out);
+
 // Fills memory with zeros in a way the compiler may not drop (for texts that held a secret).
 void SrvrWipe(void* p, std::size_t n);
 

@@ -49,9 +49,6 @@ bool AdrSrvrRequest(AdrSrvrHandle& h, const std::string& baseUrl, const std::str
 // with "OVAdrSrchCgi-Status: " or "OVAdrSrch-Status: "; false when there is none.
 bool AdrSrvrAnswerStatus(const char* headers, std::int32_t* status);
 
-// A value of a query, each byte outside the unreserved characters percent-encoded.
-std::string AdrSrvrEncode(std::string_view value);
-
 // Position texts. A server longitude "139,45,35.129" becomes "E139.453512", a latitude
 // "35,40,12.300" becomes "N35.401230" (in `out`, kAdrSrvrBearingBytes); false when the text
 // does not read as one.

@@ -36,22 +36,6 @@ std::string Cut(std::string_view text, std::size_t max) {
 
 }  // namespace
 
-std::string AdrSrvrEncode(std::string_view value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : value) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 bool AdrSrvrToBearing(std::string_view server, bool longitude, char* out) {
     const std::string text(server.substr(0, longitude ? 13 : 12));  // sscanf stops at a NUL
     int degrees = 0, minutes = 0, seconds = 0, thousandths = 0;

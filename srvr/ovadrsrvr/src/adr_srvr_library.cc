@@ -5,12 +5,10 @@
 #include <set>
 
 #include "adr_srvr.h"
-#include "platform/registry.h"
 #include "platform/text.h"
 
 namespace {
 
-constexpr char kRegistryKey[] = "SOFTWARE\\KTW\\Orvandel\\2.00";
 constexpr char kRegistryUrl[] = "KALDO_NX_ADRURL";
 
 // The handles made and not yet freed, and the one used last.
@@ -33,17 +31,8 @@ void SetUrls(AdrSrvrHandle& h, const std::string& base) {
 }
 
 void ReadRegistry(AdrSrvrHandle& h) {
-    plat::HKEY key = nullptr;
-    if (plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, kRegistryKey, 0, plat::KEY_READ, &key) != plat::ERROR_SUCCESS)
-        return;
-    char value[260] = {};
-    plat::DWORD type = 0;
-    plat::DWORD size = sizeof value;
-    const plat::LONG rc =
-        plat::RegQueryValueEx(key, kRegistryUrl, nullptr, &type, reinterpret_cast<plat::BYTE*>(value), &size);
-    plat::RegCloseKey(key);
-    if (rc != plat::ERROR_SUCCESS || type != plat::REG_SZ) return;
-    const std::string base(value, strnlen(value, sizeof value - 1));
+    std::string base;
+    if (!SrvrReadRegistryText(kRegistryUrl, &base)) return;
     // An address too long to make a query address of is taken as none.
     if (base.empty() || base.size() > kAdrSrvrBaseUrlChars) return;
     SetUrls(h, base);
@@ -65,7 +54,7 @@ bool Query(AdrSrvrHandle& h, bool list, const std::string& query, std::string* b
 }
 
 std::string NameQuery(int rc, const char* name) {
-    return "RC=" + std::to_string(rc) + "&NAME=" + AdrSrvrEncode(Text(name));
+    return "RC=" + std::to_string(rc) + "&NAME=" + SrvrPercentEncode(Text(name));
 }
 
 std::string LimitedQuery(int rc, const char* name, int max) {
@@ -182,7 +171,7 @@ OVADRSRVR_API int OVAdrSrvrBearing2PlaceName(AdrSrvrHandle* handle, const char* 
         if (h == nullptr || name == nullptr) return 0;
         std::string lon, lat, body, text;
         if (!AdrSrvrFromBearing(longitude, true, &lon) || !AdrSrvrFromBearing(latitude, false, &lat)) return 0;
-        const std::string query = "RC=7&LON=" + AdrSrvrEncode(lon) + "&LAT=" + AdrSrvrEncode(lat);
+        const std::string query = "RC=7&LON=" + SrvrPercentEncode(lon) + "&LAT=" + SrvrPercentEncode(lat);
         if (!Query(*h, false, query, &body) || !AdrSrvrReadText(body, &text)) return 0;
         CopyOut(name, kAdrSrvrTextBytes, text);
         return 1;

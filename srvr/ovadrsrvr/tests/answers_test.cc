@@ -72,8 +72,8 @@ TEST(AdrSrvrAnswers, StatusHeaders) {
 
 TEST(AdrSrvrAnswers, QueryValuesArePercentEncoded) {
     const std::string bytes = std::string("a-b.c_d~e f&g=h%") + "\x90\xe7\x91\xe3";
-    EXPECT_EQ(AdrSrvrEncode(bytes), datakit::adrPercentEncode(bytes));
-    EXPECT_EQ(AdrSrvrEncode(bytes), "a-b.c_d~e%20f%26g%3Dh%25%90%E7%91%E3");
+    EXPECT_EQ(SrvrPercentEncode(bytes), datakit::adrPercentEncode(bytes));
+    EXPECT_EQ(SrvrPercentEncode(bytes), "a-b.c_d~e%20f%26g%3Dh%25%90%E7%91%E3");
 }
 
 }  // namespace
