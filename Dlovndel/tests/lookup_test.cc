@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -256,6 +257,64 @@ INSTANTIATE_TEST_SUITE_P(Indexes, CodeLookup,
                          ::testing::Values(CodeCase{"prefix", Ovprfx, Prefixes, Same},
                                            CodeCase{"postal", Ovpos, Postal, PostalText}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Town texts whose full-width digits and chome ending outgrow the record's field are cut at a
+// character boundary. The fixture kit writes no such text, so one is patched into a record
+// block of the master file (blocks start at multiples of 2,048 bytes and are scrambled each on
+// its own).
+TEST(MasterRecords, LongTownTextsAreCutAtACharacterBoundary) {
+    datakit::LookupSample sample = Sample();
+    ASSERT_FALSE(sample.master.records.empty());
+    datakit::LookupMasterRecord r = sample.master.records.front();
+    r.code = r.code.substr(0, 5) + "999";
+    const std::string digits = "123456789012345678901234";  // 48 bytes once full-width
+    r.townUtf8 = digits;
+    r.chome = false;
+    sample.master.records.push_back(r);
+    sample.prefixes = {{"099999", {r.code}}};
+    datakit::LookupFolderOptions options;
+    options.master.maxRecordsPerBlock = 1;  // the record ends its block: a NUL follows its ","
+    LookupFolder folder, plainFolder;
+    datakit::buildLookupFolder(folder.dir(), sample, options);
+    options.master.scramble = false;
+    datakit::buildLookupFolder(plainFolder.dir(), sample, options);
+
+    const datakit::Bytes plain = plainFolder.Read(datakit::kLookupMasterFile);
+    const std::string text(plain.begin(), plain.end());
+    const std::size_t at = text.find(digits + ",");
+    ASSERT_NE(at, std::string::npos);
+    datakit::Bytes master = folder.Read(datakit::kLookupMasterFile);
+    ASSERT_EQ(master.size(), plain.size());
+    const std::size_t unit = at / datakit::kMasterBlockBytes * datakit::kMasterBlockBytes;
+    const std::size_t unitBytes = std::min(datakit::kMasterBlockBytes, master.size() - unit);
+    datakit::scrambleLookupUnit(master.data() + unit, unitBytes);  // now plain
+    ASSERT_TRUE(std::equal(master.begin() + static_cast<std::ptrdiff_t>(unit),
+                           master.begin() + static_cast<std::ptrdiff_t>(unit + unitBytes),
+                           plain.begin() + static_cast<std::ptrdiff_t>(unit)));
+    // "...1234," NUL becomes "...12345-": 25 digits and a chome, 54 bytes to show.
+    const std::size_t comma = at + digits.size();
+    ASSERT_EQ(master[comma + 1], 0);
+    master[comma] = '5';
+    master[comma + 1] = '-';
+    ASSERT_LT(comma + 2, unit + unitBytes);
+    datakit::scrambleLookupUnit(master.data() + unit, unitBytes);
+    folder.Write(datakit::kLookupMasterFile, master);
+
+    LookupRecord out;
+    int count = 1;
+    ASSERT_EQ(Ovprfx("099999", &count, &out, folder.dir()), kLookupOk);
+    ASSERT_EQ(count, 1);
+    // 25 full-width digits and "丁": "目" would need bytes 53 and 54.
+    std::string expected;
+    for (char c : digits + "5") {
+        expected += '\x82';
+        expected += static_cast<char>(0x4F + (c - '0'));
+    }
+    expected += "\x92\x9A";  // 丁
+    EXPECT_EQ(std::string(out.town), expected);
+    EXPECT_EQ(out.town[52], '\0');
+    EXPECT_EQ(out.town[53], '\0');
+}
 
 TEST(CodeKeys, MalformedAndUnknownKeys) {
     LookupFolder folder;
