@@ -33,10 +33,12 @@ std::optional<std::uint32_t> KeyOf(const IndexKind& k, const std::uint8_t* key) 
 }
 
 // The number of key table entries at most `key`.
-std::uint32_t CountKeys(plat::File& file, const IndexKind& k, std::uint64_t offset, std::uint32_t key) {
+std::uint32_t CountKeys(plat::File& file, const IndexKind& k, std::uint64_t offset,
+                        std::uint32_t key) {
     std::uint32_t count = 0;
     std::uint8_t entry[4];
-    while (ReadAt(file, offset + std::uint64_t{count} * k.keyBytes, entry, static_cast<std::size_t>(k.keyBytes))) {
+    while (ReadAt(file, offset + std::uint64_t{count} * k.keyBytes, entry,
+                  static_cast<std::size_t>(k.keyBytes))) {
         if (EndsTable(k, entry)) break;
         const auto v = KeyOf(k, entry);
         if (!v || *v > key) break;
@@ -48,11 +50,13 @@ std::uint32_t CountKeys(plat::File& file, const IndexKind& k, std::uint64_t offs
 
 }  // namespace
 
-int CodeLookup(CodeIndex kind, const char* text, int* count, LookupRecord* records, const char* folder) {
+int CodeLookup(CodeIndex kind, const char* text, int* count, LookupRecord* records,
+               const char* folder) {
     const IndexKind& k = kind == CodeIndex::Prefix ? kPrefix : kPostal;
     if (count == nullptr) return kLookupNotFound;
     const std::string digits = KeyDigits(text, k.keyChars);
-    const bool sizeOk = kind == CodeIndex::Prefix ? (digits.size() == 5 || digits.size() == 6) : digits.size() == 7;
+    const bool sizeOk =
+        kind == CodeIndex::Prefix ? (digits.size() == 5 || digits.size() == 6) : digits.size() == 7;
     if (!sizeOk) return kLookupNotFound;
     const std::uint32_t key = static_cast<std::uint32_t>(std::stoul(digits));
     if (key == 0) return kLookupNotFound;
@@ -71,14 +75,16 @@ int CodeLookup(CodeIndex kind, const char* text, int* count, LookupRecord* recor
     const std::uint32_t c = CountKeys(index, k, w0, key);
     if (c == 0) return kLookupNotFound;
     std::vector<std::uint8_t> block(kCodeBlockBytes, 0);
-    const std::size_t got = ReadUpTo(index, w1 + std::uint64_t{c - 1} * kCodeBlockBytes, block.data(), block.size());
+    const std::size_t got =
+        ReadUpTo(index, w1 + std::uint64_t{c - 1} * kCodeBlockBytes, block.data(), block.size());
     if (got == 0) return k.readStatus;
 
     // The record of the key: its address codes.
     std::vector<std::string> codes;
     bool found = false;
     const std::size_t kb = static_cast<std::size_t>(k.keyBytes);
-    for (std::size_t pos = 0; pos < k.blockLimit && pos + kb + 2 <= got && block[pos] != k.endByte;) {
+    for (std::size_t pos = 0;
+         pos < k.blockLimit && pos + kb + 2 <= got && block[pos] != k.endByte;) {
         const std::size_t n = BigEndian16(&block[pos + kb]);
         const std::size_t end = pos + kb + 2 + 4 * n;
         if (end > got) break;  // a record that runs past the block: the block's data ends
@@ -101,11 +107,13 @@ int CodeLookup(CodeIndex kind, const char* text, int* count, LookupRecord* recor
     const int capacity = *count;
     if (capacity > 0) {
         if (records == nullptr) return kLookupNotFound;
-        const std::size_t written = std::min<std::size_t>(static_cast<std::size_t>(capacity), codes.size());
+        const std::size_t written =
+            std::min<std::size_t>(static_cast<std::size_t>(capacity), codes.size());
         std::memset(records, 0, written * sizeof(LookupRecord));
         for (std::size_t i = 0; i < written; ++i) {
             // A code of the index that is no address code finds no record.
-            const int status = codes[i].empty() ? kLookupOk : BuildRecord(master, codes[i], &records[i]);
+            const int status =
+                codes[i].empty() ? kLookupOk : BuildRecord(master, codes[i], &records[i]);
             if (status != kLookupOk) {
                 std::memset(records, 0, written * sizeof(LookupRecord));
                 return status;

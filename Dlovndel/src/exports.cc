@@ -18,16 +18,19 @@ int Guarded(int failure, F f) {
 }  // namespace
 
 DLOVNDEL_EXPORT int Ovtel(const char* number, LookupRecord* record, const char* folder) {
-    return Guarded(kLookupTelRead,
-                   [&] { return lookup::TelephoneLookup(number, record, folder); });
+    return Guarded(kLookupTelRead, [&] { return lookup::TelephoneLookup(number, record, folder); });
 }
 
-DLOVNDEL_EXPORT int Ovprfx(const char* prefix, int* count, LookupRecord* records, const char* folder) {
-    return Guarded(kLookupPrefixRead,
-                   [&] { return lookup::CodeLookup(lookup::CodeIndex::Prefix, prefix, count, records, folder); });
+DLOVNDEL_EXPORT int Ovprfx(const char* prefix, int* count, LookupRecord* records,
+                           const char* folder) {
+    return Guarded(kLookupPrefixRead, [&] {
+        return lookup::CodeLookup(lookup::CodeIndex::Prefix, prefix, count, records, folder);
+    });
 }
 
-DLOVNDEL_EXPORT int Ovpos(const char* postalCode, int* count, LookupRecord* records, const char* folder) {
-    return Guarded(kLookupPostalRead,
-                   [&] { return lookup::CodeLookup(lookup::CodeIndex::Postal, postalCode, count, records, folder); });
+DLOVNDEL_EXPORT int Ovpos(const char* postalCode, int* count, LookupRecord* records,
+                          const char* folder) {
+    return Guarded(kLookupPostalRead, [&] {
+        return lookup::CodeLookup(lookup::CodeIndex::Postal, postalCode, count, records, folder);
+    });
 }

@@ -1,8 +1,8 @@
 // The data files of the caller's folder, their fixed-width fields, the master file's
 // descrambler, and the nibble stream of the telephone index.
-#include <cstring>
-
 #include "lookup_files.h"
+
+#include <cstring>
 
 namespace lookup {
 
@@ -49,7 +49,8 @@ std::size_t ReadUpTo(plat::File& file, std::uint64_t offset, void* buffer, std::
 }
 
 std::uint32_t BigEndian32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
 }
 
 std::uint16_t BigEndian16(const std::uint8_t* p) {
@@ -70,7 +71,8 @@ void DescrambleMasterBlock(std::uint8_t* data, std::size_t n) {
     std::uint32_t state = kScrambleSeed;
     for (std::size_t i = 0; i < n; i += 4) {
         state = NextState(state);
-        for (std::size_t k = 0; k < 4 && i + k < n; ++k) data[i + k] ^= static_cast<std::uint8_t>(state >> (8 * k));
+        for (std::size_t k = 0; k < 4 && i + k < n; ++k)
+            data[i + k] ^= static_cast<std::uint8_t>(state >> (8 * k));
     }
 }
 
@@ -135,7 +137,8 @@ bool AddDecimal(std::string& number, const std::string& diff) {
 
 }  // namespace
 
-void DecodeTelBlock(const std::uint8_t* block, std::size_t n, const std::function<bool(const TelEntry&)>& visit) {
+void DecodeTelBlock(const std::uint8_t* block, std::size_t n,
+                    const std::function<bool(const TelEntry&)>& visit) {
     SymbolReader reader(block, n);
     TelEntry previous;
     bool first = true;
@@ -155,10 +158,13 @@ void DecodeTelBlock(const std::uint8_t* block, std::size_t n, const std::functio
                 ++side;
                 continue;
             }
-            if (!first && side == 0 && symbols == 0 && part[0].empty() && s == 0) return;  // end of the data
+            if (!first && side == 0 && symbols == 0 && part[0].empty() && s == 0)
+                return;                                // end of the data
             if (++symbols > kTelEntrySymbols) return;  // no entry is this long: damaged data
-            if (s >= 10) ended[side] = true;
-            else if (!ended[side]) part[side] += static_cast<char>('0' + s);
+            if (s >= 10)
+                ended[side] = true;
+            else if (!ended[side])
+                part[side] += static_cast<char>('0' + s);
         }
         // Nothing of an entry was read before the block ended.
         if (blockEnd && side == 0 && symbols == 0) return;

@@ -59,7 +59,8 @@ struct TelEntry {
 // `visit` until it returns false. Stops at the end of the block's data: a zero symbol at the
 // start of an entry after the first, or an entry of more than kTelEntrySymbols symbols. An entry
 // left open at the block's end is closed and handed on.
-void DecodeTelBlock(const std::uint8_t* block, std::size_t n, const std::function<bool(const TelEntry&)>& visit);
+void DecodeTelBlock(const std::uint8_t* block, std::size_t n,
+                    const std::function<bool(const TelEntry&)>& visit);
 
 // Keeps the ASCII digits among the first `max` characters of a NUL-terminated text.
 std::string KeyDigits(const char* text, std::size_t max);
@@ -71,6 +72,7 @@ int BuildRecord(plat::File& master, std::string_view code, LookupRecord* record)
 // Ovtel, Ovprfx and Ovpos.
 int TelephoneLookup(const char* number, LookupRecord* record, const char* folder);
 enum class CodeIndex { Prefix, Postal };
-int CodeLookup(CodeIndex kind, const char* key, int* count, LookupRecord* records, const char* folder);
+int CodeLookup(CodeIndex kind, const char* key, int* count, LookupRecord* records,
+               const char* folder);
 
 }  // namespace lookup

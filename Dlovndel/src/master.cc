@@ -14,9 +14,7 @@ constexpr std::size_t kNameBytes = 40;
 constexpr std::size_t kTownBytes = 53;
 constexpr std::size_t kHeadBytes = 13;
 
-bool IsDigit(std::uint8_t c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 // Reads one unit of the master file and descrambles it; false on a short read.
 bool ReadUnit(plat::File& master, std::uint64_t offset, std::uint8_t* data, std::size_t n) {
@@ -37,7 +35,8 @@ std::size_t ReadBlock(plat::File& master, std::uint64_t offset, std::vector<std:
 // The number of key entries of `bytes` bytes at `offset` whose value is at most `key`; an
 // entry of value 0 (or one that is not a number) ends the table.
 template <class Value>
-std::uint32_t CountKeys(plat::File& master, std::uint64_t offset, std::size_t bytes, std::uint32_t key, Value value) {
+std::uint32_t CountKeys(plat::File& master, std::uint64_t offset, std::size_t bytes,
+                        std::uint32_t key, Value value) {
     std::uint32_t count = 0;
     std::uint8_t entry[8];
     while (ReadUnit(master, offset + std::uint64_t{count} * bytes, entry, bytes)) {
@@ -98,7 +97,8 @@ void CopyText(char* field, std::size_t fieldSize, std::size_t maxBytes, const st
 }
 
 // Walks the records of a record block; fills `record` from the first of `code`: true then.
-bool FillFromBlock(const std::uint8_t* data, std::size_t n, std::uint32_t code, LookupRecord* record) {
+bool FillFromBlock(const std::uint8_t* data, std::size_t n, std::uint32_t code,
+                   LookupRecord* record) {
     static const std::string kChome = plat::Sjis("丁目");
     std::size_t pos = 0;
     while (pos + kHeadBytes <= n && data[pos] != 0) {
@@ -163,7 +163,8 @@ int BuildRecord(plat::File& master, std::string_view code, LookupRecord* record)
     std::string name;
     const std::uint32_t nameBlocks = CountKeys(master, w[0], 5, five, FiveDigits);
     if (nameBlocks > 0) {
-        const std::size_t got = ReadBlock(master, w[1] + std::uint64_t{nameBlocks - 1} * kMasterBlockBytes, block);
+        const std::size_t got =
+            ReadBlock(master, w[1] + std::uint64_t{nameBlocks - 1} * kMasterBlockBytes, block);
         if (got == 0) return kLookupMasterRead;
         name = FindName(block.data(), got, five);
     }
@@ -172,9 +173,11 @@ int BuildRecord(plat::File& master, std::string_view code, LookupRecord* record)
     const std::uint32_t recordBlocks =
         CountKeys(master, w[2], 4, value, [](const std::uint8_t* p) { return BcdValue(p, 8); });
     if (recordBlocks == 0) return kLookupOk;
-    const std::size_t got = ReadBlock(master, w[3] + std::uint64_t{recordBlocks - 1} * kMasterBlockBytes, block);
+    const std::size_t got =
+        ReadBlock(master, w[3] + std::uint64_t{recordBlocks - 1} * kMasterBlockBytes, block);
     if (got == 0) return kLookupMasterRead;
-    if (FillFromBlock(block.data(), got, value, record)) CopyText(record->name, sizeof record->name, kNameBytes, name);
+    if (FillFromBlock(block.data(), got, value, record))
+        CopyText(record->name, sizeof record->name, kNameBytes, name);
     return kLookupOk;
 }
 

@@ -10,17 +10,17 @@ namespace lookup {
 namespace {
 
 // A key of the index: 0 stands above every number.
-std::uint64_t KeyValue(std::uint32_t key) {
-    return key == 0 ? 1000000000u : key;
-}
+std::uint64_t KeyValue(std::uint32_t key) { return key == 0 ? 1000000000u : key; }
 
 // Counts the big-endian keys at `offset` that are at most `n`, reading at most `limit` keys and
 // stopping at the first greater one or at the end of the file.
-std::uint32_t CountKeys(plat::File& file, std::uint64_t offset, std::uint64_t n, std::uint64_t limit) {
+std::uint32_t CountKeys(plat::File& file, std::uint64_t offset, std::uint64_t n,
+                        std::uint64_t limit) {
     std::uint32_t count = 0;
     std::uint8_t buffer[4 * 256];
     while (count < limit) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(256, limit - count)) * 4;
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(256, limit - count)) * 4;
         const std::size_t got = ReadUpTo(file, offset + std::uint64_t{count} * 4, buffer, want) / 4;
         if (got == 0) return count;
         for (std::size_t i = 0; i < got; ++i) {
@@ -71,8 +71,10 @@ public:
 
     // The end of the data without a decision.
     void End() {
-        if (havePrevious_ && SameArea(previous_.number)) Decide(previous_.code, false);
-        else Decide("", false);
+        if (havePrevious_ && SameArea(previous_.number))
+            Decide(previous_.code, false);
+        else
+            Decide("", false);
     }
 
     const Match& result() const { return match_; }
@@ -102,7 +104,8 @@ int TelephoneLookup(const char* number, LookupRecord* record, const char* folder
     if (record == nullptr) return kLookupNotFound;
     std::memset(record, 0, sizeof *record);
     std::string digits = KeyDigits(number, 16);
-    if (digits.empty() || digits[0] != '0' || (digits.size() != 9 && digits.size() != 10)) return kLookupNotFound;
+    if (digits.empty() || digits[0] != '0' || (digits.size() != 9 && digits.size() != 10))
+        return kLookupNotFound;
     if (digits.size() == 10 && digits[1] == '6' && digits[2] == '6') digits.erase(2, 1);
     const std::string significant = digits.size() == 10 ? digits.substr(1) : digits;
     const std::uint64_t n = std::stoull(significant);
@@ -116,20 +119,23 @@ int TelephoneLookup(const char* number, LookupRecord* record, const char* folder
     if (!master) return kLookupMasterOpen;
     std::uint8_t header[12];
     if (!ReadAt(index, 0, header, sizeof header)) return kLookupTelRead;
-    const std::uint64_t w0 = BigEndian32(header), w1 = BigEndian32(header + 4), w2 = BigEndian32(header + 8);
+    const std::uint64_t w0 = BigEndian32(header), w1 = BigEndian32(header + 4),
+                        w2 = BigEndian32(header + 8);
 
     // The two key levels; the level-1 table has one key per level-2 block.
     const std::uint32_t c1 = CountKeys(index, w0, n, UINT32_MAX);
     const std::uint64_t level2 = w1 + std::uint64_t{c1 == 0 ? 0 : c1 - 1} * kTelBlockBytes;
     const std::uint32_t c2 = CountKeys(index, level2, n, kTelKeysPerBlock);
-    std::uint64_t block = (c1 == 0 || c2 == 0) ? 0 : std::uint64_t{c1 - 1} * kTelKeysPerBlock + (c2 - 1);
+    std::uint64_t block =
+        (c1 == 0 || c2 == 0) ? 0 : std::uint64_t{c1 - 1} * kTelKeysPerBlock + (c2 - 1);
 
     TelSearch search(significant, c1 == 0 && c2 == 0);
     std::vector<std::uint8_t> data(kTelBlockBytes);
     bool firstBlock = true;
     while (true) {
         std::fill(data.begin(), data.end(), 0);
-        const std::size_t got = ReadUpTo(index, w2 + block * kTelBlockBytes, data.data(), data.size());
+        const std::size_t got =
+            ReadUpTo(index, w2 + block * kTelBlockBytes, data.data(), data.size());
         if (got == 0) {
             if (firstBlock) return kLookupTelRead;
             search.End();

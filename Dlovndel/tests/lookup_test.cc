@@ -33,7 +33,8 @@ public:
     std::string path(std::string_view name) const { return dir_ + "/" + std::string(name); }
     void Write(std::string_view name, const datakit::Bytes& bytes) const {
         std::ofstream(path(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
     datakit::Bytes Read(std::string_view name) const {
         std::ifstream in(path(name), std::ios::binary);
@@ -45,9 +46,7 @@ private:
     std::string dir_;
 };
 
-const datakit::LookupSample& Sample() {
-    return datakit::sampleLookupData();
-}
+const datakit::LookupSample& Sample() { return datakit::sampleLookupData(); }
 
 // The record the fixture kit says the library gives for a code.
 std::string Expected(std::string_view code, const datakit::LookupMaster& master = Sample().master) {
@@ -59,14 +58,10 @@ std::string Bytes(const LookupRecord& r) {
     return std::string(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
-std::string Filled(char c) {
-    return std::string(sizeof(LookupRecord), c);
-}
+std::string Filled(char c) { return std::string(sizeof(LookupRecord), c); }
 
 // "1234567" as "123-4567".
-std::string PostalText(const std::string& key) {
-    return key.substr(0, 3) + "-" + key.substr(3);
-}
+std::string PostalText(const std::string& key) { return key.substr(0, 3) + "-" + key.substr(3); }
 
 TEST(LookupRecordLayout, MatchesTheFixtureKit) {
     EXPECT_EQ(sizeof(LookupRecord), datakit::kLookupRecordBytes);
@@ -85,7 +80,8 @@ TEST(Telephone, EveryDirectoryNumberFindsItsRecord) {
         for (std::size_t i = 0; i < Sample().tel.size(); ++i) {
             LookupRecord r;
             std::memset(&r, 0x55, sizeof r);
-            EXPECT_EQ(Ovtel(Sample().telTexts[i].c_str(), &r, folder.dir()), kLookupOk) << Sample().telTexts[i];
+            EXPECT_EQ(Ovtel(Sample().telTexts[i].c_str(), &r, folder.dir()), kLookupOk)
+                << Sample().telTexts[i];
             EXPECT_EQ(Bytes(r), Expected(Sample().tel[i].code)) << Sample().telTexts[i];
         }
     }
@@ -135,7 +131,9 @@ TEST_P(Neighbours, ANumberBetweenEntriesOfItsAreaGivesANeighbour) {
     for (const Case& c : cases) {
         const auto [status, record] = Lookup(c.number);
         EXPECT_EQ(status, c.status) << c.number;
-        EXPECT_EQ(record, c.code < 0 ? Filled('\0') : Expected(codes[static_cast<std::size_t>(c.code)])) << c.number;
+        EXPECT_EQ(record,
+                  c.code < 0 ? Filled('\0') : Expected(codes[static_cast<std::size_t>(c.code)]))
+            << c.number;
     }
 }
 
@@ -164,12 +162,12 @@ TEST(Telephone, NumberTexts) {
         {"03-1234-5678", kLookupOk},
         {"(03) 1234-5678", kLookupOk},
         {"03-1234-5678 ext", kLookupOk},
-        {"3-1234-5678", kLookupNotFound},     // no leading 0
-        {"312345678", kLookupNotFound},       // no leading 0
-        {"03-1234-56789", kLookupNotFound},   // 11 digits
-        {"03-1234-567", kLookupNotFound},     // 9 digits: all nine are the number
+        {"3-1234-5678", kLookupNotFound},    // no leading 0
+        {"312345678", kLookupNotFound},      // no leading 0
+        {"03-1234-56789", kLookupNotFound},  // 11 digits
+        {"03-1234-567", kLookupNotFound},    // 9 digits: all nine are the number
         {"", kLookupNotFound},
-        {"06-6123-4567", kLookupOk},          // 0, 6, 6 loses its second 6
+        {"06-6123-4567", kLookupOk},  // 0, 6, 6 loses its second 6
         {"06-123-4567", kLookupOk},
         // Only the first 16 characters count: the last digit lies beyond them.
         {"0 3 - 1 2 3 4 - 5 6 7 8", kLookupNotFound},
@@ -191,19 +189,11 @@ struct CodeCase {
     std::string (*text)(const std::string&);
 };
 
-const std::vector<datakit::CodeListEntry>& Prefixes() {
-    return Sample().prefixes;
-}
-const std::vector<datakit::CodeListEntry>& Postal() {
-    return Sample().postal;
-}
-std::string Same(const std::string& key) {
-    return key;
-}
+const std::vector<datakit::CodeListEntry>& Prefixes() { return Sample().prefixes; }
+const std::vector<datakit::CodeListEntry>& Postal() { return Sample().postal; }
+std::string Same(const std::string& key) { return key; }
 
-void PrintTo(const CodeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
 
 class CodeLookup : public ::testing::TestWithParam<CodeCase> {};
 
@@ -225,7 +215,8 @@ TEST_P(CodeLookup, EveryKeyGivesTheRecordsOfItsCodes) {
             count = static_cast<int>(e.codes.size());
             ASSERT_EQ(c.call(text.c_str(), &count, out.data(), folder.dir()), kLookupOk) << text;
             EXPECT_EQ(count, static_cast<int>(e.codes.size()));
-            for (std::size_t i = 0; i < e.codes.size(); ++i) EXPECT_EQ(Bytes(out[i]), Expected(e.codes[i])) << text;
+            for (std::size_t i = 0; i < e.codes.size(); ++i)
+                EXPECT_EQ(Bytes(out[i]), Expected(e.codes[i])) << text;
             EXPECT_EQ(Bytes(out.back()), Filled(0x55)) << text;
         }
     }
@@ -323,22 +314,18 @@ TEST(CodeKeys, MalformedAndUnknownKeys) {
         int (*call)(const char*, int*, LookupRecord*, const char*);
         const char* key;
     } const cases[] = {
-        {Ovprfx, "0312"},       // 4 digits
-        {Ovprfx, "0312345"},    // 7 digits
-        {Ovprfx, "00000"},      // value 0
-        {Ovprfx, "00001"},      // below every key
-        {Ovprfx, "999999"},     // above every key
-        {Ovprfx, nullptr},
-        {Ovpos, "123456"},
-        {Ovpos, "12345678"},    // 8 digits
-        {Ovpos, "0000000"},
-        {Ovpos, "0000001"},
-        {Ovpos, "9999999"},
-        {Ovpos, ""},
+        {Ovprfx, "0312"},                                              // 4 digits
+        {Ovprfx, "0312345"},                                           // 7 digits
+        {Ovprfx, "00000"},                                             // value 0
+        {Ovprfx, "00001"},                                             // below every key
+        {Ovprfx, "999999"},                                            // above every key
+        {Ovprfx, nullptr},   {Ovpos, "123456"},  {Ovpos, "12345678"},  // 8 digits
+        {Ovpos, "0000000"},  {Ovpos, "0000001"}, {Ovpos, "9999999"},  {Ovpos, ""},
     };
     for (const Case& c : cases) {
         int count = 0;
-        EXPECT_EQ(c.call(c.key, &count, nullptr, folder.dir()), kLookupNotFound) << (c.key ? c.key : "null");
+        EXPECT_EQ(c.call(c.key, &count, nullptr, folder.dir()), kLookupNotFound)
+            << (c.key ? c.key : "null");
         EXPECT_EQ(count, 0);
     }
 }
@@ -347,8 +334,8 @@ TEST(Files, MissingFiles) {
     const std::string tel = Sample().telTexts.at(0);
     const std::string prefix = Sample().prefixes.at(0).key;
     const std::string postal = Sample().postal.at(0).key;
-    for (std::string_view missing : {datakit::kLookupMasterFile, datakit::kLookupTelFile, datakit::kLookupPrefixFile,
-                                     datakit::kLookupPostalFile}) {
+    for (std::string_view missing : {datakit::kLookupMasterFile, datakit::kLookupTelFile,
+                                     datakit::kLookupPrefixFile, datakit::kLookupPostalFile}) {
         LookupFolder folder;
         datakit::buildLookupFolder(folder.dir(), Sample());
         folder.Remove(missing);
@@ -374,7 +361,8 @@ TEST(Files, FolderForms) {
     datakit::buildLookupFolder(folder.dir(), Sample());
     const std::string tel = Sample().telTexts.at(0);
     const std::string expected = Expected(Sample().tel.at(0).code);
-    for (const std::string& dir : {std::string(folder.dir()) + "/", std::string(folder.dir()) + "\\"}) {
+    for (const std::string& dir :
+         {std::string(folder.dir()) + "/", std::string(folder.dir()) + "\\"}) {
         LookupRecord r;
         EXPECT_EQ(Ovtel(tel.c_str(), &r, dir.c_str()), kLookupOk) << dir;
         EXPECT_EQ(Bytes(r), expected);
@@ -444,8 +432,8 @@ TEST(Files, DamagedFilesNeverBreakALookup) {
     options.tel.maxEntriesPerBlock = 4;
     datakit::buildLookupFolder(clean.dir(), Sample(), options);
     std::mt19937 random(20261216);
-    for (std::string_view file : {datakit::kLookupTelFile, datakit::kLookupPrefixFile, datakit::kLookupPostalFile,
-                                  datakit::kLookupMasterFile}) {
+    for (std::string_view file : {datakit::kLookupTelFile, datakit::kLookupPrefixFile,
+                                  datakit::kLookupPostalFile, datakit::kLookupMasterFile}) {
         const datakit::Bytes original = clean.Read(file);
         ASSERT_FALSE(original.empty());
         for (int round = 0; round < 60; ++round) {
@@ -458,8 +446,8 @@ TEST(Files, DamagedFilesNeverBreakALookup) {
             for (std::size_t i = 0; i < Sample().tel.size(); i += 3) {
                 LookupRecord r;
                 const int s = Ovtel(Sample().telTexts[i].c_str(), &r, folder.dir());
-                EXPECT_TRUE(s == kLookupOk || s == kLookupApproximate || s == kLookupNotFound || s == kLookupTelRead ||
-                            s == kLookupMasterRead)
+                EXPECT_TRUE(s == kLookupOk || s == kLookupApproximate || s == kLookupNotFound ||
+                            s == kLookupTelRead || s == kLookupMasterRead)
                     << s;
                 EXPECT_EQ(r.name[41], '\0');
                 EXPECT_EQ(r.town[53], '\0');

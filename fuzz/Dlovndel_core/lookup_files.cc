@@ -50,21 +50,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             sections.emplace_back();
             continue;
         }
-        std::size_t n = data[pos] | (data[pos + 1] << 8) | (data[pos + 2] << 16) | (std::size_t{data[pos + 3]} << 24);
+        std::size_t n = data[pos] | (data[pos + 1] << 8) | (data[pos + 2] << 16) |
+                        (std::size_t{data[pos + 3]} << 24);
         pos += 4;
         n = std::min(n, size - pos);
         sections.emplace_back(reinterpret_cast<const char*>(data + pos), n);
         pos += n;
     }
-    for (int i = 0; i < 4; ++i) WriteFile(Folder() + "/" + kNames[i], sections[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 4; ++i)
+        WriteFile(Folder() + "/" + kNames[i], sections[static_cast<std::size_t>(i)]);
 
     LookupRecord record;
     Ovtel(sections[4].c_str(), &record, Folder().c_str());
     std::vector<LookupRecord> records(4);
     for (int i = 5; i < 7; ++i) {
         int count = static_cast<int>(records.size());
-        const int status = (i == 5 ? Ovprfx : Ovpos)(sections[static_cast<std::size_t>(i)].c_str(), &count,
-                                                    records.data(), Folder().c_str());
+        const int status = (i == 5 ? Ovprfx : Ovpos)(sections[static_cast<std::size_t>(i)].c_str(),
+                                                     &count, records.data(), Folder().c_str());
         if (status == kLookupOk && count < 0) __builtin_trap();
     }
     return 0;

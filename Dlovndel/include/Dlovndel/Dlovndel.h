@@ -15,12 +15,12 @@
 
 // One address record (124 bytes); every field is NUL-padded text.
 struct LookupRecord {
-    char code[10];     // 8 digits, then 2 NULs
-    char digits1[8];   // 4 digits, "00", 2 NULs
-    char digits2[8];   // 4 digits, "00", 2 NULs
-    char name[42];     // the place name of the address code's first five digits (at most 40 bytes)
-    char town[54];     // the town text of the record (at most 53 bytes and its end)
-    char mark[2];      // one character, NUL
+    char code[10];    // 8 digits, then 2 NULs
+    char digits1[8];  // 4 digits, "00", 2 NULs
+    char digits2[8];  // 4 digits, "00", 2 NULs
+    char name[42];    // the place name of the address code's first five digits (at most 40 bytes)
+    char town[54];    // the town text of the record (at most 53 bytes and its end)
+    char mark[2];     // one character, NUL
 };
 static_assert(sizeof(LookupRecord) == 124);
 static_assert(offsetof(LookupRecord, digits1) == 10);
@@ -31,9 +31,9 @@ static_assert(offsetof(LookupRecord, mark) == 122);
 
 // Statuses.
 inline constexpr int kLookupOk = 0;
-inline constexpr int kLookupApproximate = 1;      // Ovtel: the record of a neighbouring number
-inline constexpr int kLookupMissingFile = 3;      // the index file or the master file does not exist
-inline constexpr int kLookupNotFound = 8;         // the key is malformed, or it was not found
+inline constexpr int kLookupApproximate = 1;  // Ovtel: the record of a neighbouring number
+inline constexpr int kLookupMissingFile = 3;  // the index file or the master file does not exist
+inline constexpr int kLookupNotFound = 8;     // the key is malformed, or it was not found
 inline constexpr int kLookupTelOpen = 51;
 inline constexpr int kLookupTelRead = 52;
 inline constexpr int kLookupPrefixOpen = 53;
@@ -53,7 +53,9 @@ DLOVNDEL_EXPORT int Ovtel(const char* number, LookupRecord* record, const char* 
 // the number of records `records` can hold: with 0 only the number of the prefix's records is
 // stored in it; otherwise up to that many records are written and `*count` is set to the
 // prefix's number of records, which may be more than were written.
-DLOVNDEL_EXPORT int Ovprfx(const char* prefix, int* count, LookupRecord* records, const char* folder);
+DLOVNDEL_EXPORT int Ovprfx(const char* prefix, int* count, LookupRecord* records,
+                           const char* folder);
 
 // The same for a postal code (7 digits among the first 8 characters, "123-4567" included).
-DLOVNDEL_EXPORT int Ovpos(const char* postalCode, int* count, LookupRecord* records, const char* folder);
+DLOVNDEL_EXPORT int Ovpos(const char* postalCode, int* count, LookupRecord* records,
+                          const char* folder);

@@ -43,7 +43,8 @@ struct AdrSrvrHandle {
 
 // One GET of base URL + "&" + query: true and the answer's body when the server's status header
 // carried 0. Nothing is logged.
-bool AdrSrvrRequest(AdrSrvrHandle& h, const std::string& baseUrl, const std::string& query, std::string* body);
+bool AdrSrvrRequest(AdrSrvrHandle& h, const std::string& baseUrl, const std::string& query,
+                    std::string* body);
 
 // The status of an answer: the number after the first header line that begins (case-blind)
 // with "OVAdrSrchCgi-Status: " or "OVAdrSrch-Status: "; false when there is none.

@@ -39,9 +39,7 @@ void ReadRegistry(AdrSrvrHandle& h) {
     h.registryUrl = true;
 }
 
-std::string Text(const char* text) {
-    return text == nullptr ? std::string() : std::string(text);
-}
+std::string Text(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
 // Copies a text into a caller's buffer of `size` bytes, cut at a character boundary.
 void CopyOut(char* out, std::size_t size, const std::string& text) {
@@ -79,7 +77,8 @@ int ListQuery(AdrSrvrHandle* handle, int rc, const char* name) {
     h->list.shrink_to_fit();
     std::string body;
     std::vector<std::string> names;
-    if (!Query(*h, true, LimitedQuery(rc, name, h->max), &body) || !AdrSrvrReadList(body, &names)) return 0;
+    if (!Query(*h, true, LimitedQuery(rc, name, h->max), &body) || !AdrSrvrReadList(body, &names))
+        return 0;
     h->list = std::move(names);
     return 1;
 }
@@ -150,28 +149,32 @@ OVADRSRVR_API int OVAdrSrvrPlaceName2Kana(AdrSrvrHandle* handle, const char* nam
     return Guarded([&] { return TextQuery(handle, 1, name, kana); });
 }
 
-OVADRSRVR_API int OVAdrSrvrPlaceName2Bearing(AdrSrvrHandle* handle, const char* name, char* longitude,
-                                             char* latitude) {
+OVADRSRVR_API int OVAdrSrvrPlaceName2Bearing(AdrSrvrHandle* handle, const char* name,
+                                             char* longitude, char* latitude) {
     return Guarded([&] {
         AdrSrvrHandle* h = Use(handle);
         if (h == nullptr || longitude == nullptr || latitude == nullptr) return 0;
         std::string body;
         char lon[kAdrSrvrBearingBytes], lat[kAdrSrvrBearingBytes];
-        if (!Query(*h, false, NameQuery(2, name), &body) || !AdrSrvrReadPosition(body, lon, lat)) return 0;
+        if (!Query(*h, false, NameQuery(2, name), &body) || !AdrSrvrReadPosition(body, lon, lat))
+            return 0;
         std::memcpy(longitude, lon, sizeof lon);
         std::memcpy(latitude, lat, sizeof lat);
         return 1;
     });
 }
 
-OVADRSRVR_API int OVAdrSrvrBearing2PlaceName(AdrSrvrHandle* handle, const char* longitude, const char* latitude,
-                                             char* name) {
+OVADRSRVR_API int OVAdrSrvrBearing2PlaceName(AdrSrvrHandle* handle, const char* longitude,
+                                             const char* latitude, char* name) {
     return Guarded([&] {
         AdrSrvrHandle* h = Use(handle);
         if (h == nullptr || name == nullptr) return 0;
         std::string lon, lat, body, text;
-        if (!AdrSrvrFromBearing(longitude, true, &lon) || !AdrSrvrFromBearing(latitude, false, &lat)) return 0;
-        const std::string query = "RC=7&LON=" + SrvrPercentEncode(lon) + "&LAT=" + SrvrPercentEncode(lat);
+        if (!AdrSrvrFromBearing(longitude, true, &lon) ||
+            !AdrSrvrFromBearing(latitude, false, &lat))
+            return 0;
+        const std::string query =
+            "RC=7&LON=" + SrvrPercentEncode(lon) + "&LAT=" + SrvrPercentEncode(lat);
         if (!Query(*h, false, query, &body) || !AdrSrvrReadText(body, &text)) return 0;
         CopyOut(name, kAdrSrvrTextBytes, text);
         return 1;
@@ -186,7 +189,9 @@ OVADRSRVR_API int OVAdrSrvrPlaceName2Polygon(AdrSrvrHandle* handle, const char* 
         h->polygon.shrink_to_fit();
         std::string body;
         std::vector<AdrSrvrPoint> points;
-        if (!Query(*h, false, LimitedQuery(3, name, h->max), &body) || !AdrSrvrReadPolygon(body, &points)) return 0;
+        if (!Query(*h, false, LimitedQuery(3, name, h->max), &body) ||
+            !AdrSrvrReadPolygon(body, &points))
+            return 0;
         h->polygon = std::move(points);
         return 1;
     });
@@ -199,14 +204,17 @@ OVADRSRVR_API int OVAdrSrvrGetPolygonCount(AdrSrvrHandle* handle) {
     });
 }
 
-OVADRSRVR_API int OVAdrSrvrGetPolygonPoint(AdrSrvrHandle* handle, int index, char* longitude, char* latitude) {
+OVADRSRVR_API int OVAdrSrvrGetPolygonPoint(AdrSrvrHandle* handle, int index, char* longitude,
+                                           char* latitude) {
     return Guarded([&] {
         AdrSrvrHandle* h = Use(handle);
         if (h == nullptr || longitude == nullptr || latitude == nullptr) return 0;
         if (index < 0 || static_cast<std::size_t>(index) >= h->polygon.size()) return 0;
         const AdrSrvrPoint& p = h->polygon[static_cast<std::size_t>(index)];
-        CopyOut(longitude, kAdrSrvrBearingBytes, std::string(p.longitude, strnlen(p.longitude, sizeof p.longitude)));
-        CopyOut(latitude, kAdrSrvrBearingBytes, std::string(p.latitude, strnlen(p.latitude, sizeof p.latitude)));
+        CopyOut(longitude, kAdrSrvrBearingBytes,
+                std::string(p.longitude, strnlen(p.longitude, sizeof p.longitude)));
+        CopyOut(latitude, kAdrSrvrBearingBytes,
+                std::string(p.latitude, strnlen(p.latitude, sizeof p.latitude)));
         return 1;
     });
 }
@@ -247,7 +255,8 @@ OVADRSRVR_API int OVAdrSrvrCheckLowerPlaceName(AdrSrvrHandle* handle, const char
     });
 }
 
-OVADRSRVR_API int OVAdrSrvrJustifyPlaceName(AdrSrvrHandle* handle, const char* name, char* justified) {
+OVADRSRVR_API int OVAdrSrvrJustifyPlaceName(AdrSrvrHandle* handle, const char* name,
+                                            char* justified) {
     return Guarded([&] { return TextQuery(handle, 10, name, justified); });
 }
 
@@ -261,7 +270,9 @@ OVADRSRVR_API int OVAdrSrvrGetPlaceNameListCount(AdrSrvrHandle* handle) {
 OVADRSRVR_API int OVAdrSrvrGetPlaceNameList(AdrSrvrHandle* handle, int index, char* name) {
     return Guarded([&] {
         AdrSrvrHandle* h = Use(handle);
-        if (h == nullptr || name == nullptr || index < 0 || static_cast<std::size_t>(index) >= h->list.size()) return 0;
+        if (h == nullptr || name == nullptr || index < 0 ||
+            static_cast<std::size_t>(index) >= h->list.size())
+            return 0;
         CopyOut(name, kAdrSrvrTextBytes, h->list[static_cast<std::size_t>(index)]);
         return 1;
     });

@@ -36,7 +36,8 @@ bool AdrSrvrAnswerStatus(const char* headers, std::int32_t* status) {
     return false;
 }
 
-bool AdrSrvrRequest(AdrSrvrHandle& h, const std::string& baseUrl, const std::string& query, std::string* body) {
+bool AdrSrvrRequest(AdrSrvrHandle& h, const std::string& baseUrl, const std::string& query,
+                    std::string* body) {
     if (baseUrl.empty()) return false;
     const std::string full = baseUrl + "&" + query;
     if (full.size() > kAdrSrvrRequestUrlChars || full.find('\0') != std::string::npos) return false;
@@ -44,14 +45,16 @@ bool AdrSrvrRequest(AdrSrvrHandle& h, const std::string& baseUrl, const std::str
     std::memcpy(url, full.data(), full.size());
     if (!SrvrReplaceText(url, sizeof url, "http:", "https:")) return false;
     if (kSrvrHostAliasFrom[0] != '\0' &&
-        !SrvrReplaceText(url, sizeof url, std::string("//") + kSrvrHostAliasFrom, std::string("//") + kSrvrHostAliasTo))
+        !SrvrReplaceText(url, sizeof url, std::string("//") + kSrvrHostAliasFrom,
+                         std::string("//") + kSrvrHostAliasTo))
         return false;
     if (std::strncmp(url, "https://", 8) != 0) return false;  // only HTTPS leaves the client
 
     InetHandle session(SrvrOpenInternet(h.proxyUsed, h.proxyName));
     if (!session) return false;
     if (h.timeoutMs != 0)
-        plat::InternetSetOption(session.get(), plat::INTERNET_OPTION_RECEIVE_TIMEOUT, &h.timeoutMs, sizeof h.timeoutMs);
+        plat::InternetSetOption(session.get(), plat::INTERNET_OPTION_RECEIVE_TIMEOUT, &h.timeoutMs,
+                                sizeof h.timeoutMs);
     char extra[kSrvrAuthHeaderBytes];
     SrvrAuthHeaders(h.userId, h.password, extra);
     InetHandle request(plat::InternetOpenUrl(session.get(), url, extra[0] != '\0' ? extra : nullptr,
@@ -61,7 +64,8 @@ bool AdrSrvrRequest(AdrSrvrHandle& h, const std::string& baseUrl, const std::str
 
     auto headers = std::make_unique<char[]>(kAdrSrvrChunkBytes);
     std::uint32_t size = kAdrSrvrChunkBytes;
-    if (!plat::HttpQueryInfo(request.get(), plat::HTTP_QUERY_RAW_HEADERS_CRLF, headers.get(), &size, nullptr))
+    if (!plat::HttpQueryInfo(request.get(), plat::HTTP_QUERY_RAW_HEADERS_CRLF, headers.get(), &size,
+                             nullptr))
         return false;
     std::int32_t status = 0;
     if (!AdrSrvrAnswerStatus(headers.get(), &status) || status != 0) return false;
@@ -71,7 +75,8 @@ bool AdrSrvrRequest(AdrSrvrHandle& h, const std::string& baseUrl, const std::str
     auto chunk = std::make_unique<char[]>(kAdrSrvrChunkBytes);
     while (true) {
         std::uint32_t got = 0;
-        if (!plat::InternetReadFile(request.get(), chunk.get(), kAdrSrvrChunkBytes, &got)) return false;
+        if (!plat::InternetReadFile(request.get(), chunk.get(), kAdrSrvrChunkBytes, &got))
+            return false;
         if (got == 0) break;
         if (answer.size() + got > kSrvrMaxBody) return false;
         answer.append(chunk.get(), got);

@@ -1,5 +1,7 @@
 // The address client against the loopback HTTPS server: every export, the queries it sends,
 // error pages, cut and lying answers, and the handle's state between requests.
+#include "adr_srvr.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "adr_srvr.h"
 #include "datakit/address_server.h"
 #include "https_test_server.h"
 #include "ovadrsrvr/ovadrsrvr.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-using datakit::AdrQuery;
 using datakit::adrOk;
+using datakit::AdrQuery;
 using datakit::adrRouteJson;
 using plat::Sjis;
 
@@ -35,7 +36,9 @@ protected:
         h = MakeHandle();
         ASSERT_EQ(OVAdrSrvrSetServerURL(h, BaseUrl().c_str()), 1);
     }
-    void Serve(const std::vector<std::string>& routes) { server.SetConfig(datakit::adrConfigJson(routes)); }
+    void Serve(const std::vector<std::string>& routes) {
+        server.SetConfig(datakit::adrConfigJson(routes));
+    }
 
     AdrSrvrHandle* MakeHandle() {
         AdrSrvrHandle* made = nullptr;
@@ -81,9 +84,12 @@ protected:
 const std::string kChiyoda = Sjis("千代田区");
 
 TEST_F(AdrSrvr, TextQueriesSendTheirNameAndGiveTheAnswersText) {
-    Start({adrRouteJson(AdrQuery::Kana, adrOk(datakit::adrTextAnswer(AdrQuery::Kana, Sjis("チヨダク")))),
-           adrRouteJson(AdrQuery::Upper, adrOk(datakit::adrTextAnswer(AdrQuery::Upper, Sjis("東京都")))),
-           adrRouteJson(AdrQuery::Justify, adrOk(datakit::adrTextAnswer(AdrQuery::Justify, Sjis("東京都千代田区"))))});
+    Start({adrRouteJson(AdrQuery::Kana,
+                        adrOk(datakit::adrTextAnswer(AdrQuery::Kana, Sjis("チヨダク")))),
+           adrRouteJson(AdrQuery::Upper,
+                        adrOk(datakit::adrTextAnswer(AdrQuery::Upper, Sjis("東京都")))),
+           adrRouteJson(AdrQuery::Justify,
+                        adrOk(datakit::adrTextAnswer(AdrQuery::Justify, Sjis("東京都千代田区"))))});
     const std::string encoded = datakit::adrPercentEncode(kChiyoda);
     struct Case {
         int (*call)(AdrSrvrHandle*, const char*, char*);
@@ -105,10 +111,12 @@ TEST_F(AdrSrvr, TextQueriesSendTheirNameAndGiveTheAnswersText) {
 
 TEST_F(AdrSrvr, NameToPositionAndBack) {
     Start({adrRouteJson(AdrQuery::Bearing, adrOk(datakit::adrPointAnswer(139.759758, 35.670083))),
-           adrRouteJson(AdrQuery::NameAt, adrOk(datakit::adrTextAnswer(AdrQuery::NameAt, Sjis("東京都千代田区"))))});
+           adrRouteJson(AdrQuery::NameAt,
+                        adrOk(datakit::adrTextAnswer(AdrQuery::NameAt, Sjis("東京都千代田区"))))});
     char lon[kAdrSrvrBearingBytes] = {}, lat[kAdrSrvrBearingBytes] = {};
     ASSERT_EQ(OVAdrSrvrPlaceName2Bearing(h, kChiyoda.c_str(), lon, lat), 1);
-    EXPECT_STREQ(lon, datakit::adrBearingOfLongitude(datakit::adrLongitudeText(139.759758)).c_str());
+    EXPECT_STREQ(lon,
+                 datakit::adrBearingOfLongitude(datakit::adrLongitudeText(139.759758)).c_str());
     EXPECT_STREQ(lat, datakit::adrBearingOfLatitude(datakit::adrLatitudeText(35.670083)).c_str());
     EXPECT_STREQ(lon, "E139.453512");
     EXPECT_STREQ(lat, "N35.401229");  // 35 degrees 40 minutes 12.2988 seconds
@@ -127,13 +135,15 @@ TEST_F(AdrSrvr, NameToPositionAndBack) {
 
 TEST_F(AdrSrvr, ListQueriesKeepTheNamesUntilTheNextList) {
     const std::vector<std::string> found = {Sjis("千代田区"), Sjis("千代田町"), Sjis("千代田")};
-    const std::vector<std::string> lower = {Sjis("丸の内"), Sjis("大手町"), Sjis("有楽町"), Sjis("永田町")};
+    const std::vector<std::string> lower = {Sjis("丸の内"), Sjis("大手町"), Sjis("有楽町"),
+                                            Sjis("永田町")};
     Start({adrRouteJson(AdrQuery::Search, adrOk(datakit::adrListAnswer(found))),
            adrRouteJson(AdrQuery::Lower, adrOk(datakit::adrListAnswer(lower)))});
     ASSERT_EQ(OVAdrSrvrSetSearchMaxCount(h, 50), 1);
     EXPECT_EQ(OVAdrSrvrGetSearchMaxCount(h), 50);
     ASSERT_EQ(OVAdrSrvrSearchPlaceName(h, Sjis("千代田").c_str()), 1);
-    EXPECT_EQ(LastQuery(), "RCM=02&RC=4&NAME=" + datakit::adrPercentEncode(Sjis("千代田")) + "&MAX=50");
+    EXPECT_EQ(LastQuery(),
+              "RCM=02&RC=4&NAME=" + datakit::adrPercentEncode(Sjis("千代田")) + "&MAX=50");
     EXPECT_EQ(List(), found);
     // Another query kind leaves the list alone.
     EXPECT_EQ(OVAdrSrvrCheckPlaceName(h, kChiyoda.c_str()), 0);  // no route: a 404 without status
@@ -167,8 +177,10 @@ TEST_F(AdrSrvr, PolygonPointsInOrder) {
     const auto got = Polygon();
     ASSERT_EQ(got.size(), points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
-        EXPECT_EQ(got[i].first, datakit::adrBearingOfLongitude(datakit::adrLongitudeText(points[i].longitude)));
-        EXPECT_EQ(got[i].second, datakit::adrBearingOfLatitude(datakit::adrLatitudeText(points[i].latitude)));
+        EXPECT_EQ(got[i].first,
+                  datakit::adrBearingOfLongitude(datakit::adrLongitudeText(points[i].longitude)));
+        EXPECT_EQ(got[i].second,
+                  datakit::adrBearingOfLatitude(datakit::adrLatitudeText(points[i].latitude)));
     }
     char lon[kAdrSrvrBearingBytes] = "unchanged", lat[kAdrSrvrBearingBytes] = "unchanged";
     EXPECT_EQ(OVAdrSrvrGetPolygonPoint(h, 4, lon, lat), 0);
@@ -290,7 +302,8 @@ TEST_F(AdrSrvr, ListCountsAreCheckedAgainstTheAnswer) {
 }
 
 TEST_F(AdrSrvr, PolygonCountsAreCheckedAgainstTheAnswer) {
-    const std::vector<datakit::AdrPoint> points = {{139.74, 35.695}, {139.78, 35.695}, {139.78, 35.67}};
+    const std::vector<datakit::AdrPoint> points = {
+        {139.74, 35.695}, {139.78, 35.695}, {139.78, 35.67}};
     Start({});
     datakit::AdrListOptions two;
     two.declaredCount = 2;
@@ -326,7 +339,8 @@ TEST_F(AdrSrvr, AnswersAreCutToTheCallersBuffersAtACharacterBoundary) {
     // 300 double-byte characters: 600 bytes.
     std::string longName;
     for (int i = 0; i < 300; ++i) longName += Sjis("町");
-    Start({adrRouteJson(AdrQuery::Kana, adrOk(datakit::adrTextAnswer(AdrQuery::Kana, "x" + longName))),
+    Start({adrRouteJson(AdrQuery::Kana,
+                        adrOk(datakit::adrTextAnswer(AdrQuery::Kana, "x" + longName))),
            adrRouteJson(AdrQuery::Search, adrOk(datakit::adrListAnswer({"y" + longName})))});
     std::vector<char> out(1024, '#');
     ASSERT_EQ(OVAdrSrvrPlaceName2Kana(h, "a", out.data()), 1);
@@ -345,8 +359,8 @@ TEST_F(AdrSrvr, TheRegistryAddressCannotBeReplaced) {
     ASSERT_TRUE(server.Start(datakit::adrConfigJson(
         {adrRouteJson(AdrQuery::Kana, adrOk(datakit::adrTextAnswer(AdrQuery::Kana, "KANA")))})));
     plat::HKEY key = nullptr;
-    ASSERT_EQ(plat::RegCreateKeyEx(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, nullptr, 0,
-                                   plat::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    ASSERT_EQ(plat::RegCreateKeyEx(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0,
+                                   nullptr, 0, plat::KEY_ALL_ACCESS, nullptr, &key, nullptr),
               plat::ERROR_SUCCESS);
     const std::string url = BaseUrl();
     ASSERT_EQ(plat::RegSetValueEx(key, "KALDO_NX_ADRURL", 0, plat::REG_SZ,

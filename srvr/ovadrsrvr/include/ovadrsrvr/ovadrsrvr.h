@@ -21,9 +21,9 @@
 struct AdrSrvrHandle;
 
 // Sizes of the out texts, terminating NUL included.
-inline constexpr std::size_t kAdrSrvrUrlBytes = 260;      // OVAdrSrvrGetServerURL
-inline constexpr std::size_t kAdrSrvrTextBytes = 512;     // names, readings and the list's names
-inline constexpr std::size_t kAdrSrvrBearingBytes = 16;   // a longitude or latitude text
+inline constexpr std::size_t kAdrSrvrUrlBytes = 260;     // OVAdrSrvrGetServerURL
+inline constexpr std::size_t kAdrSrvrTextBytes = 512;    // names, readings and the list's names
+inline constexpr std::size_t kAdrSrvrBearingBytes = 16;  // a longitude or latitude text
 
 // Makes a handle (search limit 100) and reads the registry: 1, or 0 when memory is short.
 OVADRSRVR_API int OVAdrSrvrInit(AdrSrvrHandle** handle);
@@ -40,16 +40,17 @@ OVADRSRVR_API int OVAdrSrvrSetServerURL(AdrSrvrHandle* handle, const char* url);
 // The reading of a name.
 OVADRSRVR_API int OVAdrSrvrPlaceName2Kana(AdrSrvrHandle* handle, const char* name, char* kana);
 // The position of a name as a longitude text ("E139.453512") and a latitude text ("N35.401230").
-OVADRSRVR_API int OVAdrSrvrPlaceName2Bearing(AdrSrvrHandle* handle, const char* name, char* longitude,
-                                             char* latitude);
+OVADRSRVR_API int OVAdrSrvrPlaceName2Bearing(AdrSrvrHandle* handle, const char* name,
+                                             char* longitude, char* latitude);
 // The name at a position given as a longitude and a latitude text.
-OVADRSRVR_API int OVAdrSrvrBearing2PlaceName(AdrSrvrHandle* handle, const char* longitude, const char* latitude,
-                                             char* name);
+OVADRSRVR_API int OVAdrSrvrBearing2PlaceName(AdrSrvrHandle* handle, const char* longitude,
+                                             const char* latitude, char* name);
 // Drops the last polygon and asks for the outline of a name (at most the search limit of points).
 OVADRSRVR_API int OVAdrSrvrPlaceName2Polygon(AdrSrvrHandle* handle, const char* name);
 OVADRSRVR_API int OVAdrSrvrGetPolygonCount(AdrSrvrHandle* handle);
 // Point `index` (from 0) of the last polygon.
-OVADRSRVR_API int OVAdrSrvrGetPolygonPoint(AdrSrvrHandle* handle, int index, char* longitude, char* latitude);
+OVADRSRVR_API int OVAdrSrvrGetPolygonPoint(AdrSrvrHandle* handle, int index, char* longitude,
+                                           char* latitude);
 // Drops the last list and asks for the names that a search for `name` finds.
 OVADRSRVR_API int OVAdrSrvrSearchPlaceName(AdrSrvrHandle* handle, const char* name);
 // Drops the last list and asks for the names one level below `name`; for an empty name the list
@@ -61,7 +62,8 @@ OVADRSRVR_API int OVAdrSrvrGetUpperPlaceName(AdrSrvrHandle* handle, const char* 
 OVADRSRVR_API int OVAdrSrvrCheckPlaceName(AdrSrvrHandle* handle, const char* name);
 OVADRSRVR_API int OVAdrSrvrCheckLowerPlaceName(AdrSrvrHandle* handle, const char* name);
 // The normalised form of a name.
-OVADRSRVR_API int OVAdrSrvrJustifyPlaceName(AdrSrvrHandle* handle, const char* name, char* justified);
+OVADRSRVR_API int OVAdrSrvrJustifyPlaceName(AdrSrvrHandle* handle, const char* name,
+                                            char* justified);
 OVADRSRVR_API int OVAdrSrvrGetPlaceNameListCount(AdrSrvrHandle* handle);
 // Name `index` (from 0) of the last list.
 OVADRSRVR_API int OVAdrSrvrGetPlaceNameList(AdrSrvrHandle* handle, int index, char* name);
