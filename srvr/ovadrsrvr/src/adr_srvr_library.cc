@@ -1,6 +1,7 @@
 // The address client's handles and exports: each call with a handle makes it the current one,
 // and the queries run one request each on the caller's thread.
 #include <cstring>
+#include <memory>
 #include <new>
 #include <set>
 
@@ -107,10 +108,11 @@ int Guarded(F f) {
 OVADRSRVR_API int OVAdrSrvrInit(AdrSrvrHandle** handle) {
     return Guarded([&] {
         if (handle == nullptr) return 0;
-        auto* h = new (std::nothrow) AdrSrvrHandle;
-        if (h == nullptr) return 0;
-        ReadRegistry(*h);
-        Handles().insert(h);
+        std::unique_ptr<AdrSrvrHandle> made(new (std::nothrow) AdrSrvrHandle);
+        if (!made) return 0;
+        ReadRegistry(*made);
+        Handles().insert(made.get());
+        AdrSrvrHandle* h = made.release();
         gCurrent = h;
         *handle = h;
         return 1;
