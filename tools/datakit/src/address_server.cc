@@ -19,8 +19,8 @@ std::string dmsText(double degrees, int lo, int hi, const char* format, const ch
     const long long ms = std::llround(degrees * 3600000.0);
     const long long d = ms / 3600000, m = ms / 60000 % 60, s = ms / 1000 % 60, t = ms % 1000;
     char buf[32];
-    std::snprintf(buf, sizeof buf, format, static_cast<int>(d), static_cast<int>(m), static_cast<int>(s),
-                  static_cast<int>(t));
+    std::snprintf(buf, sizeof buf, format, static_cast<int>(d), static_cast<int>(m),
+                  static_cast<int>(s), static_cast<int>(t));
     return buf;
 }
 
@@ -32,10 +32,12 @@ struct Dms {
 Dms parseServerText(std::string_view text, std::size_t degDigits) {
     const std::size_t n = degDigits + 10;
     auto digit = [&](std::size_t i) {
-        if (text[i] < '0' || text[i] > '9') throw std::invalid_argument("malformed server position text");
+        if (text[i] < '0' || text[i] > '9')
+            throw std::invalid_argument("malformed server position text");
         return text[i] - '0';
     };
-    if (text.size() != n || text[degDigits] != ',' || text[degDigits + 3] != ',' || text[degDigits + 6] != '.')
+    if (text.size() != n || text[degDigits] != ',' || text[degDigits + 3] != ',' ||
+        text[degDigits + 6] != '.')
         throw std::invalid_argument("malformed server position text: " + std::string(text));
     Dms r{};
     for (std::size_t i = 0; i < degDigits; ++i) r.d = r.d * 10 + digit(i);
@@ -76,7 +78,8 @@ std::string pointText(const AdrPoint& p) {
     return adrLongitudeText(p.longitude) + "," + adrLatitudeText(p.latitude);
 }
 
-std::string lines(const std::string& first, const std::vector<std::string>& rest, const AdrListOptions& o) {
+std::string lines(const std::string& first, const std::vector<std::string>& rest,
+                  const AdrListOptions& o) {
     std::string out = first;
     if (!rest.empty() || o.lastLineEnd) out += o.lineEnd;
     for (std::size_t i = 0; i < rest.size(); ++i) {
@@ -118,8 +121,9 @@ std::string adrPercentEncode(std::string_view bytes) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : bytes) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
         if (unreserved) {
             out += static_cast<char>(c);
         } else {
@@ -141,7 +145,8 @@ std::string adrPointAnswer(double longitude, double latitude) {
 
 std::string adrListAnswer(const std::vector<std::string>& names, const AdrListOptions& options) {
     std::vector<std::string> rest;
-    for (std::size_t k = 1; k <= names.size(); ++k) rest.push_back("&PLACE" + std::to_string(k) + "=" + names[k - 1]);
+    for (std::size_t k = 1; k <= names.size(); ++k)
+        rest.push_back("&PLACE" + std::to_string(k) + "=" + names[k - 1]);
     const int count = options.declaredCount.value_or(static_cast<int>(names.size()));
     return lines("COUNT=" + std::to_string(count), rest, options);
 }
@@ -171,10 +176,26 @@ AdrResponse adrError(int status) {
     return r;
 }
 
+AdrResponse adrErrorPage(int httpStatus, std::string_view reason) {
+    AdrResponse r;
+    r.httpStatus = httpStatus;
+    r.reason = std::string(reason);
+    r.statusHeader = false;
+    const std::string title = std::to_string(httpStatus) + " " + r.reason;
+    r.body = "<html><head><title>" + title + "</title></head><body><h1>" + title +
+             "</h1></body></html>\n";
+    return r;
+}
+
 std::string adrResponseJson(const AdrResponse& response) {
-    std::string out = "{\"headers\": [";
+    std::string out;
+    if (response.httpStatus != 200 || response.reason != "OK")
+        out += "\"status\": " + std::to_string(response.httpStatus) +
+               ", \"reason\": " + jsonString(response.reason) + ", ";
+    out = "{" + out + "\"headers\": [";
     if (response.statusHeader)
-        out += "[" + jsonString(response.headerName) + ", " + jsonString(std::to_string(response.status)) + "]";
+        out += "[" + jsonString(response.headerName) + ", " +
+               jsonString(std::to_string(response.status)) + "]";
     out += "], \"body_hex\": " + jsonString(hex(response.body));
     out += ", \"content_length\": ";
     out += response.contentLength ? "\"auto\"" : "null";
@@ -205,7 +226,8 @@ std::string adrSampleConfigJson(std::string_view path) {
     const SearchData& d = sampleSearchData();
     const SearchPlace& ward = *d.find("13101000000");
     std::vector<AdrPoint> outline;
-    for (const auto& pt : ward.outline.at(0).outer) outline.push_back({pt.x / 10000.0, pt.y / 10000.0});
+    for (const auto& pt : ward.outline.at(0).outer)
+        outline.push_back({pt.x / 10000.0, pt.y / 10000.0});
     std::vector<std::string> districts;
     for (const auto* p : d.under("13101"))
         if (p->level == PlaceLevel::District) districts.push_back(p->name);
@@ -216,9 +238,11 @@ std::string adrSampleConfigJson(std::string_view path) {
         adrRouteJson(AdrQuery::Polygon, adrOk(adrPolygonAnswer(outline)), path),
         adrRouteJson(AdrQuery::Search,
                      adrOk(adrListAnswer({wardName, d.find("13101001000")->fullName})), path),
-        adrRouteJson(AdrQuery::Upper, adrOk(adrTextAnswer(AdrQuery::Upper, d.find("13000000000")->name)), path),
+        adrRouteJson(AdrQuery::Upper,
+                     adrOk(adrTextAnswer(AdrQuery::Upper, d.find("13000000000")->name)), path),
         adrRouteJson(AdrQuery::Lower, adrOk(adrListAnswer(districts)), path),
-        adrRouteJson(AdrQuery::NameAt, adrOk(adrTextAnswer(AdrQuery::NameAt, d.find("13101004001")->fullName)), path),
+        adrRouteJson(AdrQuery::NameAt,
+                     adrOk(adrTextAnswer(AdrQuery::NameAt, d.find("13101004001")->fullName)), path),
         adrRouteJson(AdrQuery::Check, adrOk(adrCheckAnswer()), path),
         adrRouteJson(AdrQuery::CheckLower, adrOk(adrCheckAnswer()), path),
         adrRouteJson(AdrQuery::Justify, adrOk(adrTextAnswer(AdrQuery::Justify, wardName)), path),

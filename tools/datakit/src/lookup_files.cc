@@ -20,8 +20,8 @@ bool allDigits(std::string_view s) {
 
 void checkDigits(std::string_view s, std::size_t n, const char* what) {
     if (s.size() != n || !allDigits(s))
-        throw std::invalid_argument(std::string(what) + " is not " + std::to_string(n) + " digits: " +
-                                    std::string(s));
+        throw std::invalid_argument(std::string(what) + " is not " + std::to_string(n) +
+                                    " digits: " + std::string(s));
 }
 
 // Binary-coded-decimal bytes of an even number of digits, high nibble first.
@@ -68,7 +68,8 @@ std::string nineDigits(std::uint32_t n) {
 
 void checkTelEntry(const TelEntry& e) {
     if (e.number >= 1000000000u)
-        throw std::invalid_argument("telephone number beyond 9 digits: " + std::to_string(e.number));
+        throw std::invalid_argument("telephone number beyond 9 digits: " +
+                                    std::to_string(e.number));
     checkDigits(e.code, 8, "address code");
 }
 
@@ -81,7 +82,8 @@ std::vector<std::vector<TelEntry>> splitTelBlocks(const std::vector<TelEntry>& e
         if (!blocks.empty()) {
             auto& b = blocks.back();
             const std::size_t need = symbolBits(telEntrySymbols(e, &b.back()));
-            if ((maxPerBlock == 0 || b.size() < maxPerBlock) && bits + need + 4 <= kTelBlockBytes * 8) {
+            if ((maxPerBlock == 0 || b.size() < maxPerBlock) &&
+                bits + need + 4 <= kTelBlockBytes * 8) {
                 b.push_back(e);
                 bits += need;
                 continue;
@@ -94,10 +96,10 @@ std::vector<std::vector<TelEntry>> splitTelBlocks(const std::vector<TelEntry>& e
 }
 
 struct CodeKind {
-    std::size_t keyBytes;      // 3 or 4
+    std::size_t keyBytes;  // 3 or 4
     std::size_t minDigits, maxDigits;
     std::size_t recordLimit;
-    std::uint8_t endByte;      // first byte of the end marks
+    std::uint8_t endByte;  // first byte of the end marks
     const char* what;
 };
 
@@ -122,7 +124,8 @@ Bytes codeIndexFile(std::vector<CodeListEntry> entries, const CodeIndexOptions& 
         const std::uint32_t value = static_cast<std::uint32_t>(std::stoul(e.key));
         if (value == 0) throw std::invalid_argument(std::string(kind.what) + " of value 0");
         if (e.codes.empty() || e.codes.size() > 0xFFFF)
-            throw std::invalid_argument(std::string(kind.what) + " without codes or with too many: " + e.key);
+            throw std::invalid_argument(std::string(kind.what) +
+                                        " without codes or with too many: " + e.key);
         const std::string padded = std::to_string(value);
         ByteWriter w;
         putBcd(w, std::string(kind.keyBytes * 2 - padded.size(), '0') + padded);
@@ -132,13 +135,16 @@ Bytes codeIndexFile(std::vector<CodeListEntry> entries, const CodeIndexOptions& 
             putBcd(w, c);
         }
         if (w.size() > kind.recordLimit)
-            throw std::invalid_argument(std::string(kind.what) + " record too large for a block: " + e.key);
+            throw std::invalid_argument(std::string(kind.what) +
+                                        " record too large for a block: " + e.key);
         recs.push_back({value, w.take()});
     }
-    std::sort(recs.begin(), recs.end(), [](const Rec& a, const Rec& b) { return a.value < b.value; });
+    std::sort(recs.begin(), recs.end(),
+              [](const Rec& a, const Rec& b) { return a.value < b.value; });
     for (std::size_t i = 1; i < recs.size(); ++i)
         if (recs[i].value == recs[i - 1].value)
-            throw std::invalid_argument(std::string(kind.what) + " listed twice: " + std::to_string(recs[i].value));
+            throw std::invalid_argument(std::string(kind.what) +
+                                        " listed twice: " + std::to_string(recs[i].value));
 
     // Blocks: records up to the limit, the end mark, zeros.
     std::vector<Bytes> blocks;
@@ -153,8 +159,9 @@ Bytes codeIndexFile(std::vector<CodeListEntry> entries, const CodeIndexOptions& 
         inBlock = 0;
     };
     for (const auto& r : recs) {
-        if (inBlock > 0 && (cur.size() + r.bytes.size() > kind.recordLimit ||
-                            (options.maxRecordsPerBlock != 0 && inBlock >= options.maxRecordsPerBlock)))
+        if (inBlock > 0 &&
+            (cur.size() + r.bytes.size() > kind.recordLimit ||
+             (options.maxRecordsPerBlock != 0 && inBlock >= options.maxRecordsPerBlock)))
             close();
         if (inBlock == 0) firstKeys.emplace_back(r.bytes.begin(), r.bytes.begin() + kind.keyBytes);
         cur.raw(r.bytes);
@@ -229,7 +236,8 @@ std::string storedTown(const LookupMasterRecord& r) {
             ++i;
             continue;
         }
-        if (c == ',' || c == '-' || c == 0) throw std::invalid_argument("town text with \",\", \"-\" or NUL: " + r.code);
+        if (c == ',' || c == '-' || c == 0)
+            throw std::invalid_argument("town text with \",\", \"-\" or NUL: " + r.code);
     }
     if (shownTown(s, r.chome).size() > kLookupTownMaxBytes)
         throw std::invalid_argument("town text longer than 53 bytes as shown: " + r.code);
@@ -250,7 +258,8 @@ std::vector<Bytes> masterBlocks(const std::vector<Bytes>& records, std::size_t m
     };
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Bytes& r = records[i];
-        if (r.size() > kMasterBlockBytes - 1) throw std::invalid_argument("master record too large for a block");
+        if (r.size() > kMasterBlockBytes - 1)
+            throw std::invalid_argument("master record too large for a block");
         if (inBlock > 0 && (cur.size() + r.size() > kMasterBlockBytes - 1 ||
                             (maxPerBlock != 0 && inBlock >= maxPerBlock)))
             close();
@@ -279,7 +288,8 @@ void scrambleLookupUnit(std::uint8_t* data, std::size_t n) {
     std::uint32_t state = kLookupScrambleSeed;
     for (std::size_t g = 0; g < n; g += 4) {
         state = lookupScrambleNext(state);
-        for (std::size_t i = 0; i < 4 && g + i < n; ++i) data[g + i] ^= static_cast<std::uint8_t>(state >> (8 * i));
+        for (std::size_t i = 0; i < 4 && g + i < n; ++i)
+            data[g + i] ^= static_cast<std::uint8_t>(state >> (8 * i));
     }
 }
 
@@ -308,7 +318,8 @@ std::vector<int> telEntrySymbols(const TelEntry& entry, const TelEntry* previous
     } else {
         checkTelEntry(*previous);
         if (entry.number <= previous->number)
-            throw std::invalid_argument("telephone numbers do not ascend: " + std::to_string(entry.number));
+            throw std::invalid_argument("telephone numbers do not ascend: " +
+                                        std::to_string(entry.number));
         const std::uint32_t diff = entry.number - previous->number;
         if (diff != 1) a = std::to_string(diff);
         std::size_t common = 0;
@@ -320,7 +331,8 @@ std::vector<int> telEntrySymbols(const TelEntry& entry, const TelEntry* previous
     for (char c : b) s.push_back(c - '0');
     s.push_back(kTelEscape);
     if (s.size() > kTelEntryMaxSymbols)
-        throw std::invalid_argument("telephone entry of more than 20 symbols: " + std::to_string(entry.number));
+        throw std::invalid_argument("telephone entry of more than 20 symbols: " +
+                                    std::to_string(entry.number));
     return s;
 }
 
@@ -345,7 +357,8 @@ Bytes telIndexFile(std::vector<TelEntry> entries, const TelIndexOptions& options
               [](const TelEntry& a, const TelEntry& b) { return a.number < b.number; });
     for (std::size_t i = 1; i < entries.size(); ++i)
         if (entries[i].number == entries[i - 1].number)
-            throw std::invalid_argument("telephone number listed twice: " + std::to_string(entries[i].number));
+            throw std::invalid_argument("telephone number listed twice: " +
+                                        std::to_string(entries[i].number));
     for (const auto& e : entries) checkTelEntry(e);
     const auto blocks = splitTelBlocks(entries, options.maxEntriesPerBlock);
     const std::size_t level2 = (blocks.size() + kTelLevel2Keys - 1) / kTelLevel2Keys;
@@ -396,7 +409,8 @@ Bytes lookupMasterFile(const LookupMaster& master, const MasterFileOptions& opti
     for (std::size_t i = 0; i < recs.size(); ++i) {
         const auto& r = *recs[i];
         const std::string town = storedTown(r);
-        if (i > 0 && r.code == recs[i - 1]->code) throw std::invalid_argument("address code listed twice: " + r.code);
+        if (i > 0 && r.code == recs[i - 1]->code)
+            throw std::invalid_argument("address code listed twice: " + r.code);
         ByteWriter w;
         putBcd(w, r.code);
         putBcd(w, r.digits8);
@@ -420,9 +434,11 @@ Bytes lookupMasterFile(const LookupMaster& master, const MasterFileOptions& opti
         word.u32be(toU32(w));
         putScrambled(f, word.take(), options.scramble);
     }
-    for (std::size_t i : nameFirst) putScrambled(f, Bytes(nameRecs[i].begin(), nameRecs[i].begin() + 5), options.scramble);
+    for (std::size_t i : nameFirst)
+        putScrambled(f, Bytes(nameRecs[i].begin(), nameRecs[i].begin() + 5), options.scramble);
     putScrambled(f, Bytes(5, '0'), options.scramble);
-    for (std::size_t i : townFirst) putScrambled(f, Bytes(townRecs[i].begin(), townRecs[i].begin() + 4), options.scramble);
+    for (std::size_t i : townFirst)
+        putScrambled(f, Bytes(townRecs[i].begin(), townRecs[i].begin() + 4), options.scramble);
     putScrambled(f, Bytes(4, 0), options.scramble);
     f.padTo(w1);
     for (const auto& b : nameBlocks) putScrambled(f, b, options.scramble);
@@ -439,8 +455,11 @@ Bytes lookupRecordOf(const LookupMaster& master, std::string_view code) {
     const LookupPlaceName* name = nullptr;
     for (const auto& n : master.names)
         if (n.city == code.substr(0, 5)) name = &n;
-    if (name == nullptr) throw std::invalid_argument("no place name for the city of " + std::string(code));
-    auto put = [&](std::size_t at, std::string_view s) { std::copy(s.begin(), s.end(), out.begin() + at); };
+    if (name == nullptr)
+        throw std::invalid_argument("no place name for the city of " + std::string(code));
+    auto put = [&](std::size_t at, std::string_view s) {
+        std::copy(s.begin(), s.end(), out.begin() + at);
+    };
     put(0, rec->digits8);
     put(10, rec->digits4a + "00");
     put(18, rec->digits4b + "00");
@@ -461,11 +480,11 @@ struct SampleCity {
 };
 
 const SampleCity kCities[] = {
-    {"01101", "北海道札幌市中央区", "11"},  {"13101", "東京都千代田区", "3"},
-    {"13102", "東京都中央区", "3"},         {"13104", "東京都新宿区", "3"},
-    {"13201", "東京都八王子市", "42"},      {"13202", "東京都立川市", "42"},
-    {"14103", "神奈川県横浜市西区", "45"},  {"14104", "神奈川県横浜市中区", "45"},
-    {"27128", "大阪府大阪市中央区", "6"},   {"47201", "沖縄県那覇市", "98"},
+    {"01101", "北海道札幌市中央区", "11"}, {"13101", "東京都千代田区", "3"},
+    {"13102", "東京都中央区", "3"},        {"13104", "東京都新宿区", "3"},
+    {"13201", "東京都八王子市", "42"},     {"13202", "東京都立川市", "42"},
+    {"14103", "神奈川県横浜市西区", "45"}, {"14104", "神奈川県横浜市中区", "45"},
+    {"27128", "大阪府大阪市中央区", "6"},  {"47201", "沖縄県那覇市", "98"},
 };
 
 struct SampleTown {
@@ -478,28 +497,28 @@ struct SampleTown {
 
 // Real postal codes; positions near the real places.
 const SampleTown kTowns[] = {
-    {"01101001", "北一条西2", true, "0600001", 43.0621, 141.3544},   // Sapporo city hall
+    {"01101001", "北一条西2", true, "0600001", 43.0621, 141.3544},  // Sapporo city hall
     {"01101002", "北一条西3", true, "0600001", 43.0627, 141.3520},
-    {"13101001", "千代田", false, "1000001", 35.6852, 139.7528},     // the Imperial Palace
+    {"13101001", "千代田", false, "1000001", 35.6852, 139.7528},  // the Imperial Palace
     {"13101002", "大手町1", true, "1000004", 35.6875, 139.7640},
     {"13101003", "大手町2", true, "1000004", 35.6860, 139.7680},
-    {"13101004", "丸の内1", true, "1000005", 35.6815, 139.7665},     // Tokyo station
+    {"13101004", "丸の内1", true, "1000005", 35.6815, 139.7665},  // Tokyo station
     {"13101005", "丸の内2", true, "1000005", 35.6797, 139.7640},
     {"13101006", "丸の内3", true, "1000005", 35.6765, 139.7632},
     {"13101007", "霞が関1", true, "1000013", 35.6745, 139.7530},
     {"13101008", "霞が関2", true, "1000013", 35.6737, 139.7500},
     {"13101009", "霞が関3", true, "1000013", 35.6730, 139.7485},
-    {"13101010", "永田町1", true, "1000014", 35.6759, 139.7450},     // the Diet building
+    {"13101010", "永田町1", true, "1000014", 35.6759, 139.7450},  // the Diet building
     {"13101011", "永田町2", true, "1000014", 35.6735, 139.7414},
     {"13102001", "銀座4", true, "1040061", 35.6717, 139.7650},
-    {"13104001", "西新宿2", true, "1600023", 35.6895, 139.6917},     // Tokyo metropolitan government
-    {"13201001", "元本郷町3", true, "1920051", 35.6664, 139.3160},   // Hachioji city hall
-    {"13202001", "泉町", false, "1900015", 35.7139, 139.4077},       // Tachikawa city hall
+    {"13104001", "西新宿2", true, "1600023", 35.6895, 139.6917},    // Tokyo metropolitan government
+    {"13201001", "元本郷町3", true, "1920051", 35.6664, 139.3160},  // Hachioji city hall
+    {"13202001", "泉町", false, "1900015", 35.7139, 139.4077},      // Tachikawa city hall
     {"14103001", "みなとみらい2", true, "2200012", 35.4547, 139.6315},
-    {"14104001", "日本大通", false, "2310021", 35.4478, 139.6425},   // Kanagawa prefectural office
-    {"14104002", "本町6", true, "2310005", 35.4513, 139.6330},       // Yokohama city hall
-    {"27128001", "大阪城", false, "5400002", 34.6873, 135.5262},     // Osaka castle
-    {"47201001", "泉崎1", true, "9000021", 26.2124, 127.6809},       // Okinawa prefectural office
+    {"14104001", "日本大通", false, "2310021", 35.4478, 139.6425},  // Kanagawa prefectural office
+    {"14104002", "本町6", true, "2310005", 35.4513, 139.6330},      // Yokohama city hall
+    {"27128001", "大阪城", false, "5400002", 34.6873, 135.5262},    // Osaka castle
+    {"47201001", "泉崎1", true, "9000021", 26.2124, 127.6809},      // Okinawa prefectural office
 };
 
 struct SampleNumber {
@@ -509,22 +528,23 @@ struct SampleNumber {
 
 // Public offices and businesses of the towns, with real area codes and exchanges.
 const SampleNumber kNumbers[] = {
-    {"011-211-2111", "01101001"}, {"011-231-4111", "01101002"},
-    {"03-3211-4111", "13101004"}, {"03-3211-4112", "13101004"}, {"03-3211-5020", "13101005"},
-    {"03-3211-7001", "13101002"}, {"03-3213-1111", "13101005"}, {"03-3213-2001", "13101006"},
-    {"03-3231-0101", "13101002"}, {"03-3231-0555", "13101003"}, {"03-3213-1234", "13101001"},
-    {"03-3580-4111", "13101007"}, {"03-3581-3111", "13101008"}, {"03-3581-5111", "13101010"},
-    {"03-3592-1234", "13101009"}, {"03-3508-2111", "13101011"}, {"03-3561-0001", "13102001"},
-    {"03-5321-1111", "13104001"}, {"042-626-3111", "13201001"}, {"042-523-2111", "13202001"},
-    {"045-210-1111", "14104001"}, {"045-671-2121", "14104002"}, {"045-221-0001", "14103001"},
-    {"06-6941-3044", "27128001"}, {"098-866-2333", "47201001"},
+    {"011-211-2111", "01101001"}, {"011-231-4111", "01101002"}, {"03-3211-4111", "13101004"},
+    {"03-3211-4112", "13101004"}, {"03-3211-5020", "13101005"}, {"03-3211-7001", "13101002"},
+    {"03-3213-1111", "13101005"}, {"03-3213-2001", "13101006"}, {"03-3231-0101", "13101002"},
+    {"03-3231-0555", "13101003"}, {"03-3213-1234", "13101001"}, {"03-3580-4111", "13101007"},
+    {"03-3581-3111", "13101008"}, {"03-3581-5111", "13101010"}, {"03-3592-1234", "13101009"},
+    {"03-3508-2111", "13101011"}, {"03-3561-0001", "13102001"}, {"03-5321-1111", "13104001"},
+    {"042-626-3111", "13201001"}, {"042-523-2111", "13202001"}, {"045-210-1111", "14104001"},
+    {"045-671-2121", "14104002"}, {"045-221-0001", "14103001"}, {"06-6941-3044", "27128001"},
+    {"098-866-2333", "47201001"},
 };
 
 // JIS X 0410: the third-level mesh code of a position, and its first-level part.
 std::string meshCode3(double latitude, double longitude) {
     const double y = latitude * 1.5, x = longitude - 100.0;
     const int p = static_cast<int>(std::floor(y)), u = static_cast<int>(std::floor(x));
-    const int q = static_cast<int>(std::floor((y - p) * 8)), v = static_cast<int>(std::floor((x - u) * 8));
+    const int q = static_cast<int>(std::floor((y - p) * 8)),
+              v = static_cast<int>(std::floor((x - u) * 8));
     const int r = static_cast<int>(std::floor(((y - p) * 8 - q) * 10));
     const int w = static_cast<int>(std::floor(((x - u) * 8 - v) * 10));
     char buf[16];

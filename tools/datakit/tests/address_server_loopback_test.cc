@@ -1,11 +1,10 @@
 // The address server's sample answers served by the loopback HTTPS server: each query kind on
 // its URL gets its answer with the status header; other queries get none.
-#include "datakit/address_server.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "datakit/address_server.h"
 #include "https_test_server.h"
 #include "platform/inet.h"
 #include "platform/text.h"
@@ -29,7 +28,8 @@ Answer Get(const std::string& url) {
     if (req != nullptr) {
         char buf[8192];
         std::uint32_t len = sizeof buf;
-        if (HttpQueryInfo(req, HTTP_QUERY_RAW_HEADERS_CRLF, buf, &len, nullptr)) a.headers.assign(buf, len);
+        if (HttpQueryInfo(req, HTTP_QUERY_RAW_HEADERS_CRLF, buf, &len, nullptr))
+            a.headers.assign(buf, len);
         for (;;) {
             std::uint32_t got = 0;
             if (!InternetReadFile(req, buf, sizeof buf, &got) || got == 0) break;
@@ -48,7 +48,8 @@ TEST(AdrServerLoopback, SampleAnswersByQueryKind) {
     const std::string base = server.BaseUrl() + "/adr";
 
     const Answer point = Get(base + "?RCM=00&RC=2&NAME=" + name);
-    EXPECT_NE(point.headers.find("\r\nOVAdrSrchCgi-Status: 0\r\n"), std::string::npos) << point.headers;
+    EXPECT_NE(point.headers.find("\r\nOVAdrSrchCgi-Status: 0\r\n"), std::string::npos)
+        << point.headers;
     EXPECT_EQ(point.body, datakit::adrPointAnswer(139.7536, 35.6940));
 
     const Answer kana = Get(base + "?RCM=00&RC=1&NAME=" + name);
@@ -74,12 +75,18 @@ TEST(AdrServerLoopback, ErrorAndTruncatedAnswers) {
     ASSERT_TRUE(server.Start(datakit::adrConfigJson({
         datakit::adrRouteJson(AdrQuery::Kana, datakit::adrError(3)),
         datakit::adrRouteJson(AdrQuery::Bearing, cut),
+        datakit::adrRouteJson(AdrQuery::Upper, datakit::adrErrorPage(503, "Service Unavailable")),
     })));
     const Answer error = Get(server.BaseUrl() + "/?RCM=00&RC=1&NAME=x");
-    EXPECT_NE(error.headers.find("\r\nOVAdrSrchCgi-Status: 3\r\n"), std::string::npos) << error.headers;
+    EXPECT_NE(error.headers.find("\r\nOVAdrSrchCgi-Status: 3\r\n"), std::string::npos)
+        << error.headers;
     EXPECT_EQ(error.body, "&ERROR=3");
     const Answer truncated = Get(server.BaseUrl() + "/?RCM=00&RC=2&NAME=x");
     EXPECT_EQ(truncated.body, "&POINT=139");
+    const Answer page = Get(server.BaseUrl() + "/?RCM=00&RC=5&NAME=x");
+    EXPECT_EQ(page.headers.rfind("HTTP/1.1 503 Service Unavailable\r\n", 0), 0u) << page.headers;
+    EXPECT_EQ(page.headers.find("Status:"), std::string::npos);
+    EXPECT_EQ(page.body, datakit::adrErrorPage(503, "Service Unavailable").body);
 }
 
 }  // namespace

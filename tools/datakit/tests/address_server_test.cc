@@ -36,8 +36,8 @@ TEST(AdrServer, PositionTexts) {
 TEST(AdrServer, QueryUrlsAndValues) {
     EXPECT_EQ(datakit::adrRcm(AdrQuery::Search), "02");
     EXPECT_EQ(datakit::adrRcm(AdrQuery::Lower), "02");
-    for (AdrQuery q : {AdrQuery::Kana, AdrQuery::Bearing, AdrQuery::Polygon, AdrQuery::Upper, AdrQuery::NameAt,
-                       AdrQuery::Check, AdrQuery::CheckLower, AdrQuery::Justify})
+    for (AdrQuery q : {AdrQuery::Kana, AdrQuery::Bearing, AdrQuery::Polygon, AdrQuery::Upper,
+                       AdrQuery::NameAt, AdrQuery::Check, AdrQuery::CheckLower, AdrQuery::Justify})
         EXPECT_EQ(datakit::adrRcm(q), "00") << static_cast<int>(q);
     // 東 is 93 8C in CP932; unreserved characters stay.
     EXPECT_EQ(datakit::adrPercentEncode(plat::Sjis("東A-._~ &=")), "%93%8CA-._~%20%26%3D");
@@ -80,8 +80,10 @@ TEST(AdrServer, ListLinesHoldTheirNamesAtDigitsPlusSeven) {
     // A lying count, CR LF line ends and a last line without its end.
     EXPECT_EQ(datakit::adrListAnswer({"a", "b", "c", "d", "e"}, {.declaredCount = 3}),
               "COUNT=3\n&PLACE1=a\n&PLACE2=b\n&PLACE3=c\n&PLACE4=d\n&PLACE5=e\n");
-    EXPECT_EQ(datakit::adrListAnswer({"a", "b"}, {.declaredCount = std::nullopt, .lineEnd = "\r\n", .lastLineEnd = false}),
-              "COUNT=2\r\n&PLACE1=a\r\n&PLACE2=b");
+    EXPECT_EQ(
+        datakit::adrListAnswer(
+            {"a", "b"}, {.declaredCount = std::nullopt, .lineEnd = "\r\n", .lastLineEnd = false}),
+        "COUNT=2\r\n&PLACE1=a\r\n&PLACE2=b");
     EXPECT_EQ(datakit::adrListAnswer({}), "COUNT=0\n");
 }
 
@@ -104,13 +106,16 @@ TEST(AdrServer, PolygonLinesHoldTheirPointsAtDigitsPlusEightAndTwentyTwo) {
     EXPECT_EQ(line10.substr(2 + 22, 12), "26,12,44.640");
     EXPECT_EQ(body.back(), '\n');
 
-    EXPECT_EQ(datakit::adrPolygonAnswer({{kLon, kLat}, {kLon, kLat}}, {.declaredCount = 5, .lineEnd = "\r\n"}),
-              "&COUNT=5\r\n&VERTEX1=139,45,35.129,35,40,12.300\r\n&VERTEX2=139,45,35.129,35,40,12.300\r\n");
+    EXPECT_EQ(datakit::adrPolygonAnswer({{kLon, kLat}, {kLon, kLat}},
+                                        {.declaredCount = 5, .lineEnd = "\r\n"}),
+              "&COUNT=5\r\n&VERTEX1=139,45,35.129,35,40,12.300\r\n&VERTEX2=139,45,35.129,35,40,12."
+              "300\r\n");
 }
 
 TEST(AdrServer, ResponsesAndRoutesForTheLoopbackServer) {
-    EXPECT_EQ(datakit::adrResponseJson(datakit::adrOk("&NAME=A")),
-              R"({"headers": [["OVAdrSrchCgi-Status", "0"]], "body_hex": "264e414d453d41", "content_length": "auto"})");
+    EXPECT_EQ(
+        datakit::adrResponseJson(datakit::adrOk("&NAME=A")),
+        R"({"headers": [["OVAdrSrchCgi-Status", "0"]], "body_hex": "264e414d453d41", "content_length": "auto"})");
     datakit::AdrResponse e = datakit::adrError(12);
     EXPECT_EQ(e.body, "&ERROR=12");
     e.headerName = std::string(datakit::kAdrStatusHeaderShort);
@@ -121,10 +126,16 @@ TEST(AdrServer, ResponsesAndRoutesForTheLoopbackServer) {
     datakit::AdrResponse bare = datakit::adrOk("");
     bare.statusHeader = false;
     bare.contentLength = false;
-    EXPECT_EQ(datakit::adrResponseJson(bare), R"({"headers": [], "body_hex": "", "content_length": null})");
+    EXPECT_EQ(datakit::adrResponseJson(bare),
+              R"({"headers": [], "body_hex": "", "content_length": null})");
     EXPECT_EQ(datakit::adrRouteJson(AdrQuery::Lower, bare, "/cgi"),
-              R"({"match": {"RCM": "02", "RC": "6"}, "path": "/cgi", "response": )" + datakit::adrResponseJson(bare) +
-                  "}");
+              R"({"match": {"RCM": "02", "RC": "6"}, "path": "/cgi", "response": )" +
+                  datakit::adrResponseJson(bare) + "}");
+    const datakit::AdrResponse page = datakit::adrErrorPage(500, "Internal Server Error");
+    EXPECT_EQ(page.body.rfind("<html>", 0), 0u);
+    EXPECT_EQ(datakit::adrResponseJson(page).rfind(
+                  R"({"status": 500, "reason": "Internal Server Error", "headers": [], )", 0),
+              0u);
     EXPECT_EQ(datakit::adrConfigJson({"{}", "{}"}), R"({"routes": [{}, {}]})");
 }
 

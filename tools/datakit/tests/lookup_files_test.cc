@@ -13,8 +13,8 @@
 
 namespace {
 
-using datakit::Bytes;
 using datakit::ByteReader;
+using datakit::Bytes;
 using datakit::CodeListEntry;
 using datakit::LookupMaster;
 using datakit::LookupMasterRecord;
@@ -24,7 +24,8 @@ using datakit_test::cat;
 using datakit_test::H;
 
 Bytes slice(const Bytes& b, std::size_t at, std::size_t n) {
-    return Bytes(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+    return Bytes(b.begin() + static_cast<std::ptrdiff_t>(at),
+                 b.begin() + static_cast<std::ptrdiff_t>(at + n));
 }
 
 std::uint32_t be32(const Bytes& b, std::size_t at) {
@@ -38,7 +39,8 @@ TEST(LookupScramble, XorsEachGroupWithTheStateInLittleEndianOrder) {
     // worked out separately: 0xE030DB1D, then 0x2CFE7D6C.
     EXPECT_EQ(datakit::lookupScrambleNext(datakit::kLookupScrambleSeed), 0xE030DB1Du);
     EXPECT_EQ(datakit::lookupScrambleNext(0xE030DB1Du), 0x2CFE7D6Cu);
-    EXPECT_EQ(datakit::lookupScrambleNext(0), datakit::lookupScrambleNext(datakit::kLookupScrambleZeroState));
+    EXPECT_EQ(datakit::lookupScrambleNext(0),
+              datakit::lookupScrambleNext(datakit::kLookupScrambleZeroState));
 
     // A header word 16 (00 00 00 10) and a name key "13101" (the fifth byte takes the second
     // state's low byte).
@@ -47,7 +49,8 @@ TEST(LookupScramble, XorsEachGroupWithTheStateInLittleEndianOrder) {
     // Every unit starts again at the seed; scrambling twice gives the plain bytes back.
     const Bytes block(2048, 0x5A);
     EXPECT_EQ(datakit::scrambleLookupUnit(datakit::scrambleLookupUnit(block)), block);
-    EXPECT_EQ(slice(datakit::scrambleLookupUnit(block), 0, 4), H({0x5A ^ 0x1D, 0x5A ^ 0xDB, 0x5A ^ 0x30, 0x5A ^ 0xE0}));
+    EXPECT_EQ(slice(datakit::scrambleLookupUnit(block), 0, 4),
+              H({0x5A ^ 0x1D, 0x5A ^ 0xDB, 0x5A ^ 0x30, 0x5A ^ 0xE0}));
 }
 
 TEST(LookupTel, SignificantNumberOfATelephoneText) {
@@ -56,13 +59,13 @@ TEST(LookupTel, SignificantNumberOfATelephoneText) {
         std::optional<std::uint32_t> key;
     };
     const Case cases[] = {
-        {"03-3211-4111", 332114111u},      // ten digits: the leading 0 goes
+        {"03-3211-4111", 332114111u},  // ten digits: the leading 0 goes
         {"0332114111", 332114111u},
         {"(045) 671-2121", 456712121u},
-        {"06-6941-3044", 69413044u},       // 0 6 6 ...: the second 6 goes, nine digits stay
-        {"0123-45-678", 12345678u},        // nine digits: all of them
-        {"3-3211-4111", std::nullopt},     // nine digits without the leading 0
-        {"03-3211-41111", std::nullopt},   // eleven digits
+        {"06-6941-3044", 69413044u},      // 0 6 6 ...: the second 6 goes, nine digits stay
+        {"0123-45-678", 12345678u},       // nine digits: all of them
+        {"3-3211-4111", std::nullopt},    // nine digits without the leading 0
+        {"03-3211-41111", std::nullopt},  // eleven digits
         {"03-32", std::nullopt},
         {"03-3211-4111   ext 9", 332114111u},  // digits past the 16th character do not count
     };
@@ -78,7 +81,8 @@ TEST(LookupTel, DataBlockPacksLiteralThenDifferenceEntries) {
     // Entry 3: difference 908, code digit 5: 1001 0000 1000 11 0101 11; with entry 2's bits
     //   1111 1001 0000 1000 1101 0111 = F9 08 D7. Zeros follow.
     EXPECT_EQ(datakit::telEntrySymbols(entries[1], &entries[0]), (std::vector<int>{-1, -1}));
-    EXPECT_EQ(datakit::telEntrySymbols(entries[2], &entries[1]), (std::vector<int>{9, 0, 8, -1, 5, -1}));
+    EXPECT_EQ(datakit::telEntrySymbols(entries[2], &entries[1]),
+              (std::vector<int>{9, 0, 8, -1, 5, -1}));
     const Bytes block = datakit::telDataBlock(entries);
     ASSERT_EQ(block.size(), 2048u);
     EXPECT_EQ(slice(block, 0, 13),
@@ -99,13 +103,16 @@ TEST(LookupTel, EightDigitNumbersAndWholeCodeChanges) {
 TEST(LookupTel, RejectsWhatTheFormatCannotHold) {
     EXPECT_THROW(datakit::telIndexFile({{332114111, "1310100"}}), std::invalid_argument);
     EXPECT_THROW(datakit::telIndexFile({{1000000000, "13101004"}}), std::invalid_argument);
-    EXPECT_THROW(datakit::telIndexFile({{332114111, "13101004"}, {332114111, "13101005"}}), std::invalid_argument);
-    EXPECT_THROW(datakit::telDataBlock({{332114112, "13101004"}, {332114111, "13101004"}}), std::invalid_argument);
+    EXPECT_THROW(datakit::telIndexFile({{332114111, "13101004"}, {332114111, "13101005"}}),
+                 std::invalid_argument);
+    EXPECT_THROW(datakit::telDataBlock({{332114112, "13101004"}, {332114111, "13101004"}}),
+                 std::invalid_argument);
     // A block holds 16,384 bits with four zero bits after its last entry: a literal entry (72
     // bits), then entries of 64 bits (a difference of 1,000,000 in seven digits, escape, a code
     // whose first digit changes in eight, escape): 72 + 254 x 64 + 4 = 16,332 fit, one more not.
     std::vector<TelEntry> many;
-    for (std::uint32_t i = 0; i < 256; ++i) many.push_back({100000000 + i * 1000000, i % 2 ? "27128001" : "13101004"});
+    for (std::uint32_t i = 0; i < 256; ++i)
+        many.push_back({100000000 + i * 1000000, i % 2 ? "27128001" : "13101004"});
     EXPECT_EQ(datakit::telEntrySymbols(many[1], &many[0]).size(), 17u);
     EXPECT_THROW(datakit::telDataBlock(many), std::invalid_argument);
     many.pop_back();
@@ -149,14 +156,16 @@ TEST(LookupTel, SecondLevelTwoBlocksFrom513DataBlocks) {
 }
 
 TEST(LookupCodes, PrefixFileKeysAreRightAlignedDecimalValues) {
-    const std::vector<CodeListEntry> entries = {{"033211", {"13101004", "13101005"}}, {"03321", {"13101002"}}};
+    const std::vector<CodeListEntry> entries = {{"033211", {"13101004", "13101005"}},
+                                                {"03321", {"13101002"}}};
     const Bytes f = datakit::prefixIndexFile(entries);
     // Header: key table at 8, data at 4096. Keys: 03321 is 3321 (00 33 21), 033211 is 33211.
     ASSERT_EQ(f.size(), 8192u);
     EXPECT_EQ(slice(f, 0, 14), H({0, 0, 0, 8, 0, 0, 0x10, 0, 0x00, 0x33, 0x21, 0xFF, 0xFF, 0xFF}));
-    const Bytes block = cat({H({0x00, 0x33, 0x21, 0x00, 0x01, 0x13, 0x10, 0x10, 0x02}),
-                             H({0x03, 0x32, 0x11, 0x00, 0x02, 0x13, 0x10, 0x10, 0x04, 0x13, 0x10, 0x10, 0x05}),
-                             H({0xFF, 0xFF, 0xFF})});
+    const Bytes block =
+        cat({H({0x00, 0x33, 0x21, 0x00, 0x01, 0x13, 0x10, 0x10, 0x02}),
+             H({0x03, 0x32, 0x11, 0x00, 0x02, 0x13, 0x10, 0x10, 0x04, 0x13, 0x10, 0x10, 0x05}),
+             H({0xFF, 0xFF, 0xFF})});
     EXPECT_EQ(slice(f, 4096, block.size()), block);
     EXPECT_EQ(slice(f, 4096 + block.size(), 4096 - block.size()), Bytes(4096 - block.size(), 0));
 
@@ -164,20 +173,24 @@ TEST(LookupCodes, PrefixFileKeysAreRightAlignedDecimalValues) {
     const Bytes g = datakit::prefixIndexFile(entries, {.maxRecordsPerBlock = 1});
     ASSERT_EQ(g.size(), 3 * 4096u);
     EXPECT_EQ(slice(g, 8, 9), H({0x00, 0x33, 0x21, 0x03, 0x32, 0x11, 0xFF, 0xFF, 0xFF}));
-    EXPECT_EQ(slice(g, 8192, 16), H({0x03, 0x32, 0x11, 0x00, 0x02, 0x13, 0x10, 0x10, 0x04, 0x13, 0x10, 0x10,
-                                     0x05, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(slice(g, 8192, 16), H({0x03, 0x32, 0x11, 0x00, 0x02, 0x13, 0x10, 0x10, 0x04, 0x13,
+                                     0x10, 0x10, 0x05, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST(LookupCodes, PrefixRecordsEndAtByte4088) {
     // Three records of 9 bytes and one of 5 + 4 x 1014 = 4061 bytes end exactly at 4,088.
     auto codes = [](std::size_t n) { return std::vector<std::string>(n, "13101004"); };
-    const Bytes fits = datakit::prefixIndexFile(
-        {{"033211", codes(1)}, {"033212", codes(1)}, {"033213", codes(1)}, {"033214", codes(1014)}});
+    const Bytes fits = datakit::prefixIndexFile({{"033211", codes(1)},
+                                                 {"033212", codes(1)},
+                                                 {"033213", codes(1)},
+                                                 {"033214", codes(1014)}});
     EXPECT_EQ(fits.size(), 8192u);
     EXPECT_EQ(slice(fits, 4096 + 4088, 3), H({0xFF, 0xFF, 0xFF}));
     // One code more moves the last record to a second block.
-    const Bytes moves = datakit::prefixIndexFile(
-        {{"033211", codes(1)}, {"033212", codes(1)}, {"033213", codes(1)}, {"033214", codes(1015)}});
+    const Bytes moves = datakit::prefixIndexFile({{"033211", codes(1)},
+                                                  {"033212", codes(1)},
+                                                  {"033213", codes(1)},
+                                                  {"033214", codes(1015)}});
     EXPECT_EQ(moves.size(), 3 * 4096u);
     EXPECT_EQ(slice(moves, 8, 9), H({0x03, 0x32, 0x11, 0x03, 0x32, 0x14, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(slice(moves, 4096 + 27, 3), H({0xFF, 0xFF, 0xFF}));
@@ -186,14 +199,14 @@ TEST(LookupCodes, PrefixRecordsEndAtByte4088) {
 }
 
 TEST(LookupCodes, PostalFileWithFourByteKeys) {
-    const Bytes f = datakit::postalIndexFile({{"1000005", {"13101004", "13101005", "13101006"}},
-                                              {"0600001", {"01101001"}}});
+    const Bytes f = datakit::postalIndexFile(
+        {{"1000005", {"13101004", "13101005", "13101006"}}, {"0600001", {"01101001"}}});
     ASSERT_EQ(f.size(), 8192u);
-    EXPECT_EQ(slice(f, 0, 20), H({0, 0, 0, 8, 0, 0, 0x10, 0, 0x00, 0x60, 0x00, 0x01, 0x1F, 0xFF, 0xFF, 0xFF,
-                                  0, 0, 0, 0}));
+    EXPECT_EQ(slice(f, 0, 20), H({0,    0,    0,    8,    0,    0,    0x10, 0, 0x00, 0x60,
+                                  0x00, 0x01, 0x1F, 0xFF, 0xFF, 0xFF, 0,    0, 0,    0}));
     const Bytes block = cat({H({0x00, 0x60, 0x00, 0x01, 0x00, 0x01, 0x01, 0x10, 0x10, 0x01}),
-                             H({0x01, 0x00, 0x00, 0x05, 0x00, 0x03, 0x13, 0x10, 0x10, 0x04, 0x13, 0x10, 0x10,
-                                0x05, 0x13, 0x10, 0x10, 0x06}),
+                             H({0x01, 0x00, 0x00, 0x05, 0x00, 0x03, 0x13, 0x10, 0x10, 0x04, 0x13,
+                                0x10, 0x10, 0x05, 0x13, 0x10, 0x10, 0x06}),
                              H({0x1F, 0xFF, 0xFF, 0xFF})});
     EXPECT_EQ(slice(f, 4096, block.size()), block);
 }
@@ -203,7 +216,8 @@ TEST(LookupCodes, RejectsMalformedKeys) {
     EXPECT_THROW(datakit::prefixIndexFile({{"0332", one}}), std::invalid_argument);
     EXPECT_THROW(datakit::prefixIndexFile({{"0332111", one}}), std::invalid_argument);
     EXPECT_THROW(datakit::prefixIndexFile({{"000000", one}}), std::invalid_argument);
-    EXPECT_THROW(datakit::prefixIndexFile({{"033211", one}, {"33211", one}}), std::invalid_argument);
+    EXPECT_THROW(datakit::prefixIndexFile({{"033211", one}, {"33211", one}}),
+                 std::invalid_argument);
     EXPECT_THROW(datakit::prefixIndexFile({{"033211", {}}}), std::invalid_argument);
     EXPECT_THROW(datakit::postalIndexFile({{"100-0005", one}}), std::invalid_argument);
     EXPECT_THROW(datakit::postalIndexFile({{"1000005", {"1310100x"}}}), std::invalid_argument);
@@ -234,8 +248,9 @@ TEST(LookupMaster, PlainLayoutOfOneNameAndOneRecord) {
     const Bytes name = cat({B("13101"), B(plat::Sjis("東京都千代田区")), H({0})});
     EXPECT_EQ(slice(f, 2048, name.size()), name);
     EXPECT_EQ(slice(f, 2048 + name.size(), 2048 - name.size()), Bytes(2048 - name.size(), 0));
-    const Bytes rec = cat({H({0x13, 0x10, 0x10, 0x04, 0x53, 0x39, 0x46, 0x11, 0x53, 0x39, 0x00, 0x03}), B("1"),
-                           B(plat::Sjis("丸の内")), B("1-"), H({0})});
+    const Bytes rec =
+        cat({H({0x13, 0x10, 0x10, 0x04, 0x53, 0x39, 0x46, 0x11, 0x53, 0x39, 0x00, 0x03}), B("1"),
+             B(plat::Sjis("丸の内")), B("1-"), H({0})});
     EXPECT_EQ(slice(f, 4096, rec.size()), rec);
 }
 
@@ -250,7 +265,8 @@ TEST(LookupMaster, ScrambledFileIsThePlainOneUnitByUnit) {
         at += n;
     }
     EXPECT_EQ(slice(f, at, 2048 - at), slice(plain, at, 2048 - at));  // unused bytes stay zero
-    for (std::size_t b : {2048, 4096}) EXPECT_EQ(datakit::scrambleLookupUnit(slice(f, b, 2048)), slice(plain, b, 2048));
+    for (std::size_t b : {2048, 4096})
+        EXPECT_EQ(datakit::scrambleLookupUnit(slice(f, b, 2048)), slice(plain, b, 2048));
 }
 
 TEST(LookupMaster, BlocksSplitBeforeTheirLastByte) {
@@ -289,7 +305,9 @@ TEST(LookupMaster, RejectsTextsTheRecordCannotHold) {
     };
     const LookupMaster bad[] = {
         with([](LookupMaster& m) { m.names[0].nameUtf8 = "Tokyo"; }),
-        with([](LookupMaster& m) { m.names[0].nameUtf8 = "東京都千代田区東京都千代田区東京都千代田区"; }),  // 42 bytes
+        with([](LookupMaster& m) {
+            m.names[0].nameUtf8 = "東京都千代田区東京都千代田区東京都千代田区";
+        }),  // 42 bytes
         with([](LookupMaster& m) { m.names.push_back(m.names[0]); }),
         with([](LookupMaster& m) { m.records[0].townUtf8 = "丸の内,1"; }),
         with([](LookupMaster& m) { m.records[0].code = "1310100"; }),
@@ -297,12 +315,15 @@ TEST(LookupMaster, RejectsTextsTheRecordCannotHold) {
         with([](LookupMaster& m) { m.records[0].mark = ','; }),
         with([](LookupMaster& m) { m.records.push_back(m.records[0]); }),
         // 24 characters and "1" shown as "１丁目": 48 + 2 + 4 = 54 bytes, one too many.
-        with([](LookupMaster& m) { m.records[0].townUtf8 = "丸の内丸の内丸の内丸の内丸の内丸の内丸の内丸の内1"; }),
+        with([](LookupMaster& m) {
+            m.records[0].townUtf8 = "丸の内丸の内丸の内丸の内丸の内丸の内丸の内丸の内1";
+        }),
     };
     for (const auto& m : bad) EXPECT_THROW(datakit::lookupMasterFile(m), std::invalid_argument);
     // 23 characters, "A" and "１丁目" fill the 53 bytes exactly.
-    EXPECT_NO_THROW(datakit::lookupMasterFile(
-        with([](LookupMaster& m) { m.records[0].townUtf8 = "丸の内丸の内丸の内丸の内丸の内丸の内丸の内丸のA1"; })));
+    EXPECT_NO_THROW(datakit::lookupMasterFile(with([](LookupMaster& m) {
+        m.records[0].townUtf8 = "丸の内丸の内丸の内丸の内丸の内丸の内丸の内丸のA1";
+    })));
 }
 
 TEST(LookupMaster, RecordOfACodeAsTheLibraryGivesIt) {
@@ -349,7 +370,8 @@ std::vector<TelEntry> decodeTelBlock(const Bytes& block) {
             e.number = static_cast<std::uint32_t>(std::stoul(a));
             e.code = b;
         } else {
-            e.number = out.back().number + (a.empty() ? 1 : static_cast<std::uint32_t>(std::stoul(a)));
+            e.number =
+                out.back().number + (a.empty() ? 1 : static_cast<std::uint32_t>(std::stoul(a)));
             e.code = out.back().code.substr(0, 8 - b.size()) + b;
         }
         out.push_back(e);
@@ -390,8 +412,9 @@ TEST(LookupSample, RealPlacesAndTheirKeys) {
 TEST(LookupSample, FolderHoldsTheFourFilesAndTheDirectoryDecodes) {
     const std::string dir = ::testing::TempDir() + "lookup_sample_folder";
     std::filesystem::remove_all(dir);
-    const auto paths = datakit::buildLookupFolder(dir, datakit::sampleLookupData(),
-                                                  {.tel = {.maxEntriesPerBlock = 4}, .codes = {}, .master = {}});
+    const auto paths =
+        datakit::buildLookupFolder(dir, datakit::sampleLookupData(),
+                                   {.tel = {.maxEntriesPerBlock = 4}, .codes = {}, .master = {}});
     ASSERT_EQ(paths.size(), 4u);
     for (const char* name : {"Dbovtel", "Dbovprfx", "Dbovpos", "Dbovmst"})
         EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/" + name)) << name;
@@ -410,6 +433,146 @@ TEST(LookupSample, FolderHoldsTheFourFilesAndTheDirectoryDecodes) {
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         EXPECT_EQ(decoded[i].number, sorted[i].number) << i;
         EXPECT_EQ(decoded[i].code, sorted[i].code) << i;
+    }
+}
+
+// Reads the sample folder's files by their layout: an index key to its address codes, and an
+// address code to its record as the master file gives it.
+struct LayoutReader {
+    Bytes index, master;
+    std::size_t keyBytes;
+
+    Bytes unit(std::size_t at, std::size_t n) const {
+        return datakit::scrambleLookupUnit(slice(master, at, n));
+    }
+    std::uint32_t word(int i) const { return be32(unit(4 * static_cast<std::size_t>(i), 4), 0); }
+
+    std::vector<std::string> codesOf(const Bytes& key) const {
+        std::vector<std::string> out;
+        std::size_t count = 0;
+        for (std::size_t at = be32(index, 0);; at += keyBytes) {
+            const Bytes k = slice(index, at, keyBytes);
+            if (k[0] == 0xFF || (keyBytes == 4 && k[0] >> 4 == 1) || k > key) break;
+            ++count;
+        }
+        if (count == 0) return out;
+        const std::size_t block = be32(index, 4) + (count - 1) * 4096;
+        const Bytes data = slice(index, block, 4096);
+        ByteReader r(data);
+        while (r.pos() < 4096 - 9) {
+            const Bytes k = r.raw(keyBytes);
+            if (k[0] == (keyBytes == 3 ? 0xFF : 0x1F)) break;
+            const std::size_t n = r.u16be();
+            for (std::size_t i = 0; i < n; ++i) {
+                char buf[9];
+                const Bytes c = r.raw(4);
+                std::snprintf(buf, sizeof buf, "%02x%02x%02x%02x", c[0], c[1], c[2], c[3]);
+                if (k == key) out.push_back(buf);
+            }
+        }
+        return out;
+    }
+
+    // The block of a key table with `entryBytes` entries whose last entry <= `key` is chosen.
+    std::size_t blockOf(std::uint32_t table, std::uint32_t blocks, std::size_t entryBytes,
+                        const Bytes& key) const {
+        std::size_t count = 0;
+        for (std::size_t at = table;; at += entryBytes) {
+            const Bytes k = unit(at, entryBytes);
+            if (k == Bytes(entryBytes, entryBytes == 5 ? '0' : 0) || k > key) break;
+            ++count;
+        }
+        EXPECT_GT(count, 0u);
+        return blocks + (count - 1) * 2048;
+    }
+
+    Bytes recordOf(const std::string& code) const {
+        Bytes out(124, 0);
+        const Bytes city(code.begin(), code.begin() + 5);
+        const Bytes names = unit(blockOf(word(0), word(1), 5, city), 2048);
+        std::string name;
+        for (std::size_t at = 0; names[at] != 0;) {
+            std::size_t end = at + 5;
+            while (names[end] != 0 && !(names[end] >= '0' && names[end] <= '9')) end += 2;
+            if (Bytes(names.begin() + at, names.begin() + at + 5) == city)
+                name.assign(names.begin() + at + 5, names.begin() + end);
+            at = end;
+        }
+        Bytes bcd;
+        for (std::size_t i = 0; i < 8; i += 2)
+            bcd.push_back(static_cast<std::uint8_t>((code[i] - '0') << 4 | (code[i + 1] - '0')));
+        const Bytes recs = unit(blockOf(word(2), word(3), 4, bcd), 2048);
+        for (std::size_t at = 0; recs[at] != 0;) {
+            const Bytes head = slice(recs, at, 13);
+            std::size_t end = at + 13;
+            std::string town;
+            while (recs[end] != ',' && recs[end] != '-') {
+                if (plat::IsCp932LeadByte(recs[end])) {
+                    town.append(recs.begin() + end, recs.begin() + end + 2);
+                    end += 2;
+                } else if (recs[end] >= '0' && recs[end] <= '9') {
+                    town += plat::Sjis("０");
+                    town.back() = static_cast<char>(town.back() + (recs[end] - '0'));
+                    ++end;
+                } else {
+                    town += static_cast<char>(recs[end++]);
+                }
+            }
+            if (recs[end] == '-') town += plat::Sjis("丁目");
+            if (slice(head, 0, 4) == bcd) {
+                char d[32];
+                std::snprintf(d, sizeof d, "%02x%02x%02x%02x", head[4], head[5], head[6], head[7]);
+                std::copy(d, d + 8, out.begin());
+                std::snprintf(d, sizeof d, "%02x%02x00", head[8], head[9]);
+                std::copy(d, d + 6, out.begin() + 10);
+                std::snprintf(d, sizeof d, "%02x%02x00", head[10], head[11]);
+                std::copy(d, d + 6, out.begin() + 18);
+                std::copy(name.begin(), name.end(), out.begin() + 26);
+                std::copy(town.begin(), town.end(), out.begin() + 68);
+                out[122] = head[12];
+                return out;
+            }
+            at = end + 1;
+        }
+        return out;
+    }
+};
+
+TEST(LookupSample, PostalAndPrefixKeysReadBackToTheirRecords) {
+    const std::string dir = ::testing::TempDir() + "lookup_sample_layout";
+    std::filesystem::remove_all(dir);
+    const auto& s = datakit::sampleLookupData();
+    datakit::buildLookupFolder(
+        dir, s,
+        {.tel = {},
+         .codes = {.maxRecordsPerBlock = 3},
+         .master = {.maxNamesPerBlock = 3, .maxRecordsPerBlock = 4, .scramble = true}});
+    const Bytes master = datakit::readFile(dir + "/Dbovmst");
+    const LayoutReader postal{datakit::readFile(dir + "/Dbovpos"), master, 4};
+    const LayoutReader prefix{datakit::readFile(dir + "/Dbovprfx"), master, 3};
+
+    // 〒100-0005: the three chome of 丸の内, 千代田区.
+    const auto marunouchi = postal.codesOf(H({0x01, 0x00, 0x00, 0x05}));
+    ASSERT_EQ(marunouchi, (std::vector<std::string>{"13101004", "13101005", "13101006"}));
+    const Bytes first = postal.recordOf(marunouchi[0]);
+    EXPECT_EQ(slice(first, 26, 14), B(plat::Sjis("東京都千代田区")));
+    EXPECT_EQ(slice(first, 68, 12), B(plat::Sjis("丸の内１丁目")));
+    EXPECT_TRUE(postal.codesOf(H({0x01, 0x00, 0x00, 0x06})).empty());
+
+    for (const auto& e : s.postal) {
+        Bytes key;
+        const std::string k = "0" + e.key;
+        for (std::size_t i = 0; i < 8; i += 2)
+            key.push_back(static_cast<std::uint8_t>((k[i] - '0') << 4 | (k[i + 1] - '0')));
+        ASSERT_EQ(postal.codesOf(key), e.codes) << e.key;
+        for (const auto& c : e.codes)
+            EXPECT_EQ(postal.recordOf(c), datakit::lookupRecordOf(s.master, c)) << c;
+    }
+    for (const auto& e : s.prefixes) {
+        Bytes key;
+        for (std::size_t i = 0; i < 6; i += 2)
+            key.push_back(static_cast<std::uint8_t>((e.key[i] - '0') << 4 | (e.key[i + 1] - '0')));
+        ASSERT_EQ(prefix.codesOf(key), e.codes) << e.key;
     }
 }
 

@@ -7,11 +7,16 @@
 //
 //   text answers (RC=1 reading, RC=5 upper name, RC=7 name at a position, RC=10 normalised name):
 //       "&KANA=" (RC=1) or "&NAME=" (the others), then the text; no line end
-//   position (RC=2):  "&POINT=" longitude "," latitude      e.g. "&POINT=139,45,35.129,35,40,12.300"
-//   list (RC=4, RC=6): "COUNT=<n>" LF, then line k = 1..n: "&PLACE<k>=" name LF
-//   polygon (RC=3):    "&COUNT=<n>" LF, then line k = 1..n: "&VERTEX<k>=" longitude "," latitude LF
-//   check (RC=8, RC=9): the status alone; the body is "&RESULT=0"
-//   error: the status header with the error's number, the body "&ERROR=<n>"
+//   position (RC=2):
+//       "&POINT=" longitude "," latitude, e.g. "&POINT=139,45,35.129,35,40,12.300"
+//   list (RC=4, RC=6):
+//       "COUNT=<n>" LF, then line k = 1..n: "&PLACE<k>=" name LF
+//   polygon (RC=3):
+//       "&COUNT=<n>" LF, then line k = 1..n: "&VERTEX<k>=" longitude "," latitude LF
+//   check (RC=8, RC=9):
+//       the status alone; the body is "&RESULT=0"
+//   error:
+//       the status header with the error's number, the body "&ERROR=<n>"
 //
 // Server position texts: longitude "ddd,mm,ss.sss" (13 characters), latitude "dd,mm,ss.sss" (12),
 // seconds to the thousandth.
@@ -29,8 +34,16 @@ inline constexpr std::string_view kAdrStatusHeaderShort = "OVAdrSrch-Status";
 
 // The query kinds (the RC value).
 enum class AdrQuery : int {
-    Kana = 1, Bearing = 2, Polygon = 3, Search = 4, Upper = 5, Lower = 6, NameAt = 7,
-    Check = 8, CheckLower = 9, Justify = 10,
+    Kana = 1,
+    Bearing = 2,
+    Polygon = 3,
+    Search = 4,
+    Upper = 5,
+    Lower = 6,
+    NameAt = 7,
+    Check = 8,
+    CheckLower = 9,
+    Justify = 10,
 };
 
 // "00", or "02" for the list queries.
@@ -60,7 +73,8 @@ struct AdrListOptions {
     bool lastLineEnd = true;           // false: the last line without its line end
 };
 
-std::string adrListAnswer(const std::vector<std::string>& names, const AdrListOptions& options = {});
+std::string adrListAnswer(const std::vector<std::string>& names,
+                          const AdrListOptions& options = {});
 
 struct AdrPoint {
     double longitude = 0;  // degrees
@@ -75,16 +89,21 @@ std::string adrErrorAnswer(int status);
 
 // One HTTP answer of the server.
 struct AdrResponse {
-    int status = 0;                                 // the value of the status header
-    bool statusHeader = true;                       // false: no status header at all
+    int httpStatus = 200;  // the HTTP status of the response (the client does not look at it)
+    std::string reason = "OK";
+    int status = 0;            // the value of the status header
+    bool statusHeader = true;  // false: no status header at all
     std::string headerName = std::string(kAdrStatusHeader);
     std::string body;
-    bool contentLength = true;                      // false: no Content-Length, closed after
-    std::optional<std::size_t> sendBytes;           // send only this many body bytes, then close
+    bool contentLength = true;             // false: no Content-Length, closed after
+    std::optional<std::size_t> sendBytes;  // send only this many body bytes, then close
 };
 
 AdrResponse adrOk(std::string body);
 AdrResponse adrError(int status);
+// An error page of the web server in front of the address server: `httpStatus` with an HTML
+// body and no status header.
+AdrResponse adrErrorPage(int httpStatus, std::string_view reason);
 
 // The "response" object of the loopback server's configuration for an answer.
 std::string adrResponseJson(const AdrResponse& response);

@@ -57,16 +57,16 @@ inline constexpr std::string_view kLookupPrefixFile = "Dbovprfx";
 inline constexpr std::string_view kLookupPostalFile = "Dbovpos";
 inline constexpr std::string_view kLookupMasterFile = "Dbovmst";
 
-inline constexpr std::size_t kTelBlockBytes = 2048;       // level-2 and data blocks
+inline constexpr std::size_t kTelBlockBytes = 2048;  // level-2 and data blocks
 inline constexpr std::size_t kTelLevel2Keys = 512;
 inline constexpr std::size_t kTelEntryMaxSymbols = 20;
-inline constexpr std::size_t kCodeBlockBytes = 4096;      // prefix and postal data blocks
-inline constexpr std::size_t kPrefixRecordLimit = 4088;   // records end at or before this byte
+inline constexpr std::size_t kCodeBlockBytes = 4096;     // prefix and postal data blocks
+inline constexpr std::size_t kPrefixRecordLimit = 4088;  // records end at or before this byte
 inline constexpr std::size_t kPostalRecordLimit = 4087;
 inline constexpr std::size_t kMasterBlockBytes = 2048;
 inline constexpr std::size_t kMasterNameMaxBytes = 40;
 inline constexpr std::size_t kLookupRecordBytes = 124;
-inline constexpr std::size_t kLookupTownMaxBytes = 53;   // the record's town text without its NUL
+inline constexpr std::size_t kLookupTownMaxBytes = 53;  // the record's town text without its NUL
 
 // Master file scrambling. Every unit (a header word, a key entry, a block) is scrambled on its
 // own: the state starts at kLookupScrambleSeed; for each group of 4 bytes (the last group may be
@@ -137,19 +137,19 @@ Bytes postalIndexFile(std::vector<CodeListEntry> entries, const CodeIndexOptions
 
 // The place name of a city (the first five digits of its address codes).
 struct LookupPlaceName {
-    std::string city;      // 5 digits
+    std::string city;  // 5 digits
     std::string nameUtf8;  // e.g. "東京都千代田区"; double-byte characters only, <= 40 bytes CP932
 };
 
 // One record of the master file.
 struct LookupMasterRecord {
-    std::string code;       // 8-digit address code
-    std::string digits8;    // 8 digits (the sample: the JIS X 0410 third-level mesh code)
-    std::string digits4a;   // 4 digits (the sample: the first-level mesh code)
-    std::string digits4b;   // 4 digits (the sample: the area code without its 0, zero-padded)
-    char mark = '0';        // one character, not NUL, "," or "-"
-    std::string townUtf8;   // e.g. "丸の内1" (ASCII digits stay ASCII), may be empty
-    bool chome = false;     // ends with "-": the reader shows "丸の内１丁目"
+    std::string code;      // 8-digit address code
+    std::string digits8;   // 8 digits (the sample: the JIS X 0410 third-level mesh code)
+    std::string digits4a;  // 4 digits (the sample: the first-level mesh code)
+    std::string digits4b;  // 4 digits (the sample: the area code without its 0, zero-padded)
+    char mark = '0';       // one character, not NUL, "," or "-"
+    std::string townUtf8;  // e.g. "丸の内1" (ASCII digits stay ASCII), may be empty
+    bool chome = false;    // ends with "-": the reader shows "丸の内１丁目"
 };
 
 struct LookupMaster {
