@@ -242,7 +242,9 @@ TEST_F(AdrSrvr, FailedAnswersLeaveTheOutTextsAlone) {
         std::string text;
     };
     const Case cases[] = {
-        {"error page", datakit::adrError(1003), 0, "unchanged"},
+        {"error answer", datakit::adrError(1003), 0, "unchanged"},
+        {"error page of the web server", datakit::adrErrorPage(500, "Internal Server Error"), 0, "unchanged"},
+        {"not found page", datakit::adrErrorPage(404, "Not Found"), 0, "unchanged"},
         {"no status header", noStatus, 0, "unchanged"},
         {"cut before its length", cut, 0, "unchanged"},
         {"body shorter than its prefix", adrOk("&KAN"), 0, "unchanged"},
