@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "http_headers.h"
+#include "platform/registry.h"
 
 #ifndef OV_SRVR_HOST_ALIAS_FROM
 #define OV_SRVR_HOST_ALIAS_FROM ""
@@ -98,6 +99,22 @@ void SrvrClient::SetPassword(const char* text) {
     password = std::move(kept);
 }
 
+void SrvrAuthHeaders(const std::string& userId, const std::string& password, char* out) {
+    out[0] = '\0';
+    if (userId.empty()) return;
+    char credentials[2 * kSrvrSettingChars + 2];
+    const std::size_t u = std::min(userId.size(), kSrvrSettingChars);
+    const std::size_t p = std::min(password.size(), kSrvrSettingChars);
+    std::memcpy(credentials, userId.data(), u);
+    credentials[u] = ':';
+    std::memcpy(credentials + u + 1, password.data(), p);
+    static constexpr char kPrefix[] = "Content-Type: application/x-www-form-urlencoded \r\nAuthorization: Basic ";
+    static_assert(sizeof kPrefix - 1 + 4 * ((sizeof credentials + 2) / 3) + 1 <= kSrvrAuthHeaderBytes);
+    std::memcpy(out, kPrefix, sizeof kPrefix);
+    SrvrBase64Encode(reinterpret_cast<const std::uint8_t*>(credentials), u + 1 + p, out + sizeof kPrefix - 1);
+    SrvrWipe(credentials, sizeof credentials);
+}
+
 std::string SrvrBoundedText(const char* text, std::size_t max) {
     if (text == nullptr) return {};
     return std::string(text, strnlen(text, max));
@@ -111,6 +128,12 @@ SrvrRequest::~SrvrRequest() {
     SrvrCloseSession(this);
 }
 
+plat::HINTERNET SrvrOpenInternet(bool proxyUsed, const std::string& proxyName) {
+    return proxyUsed && !proxyName.empty()
+               ? plat::InternetOpen(kAgent, plat::INTERNET_OPEN_TYPE_PROXY, proxyName.c_str(), nullptr, 0)
+               : plat::InternetOpen(kAgent, plat::INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+}
+
 int SrvrOpenSession(SrvrRequest* r) {
     bool proxyUsed;
     std::string proxy;
@@ -119,8 +142,7 @@ int SrvrOpenSession(SrvrRequest* r) {
         proxyUsed = r->client->proxyUsed && !r->client->proxyName.empty();
         if (proxyUsed) proxy = r->client->proxyName;
     }
-    r->session = proxyUsed ? plat::InternetOpen(kAgent, plat::INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), nullptr, 0)
-                           : plat::InternetOpen(kAgent, plat::INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    r->session = SrvrOpenInternet(proxyUsed, proxy);
     if (r->session == nullptr) {
         r->result = kSrvrNetworkFailure;
         return 0;
@@ -151,28 +173,13 @@ void SrvrGetUrl(SrvrRequest* r) {
         return;
     }
 
-    // The time-out, and with a user ID the header Authorization: Basic base64("user:password");
-    // both texts are at most 259 characters.
-    char extra[128 + 4 * ((2 * kSrvrSettingChars + 1 + 2) / 3) + 1];
-    extra[0] = '\0';
+    // The time-out, and with a user ID the authorization headers.
+    char extra[kSrvrAuthHeaderBytes];
     std::uint32_t timeoutMs;
     {
         std::lock_guard lock(c->mutex);
         timeoutMs = c->timeoutMs;
-        if (!c->userId.empty()) {
-            char credentials[2 * kSrvrSettingChars + 2];
-            const std::size_t u = std::min(c->userId.size(), kSrvrSettingChars);
-            const std::size_t p = std::min(c->password.size(), kSrvrSettingChars);
-            std::memcpy(credentials, c->userId.data(), u);
-            credentials[u] = ':';
-            std::memcpy(credentials + u + 1, c->password.data(), p);
-            static constexpr char kPrefix[] =
-                "Content-Type: application/x-www-form-urlencoded \r\nAuthorization: Basic ";
-            std::memcpy(extra, kPrefix, sizeof kPrefix);
-            SrvrBase64Encode(reinterpret_cast<const std::uint8_t*>(credentials), u + 1 + p,
-                             extra + sizeof kPrefix - 1);
-            SrvrWipe(credentials, sizeof credentials);
-        }
+        SrvrAuthHeaders(c->userId, c->password, extra);
     }
     plat::InternetSetOption(r->session, plat::INTERNET_OPTION_RECEIVE_TIMEOUT, &timeoutMs, sizeof timeoutMs);
     r->request = plat::InternetOpenUrl(r->session, r->url, extra[0] != '\0' ? extra : nullptr,
@@ -349,6 +356,39 @@ bool SrvrUrlFits(std::string_view url) {
     char text[kSrvrUrlChars + 1] = {};
     std::memcpy(text, url.data(), url.size());
     return RewriteFits(text, kSrvrHostAliasFrom, kSrvrHostAliasTo);
+}
+
+std::string SrvrPercentEncode(std::string_view value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size() * 3);
+    for (unsigned char c : value) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool SrvrReadRegistryText(const char* valueName, std::string* out) {
+    plat::HKEY key = nullptr;
+    if (plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, kSrvrRegistryKey, 0, plat::KEY_READ, &key) != plat::ERROR_SUCCESS)
+        return false;
+    char value[260] = {};
+    plat::DWORD type = 0;
+    plat::DWORD size = sizeof value;
+    const plat::LONG rc =
+        plat::RegQueryValueEx(key, valueName, nullptr, &type, reinterpret_cast<plat::BYTE*>(value), &size);
+    plat::RegCloseKey(key);
+    const bool ok = rc == plat::ERROR_SUCCESS && type == plat::REG_SZ;
+    if (ok) out->assign(value, strnlen(value, sizeof value - 1));
+    SrvrWipe(value, sizeof value);
+    return ok;
 }
 
 void SrvrWipe(void* p, std::size_t n) {

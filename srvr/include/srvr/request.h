@@ -69,6 +69,16 @@ struct SrvrClient {
 // The first `max` characters of a text, or empty for null.
 std::string SrvrBoundedText(const char* text, std::size_t max);
 
+// Size of the extra request headers that SrvrAuthHeaders writes.
+inline constexpr std::size_t kSrvrAuthHeaderBytes = 128 + 4 * ((2 * kSrvrSettingChars + 1 + 2) / 3) + 1;
+
+// The extra request headers of a request with Basic authentication, NUL-terminated, into `out`
+// (kSrvrAuthHeaderBytes): "Content-Type: application/x-www-form-urlencoded \r\n" (with the blank
+// before CR LF) and "Authorization: Basic " with the base64 text of "user:password" (each of the
+// first kSrvrSettingChars characters); an empty text without a user ID. The caller wipes `out`
+// after use.
+void SrvrAuthHeaders(const std::string& userId, const std::string& password, char* out);
+
 // What the user ID and password exports return: the length of the text as kept, plus 1.
 int SrvrSettingResult(const char* text);
 
@@ -92,6 +102,10 @@ struct SrvrRequest {
     std::unique_ptr<std::uint8_t[]> response;  // the body, or null
     std::uint32_t length = 0;
 };
+
+// A WinINet session with the agent name "Orvandel": through the named proxy when it is used and
+// named, else a direct connection. Null on failure.
+plat::HINTERNET SrvrOpenInternet(bool proxyUsed, const std::string& proxyName);
 
 // Opens the session (agent "Orvandel", the named proxy when the proxy is used and named, else
 // a direct connection): 1, or 0 with result kSrvrNetworkFailure.
@@ -132,6 +146,17 @@ bool SrvrRewriteUrl(char* url, const std::string& aliasFrom, const std::string& 
 // True when a request URL, rewritten as SrvrGetUrl rewrites it with this build's host alias,
 // fits kSrvrUrlChars.
 bool SrvrUrlFits(std::string_view url);
+
+// A value of a query: every byte outside the unreserved characters of URI syntax (A-Z a-z 0-9
+// - . _ ~) percent-encoded with upper-case hexadecimal digits.
+std::string SrvrPercentEncode(std::string_view value);
+
+// The server clients' registry key under HKEY_LOCAL_MACHINE.
+inline constexpr char kSrvrRegistryKey[] = "SOFTWARE\\KTW\\Orvandel\\2.00";
+
+// A text value of at most 259 characters under kSrvrRegistryKey: false when the key or the value
+// is absent or the value is not a text. The buffer it passed through is wiped.
+bool SrvrReadRegistryText(const char* valueName, std::string* out);
 
 // Fills memory with zeros in a way the compiler may not drop (for texts that held a secret).
 void SrvrWipe(void* p, std::size_t n);

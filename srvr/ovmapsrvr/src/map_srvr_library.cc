@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr char kRegistryKey[] = "SOFTWARE\\KTW\\Orvandel\\2.00";
 constexpr char kRegistryMapUrl[] = "KALDO_NX_MAPURL";
 
 std::once_flag gStartOnce;
@@ -36,18 +35,8 @@ bool RequestsFit(const std::string& base) {
 
 // Reads the server address from the registry: the client then counts as configured by it.
 void ReadRegistry(MapSrvrState& s) {
-    plat::HKEY key = nullptr;
-    if (plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, kRegistryKey, 0, plat::KEY_READ, &key) != plat::ERROR_SUCCESS)
-        return;
-    char value[260] = {};
-    plat::DWORD type = 0;
-    plat::DWORD size = sizeof value;
-    const plat::LONG rc = plat::RegQueryValueEx(key, kRegistryMapUrl, nullptr, &type,
-                                                reinterpret_cast<plat::BYTE*>(value), &size);
-    plat::RegCloseKey(key);
-    if (rc != plat::ERROR_SUCCESS || type != plat::REG_SZ) return;
-    value[sizeof value - 1] = '\0';
-    const std::string base(value, strnlen(value, sizeof value));
+    std::string base;
+    if (!SrvrReadRegistryText(kRegistryMapUrl, &base)) return;
     // An address too long for a request is treated as none.
     if (base.size() > kMapSrvrBaseUrlChars) return;
     std::lock_guard lock(s.client.mutex);

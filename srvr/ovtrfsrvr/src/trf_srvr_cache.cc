@@ -15,11 +15,6 @@ std::int32_t FieldNumber(const std::uint8_t* p, std::size_t n) {
     return v;
 }
 
-bool Unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
 }  // namespace
 
 std::uint32_t TrfSrvrRegionalMeshCode(MeshCode code) {
@@ -45,19 +40,7 @@ bool TrfSrvrReadTime(const std::uint8_t* body, std::size_t length, std::int32_t*
 }
 
 std::string TrfSrvrQueryText(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        if (Unreserved(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return SrvrPercentEncode(text);
 }
 
 int TrfSrvrLookupValid(TrfSrvrState& s, MapDataKind kind, MeshCode code, std::int32_t type) {
