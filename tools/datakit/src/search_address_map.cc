@@ -108,8 +108,9 @@ std::map<std::uint32_t, MeshAddressFile> meshAddressFilesOf(const std::vector<Ad
     for (auto& [at, m] : meshes) {
         std::sort(m.placeIds.begin(), m.placeIds.end());
         if (m.placeIds.size() > 255) throw std::logic_error("more than 255 places in one third-level mesh");
-        const auto indexOf = [&](const std::string& id) {
-            return static_cast<std::uint16_t>(std::find(m.placeIds.begin(), m.placeIds.end(), id) - m.placeIds.begin());
+        const auto& ids = m.placeIds;  // clang 14 cannot capture a structured binding
+        const auto indexOf = [&ids](const std::string& id) {
+            return static_cast<std::uint16_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
         };
         std::vector<AddressCode> codes;
         for (const auto& id : m.placeIds) codes.push_back(addressCodeFromPlaceId(placeIdText(id, hexIds), hexIds));
