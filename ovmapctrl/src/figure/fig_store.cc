@@ -350,6 +350,15 @@ void Changed(int) {
     if (FigState* s = FigCurrentState()) ++s->changes;
 }
 
+// A figure (or, with figId 0, every figure of a layer; with layerId 0 of every layer) went: a
+// drag of its label ends.
+void EndDragOf(FigState* s, std::int32_t layerId, std::int32_t figId) {
+    const FigLabelDrag& d = s->drag;
+    if (d.active && (layerId == 0 || d.layerId == layerId) && (figId == 0 || d.figId == figId)) {
+        s->drag = {};
+    }
+}
+
 }  // namespace
 
 // ---- layers ----
@@ -374,6 +383,7 @@ OVMAP_EXPORT int OVFigDelLayer(int id, int layerId) {
     for (auto it = s->layers.begin(); it != s->layers.end(); ++it) {
         if (it->id != layerId) continue;
         s->layers.erase(it);
+        EndDragOf(s, layerId, 0);
         ++s->changes;
         return 1;
     }
@@ -386,6 +396,7 @@ OVMAP_EXPORT int OVFigDeleteAll(int id) {
     if (!s->layers.empty()) ++s->changes;
     s->layers.clear();
     s->lastLayerId = 0;
+    EndDragOf(s, 0, 0);
     return 1;
 }
 
@@ -435,6 +446,7 @@ OVMAP_EXPORT int OVFigDeleteData(int id, int layerId, int figId) {
     l->items.erase(it->second);
     l->byId.erase(it);
     Changed(0);
+    EndDragOf(FigCurrentState(), layerId, figId);
     return 1;
 }
 
