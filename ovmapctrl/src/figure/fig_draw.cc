@@ -295,6 +295,12 @@ void FigDrawAll(int fromChanged) {
     }
 }
 
+void FigDrawItem(FigItem* item) {
+    MapInstance* inst = MapCurrentInstance();
+    if (inst == nullptr || item == nullptr || !DrawPassIsOpen()) return;
+    DrawItem(FigDrawFrame(&inst->draw.next), inst, *item);
+}
+
 int FigDrawNeedsBase() {
     MapInstance* inst = MapCurrentInstance();
     if (inst == nullptr || !inst->view.overlays) return 0;
