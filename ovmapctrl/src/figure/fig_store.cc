@@ -346,7 +346,7 @@ FigLayer* LayerOf(int id, int layerId) {
     return l;
 }
 
-void Changed(int) {
+void Changed() {
     if (FigState* s = FigCurrentState()) ++s->changes;
 }
 
@@ -403,7 +403,7 @@ OVMAP_EXPORT int OVFigDeleteAll(int id) {
 OVMAP_EXPORT int OVFigLayerDisp(int id, int layerId, int visible) {
     FigLayer* l = LayerOf(id, layerId);
     if (l == nullptr) return 0;
-    if (l->visible && !visible) Changed(0);
+    if (l->visible && !visible) Changed();
     if (!l->visible && visible) {
         for (const auto& item : l->items) item->redrawPending = 1;
     }
@@ -445,7 +445,7 @@ OVMAP_EXPORT int OVFigDeleteData(int id, int layerId, int figId) {
     if (it == l->byId.end()) return Fail(kFigBadId);
     l->items.erase(it->second);
     l->byId.erase(it);
-    Changed(0);
+    Changed();
     EndDragOf(FigCurrentState(), layerId, figId);
     return 1;
 }
@@ -466,7 +466,7 @@ OVMAP_EXPORT int OVFigMoveBottom(int id, int layerId, int figId) {
     const auto it = l->byId.find(figId);
     if (it == l->byId.end()) return Fail(kFigBadId);
     l->items.splice(l->items.begin(), l->items, it->second);
-    Changed(0);
+    Changed();
     return 1;
 }
 
@@ -478,7 +478,7 @@ OVMAP_EXPORT int OVFigMove(int id, int layerId, int figId, int beforeFigId) {
     const auto it = l->byId.find(figId);
     if (before == l->byId.end() || it == l->byId.end()) return Fail(kFigBadId);
     l->items.splice(before->second, l->items, it->second);
-    Changed(0);
+    Changed();
     return 1;
 }
 

@@ -203,9 +203,7 @@ TEST_F(FigDrawTest, OutlinedOffsetLineIsBlackWithTheColourInside) {
 }
 
 TEST_F(FigDrawTest, SelectedRectangleIsDarkened) {
-    FigRecord r = Rect(1, 0x00FF8040, 100, 100, 200, 160);
-    r.polygon.head.BrushHatch = 1;
-    r.polygon.head.BrushColor = 0x00FF8040;
+    FigRecord r = Filled(1, 0x00FF8040, 100, 100, 200, 160);
     r.polygon.head.SelectFlag = 1;
     ASSERT_EQ(OVFigAddRect(id, layer, &r), 1);
     Redraw();
@@ -213,9 +211,7 @@ TEST_F(FigDrawTest, SelectedRectangleIsDarkened) {
 }
 
 TEST_F(FigDrawTest, ScaleAndVisibilityDecideWhatIsDrawn) {
-    FigRecord r = Rect(1, kRedRef, 100, 100, 200, 160);
-    r.polygon.head.BrushHatch = 1;
-    r.polygon.head.BrushColor = kRedRef;
+    FigRecord r = Filled(1, kRedRef, 100, 100, 200, 160);
     r.polygon.head.ShowScale = 12;  // the view is at step 11
     ASSERT_EQ(OVFigAddRect(id, layer, &r), 1);
     Redraw();
@@ -230,9 +226,7 @@ TEST_F(FigDrawTest, ScaleAndVisibilityDecideWhatIsDrawn) {
 }
 
 TEST_F(FigDrawTest, FigureUpdateDrawsFromTheFirstChangedFigure) {
-    FigRecord a = Rect(1, kRedRef, 100, 100, 200, 160);
-    a.polygon.head.BrushHatch = 1;
-    a.polygon.head.BrushColor = kRedRef;
+    FigRecord a = Filled(1, kRedRef, 100, 100, 200, 160);
     ASSERT_EQ(OVFigAddRect(id, layer, &a), 1);
     Redraw();
     // Nothing changed: nothing drawn (paint red over the figure to see it is left alone).
@@ -241,9 +235,7 @@ TEST_F(FigDrawTest, FigureUpdateDrawsFromTheFirstChangedFigure) {
     // The update drew over the current image: the green stays where no figure changed.
     EXPECT_EQ(Pixel(150, 130), kGreen);
     // A new figure is drawn by the update, over the current image.
-    FigRecord b = Rect(2, kBlueRef, 300, 100, 400, 160);
-    b.polygon.head.BrushHatch = 1;
-    b.polygon.head.BrushColor = kBlueRef;
+    FigRecord b = Filled(2, kBlueRef, 300, 100, 400, 160);
     ASSERT_EQ(OVFigAddRect(id, layer, &b), 1);
     FigureUpdate();
     EXPECT_EQ(Pixel(350, 130), kBlue);
@@ -251,16 +243,12 @@ TEST_F(FigDrawTest, FigureUpdateDrawsFromTheFirstChangedFigure) {
 }
 
 TEST_F(FigDrawTest, UpdateAfterAMoveOrDeleteLeavesNoTrace) {
-    FigRecord a = Rect(1, kRedRef, 100, 100, 200, 160);
-    a.polygon.head.BrushHatch = 1;
-    a.polygon.head.BrushColor = kRedRef;
+    FigRecord a = Filled(1, kRedRef, 100, 100, 200, 160);
     ASSERT_EQ(OVFigAddRect(id, layer, &a), 1);
     Redraw();
     ASSERT_EQ(Pixel(150, 130), kRed);
     // Moved: replaced at another place.
-    FigRecord moved = Rect(1, kRedRef, 300, 300, 400, 360);
-    moved.polygon.head.BrushHatch = 1;
-    moved.polygon.head.BrushColor = kRedRef;
+    FigRecord moved = Filled(1, kRedRef, 300, 300, 400, 360);
     ASSERT_EQ(OVFigSetRect(id, layer, &moved), 1);
     FigureUpdate();
     EXPECT_EQ(Count(100, 100, 101, 61, kRed), 0);
@@ -271,9 +259,7 @@ TEST_F(FigDrawTest, UpdateAfterAMoveOrDeleteLeavesNoTrace) {
     EXPECT_EQ(Count(0, 0, 640, 480, kRed), 0);
     // A layer hidden, and a figure moved beneath another.
     ASSERT_EQ(OVFigAddRect(id, layer, &a), 1);
-    FigRecord b = Rect(2, kBlueRef, 150, 100, 250, 160);
-    b.polygon.head.BrushHatch = 1;
-    b.polygon.head.BrushColor = kBlueRef;
+    FigRecord b = Filled(2, kBlueRef, 150, 100, 250, 160);
     ASSERT_EQ(OVFigAddRect(id, layer, &b), 1);
     FigureUpdate();
     EXPECT_EQ(Pixel(175, 130), kBlue);
@@ -287,9 +273,7 @@ TEST_F(FigDrawTest, UpdateAfterAMoveOrDeleteLeavesNoTrace) {
 }
 
 TEST_F(FigDrawTest, PinsAboveOrBelowTheFiguresAsTheLayerSwitchSays) {
-    FigRecord a = Rect(1, kBlueRef, 300, 220, 340, 260);
-    a.polygon.head.BrushHatch = 1;
-    a.polygon.head.BrushColor = kBlueRef;
+    FigRecord a = Filled(1, kBlueRef, 300, 220, 340, 260);
     ASSERT_EQ(OVFigAddRect(id, layer, &a), 1);
     ASSERT_EQ(OVMapAddPinLayer(id, 1, 1, "", 2), 1);  // the filled square picture
     PinUnitRecord u{};
@@ -306,9 +290,7 @@ TEST_F(FigDrawTest, PinsAboveOrBelowTheFiguresAsTheLayerSwitchSays) {
     EXPECT_EQ(Pixel(320, 240), kRed);  // the pins over the figures
     EXPECT_EQ(Pixel(305, 240), kBlue);
     // A figure update keeps the order: the pins drawn again over the figures.
-    FigRecord b = Rect(2, kGreenRef, 310, 230, 330, 250);
-    b.polygon.head.BrushHatch = 1;
-    b.polygon.head.BrushColor = kGreenRef;
+    FigRecord b = Filled(2, kGreenRef, 310, 230, 330, 250);
     ASSERT_EQ(OVFigAddRect(id, layer, &b), 1);
     FigureUpdate();
     EXPECT_EQ(Pixel(320, 240), kRed);
@@ -316,9 +298,7 @@ TEST_F(FigDrawTest, PinsAboveOrBelowTheFiguresAsTheLayerSwitchSays) {
 }
 
 TEST_F(FigDrawTest, CopiedMapShowsTheFiguresWhicheverMapGoesFirst) {
-    FigRecord a = Rect(1, kRedRef, 100, 100, 200, 160);
-    a.polygon.head.BrushHatch = 1;
-    a.polygon.head.BrushColor = kRedRef;
+    FigRecord a = Filled(1, kRedRef, 100, 100, 200, 160);
     ASSERT_EQ(OVFigAddRect(id, layer, &a), 1);
     for (int sourceFirst = 0; sourceFirst < 2; ++sourceFirst) {
         const plat::HWND w2 = maphost::OpenPlainHost("FigCopy", 640, 480);
@@ -327,9 +307,7 @@ TEST_F(FigDrawTest, CopiedMapShowsTheFiguresWhicheverMapGoesFirst) {
         ASSERT_EQ(OVMapRefresh(copy), 1);
         EXPECT_EQ(maphost::WindowPixel(w2, 150, 130), kRed);
         // A figure added through the copy shows in the source.
-        FigRecord b = Rect(2, kBlueRef, 300, 100, 400, 160);
-        b.polygon.head.BrushHatch = 1;
-        b.polygon.head.BrushColor = kBlueRef;
+        FigRecord b = Filled(2, kBlueRef, 300, 100, 400, 160);
         ASSERT_EQ(OVFigAddRect(copy, layer, &b), 1);
         Redraw();
         EXPECT_EQ(Pixel(350, 130), kBlue);

@@ -99,6 +99,13 @@ protected:
     FigRecord Rect(std::int32_t figId, std::int32_t pen, int l, int t, int r, int b) {
         return Polygon(kFigRect, figId, pen, {{l, t}, {r, t}, {r, b}, {l, b}});
     }
+    // A rectangle filled solid in its pen's colour.
+    FigRecord Filled(std::int32_t figId, std::int32_t colour, int l, int t, int r, int b) {
+        FigRecord rec = Rect(figId, colour, l, t, r, b);
+        rec.polygon.head.BrushHatch = 1;
+        rec.polygon.head.BrushColor = colour;
+        return rec;
+    }
     FigRecord Polyline(std::int32_t figId, std::int32_t pen, std::initializer_list<MapDot> dots) {
         FigRecord r{};
         LineHead(&r.polyline.head, kFigPolyline, figId, pen);

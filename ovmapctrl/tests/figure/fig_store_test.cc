@@ -22,12 +22,6 @@ protected:
         OVFigHitCheck(id, x, y, &l, &f, &part, 0);
         return part;
     }
-    FigRecord Filled(int figId, int l, int t, int r, int b) {
-        FigRecord rec = Rect(figId, kRedRef, l, t, r, b);
-        rec.polygon.head.BrushHatch = 1;
-        rec.polygon.head.BrushColor = kRedRef;
-        return rec;
-    }
 };
 
 TEST_F(FigStoreTest, LayerIdsCountOnAndStartAgainAfterDeleteAll) {
@@ -66,7 +60,7 @@ TEST_F(FigStoreTest, FigureIdsAndKindsAreChecked) {
     EXPECT_EQ(OVFigSetPolyline(id, layer, &absent), 0);
     EXPECT_EQ(OVMapGetResult(), 7002);
     // A replace of another kind keeps the figure.
-    FigRecord r = Filled(2, 300, 300, 400, 360);
+    FigRecord r = Filled(2, kRedRef, 300, 300, 400, 360);
     ASSERT_EQ(OVFigAddRect(id, layer, &r), 1);
     FigRecord c = Circle(2, kRedRef, 100, 400, 10);
     EXPECT_EQ(OVFigSetCircle(id, layer, &c), 0);
@@ -83,7 +77,7 @@ TEST_F(FigStoreTest, FigureIdsAndKindsAreChecked) {
 }
 
 TEST_F(FigStoreTest, BadRecordsAreRefusedAndChangeNothing) {
-    FigRecord keep = Filled(1, 100, 100, 200, 160);
+    FigRecord keep = Filled(1, kRedRef, 100, 100, 200, 160);
     ASSERT_EQ(OVFigAddRect(id, layer, &keep), 1);
     struct Case {
         const char* what;
@@ -148,8 +142,8 @@ TEST_F(FigStoreTest, EmptyPolygonAndOnePointPolyline) {
 }
 
 TEST_F(FigStoreTest, DrawingOrderMoves) {
-    FigRecord a = Filled(1, 100, 100, 200, 160), b = Filled(2, 100, 100, 200, 160),
-              c = Filled(3, 100, 100, 200, 160);
+    FigRecord a = Filled(1, kRedRef, 100, 100, 200, 160), b = Filled(2, kRedRef, 100, 100, 200, 160),
+              c = Filled(3, kRedRef, 100, 100, 200, 160);
     ASSERT_EQ(OVFigAddRect(id, layer, &a), 1);
     EXPECT_EQ(OVFigMoveTop(id, layer, 1), 1);  // a single figure stays drawable
     EXPECT_EQ(OVFigMoveBottom(id, layer, 1), 1);
