@@ -30,7 +30,9 @@ protected:
             const Hit h = Check(x, y);
             EXPECT_EQ(h.found, part != 0 ? 1 : 0) << what << " at " << x << "," << y;
             EXPECT_EQ(h.part, part) << what << " at " << x << "," << y;
-            if (part != 0) EXPECT_EQ(h.fig, 1) << what;
+            if (part != 0) {
+                EXPECT_EQ(h.fig, 1) << what;
+            }
         }
     }
     void Replace(FigRecord* r) {
