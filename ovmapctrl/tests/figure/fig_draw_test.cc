@@ -49,6 +49,14 @@ TEST_F(FigDrawTest, PolygonOfThreePointsIsDrawnAndHatchedFillsOnlyItsLines) {
     const int red = Count(130, 110, 40, 40, kRed);
     EXPECT_GT(red, 40);
     EXPECT_LT(red, 40 * 40 / 2);  // a hatch, not solid
+    // Two given points (three stored) make no polygon.
+    FigRecord two = Polygon(kFigPolygon, 2, kGreenRef, {{300, 300}, {400, 300}});
+    two.polygon.head.BrushHatch = 1;
+    two.polygon.head.BrushColor = kGreenRef;
+    two.polygon.head.PenWidth = 3;
+    ASSERT_EQ(OVFigAddPolygon(id, layer, &two), 1);
+    Redraw();
+    EXPECT_EQ(Count(290, 290, 120, 20, kGreen), 0);
 }
 
 TEST_F(FigDrawTest, CircleFillOutlineAndCentreMark) {
