@@ -199,6 +199,26 @@ TEST_F(FigDrawTest, OffsetLineShiftedLeftOfItsTravelWithItsHead) {
     EXPECT_NE(Pixel(200, 234), kRed);
 }
 
+TEST_F(FigDrawTest, OffsetLineLabelBesideItsMiddle) {
+    FigRecord r = OffsetLine(1, kRedRef, 0, {{100, 240}, {400, 240}});
+    r.offsetLine.CommentConnectPosition = 2;
+    r.offsetLine.LabelOnLine = 1;
+    std::strcpy(r.offsetLine.head.Detail, "MID");
+    r.offsetLine.head.DetailVisible = 1;
+    r.offsetLine.head.yDetailOffset = 60;
+    ASSERT_EQ(OVFigAddOffsetLine(id, layer, &r), 1);
+    int l = 0, f = 0, part = 0;
+    // Until it is drawn the line has no label anchor.
+    ASSERT_EQ(OVFigHitCheck(id, 250, 300, &l, &f, &part, 0), 0);
+    Redraw();
+    // Blue text 8 dots above the middle, on no box; the label 60 dots below the middle.
+    EXPECT_GT(Count(230, 220, 40, 16, kBlue), 5);
+    EXPECT_EQ(Count(230, 220, 40, 16, kWhite), 0);
+    EXPECT_GT(Count(235, 290, 30, 20, kWhite), 40);
+    ASSERT_EQ(OVFigHitCheck(id, 250, 300, &l, &f, &part, 0), 1);
+    EXPECT_EQ(part, 2);
+}
+
 TEST_F(FigDrawTest, OutlinedOffsetLineIsBlackWithTheColourInside) {
     FigRecord r = OffsetLine(1, kRedRef, 0, {{100, 240}, {400, 240}});
     r.offsetLine.OutlinedLine = 1;
