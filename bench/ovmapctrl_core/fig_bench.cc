@@ -1,9 +1,10 @@
-// Figures over a map: drawing 1,000 polygons of 100 points and 10,000 point figures over a warm
-// base map (the overlays redrawn over the saved base image), and the click test among 10,000
+// Figures over a map: drawing 1,000 polygons of 100 points and 10,000 point figures (every tenth
+// labelled) over a warm base map (the overlays redrawn over the saved base image), and the click test among 10,000
 // figures.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "../../ovmapctrl/include/ovmapctrl/figure.h"
@@ -104,6 +105,11 @@ struct FiguredMap {
                 r.point.IconWidth = 16;
                 r.point.IconHeight = 16;
                 r.point.Point = &at;
+                if (n % 10 == 1) {  // every tenth with a shown label
+                    std::strcpy(r.point.Detail, "Fig");
+                    r.point.DetailVisible = 1;
+                    r.point.yDetailOffset = -24;
+                }
                 OVFigAddPoint(id, layer, &r);
             }
         }

@@ -215,10 +215,7 @@ int FigHitLabel(const FigFrame& frame, MapInstance* inst, const MapDot& click, c
     MapDot a{};
     if (!frame.ToDot(it.anchor, &a)) return 0;
     std::int32_t w = 0, h = 0;
-    {
-        MapFontScope font(&inst->surface, inst->draw.mapFont);
-        TextExtent(*inst->surface.dc, &w, &h, it.detail);
-    }
+    TextExtent(*inst->surface.dc, &w, &h, it.detail);  // in the map font, selected by the caller
     return BoxHolds(std::int64_t(a.x) + it.xDetailOffset, std::int64_t(a.y) + it.yDetailOffset, w, h,
                     click);
 }
@@ -238,6 +235,7 @@ OVMAP_EXPORT int OVFigHitCheck(int id, int x, int y, int* layerId, int* figId, i
     if (!MapSurfaceToAbs(&v, &click, &at)) return 0;
     const FigFrame frame = FigHitFrame(&v);
     if (frame.view == nullptr) return 0;
+    MapFontScope font(&inst->surface, inst->draw.mapFont);  // labels are measured in it
     for (auto l = s.layers.rbegin(); l != s.layers.rend(); ++l) {
         if (!l->visible) continue;
         for (auto i = l->items.rbegin(); i != l->items.rend(); ++i) {

@@ -23,6 +23,7 @@ int FigHitPolygon(const FigFrame& frame, int mode, const MapDot& click,
 // The circle of radii r around c meets the view / the square inscribed in it covers the view.
 int FigCircleMeetsView(const FigFrame& frame, const AbsolutePoint& c, const FigVector& r);
 int FigCircleCoversView(const FigFrame& frame, const AbsolutePoint& c, const FigVector& r);
-// The shape of a figure / its label holds the click.
+// The shape of a figure / its label holds the click; labels are measured in the font selected
+// into the map's surface.
 int FigHitShape(const FigFrame& frame, MapInstance* inst, const MapDot& click, const FigItem& it);
 int FigHitLabel(const FigFrame& frame, MapInstance* inst, const MapDot& click, const FigItem& it);
