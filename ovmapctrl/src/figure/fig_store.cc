@@ -12,7 +12,6 @@
 #include "fig_geometry.h"
 #include "map_instance.h"
 #include "map_pipeline.h"
-#include "map_redraw.h"
 #include "map_result.h"
 #include "map_view_ops.h"
 #include "ovmapctrl/figure.h"
@@ -354,7 +353,7 @@ void Changed() {
 // drag of its label ends.
 void EndDragOf(FigState* s, std::int32_t layerId, std::int32_t figId) {
     const FigLabelDrag& d = s->drag;
-    if (d.active && (layerId == 0 || d.layerId == layerId) && (figId == 0 || d.figId == figId)) {
+    if (d.active && (layerId == 0 || d.layerId == layerId) && (figId == 0 || d.itemId == figId)) {
         s->drag = {};
     }
 }
@@ -506,17 +505,8 @@ OVMAP_EXPORT int OVFigDetailMoveStart(int id, int x, int y, int layerId, int fig
         MapFontScope font(&inst->surface, inst->draw.mapFont);
         TextExtent(*inst->surface.dc, &w, &h, it->detail);
     }
-    FigLabelDrag& d = s->drag;
-    d.active = 1;
-    d.boxWidth = w + 3;
-    d.boxHeight = h;
-    d.boxLeft = std::int32_t(std::int64_t(a.x) + it->xDetailOffset - (w + 1) / 2 - x);
-    d.boxTop = std::int32_t(std::int64_t(a.y) + it->yDetailOffset - (h + 1) / 2 - y);
-    d.startX = d.lastX = x;
-    d.startY = d.lastY = y;
-    d.outline = 0;
-    d.layerId = layerId;
-    d.figId = figId;
+    MapBoxDragStart(&s->drag, x, y, a.x, a.y, it->xDetailOffset, it->yDetailOffset, w, h, 0,
+                    layerId, figId);
     return 1;
 }
 
@@ -526,18 +516,11 @@ OVMAP_EXPORT int OVFigDetailMove(int id, int x, int y) {
     FigLabelDrag& d = s->drag;
     if (!d.active) return 0;
     const FigLayer* l = s->FindLayer(d.layerId);
-    if (l == nullptr || l->Find(d.figId) == nullptr) {
+    if (l == nullptr || l->Find(d.itemId) == nullptr) {
         d = {};  // the figure went: the drag ends
         return 0;
     }
-    if (x == d.lastX && y == d.lastY) return 1;
-    d.lastX = x;
-    d.lastY = y;
-    MapSurfaceSetDragOutline(std::int32_t(std::int64_t(x) + d.boxLeft),
-                             std::int32_t(std::int64_t(y) + d.boxTop), d.boxWidth, d.boxHeight,
-                             std::int32_t(d.outline));
-    MapDrawView();
-    return 1;
+    return MapBoxDragMove(&d, x, y);
 }
 
 OVMAP_EXPORT int OVFigDetailMoveStop(int id, int x, int y, int, int, int* xOffset,
@@ -548,7 +531,7 @@ OVMAP_EXPORT int OVFigDetailMoveStop(int id, int x, int y, int, int, int* xOffse
     s->drag = {};
     if (!d.active) return 0;
     FigLayer* l = s->FindLayer(d.layerId);
-    FigItem* it = l != nullptr ? l->Find(d.figId) : nullptr;
+    FigItem* it = l != nullptr ? l->Find(d.itemId) : nullptr;
     if (it == nullptr) return 0;
     it->xDetailOffset = std::int32_t(std::int64_t(it->xDetailOffset) + x - d.startX);
     it->yDetailOffset = std::int32_t(std::int64_t(it->yDetailOffset) + y - d.startY);

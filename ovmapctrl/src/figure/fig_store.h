@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geodata/coords.h"
+#include "map_box_drag.h"
 #include "platform/gdi_objects.h"
 
 inline constexpr int kFigDetailKept = 255;
@@ -85,18 +86,7 @@ struct FigLayer {
 };
 
 // A label drag, by the ids of the dragged figure.
-struct FigLabelDrag {
-    std::int32_t active;
-    std::int32_t boxWidth;
-    std::int32_t boxHeight;
-    std::int32_t boxLeft;  // box left minus the pointer's x
-    std::int32_t boxTop;
-    std::int32_t startX, startY;
-    std::int32_t lastX, lastY;
-    std::uint32_t outline;
-    std::int32_t layerId;
-    std::int32_t figId;
-};
+using FigLabelDrag = MapBoxDrag;
 
 struct FigState {
     std::int32_t lastLayerId = 0;
