@@ -11,6 +11,7 @@
 #include "map_instance.h"
 #include "map_surface.h"
 #include "map_widget.h"
+#include "fig_draw.h"
 #include "pin_draw.h"
 #include "platform/dc.h"
 #include "mesh_cache.h"
@@ -239,7 +240,10 @@ bool MapCollectMeshes(MapInstance* inst) {
 void MapDrawLayers(MapInstance* inst) {
     const MapLayerHooks& h = MapLayerHooksOf();
     std::uint32_t m = inst->draw.current.redrawMask;
-    if ((m == 4 || m == 8) && h.pinsNeedBase && h.pinsNeedBase()) m = 2;
+    if ((m == 4 || m == 8) && ((h.pinsNeedBase && h.pinsNeedBase()) ||
+                               (h.figuresNeedBase && h.figuresNeedBase()))) {
+        m = 2;
+    }
     MapMeshList* list = &inst->draw.meshes;
     MapFontScope font(&inst->surface, inst->draw.mapFont);
     MeshPassBegin();
@@ -309,6 +313,7 @@ MapLayerHooks& MapLayerHooksOf() {
         MapLayerHooks h;
         WidgetInstallHooks(&h);
         PinInstallHooks(&h);
+        FigInstallHooks(&h);
         return h;
     }();
     return hooks;

@@ -65,6 +65,8 @@ struct MapLayerHooks {
     // 1 when pins moved, changed or went since they were last drawn in full: a pin or figure
     // update then redraws the overlays over the saved base image instead.
     int (*pinsNeedBase)() = nullptr;
+    // The same for figures.
+    int (*figuresNeedBase)() = nullptr;
     MeshCallback meshGridMesh = nullptr;
     void (*meshGridView)() = nullptr;
     MeshCallback meshCodeMesh = nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 #include <strings.h>
 
+#include "fig_store.h"
 #include "map_instance.h"
 #include "ovmapctrl/pin.h"
 #include "pin_bitmaps.h"
@@ -149,7 +150,10 @@ OVMAP_EXPORT int OVMapDeletePinIcon(int id, int iconIndex) {
             if (u->iconIndex == iconIndex) return 0;
         }
     }
+    FigState* figures = FigCurrentState();
+    if (figures != nullptr && FigIconUsed(*figures, iconIndex)) return 0;
     s->icons->erase(s->icons->begin() + (iconIndex - kPinFirstRegistered));
+    if (figures != nullptr) FigIconRenumber(figures, iconIndex);
     for (PinLayer& l : s->layers) {
         if (l.iconIndex > iconIndex) --l.iconIndex;
         for (const auto& u : l.units) {

@@ -11,7 +11,6 @@
 #include "draw_text.h"
 #include "map_instance.h"
 #include "map_pipeline.h"
-#include "map_redraw.h"
 #include "map_result.h"
 #include "ovmapctrl/pin.h"
 #include "platform/text.h"
@@ -92,7 +91,7 @@ bool ColourValid(std::int32_t c) {
 // Ends a drag of the unit (or of any unit of the layer when unitId is 0).
 void EndDragOf(PinState* s, std::int32_t layerId, std::int32_t unitId) {
     PinCommentDrag& d = s->drag;
-    if (d.active && d.layerId == layerId && (unitId == 0 || d.unitId == unitId)) d = {};
+    if (d.active && d.layerId == layerId && (unitId == 0 || d.itemId == unitId)) d = {};
 }
 
 // The layer checks of adding and replacing.
@@ -540,33 +539,15 @@ OVMAP_EXPORT int OVMapPinUnitCommentMoveStart(int id, int x, int y, int layerId,
         MapFontScope font(&inst->surface, s->font);
         TextExtent(*inst->surface.dc, &w, &h, u->comment);
     }
-    PinCommentDrag& d = s->drag;
-    d.active = 1;
-    d.boxWidth = w + 3;
-    d.boxHeight = h;
-    d.boxLeft = std::int32_t(std::int64_t(a.x) + u->commentX - (w + 1) / 2 - x);
-    d.boxTop = std::int32_t(std::int64_t(a.y) + u->commentY - (h + 1) / 2 - y);
-    d.startX = d.lastX = x;
-    d.startY = d.lastY = y;
-    d.outline = u->penColour;
-    d.layerId = layerId;
-    d.unitId = unitId;
+    MapBoxDragStart(&s->drag, x, y, a.x, a.y, u->commentX, u->commentY, w, h, u->penColour,
+                    layerId, unitId);
     return 1;
 }
 
 OVMAP_EXPORT int OVMapPinUnitCommentMove(int id, int x, int y) {
     MapInstance* inst = MapSelect(id, 0);
     if (!inst) return 0;
-    PinCommentDrag& d = inst->view.pins.drag;
-    if (!d.active) return 0;
-    if (x == d.lastX && y == d.lastY) return 1;
-    d.lastX = x;
-    d.lastY = y;
-    MapSurfaceSetDragOutline(std::int32_t(std::int64_t(x) + d.boxLeft),
-                             std::int32_t(std::int64_t(y) + d.boxTop), d.boxWidth, d.boxHeight,
-                             std::int32_t(d.outline));
-    MapDrawView();
-    return 1;
+    return MapBoxDragMove(&inst->view.pins.drag, x, y);
 }
 
 OVMAP_EXPORT int OVMapPinUnitCommentMoveStop(int id, int x, int y, int, int, int* offsetX,
@@ -577,7 +558,7 @@ OVMAP_EXPORT int OVMapPinUnitCommentMoveStop(int id, int x, int y, int, int, int
     const PinCommentDrag d = s->drag;
     s->drag = {};
     if (!d.active) return 0;
-    PinUnit* u = FindUnit(s, d.layerId, d.unitId);
+    PinUnit* u = FindUnit(s, d.layerId, d.itemId);
     if (u == nullptr) return 0;
     u->commentX = std::int32_t(std::int64_t(u->commentX) + x - d.startX);
     u->commentY = std::int32_t(std::int64_t(u->commentY) + y - d.startY);

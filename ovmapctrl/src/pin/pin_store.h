@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geodata/coords.h"
+#include "map_box_drag.h"
 #include "platform/gdi_objects.h"
 
 inline constexpr int kPinMaxLayers = 256;
@@ -72,18 +73,7 @@ inline constexpr std::int32_t kPinIconKindBitmap = 2;
 using PinIconList = std::vector<std::shared_ptr<const PinIconEntry>>;
 
 // A comment drag, by the ids of the dragged unit.
-struct PinCommentDrag {
-    std::int32_t active;
-    std::int32_t boxWidth;
-    std::int32_t boxHeight;
-    std::int32_t boxLeft;  // box left minus the pointer's x
-    std::int32_t boxTop;
-    std::int32_t startX, startY;
-    std::int32_t lastX, lastY;
-    std::uint32_t outline;
-    std::int32_t layerId;
-    std::int32_t unitId;
-};
+using PinCommentDrag = MapBoxDrag;
 
 struct PinState {
     std::int32_t enabled = 1;  // 0: clicks test the comments only

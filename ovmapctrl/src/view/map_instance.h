@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "fig_store.h"
 #include "geodata/coords.h"
 #include "map_result.h"
 #include "map_surface.h"
@@ -44,7 +45,9 @@ static_assert(sizeof(MapViewSettings) == 80);
 // The overlays that a map and the copies made from it share: pin units, figure layers and
 // route records. Shared by reference count, so that a copy never outlives them whichever map
 // is deleted first. The overlay code fills this record in.
-struct MapSharedOverlays {};
+struct MapSharedOverlays {
+    FigState figures;
+};
 
 struct MapViewBlock {
     std::int32_t scrollWidth;  // pixels per OVMapScroll, 0..999

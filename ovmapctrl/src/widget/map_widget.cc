@@ -9,11 +9,14 @@
 
 #include "draw_pass.h"
 #include "draw_pen.h"
+#include "fig_draw.h"
 #include "fig_geometry.h"
+#include "fig_store.h"
 #include "geodata/geometry.h"
 #include "geodata/mesh.h"
 #include "map_instance.h"
 #include "map_pipeline.h"
+#include "ovmapctrl/figure.h"
 #include "mesh_cache.h"
 #include "palette.h"
 #include "pin_bitmaps.h"
@@ -120,26 +123,17 @@ DrawStyle OneColourStyle(std::int32_t colour, std::int32_t width, std::uint16_t 
     return style;
 }
 
-// Absolute positions already clipped to the view, drawn as a figure outline: 1 dot, solid.
-void FigurePenLine(const AbsolutePoint* points, std::int32_t count, std::int32_t colour) {
-    DrawRuns runs;
-    for (std::int32_t i = 0; i < count; ++i) {
-        DrawFixedPoint f{};
-        if (!DrawAbsToFixed(&f, &points[i])) continue;
-        runs.dots.push_back(plat::Point{f.x >> kDrawFixedShift, f.y >> kDrawFixedShift});
-    }
-    if (runs.dots.size() < 2) return;
-    runs.sizes.push_back(std::int32_t(runs.dots.size()));
-    DrawRunsLines(runs, OneColourStyle(colour, 1, kPenSolid));
-}
-
-// A two-point line of absolute positions drawn as a figure polyline, clipped to the view.
+// A two-point line of absolute positions drawn as a figure polyline (1 dot, solid), clipped to
+// the view.
 void FigureLine(const AbsolutePoint& a, const AbsolutePoint& b, std::int32_t colour) {
-    const AbsolutePoint line[2] = {a, b};
-    AbsolutePoint outPts[4], scratchPts[4];
-    DrawPointList out{4, 0, 0, 0, outPts}, scratch{4, 0, 0, 0, scratchPts};
-    if (!DrawClipShape(0, 2, line, &out, &scratch) || out.count < 2) return;
-    FigurePenLine(outPts, out.count, colour);
+    FigItem line;
+    line.kind = kFigPolyline;
+    line.visible = 1;
+    line.penColour = std::uint32_t(colour);
+    line.penWidth = 1;
+    line.penStyle = kPenSolid;
+    line.points = {a, b};
+    FigDrawItem(&line);
 }
 
 // ---- the distance rings ----
@@ -147,32 +141,25 @@ void FigureLine(const AbsolutePoint& a, const AbsolutePoint& b, std::int32_t col
 constexpr std::int32_t kRingCrossSize = 16;
 constexpr std::int32_t kRingLabelGap = 3;  // dots between a ring's top and its label
 
-bool Overlaps(const GeoRect& a, const GeoRect& b) {
-    return a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;
-}
-
 // One ring of r metres around the centre and its label.
 void DrawRing(MapInstance* inst, const AbsolutePoint& c, std::int32_t r) {
     FigVector v{};
     if (!FigMetresToAbs(std::uint32_t(r), &v)) return;
     const GeoRect view = DrawPassViewRect();  // top is the smaller y
-    const GeoRect box{c.x - v.x, c.y - v.y, c.x + v.x, c.y + v.y};
-    if (!Overlaps(box, view)) return;
-    // A view inside the square inscribed in the circle lies wholly inside the ring.
-    const FigVector e = FigEllipsePoint(v, 45);
-    const bool inside = std::int64_t(c.x) - e.x <= view.left && std::int64_t(c.x) + e.x >= view.right &&
-                        std::int64_t(c.y) - e.y <= view.top && std::int64_t(c.y) + e.y >= view.bottom;
-    if (!inside) {
-        AbsolutePoint circle[kFigCirclePoints];
-        FigCirclePolygon(c, v, circle);
-        DrawPointList out{}, scratch{};
-        if (PointBufferPairAlloc(kFigCirclePoints, &out, &scratch)) {
-            if (DrawClipShape(2, kFigCirclePoints, circle, &out, &scratch) && out.count >= 2) {
-                FigurePenLine(out.points, out.count, 0x000000);
-            }
-            PointBufferPairFree(&out, &scratch);
-        }
+    if (std::int64_t(c.x) - v.x > view.right || std::int64_t(c.x) + v.x < view.left ||
+        std::int64_t(c.y) - v.y > view.bottom || std::int64_t(c.y) + v.y < view.top) {
+        return;
     }
+    // The ring: an unfilled circle figure, which draws nothing when the view lies inside it.
+    FigItem ring;
+    ring.kind = kFigCircle;
+    ring.visible = 1;
+    ring.radius = r;
+    ring.penColour = 0x000000;
+    ring.penWidth = 1;
+    ring.penStyle = kPenSolid;
+    ring.points = {c};
+    FigDrawItem(&ring);
     MapDot d{};
     if (!MapAbsToSurface(&inst->draw.next, &c, &d)) return;
     const FigVector up = FigMetresToDots(inst->draw.next, r);
@@ -190,15 +177,18 @@ constexpr std::int32_t kCodeViewMaxDenominator = 200000;
 constexpr int kSecondaryMeshRow = 2;
 constexpr int kRegionalSecondaryRow = 9;
 
-// A text figure at a position: centred on it, unframed, in the colour; nothing when the
-// position lies outside the view.
+// A text figure at a position in the figures' default font: centred on it, unframed, in the
+// colour; nothing when the position lies outside the view.
 void FigureText(const AbsolutePoint& p, std::int32_t colour, const char* text) {
-    DrawFixedPoint f{};
-    if (!DrawAbsToFixed(&f, &p)) return;
-    const DrawStyle style = OneColourStyle(colour, 0, 0x8008);  // no frame, the text in Colour[0]
-    DrawTextRecord record{kTextAnchorCentre, 0, {}};
-    DrawFramedText(&record, f.x >> kDrawFixedShift, f.y >> kDrawFixedShift, style,
-                   std::int32_t(std::strlen(text)), text);
+    FigItem item;
+    item.kind = kFigString;
+    item.visible = 1;
+    item.penColour = std::uint32_t(colour);
+    item.brushColour = 0xFFFFFFFF;  // no frame colour
+    item.font = MapDefaultFont();
+    plat::Cp932Copy(item.detail, sizeof item.detail, text);
+    item.points = {p};
+    FigDrawItem(&item);
 }
 
 // The digits of a packed pair (units digit in the high nibble, tens in the low), tens first.
@@ -422,7 +412,6 @@ void MeshCodeDrawView() {
     const GeoRect v = DrawPassViewRect();
     const std::int32_t colour = GridColour(inst);
     const std::int64_t s = g->size;
-    plat::Font old = surface->dc->SelectFont(plat::Font::Create(MapDefaultFont()));
     for (std::int64_t i = (std::int64_t(v.left) - g->originX) / s;
          i <= (std::int64_t(v.right) - g->originX) / s; ++i) {
         for (std::int64_t j = (std::int64_t(v.top) - g->originY) / s;
@@ -439,7 +428,6 @@ void MeshCodeDrawView() {
             FigureText(centre, colour, text);
         }
     }
-    surface->dc->SelectFont(old);
 }
 
 void MeshCodeDrawMesh(const MeshVisit& visit) {
