@@ -101,6 +101,14 @@ protected:
     std::vector<plat::DcCall> Calls(plat::DcOp op) const {
         return drawtest::CallsWithOp(inst->surface.dc->Log(), op);
     }
+    // The border outline's runs (lines in palette colour 86), in drawing order.
+    std::vector<std::vector<plat::Point>> Outlines() const {
+        std::vector<std::vector<plat::Point>> outlines;
+        for (const auto& c : Calls(plat::DcOp::Polyline)) {
+            if (c.pen.color == Win(86)) outlines.push_back(c.points);
+        }
+        return outlines;
+    }
     // The window's pixel at a window point (0x00RRGGBB).
     std::uint32_t Pixel(int x, int y) { return maphost::WindowPixel(window, x, y); }
     std::vector<std::uint32_t> Pixels(int* w, int* h) {
@@ -291,10 +299,7 @@ TEST_F(MeshDrawTest, BorderOutlineHidesMeshEdgesAndDoubledEdges) {
     b.areas = areas;
     Show(5, kMesh5, b);
     ASSERT_EQ(Draw(), 1);
-    std::vector<std::vector<plat::Point>> outlines;
-    for (const auto& c : Calls(plat::DcOp::Polyline)) {
-        if (c.pen.color == Win(86)) outlines.push_back(c.points);
-    }
+    const auto outlines = Outlines();
     ASSERT_EQ(outlines.size(), 3u);
     // The first: three edges, its open ends both on the mesh's left edge.
     EXPECT_EQ(outlines[0].size(), 4u);
@@ -326,10 +331,7 @@ TEST_F(MeshDrawTest, BorderOutlinePairsEachEdgeWithTheNewestReverse) {
     b.areas = areas;
     Show(5, kMesh5, b);
     ASSERT_EQ(Draw(), 1);
-    std::vector<std::vector<plat::Point>> outlines;
-    for (const auto& c : Calls(plat::DcOp::Polyline)) {
-        if (c.pen.color == Win(86)) outlines.push_back(c.points);
-    }
+    const auto outlines = Outlines();
     // The staircase left c for its second point, so the way back keeps its last step: the runs
     // are b c s1 and s1 s0 (1300, 1600); the lone a at the start is no line.
     ASSERT_EQ(outlines.size(), 2u);
