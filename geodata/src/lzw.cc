@@ -240,8 +240,10 @@ std::uint8_t* LzwDecode(const std::uint8_t* block, std::size_t length, std::uint
                 }
             }
         }
-        const bool is_entry = bits.Take(1) != 0;
-        const unsigned code = is_entry ? kFirstCode + bits.Take(width) : bits.Take(8);
+        // Flag and value in one read: 1 + w bits for a dictionary code, 9 for a literal.
+        const bool is_entry = bits.Peek();
+        const unsigned value = bits.Take(is_entry ? width + 1 : 9u);
+        const unsigned code = is_entry ? kFirstCode + (value & ((1u << width) - 1u)) : value & 0xFFu;
         if (code >= next) return Fail(out, decoded_size);
 
         // The string: written where it goes, back to front along the parent chain, while the
