@@ -252,7 +252,7 @@ bool DcImpl::fillPolygonSpans(std::span<const Point> points, const BrushDesc& b)
     DibImpl* target = raster();
     if (!target || b.kind == BrushKind::Null) return target != nullptr;
     for (const Point& p : points) {
-        if (std::abs(p.x) >= (1 << 22) || std::abs(p.y) >= (1 << 22)) return false;
+        if (std::llabs(p.x) >= (1 << 22) || std::llabs(p.y) >= (1 << 22)) return false;
     }
     Region vis(drawable());
     if (clip) vis.Intersect(*clip);
