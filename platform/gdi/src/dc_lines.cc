@@ -283,33 +283,63 @@ bool DcImpl::fillPolygonSpans(std::span<const Point> points, const BrushDesc& b)
         bottom = std::max(bottom, int(lo.y));
     }
     const int y0 = std::max(top, box.top), y1 = std::min(bottom, box.bottom);
-    // Edges by their top row; the active ones cross the current row.
+    // Edges by their top row; the active ones cross the current row, each stepping its crossing
+    // down a row at a time as a quotient and remainder (exactly the rounded-down value).
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& c) { return a.y0 < c.y0; });
-    std::vector<const Edge*> active;
+    struct Active {
+        std::int64_t x, rem, stepQ, stepR, dy, yEnd;
+        int dir;
+    };
+    std::vector<Active> active;
     std::size_t nextEdge = 0;
     struct Crossing {
         std::int64_t x;  // 24.8 fixed point
         int dir;
     };
     std::vector<Crossing> xs;
+    auto floorDiv = [](std::int64_t num, std::int64_t den, std::int64_t* rem) {  // den > 0
+        std::int64_t q = num / den;
+        if (num % den != 0 && num < 0) --q;
+        *rem = num - q * den;
+        return q;
+    };
     target->beginDirect();
     for (int y = y0; y < y1; ++y) {
-        while (nextEdge < edges.size() && edges[nextEdge].y0 <= y) active.push_back(&edges[nextEdge++]);
-        std::erase_if(active, [&](const Edge* e) { return e->y0 + e->dy <= y; });
-        xs.clear();
-        for (const Edge* ep : active) {
-            const Edge& e = *ep;
+        while (nextEdge < edges.size() && edges[nextEdge].y0 <= y) {
+            const Edge& e = edges[nextEdge++];
+            if (e.y0 + e.dy <= y) continue;
+            Active a;
             // x where the row is sampled, 127/256 below its top, in 24.8 fixed point rounded
             // down.
-            const std::int64_t num = e.dx * (256 * (std::int64_t(y) - e.y0) + kSampleY);
-            std::int64_t q = num / e.dy;
-            if (num % e.dy != 0 && num < 0) --q;
-            // Crossings beyond the sides of the target are taken at those sides.
-            const std::int64_t x = std::clamp<std::int64_t>(e.x0 * 256 + q, std::int64_t(area.left) * 256,
-                                                            std::int64_t(area.right) * 256);
-            xs.push_back(Crossing{x, e.dir});
+            a.x = e.x0 * 256 + floorDiv(e.dx * (256 * (std::int64_t(y) - e.y0) + kSampleY), e.dy, &a.rem);
+            a.stepQ = floorDiv(e.dx * 256, e.dy, &a.stepR);
+            a.dy = e.dy;
+            a.yEnd = e.y0 + e.dy;
+            a.dir = e.dir;
+            active.push_back(a);
         }
-        std::stable_sort(xs.begin(), xs.end(), [](const Crossing& a, const Crossing& c) { return a.x < c.x; });
+        xs.clear();
+        for (Active& a : active) {
+            // Crossings beyond the sides of the target are taken at those sides.
+            xs.push_back(Crossing{std::clamp<std::int64_t>(a.x, std::int64_t(area.left) * 256,
+                                                           std::int64_t(area.right) * 256),
+                                  a.dir});
+            a.x += a.stepQ;
+            a.rem += a.stepR;
+            if (a.rem >= a.dy) {
+                a.rem -= a.dy;
+                ++a.x;
+            }
+        }
+        std::erase_if(active, [&](const Active& a) { return a.yEnd <= y + 1; });
+        // Few crossings a row: insertion sort. The order of equal crossings does not matter,
+        // since no span closes between them.
+        for (std::size_t k = 1; k < xs.size(); ++k) {
+            const Crossing c = xs[k];
+            std::size_t j = k;
+            for (; j > 0 && xs[j - 1].x > c.x; --j) xs[j] = xs[j - 1];
+            xs[j] = c;
+        }
         std::uint32_t* row = target->row(y);
         auto pixelOf = [](std::int64_t x) {  // the first pixel whose centre is at or right of x
             const std::int64_t v = x + kRoundX;
@@ -325,7 +355,13 @@ bool DcImpl::fillPolygonSpans(std::span<const Point> points, const BrushDesc& b)
                 const int fb = int(std::min<std::int64_t>(xb, c.right));
                 if (fa >= fb) continue;
                 if (b.kind == BrushKind::Solid) {
-                    std::fill(row + fa, row + fb, r.tile[0]);
+                    // Sixteen pixels one by one, then copies of those, doubling.
+                    const int first = std::min(fb - fa, 16);
+                    for (int x = fa; x < fa + first; ++x) row[x] = r.tile[0];
+                    for (int done = first; done < fb - fa; done *= 2) {
+                        std::memcpy(row + fa + done, row + fa,
+                                    sizeof(std::uint32_t) * std::size_t(std::min(done, fb - fa - done)));
+                    }
                     continue;
                 }
                 int tx = ((fa % r.tw) + r.tw) % r.tw;
