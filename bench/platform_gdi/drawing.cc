@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -65,20 +66,28 @@ void BM_PolygonFill(benchmark::State& state, Brush brush) {
     state.SetLabel("polygons");
 }
 
-void BM_Text(benchmark::State& state) {
+// A surface with the proportional gothic face of `height` pixels selected, drawing text on a
+// transparent background.
+std::unique_ptr<Dc> TextCanvas(int height) {
     auto dc = Dc::CreateMemory(Dib::Create(kW, kH));
     LogFont lf;
-    lf.height = -16;
+    lf.height = -height;
     lf.weight = 400;
     lf.charSet = 128;
     std::strcpy(lf.faceName, "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e");
     dc->SelectFont(Font::Create(lf));
     dc->SetBkMode(BkMode::Transparent);
-    // A place name of six characters, as map labels are.
-    const char* text = "\x90\x56\x8f\x68\x8b\xe6\x90\xbc\x90\x56\x8f\x68";
+    return dc;
+}
+
+// A place name of six characters, as map labels are.
+constexpr const char* kPlaceName = "\x90\x56\x8f\x68\x8b\xe6\x90\xbc\x90\x56\x8f\x68";
+
+void BM_Text(benchmark::State& state) {
+    auto dc = TextCanvas(16);
     int i = 0;
     for (auto _ : state) {
-        dc->TextOut((i * 97) % (kW - 120), (i * 53) % (kH - 20), text);
+        dc->TextOut((i * 97) % (kW - 120), (i * 53) % (kH - 20), kPlaceName);
         ++i;
     }
     state.SetItemsProcessed(state.iterations());
@@ -142,16 +151,8 @@ void BM_PolygonFillVsCairo(benchmark::State& state) {
 }
 
 void BM_HaloVsEightTexts(benchmark::State& state) {
-    auto dc = Dc::CreateMemory(Dib::Create(kW, kH));
-    LogFont lf;
-    lf.height = -12;
-    lf.weight = 400;
-    lf.charSet = 128;
-    std::strcpy(lf.faceName, "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e");
-    dc->SelectFont(Font::Create(lf));
-    dc->SetBkMode(BkMode::Transparent);
-    const char* text = "\x90\x56\x8f\x68\x8b\xe6\x90\xbc\x90\x56\x8f\x68";
-    const Size extent = dc->GetTextExtent(text);
+    auto dc = TextCanvas(12);
+    const Size extent = dc->GetTextExtent(kPlaceName);
     const Point moves[8] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
     double once = 0, eight = 0;
     int i = 0;
@@ -160,11 +161,11 @@ void BM_HaloVsEightTexts(benchmark::State& state) {
         ++i;
         const Rect r{x, y, x + extent.cx, y + extent.cy};
         const auto t0 = Clock::now();
-        dc->DrawTextHalo(text, r, kDtWordBreak, Rgb(255, 255, 255));
+        dc->DrawTextHalo(kPlaceName, r, kDtWordBreak, Rgb(255, 255, 255));
         const auto t1 = Clock::now();
         dc->SetTextColor(Rgb(255, 255, 255));
         for (const Point& m : moves) {
-            dc->DrawText(text, Rect{r.left + m.x, r.top + m.y, r.right + m.x, r.bottom + m.y}, kDtWordBreak);
+            dc->DrawText(kPlaceName, Rect{r.left + m.x, r.top + m.y, r.right + m.x, r.bottom + m.y}, kDtWordBreak);
         }
         const auto t2 = Clock::now();
         once += Micros(t0, t1);
