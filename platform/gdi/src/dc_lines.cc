@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 #include "dc_impl.h"
 
@@ -318,6 +319,14 @@ bool DcImpl::fillPolygonSpans(std::span<const Point> points, const BrushDesc& b)
             a.dir = e.dir;
             active.push_back(a);
         }
+        // The active edges stay in the order of their crossings from row to row, nearly: an
+        // insertion sort puts them back in order at little cost.
+        for (std::size_t k = 1; k < active.size(); ++k) {
+            const Active a = active[k];
+            std::size_t j = k;
+            for (; j > 0 && active[j - 1].x > a.x; --j) active[j] = active[j - 1];
+            active[j] = a;
+        }
         xs.clear();
         for (Active& a : active) {
             // Crossings beyond the sides of the target are taken at those sides.
@@ -332,14 +341,6 @@ bool DcImpl::fillPolygonSpans(std::span<const Point> points, const BrushDesc& b)
             }
         }
         std::erase_if(active, [&](const Active& a) { return a.yEnd <= y + 1; });
-        // Few crossings a row: insertion sort. The order of equal crossings does not matter,
-        // since no span closes between them.
-        for (std::size_t k = 1; k < xs.size(); ++k) {
-            const Crossing c = xs[k];
-            std::size_t j = k;
-            for (; j > 0 && xs[j - 1].x > c.x; --j) xs[j] = xs[j - 1];
-            xs[j] = c;
-        }
         std::uint32_t* row = target->row(y);
         auto pixelOf = [](std::int64_t x) {  // the first pixel whose centre is at or right of x
             const std::int64_t v = x + kRoundX;
@@ -355,13 +356,9 @@ bool DcImpl::fillPolygonSpans(std::span<const Point> points, const BrushDesc& b)
                 const int fb = int(std::min<std::int64_t>(xb, c.right));
                 if (fa >= fb) continue;
                 if (b.kind == BrushKind::Solid) {
-                    // Sixteen pixels one by one, then copies of those, doubling.
-                    const int first = std::min(fb - fa, 16);
-                    for (int x = fa; x < fa + first; ++x) row[x] = r.tile[0];
-                    for (int done = first; done < fb - fa; done *= 2) {
-                        std::memcpy(row + fa + done, row + fa,
-                                    sizeof(std::uint32_t) * std::size_t(std::min(done, fb - fa - done)));
-                    }
+                    // The C library's wide-character fill is a vectorised fill of 32-bit words.
+                    static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
+                    std::wmemset(reinterpret_cast<wchar_t*>(row + fa), wchar_t(r.tile[0]), std::size_t(fb - fa));
                     continue;
                 }
                 int tx = ((fa % r.tw) + r.tw) % r.tw;
