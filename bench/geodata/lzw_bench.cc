@@ -6,14 +6,24 @@
 //   Mixed: literals that fill the dictionary (so that every code below 4,096 is defined and
 //     codes are 12 bits wide), then literals and dictionary codes at random, as a block with
 //     repeated content gives them. The stream is cut at the first code that completes 64 KiB.
+//   DenseMesh: 64 KiB of mesh content (road polylines and area polygons of 16-bit coordinates
+//     walking a few units at a time, with their element words), written by the fixture kit's
+//     encoder.
+// Each is measured against zlib's inflate of the same decoded bytes (compressed at level 9):
+// the *VsInflate benchmarks decode both ways in every iteration and report the time of each
+// and their ratio, so that the ratio holds however busy the machine is.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
+#include "datakit/lzw.h"
 #include "geodata/lzw.h"
 
 namespace {
@@ -87,6 +97,61 @@ std::vector<std::uint8_t> MixedBlock() {
     return w.Block(kBlockSize, ends[lo]);
 }
 
+// Road polylines and area polygons as a mesh block holds them: an element word, an attribute,
+// a point count and the points, each coordinate a few units from the last.
+std::vector<std::uint8_t> DenseMeshData() {
+    std::mt19937 rng(2024);
+    std::vector<std::uint8_t> b;
+    auto u16 = [&](unsigned v) {
+        b.push_back(static_cast<std::uint8_t>(v));
+        b.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    while (b.size() < kBlockSize) {
+        const bool area = rng() % 4 == 0;
+        const unsigned points = area ? 12 : 24;
+        u16(area ? 0xFF21 : ((rng() % 11 + 1) << 12 | 20));
+        u16(area ? 0x0A05 : (rng() % 3) << 10);
+        u16(points);
+        int x = static_cast<int>(rng() % 4096), y = static_cast<int>(rng() % 4096);
+        for (unsigned p = 0; p < points; ++p) {
+            u16(static_cast<unsigned>(x));
+            u16(static_cast<unsigned>(y));
+            x = std::min(4095, std::max(0, x + static_cast<int>(rng() % 61) - 30));
+            y = std::min(4095, std::max(0, y + static_cast<int>(rng() % 61) - 30));
+        }
+    }
+    b.resize(kBlockSize);
+    return b;
+}
+
+std::vector<std::uint8_t> Decoded(const std::vector<std::uint8_t>& block) {
+    std::uint32_t n = 0;
+    std::uint8_t* out = LzwDecode(block.data(), block.size(), &n);
+    if (out == nullptr) throw std::runtime_error("block refused");
+    std::vector<std::uint8_t> bytes(out, out + n);
+    std::free(out);
+    return bytes;
+}
+
+// The same decoded bytes for inflate.
+std::vector<std::uint8_t> Deflated(const std::vector<std::uint8_t>& data) {
+    uLongf size = compressBound(data.size());
+    std::vector<std::uint8_t> z(size);
+    if (compress2(z.data(), &size, data.data(), data.size(), 9) != Z_OK) throw std::runtime_error("deflate");
+    z.resize(size);
+    return z;
+}
+
+// Into a new buffer of the decoded size, as the block decoder gives its result.
+bool Inflate(const std::vector<std::uint8_t>& z, std::size_t n) {
+    auto* out = static_cast<std::uint8_t*>(std::malloc(n));
+    uLongf size = n;
+    const bool ok = uncompress(out, &size, z.data(), z.size()) == Z_OK && size == n;
+    benchmark::DoNotOptimize(out);
+    std::free(out);
+    return ok;
+}
+
 void Run(benchmark::State& state, const std::vector<std::uint8_t>& block) {
     for (auto _ : state) {
         std::uint32_t n = 0;
@@ -113,5 +178,86 @@ void BM_LzwDecodeMixed(benchmark::State& state) {
     Run(state, block);
 }
 BENCHMARK(BM_LzwDecodeMixed);
+
+void BM_LzwDecodeDenseMesh(benchmark::State& state) {
+    static const std::vector<std::uint8_t> block = datakit::lzwEncode(DenseMeshData());
+    Run(state, block);
+}
+BENCHMARK(BM_LzwDecodeDenseMesh);
+
+void RunInflate(benchmark::State& state, const std::vector<std::uint8_t>& block) {
+    const std::vector<std::uint8_t> z = Deflated(Decoded(block));
+    for (auto _ : state) {
+        if (!Inflate(z, kBlockSize)) {
+            state.SkipWithError("inflate failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlockSize);
+    state.counters["deflated_bytes"] = static_cast<double>(z.size());
+}
+
+void BM_InflateLiterals(benchmark::State& state) {
+    static const std::vector<std::uint8_t> block = LiteralBlock();
+    RunInflate(state, block);
+}
+BENCHMARK(BM_InflateLiterals);
+
+void BM_InflateMixed(benchmark::State& state) {
+    static const std::vector<std::uint8_t> block = MixedBlock();
+    RunInflate(state, block);
+}
+BENCHMARK(BM_InflateMixed);
+
+void BM_InflateDenseMesh(benchmark::State& state) {
+    static const std::vector<std::uint8_t> block = datakit::lzwEncode(DenseMeshData());
+    RunInflate(state, block);
+}
+BENCHMARK(BM_InflateDenseMesh);
+
+// Both decoders in turn in every iteration; `ratio` is the block decoder's time over inflate's.
+void RunSideBySide(benchmark::State& state, const std::vector<std::uint8_t>& block) {
+    const std::vector<std::uint8_t> z = Deflated(Decoded(block));
+    using Clock = std::chrono::steady_clock;
+    double lzw = 0, inflate = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        std::uint32_t n = 0;
+        std::uint8_t* out = LzwDecode(block.data(), block.size(), &n);
+        benchmark::DoNotOptimize(out);
+        std::free(out);
+        const auto t1 = Clock::now();
+        const bool ok = Inflate(z, kBlockSize);
+        const auto t2 = Clock::now();
+        if (out == nullptr || !ok) {
+            state.SkipWithError("decoding failed");
+            break;
+        }
+        lzw += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        inflate += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    }
+    const double it = static_cast<double>(state.iterations());
+    state.counters["lzw_us"] = lzw / it;
+    state.counters["inflate_us"] = inflate / it;
+    state.counters["ratio"] = inflate > 0 ? lzw / inflate : 0;
+}
+
+void BM_LiteralsVsInflate(benchmark::State& state) {
+    static const std::vector<std::uint8_t> block = LiteralBlock();
+    RunSideBySide(state, block);
+}
+BENCHMARK(BM_LiteralsVsInflate);
+
+void BM_MixedVsInflate(benchmark::State& state) {
+    static const std::vector<std::uint8_t> block = MixedBlock();
+    RunSideBySide(state, block);
+}
+BENCHMARK(BM_MixedVsInflate);
+
+void BM_DenseMeshVsInflate(benchmark::State& state) {
+    static const std::vector<std::uint8_t> block = datakit::lzwEncode(DenseMeshData());
+    RunSideBySide(state, block);
+}
+BENCHMARK(BM_DenseMeshVsInflate);
 
 }  // namespace

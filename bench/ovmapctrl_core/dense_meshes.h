@@ -28,8 +28,10 @@ inline void Align4(Bytes& b) {
     while (b.size() % 4) b.push_back(0);
 }
 
-// A dense mesh block in the wide layout, different for every mesh code.
-inline Bytes DenseBlock(std::uint32_t kind, std::uint32_t code, int points) {
+// A dense mesh block in the wide layout, different for every mesh code. A hostile block has, in
+// place of the 60 small polygons, 100 polygons of 5,120 points that wander without ever going
+// back along an edge: the worst case for the outline of level-5 polygons.
+inline Bytes DenseBlock(std::uint32_t kind, std::uint32_t code, int points, bool hostile = false) {
     Bytes b;
     plat::ByteWriter w(b);
     std::uint32_t seed = code * 2654435761u + kind;
@@ -67,14 +69,28 @@ inline Bytes DenseBlock(std::uint32_t kind, std::uint32_t code, int points) {
 
     // Areas: land, 60 block and park polygons of 12 points, 10 rail lines.
     const std::size_t areas = b.size();
-    w.u32le(1).u16le(71).u16le(2);  // one group of 71 elements right after its entry
+    const int kPolygons = hostile ? 100 : 60;
+    w.u32le(1).u16le(std::uint16_t(kPolygons + 11)).u16le(2);  // one group right after its entry
     auto polygon = [&](std::uint16_t code, std::uint16_t attr, std::vector<std::uint16_t> xy) {
         w.u16le(code).u16le(attr).u16le(std::uint16_t(xy.size() / 2));
         for (std::uint16_t v : xy) w.u16le(v);
     };
     const auto P = std::uint16_t(points);
     polygon(0xFF21, 0x0200, {0, 0, P, 0, P, P, 0, P, 0, 0});
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < kPolygons && hostile; ++i) {
+        std::vector<std::uint16_t> xy;
+        int x = coord(points - 200) + 100, y = coord(points - 200) + 100;
+        for (int k = 0; k < 5119; ++k) {
+            xy.push_back(std::uint16_t(x));
+            xy.push_back(std::uint16_t(y));
+            x = std::min(points - 1, std::max(1, x + int(Next(seed) % 7) - 3));
+            y = std::min(points - 1, std::max(1, y + int(Next(seed) % 7) - 3));
+        }
+        xy.push_back(xy[0]);
+        xy.push_back(xy[1]);
+        polygon(0xFF21, std::uint16_t(i % 2 ? 0x3201 : 0x0A05), xy);
+    }
+    for (int i = 0; i < kPolygons && !hostile; ++i) {
         std::vector<std::uint16_t> xy;
         const int cx = coord(points - 80) + 40, cy = coord(points - 80) + 40;
         for (int k = 0; k < 11; ++k) {
@@ -121,10 +137,13 @@ inline Bytes DenseBlock(std::uint32_t kind, std::uint32_t code, int points) {
     return b;
 }
 
+// When set, level-5 meshes are loaded as hostile blocks (see DenseBlock).
+inline bool g_hostile = false;
+
 inline void DenseLoader(int slot) {
     MeshCacheSlot* s = MeshCacheSlotForLoad(slot);
     const int points = s->kind == 0x10021 ? 4096 : 512;
-    const Bytes data = DenseBlock(s->kind, s->code, points);
+    const Bytes data = DenseBlock(s->kind, s->code, points, g_hostile && s->kind == 0x10021);
     MemPoolBlock* block = MeshCacheAllocData(data.size());
     if (block == nullptr) {
         s->status = kMeshSlotFailed;

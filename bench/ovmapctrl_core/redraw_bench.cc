@@ -136,4 +136,18 @@ void OverlayRedraw(benchmark::State& state) {
 }
 BENCHMARK(OverlayRedraw)->Args({1920, 1080, 11})->Unit(benchmark::kMillisecond);
 
+// A small window over level-5 meshes of hostile polygons (see DenseBlock).
+void HostileOutlineRedraw(benchmark::State& state) {
+    densemesh::g_hostile = true;
+    MeshCacheMarkStale();
+    {
+        Map map(int(state.range(0)), int(state.range(1)), 11);
+        g_loaded = g_other = 0;
+        for (auto _ : state) benchmark::DoNotOptimize(OVMapRefresh(map.id));
+    }
+    densemesh::g_hostile = false;
+    MeshCacheMarkStale();
+}
+BENCHMARK(HostileOutlineRedraw)->Args({256, 256})->Unit(benchmark::kMillisecond);
+
 }  // namespace

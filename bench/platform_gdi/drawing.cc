@@ -1,8 +1,14 @@
-// Drawing throughput on a 1024 x 768 surface: polylines, polygon fills and text.
+// Drawing throughput on a 1024 x 768 surface: polylines, polygon fills and text. Side by side in
+// every iteration, with their ratio as a counter: polygon fills of map-sized polygons against
+// cairo's own aliased fill of the same paths, and a label's halo in one pass against the text
+// drawn eight times.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -60,24 +66,115 @@ void BM_PolygonFill(benchmark::State& state, Brush brush) {
     state.SetLabel("polygons");
 }
 
-void BM_Text(benchmark::State& state) {
+// A surface with the proportional gothic face of `height` pixels selected, drawing text on a
+// transparent background.
+std::unique_ptr<Dc> TextCanvas(int height) {
     auto dc = Dc::CreateMemory(Dib::Create(kW, kH));
     LogFont lf;
-    lf.height = -16;
+    lf.height = -height;
     lf.weight = 400;
     lf.charSet = 128;
     std::strcpy(lf.faceName, "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e");
     dc->SelectFont(Font::Create(lf));
     dc->SetBkMode(BkMode::Transparent);
-    // A place name of six characters, as map labels are.
-    const char* text = "\x90\x56\x8f\x68\x8b\xe6\x90\xbc\x90\x56\x8f\x68";
+    return dc;
+}
+
+// A place name of six characters, as map labels are.
+constexpr const char* kPlaceName = "\x90\x56\x8f\x68\x8b\xe6\x90\xbc\x90\x56\x8f\x68";
+
+void BM_Text(benchmark::State& state) {
+    auto dc = TextCanvas(16);
     int i = 0;
     for (auto _ : state) {
-        dc->TextOut((i * 97) % (kW - 120), (i * 53) % (kH - 20), text);
+        dc->TextOut((i * 97) % (kW - 120), (i * 53) % (kH - 20), kPlaceName);
         ++i;
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("texts");
+}
+
+// Block-sized polygons of 12 points spread over the surface, as the map's area pass draws them.
+std::vector<std::vector<Point>> MapPolygons(int count) {
+    std::mt19937 rng(3);
+    std::vector<std::vector<Point>> out;
+    for (int i = 0; i < count; ++i) {
+        const int cx = int(rng() % kW), cy = int(rng() % kH);
+        std::vector<Point> pts;
+        for (int k = 0; k < 12; ++k) {
+            const double a = 2 * std::numbers::pi * k / 12, rad = 20 + rng() % 40;
+            pts.push_back({cx + int(rad * std::cos(a)), cy + int(rad * std::sin(a))});
+        }
+        out.push_back(pts);
+    }
+    return out;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Micros(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+void BM_PolygonFillVsCairo(benchmark::State& state) {
+    const auto polygons = MapPolygons(int(state.range(0)));
+    auto dc = Dc::CreateMemory(Dib::Create(kW, kH));
+    dc->SelectPen(Pen::Null());
+    dc->SelectBrush(Brush::Solid(Rgb(0, 128, 255)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (const auto& p : polygons) dc->Polygon(p);
+        const auto t1 = Clock::now();
+        for (const auto& p : polygons) {
+            cairo_move_to(cr, p[0].x, p[0].y);
+            for (std::size_t k = 1; k < p.size(); ++k) cairo_line_to(cr, p[k].x, p[k].y);
+            cairo_close_path(cr);
+            cairo_set_source_rgb(cr, 0, 0.5, 1);
+            cairo_fill(cr);
+        }
+        cairo_surface_flush(surface);
+        const auto t2 = Clock::now();
+        ours += Micros(t0, t1);
+        theirs += Micros(t1, t2);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    const double it = double(state.iterations());
+    state.counters["dc_us"] = ours / it;
+    state.counters["cairo_us"] = theirs / it;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+
+void BM_HaloVsEightTexts(benchmark::State& state) {
+    auto dc = TextCanvas(12);
+    const Size extent = dc->GetTextExtent(kPlaceName);
+    const Point moves[8] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    double once = 0, eight = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const int x = (i * 97) % (kW - 120), y = (i * 53) % (kH - 20);
+        ++i;
+        const Rect r{x, y, x + extent.cx, y + extent.cy};
+        const auto t0 = Clock::now();
+        dc->DrawTextHalo(kPlaceName, r, kDtWordBreak, Rgb(255, 255, 255));
+        const auto t1 = Clock::now();
+        dc->SetTextColor(Rgb(255, 255, 255));
+        for (const Point& m : moves) {
+            dc->DrawText(kPlaceName, Rect{r.left + m.x, r.top + m.y, r.right + m.x, r.bottom + m.y}, kDtWordBreak);
+        }
+        const auto t2 = Clock::now();
+        once += Micros(t0, t1);
+        eight += Micros(t1, t2);
+    }
+    const double it = double(state.iterations());
+    state.counters["halo_us"] = once / it;
+    state.counters["eight_texts_us"] = eight / it;
+    state.counters["ratio"] = eight > 0 ? once / eight : 0;
 }
 
 MonoBitmap Checker32() {
@@ -98,3 +195,5 @@ BENCHMARK_CAPTURE(BM_PolygonFill, solid, Brush::Solid(Rgb(0, 128, 255)))->Arg(64
 BENCHMARK_CAPTURE(BM_PolygonFill, hatch, Brush::Hatch(HatchStyle::DiagCross, 0))->Arg(1000);
 BENCHMARK_CAPTURE(BM_PolygonFill, pattern32, Brush::Pattern(Checker32()))->Arg(1000);
 BENCHMARK(BM_Text);
+BENCHMARK(BM_PolygonFillVsCairo)->Arg(500);
+BENCHMARK(BM_HaloVsEightTexts);

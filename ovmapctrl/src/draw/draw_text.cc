@@ -47,9 +47,6 @@ void TextAnchorRect(int kind, std::int32_t x, std::int32_t y, GeoRect* out, std:
 
 namespace {
 
-// The eight neighbour offsets of the halo.
-constexpr plat::Point kHalo[8] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
-                                  {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 constexpr std::int32_t kHaloWhite = 0xFFFFFF;
 
 plat::Rect Box(const GeoRect& r, int dx = 0, int dy = 0) {
@@ -90,7 +87,8 @@ void DrawFramedTextOn(plat::Dc& dc, const GeoRect& clip, DrawTextRecord* record,
 
         int kind = style.Flags & 7;
         if (kind == kFrameHalo || kind == kFrameHaloOutline) {
-            for (const plat::Point& o : kHalo) Text(dc, s, box, kHaloWhite, o.x, o.y);
+            // The text moved by one dot to each side and corner, in white.
+            dc.DrawTextHalo(s, Box(box), plat::kDtWordBreak, plat::ColorRef(std::uint32_t(kHaloWhite)));
         }
         if (kind == kFrameBox) FillPolygon(dc, frame, 4, 0x8001, 1, -1, style.Colour[1]);
         if (kind == kFrameOutline || kind == kFrameHaloOutline) {

@@ -86,6 +86,71 @@ bool InMargin(const MapDot& d, int marginKind) {
            d.y <= clip.bottom + m.bottom;
 }
 
+// The edges of one polygon by their two ends, each the newest edge with those ends in that
+// order: the border outline finds an edge's reverse in constant time. Open addressing over a
+// table that grows with the polygon and is kept for the next one; a stamp per slot forgets the
+// last polygon without clearing.
+class EdgeIndex {
+public:
+    void Begin(std::size_t edges) {
+        std::size_t size = 64;
+        while (size < edges * 2) size *= 2;
+        if (slots_.size() < size) slots_.assign(size, Slot{});
+        mask_ = slots_.size() - 1;
+        if (++stamp_ == 0) {  // the stamps wrapped: forget them all
+            slots_.assign(slots_.size(), Slot{});
+            stamp_ = 1;
+        }
+    }
+
+    // The edge from `from` to `to` at index i (from 1 on), replacing an older one.
+    void Add(const MeshPt& from, const MeshPt& to, std::size_t i) {
+        Slot& s = Find(from, to);
+        s.from = from;
+        s.to = to;
+        s.index = static_cast<std::uint32_t>(i);
+        s.stamp = stamp_;
+    }
+
+    // The index of the newest edge from `from` to `to`, or 0.
+    std::size_t Newest(const MeshPt& from, const MeshPt& to) {
+        const Slot& s = Find(from, to);
+        return s.stamp == stamp_ ? s.index : 0;
+    }
+
+private:
+    struct Slot {
+        MeshPt from{};
+        MeshPt to{};
+        std::uint32_t index = 0;
+        std::uint32_t stamp = 0;
+    };
+
+    // The slot of that edge, or the free slot where it would go.
+    Slot& Find(const MeshPt& from, const MeshPt& to) {
+        std::uint64_t h = static_cast<std::uint32_t>(from.u) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ static_cast<std::uint32_t>(from.v)) * 0xC2B2AE3D27D4EB4Full;
+        h = (h ^ static_cast<std::uint32_t>(to.u)) * 0x165667B19E3779F9ull;
+        h = (h ^ static_cast<std::uint32_t>(to.v)) * 0x9E3779B97F4A7C15ull;
+        for (std::size_t k = static_cast<std::size_t>(h >> 40) & mask_;; k = (k + 1) & mask_) {
+            Slot& s = slots_[k];
+            if (s.stamp != stamp_ || (s.from.u == from.u && s.from.v == from.v && s.to.u == to.u &&
+                                      s.to.v == to.v)) {
+                return s;
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::uint32_t stamp_ = 0;
+};
+
+EdgeIndex& BorderEdges() {
+    thread_local EdgeIndex index;
+    return index;
+}
+
 // The border outline of a level-5 polygon: every edge on the mesh border and every edge the
 // polygon runs along in both directions is left out; the rest is drawn 1 dot wide.
 void DrawBorderOutline(std::span<const MeshPt> pts) {
@@ -94,21 +159,19 @@ void DrawBorderOutline(std::span<const MeshPt> pts) {
     const std::size_t n = pts.size();
     if (n < 2) return;
     std::vector<char> hidden(n, 0);  // hidden[i]: the edge from i - 1 to i
+    EdgeIndex& edges = BorderEdges();
+    edges.Begin(n);
     for (std::size_t i = 1; i < n; ++i) {
         const MeshPt& a = pts[i - 1];
         const MeshPt& b = pts[i];
         if ((a.u == b.u && (a.u == 0 || a.u == w)) || (a.v == b.v && (a.v == 0 || a.v == h))) {
             hidden[i] = 1;
-            continue;
+        } else if (const std::size_t j = edges.Newest(b, a); j != 0) {
+            // The newest earlier edge that runs the other way.
+            hidden[i] = 1;
+            hidden[j] = 1;
         }
-        for (std::size_t j = i - 1; j >= 1; --j) {
-            if (pts[j - 1].u == b.u && pts[j - 1].v == b.v && pts[j].u == a.u &&
-                pts[j].v == a.v) {
-                hidden[i] = 1;
-                hidden[j] = 1;
-                break;
-            }
-        }
+        edges.Add(a, b, i);
     }
     DrawParts* parts = DrawPassParts();
     DrawPartsClear(parts);

@@ -50,6 +50,7 @@ std::vector<const plat::DcCall*> Drawing(const plat::Dc& dc) {
             case DcOp::Polyline:
             case DcOp::Polygon:
             case DcOp::DrawText:
+            case DcOp::DrawTextHalo:
             case DcOp::DrawFocusRect:
             case DcOp::InvertRect:
                 out.push_back(&c);
@@ -116,7 +117,7 @@ TEST(DrawFramedText, FrameKindsOnTheRecordingContext) {
         std::uint16_t flags;
         std::vector<DcOp> ops;
     };
-    const std::vector<DcOp> halo(8, DcOp::DrawText);
+    const std::vector<DcOp> halo = {DcOp::DrawTextHalo};
     auto with = [](std::vector<DcOp> a, std::vector<DcOp> b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -177,12 +178,11 @@ TEST(DrawFramedText, FrameKindsOnTheRecordingContext) {
                 EXPECT_EQ(call->pen.color, plat::ColorRef(kBlue));
                 EXPECT_EQ(call->pen.width, 1);
             }
-            if (call->op == DcOp::DrawText && call != &text) {
+            if (call->op == DcOp::DrawTextHalo) {
                 EXPECT_EQ(call->textColor, 0xFFFFFFu);
                 EXPECT_EQ(call->bkMode, plat::BkMode::Transparent);
-                int dx = call->rect.left - box.left, dy = call->rect.top - box.top;
-                EXPECT_TRUE(std::abs(dx) <= 1 && std::abs(dy) <= 1 && (dx || dy));
-                EXPECT_EQ(call->rect.Width(), box.Width());
+                EXPECT_EQ(call->rect, box);
+                EXPECT_EQ(call->text, text.text);
             }
         }
     }

@@ -101,6 +101,14 @@ protected:
     std::vector<plat::DcCall> Calls(plat::DcOp op) const {
         return drawtest::CallsWithOp(inst->surface.dc->Log(), op);
     }
+    // The border outline's runs (lines in palette colour 86), in drawing order.
+    std::vector<std::vector<plat::Point>> Outlines() const {
+        std::vector<std::vector<plat::Point>> outlines;
+        for (const auto& c : Calls(plat::DcOp::Polyline)) {
+            if (c.pen.color == Win(86)) outlines.push_back(c.points);
+        }
+        return outlines;
+    }
     // The window's pixel at a window point (0x00RRGGBB).
     std::uint32_t Pixel(int x, int y) { return maphost::WindowPixel(window, x, y); }
     std::vector<std::uint32_t> Pixels(int* w, int* h) {
@@ -291,10 +299,7 @@ TEST_F(MeshDrawTest, BorderOutlineHidesMeshEdgesAndDoubledEdges) {
     b.areas = areas;
     Show(5, kMesh5, b);
     ASSERT_EQ(Draw(), 1);
-    std::vector<std::vector<plat::Point>> outlines;
-    for (const auto& c : Calls(plat::DcOp::Polyline)) {
-        if (c.pen.color == Win(86)) outlines.push_back(c.points);
-    }
+    const auto outlines = Outlines();
     ASSERT_EQ(outlines.size(), 3u);
     // The first: three edges, its open ends both on the mesh's left edge.
     EXPECT_EQ(outlines[0].size(), 4u);
@@ -304,6 +309,36 @@ TEST_F(MeshDrawTest, BorderOutlineHidesMeshEdgesAndDoubledEdges) {
     EXPECT_EQ(outlines[2].size(), 3u);
     EXPECT_EQ(outlines[1].back().x, outlines[2].front().x);
     EXPECT_EQ(outlines[1].back().y, outlines[2].front().y);
+}
+
+// Edges run over several times: each edge pairs with the newest earlier edge that runs the other
+// way, on a polygon as long as the drawing takes.
+TEST_F(MeshDrawTest, BorderOutlinePairsEachEdgeWithTheNewestReverse) {
+    // a b a b c: the first edge pairs with the second, the third with the second again; only
+    // b-c is left. Then a staircase of 5,000 points out and back, and a last edge away from it.
+    std::vector<dk::MeshPoint> pts = {{1000, 1000}, {1200, 1000}, {1000, 1000}, {1200, 1000}, {1200, 1300}};
+    std::vector<dk::MeshPoint> stair;
+    for (int i = 0; i < 2500; ++i) stair.push_back({std::uint16_t(1300 + i / 2 + i % 2), std::uint16_t(1300 + i / 2)});
+    pts.insert(pts.end(), stair.begin() + 1, stair.end());
+    pts.insert(pts.end(), stair.rbegin() + 1, stair.rend());
+    pts.push_back({1300, 1600});
+    ASSERT_LE(pts.size(), 5120u);
+    dk::MeshBlock b;
+    dk::AreaSection areas;
+    dk::AreaGroup g;
+    g.elements = {Element(33, 39, 0, pts)};
+    areas.groups = {g};
+    b.areas = areas;
+    Show(5, kMesh5, b);
+    ASSERT_EQ(Draw(), 1);
+    const auto outlines = Outlines();
+    // The staircase left c for its second point, so the way back keeps its last step: the runs
+    // are b c s1 and s1 s0 (1300, 1600); the lone a at the start is no line.
+    ASSERT_EQ(outlines.size(), 2u);
+    EXPECT_EQ(outlines[0].size(), 3u);
+    EXPECT_EQ(outlines[1].size(), 3u);
+    EXPECT_EQ(outlines[0].back().x, outlines[1].front().x);
+    EXPECT_EQ(outlines[0].back().y, outlines[1].front().y);
 }
 
 // A small mesh of areas, roads of several classes and a rail, against the image it must give.

@@ -75,6 +75,8 @@ struct DcImpl {
 
     // Drawing (no recording, no argument checks beyond the geometry).
     void polygonPath(std::span<const Point> points);  // sets cairo's path to the polygon
+    // Fills the polygon with the brush straight into a bitmap target; false when cairo must.
+    bool fillPolygonSpans(std::span<const Point> points, const BrushDesc& b);
     void fillPath(const BrushDesc& b);                // fills cairo's current path with the brush
     void fillRect(const Rect& r, const BrushDesc& b);
     void drawLines(std::span<const Point> pts, bool closed);  // with the current pen

@@ -1,6 +1,10 @@
 // Lines, polygons and rectangles.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
 
 #include "dc_impl.h"
 
@@ -235,6 +239,171 @@ void DcImpl::polygonPath(std::span<const Point> points) {
     cairo_close_path(cr);
 }
 
+// Polygons on bitmaps, filled span by span straight into the pixels, covering exactly the pixels
+// that cairo's aliased fill covers: each row is sampled 127/256 below its top; each crossing is
+// taken in cairo's 24.8 fixed point, rounded down, and held to the sides of the target; a crossing
+// at x starts or ends the span at the first pixel whose centre, less 1/256, lies at or right of x;
+// and a span closes only where the next crossing lies more than one pixel further on, so that
+// gaps narrower than that are filled. Solid, hatch and pattern brushes. False (nothing drawn)
+// where cairo has to do it: targets other than bitmaps and coordinates beyond what cairo holds.
+constexpr std::int64_t kSampleY = 127;  // 24.8 fixed point below the row's top
+constexpr std::int64_t kRoundX = 127;   // added to a crossing before it is cut to whole pixels
+
+bool DcImpl::fillPolygonSpans(std::span<const Point> points, const BrushDesc& b) {
+    DibImpl* target = raster();
+    if (!target || b.kind == BrushKind::Null) return target != nullptr;
+    for (const Point& p : points) {
+        if (std::llabs(p.x) >= (1 << 22) || std::llabs(p.y) >= (1 << 22)) return false;
+    }
+    Region vis(drawable());
+    if (clip) vis.Intersect(*clip);
+    const Rect box = vis.Bounds();
+    if (box.IsEmpty()) return true;
+    const std::vector<Rect> rects = vis.Rects();
+    const Rect area = drawable();
+
+    const BrushRaster r = brushRaster(b);
+    const bool seeThrough = b.kind == BrushKind::Hatch && bkMode == BkMode::Transparent;
+
+    struct Edge {
+        std::int64_t x0, y0, dx, dy;  // from (x0, y0) down by dy > 0 rows
+        int dir;
+    };
+    std::vector<Edge> edges;
+    int top = INT32_MAX, bottom = INT32_MIN;
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point& a = points[i];
+        const Point& c = points[(i + 1) % n];
+        if (a.y == c.y) continue;
+        const bool down = c.y > a.y;
+        const Point& hi = down ? a : c;
+        const Point& lo = down ? c : a;
+        edges.push_back(Edge{hi.x, hi.y, std::int64_t(lo.x) - hi.x, std::int64_t(lo.y) - hi.y, down ? 1 : -1});
+        top = std::min(top, int(hi.y));
+        bottom = std::max(bottom, int(lo.y));
+    }
+    const int y0 = std::max(top, box.top), y1 = std::min(bottom, box.bottom);
+    // Edges by their top row; the active ones cross the current row, each stepping its crossing
+    // down a row at a time as a quotient and remainder (exactly the rounded-down value).
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& c) { return a.y0 < c.y0; });
+    struct Active {
+        std::int64_t x, rem, stepQ, stepR, dy, yEnd;
+        int dir;
+    };
+    std::vector<Active> active;
+    std::size_t nextEdge = 0;
+    struct Crossing {
+        std::int64_t x;  // 24.8 fixed point
+        int dir;
+    };
+    std::vector<Crossing> xs;
+    auto floorDiv = [](std::int64_t num, std::int64_t den, std::int64_t* rem) {  // den > 0
+        std::int64_t q = num / den;
+        if (num % den != 0 && num < 0) --q;
+        *rem = num - q * den;
+        return q;
+    };
+    target->beginDirect();
+    for (int y = y0; y < y1; ++y) {
+        while (nextEdge < edges.size() && edges[nextEdge].y0 <= y) {
+            const Edge& e = edges[nextEdge++];
+            if (e.y0 + e.dy <= y) continue;
+            Active a;
+            // x where the row is sampled, 127/256 below its top, in 24.8 fixed point rounded
+            // down.
+            a.x = e.x0 * 256 + floorDiv(e.dx * (256 * (std::int64_t(y) - e.y0) + kSampleY), e.dy, &a.rem);
+            a.stepQ = floorDiv(e.dx * 256, e.dy, &a.stepR);
+            a.dy = e.dy;
+            a.yEnd = e.y0 + e.dy;
+            a.dir = e.dir;
+            active.push_back(a);
+        }
+        // The active edges stay in the order of their crossings from row to row, nearly: an
+        // insertion sort puts them back in order at little cost.
+        for (std::size_t k = 1; k < active.size(); ++k) {
+            const Active a = active[k];
+            std::size_t j = k;
+            for (; j > 0 && active[j - 1].x > a.x; --j) active[j] = active[j - 1];
+            active[j] = a;
+        }
+        xs.clear();
+        for (Active& a : active) {
+            // Crossings beyond the sides of the target are taken at those sides.
+            xs.push_back(Crossing{std::clamp<std::int64_t>(a.x, std::int64_t(area.left) * 256,
+                                                           std::int64_t(area.right) * 256),
+                                  a.dir});
+            a.x += a.stepQ;
+            a.rem += a.stepR;
+            if (a.rem >= a.dy) {
+                a.rem -= a.dy;
+                ++a.x;
+            }
+        }
+        std::erase_if(active, [&](const Active& a) { return a.yEnd <= y + 1; });
+        std::uint32_t* row = target->row(y);
+        auto pixelOf = [](std::int64_t x) {  // the first pixel whose centre is at or right of x
+            const std::int64_t v = x + kRoundX;
+            return v >= 0 ? v / 256 : -((-v + 255) / 256);
+        };
+        const int ty = ((y % r.th) + r.th) % r.th;
+        const std::uint32_t* tileRow = r.tile.data() + std::size_t(ty) * std::size_t(r.tw);
+        auto fill = [&](std::int64_t xa, std::int64_t xb) {
+            if (xa >= xb) return;
+            for (const Rect& c : rects) {
+                if (y < c.top || y >= c.bottom) continue;
+                const int fa = int(std::max<std::int64_t>(xa, c.left));
+                const int fb = int(std::min<std::int64_t>(xb, c.right));
+                if (fa >= fb) continue;
+                if (b.kind == BrushKind::Solid) {
+                    // The C library's wide-character fill is a vectorised fill of 32-bit words.
+                    static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
+                    std::wmemset(reinterpret_cast<wchar_t*>(row + fa), wchar_t(r.tile[0]), std::size_t(fb - fa));
+                    continue;
+                }
+                int tx = ((fa % r.tw) + r.tw) % r.tw;
+                if (seeThrough) {
+                    for (int x = fa; x < fb; ++x) {
+                        if (b.pattern.Bit(tx, ty)) row[x] = tileRow[tx];
+                        if (++tx == r.tw) tx = 0;
+                    }
+                    continue;
+                }
+                // One tile's width, then copies of what is written, doubling: the copies keep
+                // the tile's phase since they move by whole tiles.
+                const int first = std::min(fb - fa, r.tw);
+                for (int x = fa; x < fa + first; ++x) {
+                    row[x] = tileRow[tx];
+                    if (++tx == r.tw) tx = 0;
+                }
+                for (int done = first; done < fb - fa; done *= 2) {
+                    std::memcpy(row + fa + done, row + fa, sizeof(std::uint32_t) * std::size_t(std::min(done, fb - fa - done)));
+                }
+            }
+        };
+        // A span ends where the winding returns to outside, unless the next crossing falls in
+        // the pixel after: a gap narrower than that is filled.
+        int winding = 0;
+        std::int64_t start = INT64_MIN;
+        for (std::size_t k = 0; k < xs.size(); ++k) {
+            const std::int64_t end = pixelOf(xs[k].x);
+            winding += fillMode == FillMode::Alternate ? 1 : xs[k].dir;
+            const bool inside = fillMode == FillMode::Alternate ? (winding & 1) != 0 : winding != 0;
+            if (!inside) {
+                const std::int64_t next = k + 1 < xs.size() ? pixelOf(xs[k + 1].x) : INT64_MAX;
+                if (next > end + 1) {
+                    fill(start, end);
+                    start = INT64_MIN;
+                }
+            } else if (start == INT64_MIN) {
+                start = end;
+            }
+        }
+    }
+    target->endDirect();
+    return true;
+}
+
 // Wide lines: cairo strokes at the pen width with flat dash ends and round joins; open lines
 // are lengthened by half the width at both ends, which gives their square ends. Odd widths are
 // centred on pixel centres, even widths on pixel edges.
@@ -396,11 +565,13 @@ bool Dc::Polygon(std::span<const Point> points) {
     c.points.assign(points.begin(), points.end());
     d.record(std::move(c));
     if (points.size() < 2 || !d.canDraw()) return false;
-    d.applyClip();
-    cairo_set_fill_rule(d.cr, d.fillMode == FillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD
-                                                                : CAIRO_FILL_RULE_WINDING);
-    d.polygonPath(points);
-    d.fillPath(d.brush.Desc());
+    if (!d.fillPolygonSpans(points, d.brush.Desc())) {
+        d.applyClip();
+        cairo_set_fill_rule(d.cr, d.fillMode == FillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD
+                                                                    : CAIRO_FILL_RULE_WINDING);
+        d.polygonPath(points);
+        d.fillPath(d.brush.Desc());
+    }
     d.drawLines(points, true);
     return true;
 }

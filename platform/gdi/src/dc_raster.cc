@@ -116,9 +116,9 @@ bool Dc::StretchDib(int x, int y, int w, int h, const Dib& src, int sx, int sy, 
         // A vector target: only copies, drawn as an image pattern without smoothing.
         if (rop != Rop::SrcCopy) return false;
         d.applyClip();
-        cairo_save(d.cr);
         Rect area = d.nearDrawable(AreaOf(x, y, w, h));
         if (area.IsEmpty()) return true;
+        cairo_save(d.cr);
         cairo_new_path(d.cr);
         cairo_rectangle(d.cr, area.left, area.top, area.Width(), area.Height());
         cairo_clip(d.cr);

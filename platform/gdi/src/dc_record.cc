@@ -57,6 +57,8 @@ const char* OpName(DcOp op) {
             return "TextOut";
         case DcOp::DrawText:
             return "DrawText";
+        case DcOp::DrawTextHalo:
+            return "DrawTextHalo";
         case DcOp::BitBlt:
             return "BitBlt";
         case DcOp::StretchBlt:
@@ -225,6 +227,7 @@ std::string DcCall::ToString() const {
             break;
         case DcOp::TextOut:
         case DcOp::DrawText:
+        case DcOp::DrawTextHalo:
             s += " at=" + (op == DcOp::TextOut ? PointsText(points) : RectText(rect)) +
                  " color=" + Hex6(textColor) +
                  (bkMode == BkMode::Opaque ? " bk=" + Hex6(bkColor) : std::string(" bk=none")) +

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <climits>
 #include <cmath>
+#include <random>
 
 #include "platform/gdi.h"
 #include "test_util.h"
@@ -214,6 +217,76 @@ TEST(Shapes, PolygonFillModes) {
         EXPECT_EQ(dc->Bitmap().Pixel(50, 50), mode == FillMode::Winding ? 0x0000FFu : 0xFFFFFFu);
         EXPECT_EQ(dc->Bitmap().Pixel(50, 20), 0x0000FFu);  // a point of the star
         EXPECT_EQ(dc->Bitmap().Pixel(5, 95), 0xFFFFFFu);
+    }
+}
+
+// Polygon fills against cairo's own aliased fill of the same path, as the independent reference:
+// random polygons with small integer corners (so that many pixel centres fall exactly on edges and
+// many gaps are narrower than a pixel), reaching past the bitmap's edges, under both fill rules; with a solid brush, then with hatch
+// brushes (opaque and see-through) and a clip region of several rectangles, where a pixel takes
+// the brush's colour exactly where cairo's fill covers it and the clip lets it through.
+TEST(Shapes, PolygonFillCoversWhatCairoCovers) {
+    constexpr int kSize = 48;
+    std::mt19937 rng(2026);
+    auto Covered = [&](const std::vector<Point>& pts, FillMode mode) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_fill_rule(cr, mode == FillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_move_to(cr, pts[0].x, pts[0].y);
+        for (std::size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
+        cairo_close_path(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_fill(cr);
+        cairo_surface_flush(s);
+        std::vector<bool> on(kSize * kSize);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < kSize; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            for (int x = 0; x < kSize; ++x) on[std::size_t(y * kSize + x)] = (row[x] & 0xFFFFFF) == 0;
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+        return on;
+    };
+    for (int k = 0; k < 3000; ++k) {
+        std::vector<Point> pts(3 + rng() % 8);
+        // Small polygons have more edges through pixel centres; large ones reach far outside.
+        const int span = k % 3 == 0 ? 12 : (k % 5 == 0 ? 400 : 60);
+        for (Point& p : pts) p = Point{int(rng() % span) - 6, int(rng() % span) - 6};
+        const FillMode mode = k % 2 ? FillMode::Alternate : FillMode::Winding;
+        const std::vector<bool> on = Covered(pts, mode);
+        const int variant = k % 4;  // 0: solid; 1: opaque hatch; 2: see-through hatch; 3: solid, clipped
+        auto dc = Canvas(kSize, kSize);
+        auto brush = Canvas(kSize, kSize);  // the brush's colours, from a fill of the whole bitmap
+        Brush b = variant == 1 || variant == 2 ? Brush::Hatch(HatchStyle(k % 6), Rgb(0, 0, 255))
+                                               : Brush::Solid(Rgb(255, 0, 0));
+        for (Dc* d : {dc.get(), brush.get()}) {
+            d->SetBkColor(Rgb(0, 255, 0));
+            d->SetBkMode(variant == 2 ? BkMode::Transparent : BkMode::Opaque);
+        }
+        brush->FillRect(Rect{0, 0, kSize, kSize}, b);
+        dc->SelectPen(Pen::Null());
+        dc->SelectBrush(b);
+        dc->SetPolyFillMode(mode);
+        if (variant == 3) {
+            dc->IntersectClipRect(Rect{4, 2, 40, 44});
+            dc->ExcludeClipRect(Rect{10, 10, 20, 30});
+        }
+        dc->Polygon(pts);
+        int wrong = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                bool in = on[std::size_t(y * kSize + x)];
+                if (variant == 3) in = in && x >= 4 && x < 40 && y >= 2 && y < 44 && !(x >= 10 && x < 20 && y >= 10 && y < 30);
+                const std::uint32_t want = in ? brush->Bitmap().Pixel(x, y) : 0xFFFFFFu;
+                wrong += dc->Bitmap().Pixel(x, y) != want;
+            }
+        }
+        ASSERT_EQ(wrong, 0) << "polygon " << k << " variant " << variant;
     }
 }
 

@@ -242,6 +242,53 @@ TEST(Text, DrawTextClipsToItsRectangle) {
     }
 }
 
+// The halo in one pass against the text drawn eight times moved by one dot: the same pixels,
+// over texts, fonts, word breaks, rectangles cut by the bitmap's edges, clip regions of one and
+// of several rectangles, and a rectangle smaller than the text.
+TEST(Text, HaloIsTheTextMovedToEachSideAndCorner) {
+    const Point moves[8] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    struct Case {
+        const char* text;
+        const char* face;
+        int height;
+        Rect r;
+        unsigned flags;
+        int clip;  // 0: none, 1: one rectangle, 2: two rectangles
+    };
+    const Case cases[] = {
+        {"Tokyo", kGothic, -12, {20, 10, 60, 24}, kDtWordBreak, 0},
+        {kCaption, kGothic, -16, {10, 5, 90, 60}, kDtWordBreak, 0},
+        {kCaption, kPGothic, -13, {10, 5, 50, 15}, 0, 0},          // cut by its rectangle
+        {kCaption, kPGothic, -13, {10, 5, 50, 15}, kDtNoClip, 0},  // not cut
+        {"ab\r\ncd", kGothic, -20, {-5, -6, 40, 60}, 0, 0},       // past the top-left corner
+        {kKotsu, kGothic, -24, {100, 70, 140, 100}, 0, 0},         // past the bottom-right corner
+        {"R246 Tokyo", kGothic, -12, {5, 20, 120, 40}, kDtWordBreak, 1},
+        {"R246 Tokyo", kGothic, -12, {5, 20, 120, 40}, kDtWordBreak, 2},
+        {kCaption, kGothic, -16, {0, 0, 130, 90}, kDtWordBreak | kDtNoClip, 2},
+    };
+    for (const Case& c : cases) {
+        auto once = Canvas(120, 80);
+        auto eight = Canvas(120, 80);
+        for (Dc* dc : {once.get(), eight.get()}) {
+            dc->SelectFont(Font::Create(MakeLogFont(c.face, c.height)));
+            dc->SetBkMode(BkMode::Transparent);
+            if (c.clip >= 1) dc->IntersectClipRect(Rect{8, 22, 70, 36});
+            if (c.clip == 2) dc->ExcludeClipRect(Rect{20, 25, 30, 30});
+        }
+        once->DrawTextHalo(c.text, c.r, c.flags, 0x0000FF);
+        eight->SetTextColor(0x0000FF);
+        for (const Point& m : moves) {
+            eight->DrawText(c.text, Rect{c.r.left + m.x, c.r.top + m.y, c.r.right + m.x, c.r.bottom + m.y},
+                            c.flags);
+        }
+        int ink = 0;
+        InkBox(eight->Bitmap(), 0xFF0000, &ink);
+        EXPECT_GT(ink, 0) << c.text;
+        EXPECT_EQ(gditest::Pixels(once->Bitmap()), gditest::Pixels(eight->Bitmap())) << c.text << " clip " << c.clip;
+        EXPECT_EQ(once->HasClip(), c.clip != 0);
+    }
+}
+
 // Bytes that are not CP932 are drawn as something and never read past the text.
 TEST(Text, MalformedBytes) {
     auto dc = Canvas(100, 20);

@@ -80,6 +80,7 @@ enum class DcOp {
     DrawFocusRect,
     TextOut,
     DrawText,
+    DrawTextHalo,
     BitBlt,
     StretchBlt,
     DrawIcon,
@@ -206,6 +207,11 @@ public:
     // Lines break at CR LF, CR and LF, and with kDtWordBreak where the next word would pass the
     // right edge; lines are left-aligned from the top of r. Returns the height drawn, 0 on error.
     int DrawText(std::string_view text, const Rect& r, unsigned flags);
+    // The one-dot halo of DrawText(text, r, flags) in `halo`: the same pixels as drawing the text
+    // eight times, moved by one dot to each side and corner (each copy clipped to its moved
+    // rectangle unless kDtNoClip), in the transparent background mode. Bitmap targets draw it
+    // in one pass. Returns what DrawText returns.
+    int DrawTextHalo(std::string_view text, const Rect& r, unsigned flags, ColorRef halo);
 
     // ---- Device
     int GetDeviceCaps(DeviceCap cap) const;
