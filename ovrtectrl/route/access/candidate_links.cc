@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "candidate_lengths.h"
 #include "detail_link.h"
 #include "geodata/geometry.h"
 #include "link_cost.h"
@@ -398,7 +399,6 @@ std::uint16_t RteFindCandidateLinks(const RteMeshListEntry* meshList,
                                     const RteCandidateParams& params, RteCandidate* out,
                                     std::uint16_t reqParcel, std::uint16_t reqLink,
                                     std::uint16_t side, std::uint16_t kind) {
-    (void)side;
     out[0] = RteCandidate{};
     out[0].parcel = kCandidateEnd;
 
@@ -486,8 +486,9 @@ std::uint16_t RteFindCandidateLinks(const RteMeshListEntry* meshList,
     out[m] = RteCandidate{};
     out[m].parcel = kCandidateEnd;
 
-    // 10. Coarse candidates move into the detailed frame.
+    // 10. Coarse candidates move into the detailed frame; every candidate gets its length.
     if (kind == kCoarseLinkKind) RteCoarseToDetail(static_cast<std::uint16_t>(m), out);
+    RteRateCandidates(static_cast<std::uint16_t>(m), out, side);
     return static_cast<std::uint16_t>(m);
 }
 
