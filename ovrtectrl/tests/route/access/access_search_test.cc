@@ -1,0 +1,223 @@
+// The access search on the synthetic data: from a route point on a local road (detailed data
+// only) to the upper-level roads at the nearest crossing, the path records it writes, the near
+// search toward the other route point, and the limits of its heap and label pool.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "access_paths.h"
+#include "access_search.h"
+#include "block_cache.h"
+#include "candidate_lengths.h"
+#include "mesh_slots.h"
+#include "../route_store_fixture.h"
+#include "datakit/route_synth.h"
+#include "rte_error.h"
+
+namespace {
+
+using rte::RteCandidate;
+
+std::uint16_t Word(const std::uint8_t* p, std::size_t byte) { return static_cast<std::uint16_t>(p[byte] | p[byte + 1] << 8); }
+std::uint32_t Long(const std::uint8_t* p, std::size_t byte) { return Word(p, byte) | static_cast<std::uint32_t>(Word(p, byte + 2)) << 16; }
+
+double Metres(int dx, int dy) {
+    return std::hypot(dx * datakit::kDetailWidthMetres / 512, dy * datakit::kDetailHeightMetres / 512);
+}
+
+class AccessSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        datakit::GridSpec spec;
+        spec.frame.meshesX = 3;
+        spec.frame.meshesY = 2;
+        graph_ = datakit::makeGridGraph(spec);
+        data_ = datakit::buildSyntheticRouteData(graph_);
+        datakit::writeSyntheticRouteData(data_, dir_.path());
+        rte::RteOpenDataSet(dir_.path().c_str(), data_.set.routeDataNo);
+        rte::RteMeshSlotsInit();
+        rte::RteResetError();
+        rte::RteCandidatePointsReset();
+        rte::RteAccessInit();
+        for (const auto* list : {&data_.details, &data_.coarse}) {
+            std::vector<std::uint32_t> keys;
+            for (const auto& d : *list) keys.push_back(d.mesh);
+            keys.push_back(rte::kKeyListEnd);
+            ASSERT_EQ(rte::RteMeshLoadKindWide(list->front().kind, keys.data()), 0);
+        }
+        for (auto* a : {&o_, &d_}) {
+            a->fill(RteCandidate{});
+            (*a)[0].parcel = rte::kCandidateEnd;
+        }
+    }
+    void TearDown() override {
+        rte::RteMeshReleaseAll();
+        rte::RteCloseDataSet();
+    }
+    rte::RteCellPosition At(int x, int y) const {
+        const auto p = data_.position(x, y);
+        return {p.yWord, p.xWord, p.x, p.y};
+    }
+    rte::RteAccessSection Section(int ox, int oy, int dx, int dy) {
+        rte::RteAccessSection s;
+        s.o = At(ox, oy);
+        s.d = At(dx, dy);
+        s.oTag = 0x1234;
+        s.oCandidates = o_.data();
+        s.oCount = &oCount_;
+        s.dCandidates = d_.data();
+        s.dCount = &dCount_;
+        return s;
+    }
+    // The network links that leave the crossing at (x, y), as (parcel, link).
+    std::set<std::pair<std::uint16_t, std::uint16_t>> LinksLeaving(int x, int y) const {
+        std::set<std::pair<std::uint16_t, std::uint16_t>> out;
+        for (std::uint32_t r = 0; r < graph_.roads.size(); ++r) {
+            const auto& road = graph_.roads[r];
+            const auto& rl = data_.roads[r];
+            if (!rl.network) continue;
+            const auto& a = graph_.nodes[road.from];
+            const auto& b = graph_.nodes[road.to];
+            if (a.x == x && a.y == y) out.insert({rl.parcel, rl.forward});
+            if (b.x == x && b.y == y && rl.backward) out.insert({rl.parcel, *rl.backward});
+        }
+        return out;
+    }
+
+    routefix::TempDir dir_;
+    datakit::RoadGraph graph_;
+    datakit::SyntheticRouteData data_;
+    std::array<RteCandidate, rte::kCandidatesPerSide> o_{}, d_{};
+    std::uint16_t oCount_ = 7, dCount_ = 7;
+};
+
+// A start point on the local road that leads from the crossing (320, 320) to (480, 480): the O
+// side's candidates become the upper-level links that leave that crossing, each with the access
+// path's length (the local road and the first piece of the exit road, in metres / 16).
+TEST_F(AccessSearch, ExitSearchReachesTheUpperLinksAtTheNearestCrossing) {
+    const auto s = Section(400, 410, 4000, 3000);
+    rte::RteCandidateParams p;
+    const std::uint16_t r = rte::RteVicinitySearch(1, 0, p, s);
+    ASSERT_EQ(r, 1);
+    ASSERT_GE(oCount_, 1);
+    std::set<std::pair<std::uint16_t, std::uint16_t>> got;
+    for (std::uint16_t i = 0; i < oCount_; ++i) {
+        const RteCandidate& c = o_[i];
+        got.insert({c.parcel, c.link});
+        EXPECT_EQ(c.rank, 3);
+        EXPECT_NE(c.accessPath, 0u);
+        EXPECT_EQ(c.footX, 320);
+        EXPECT_EQ(c.footY, 320);
+        // The path: the local road, then the exit road to the mesh edge (north, y = 512) or to
+        // the next crossing (east, x = 960).
+        const bool north = c.toY > c.fromY || c.toX == c.fromX;
+        (void)north;
+        EXPECT_NE(c.upperDistance, 0x7FFF);
+    }
+    EXPECT_EQ(got, LinksLeaving(320, 320));
+    EXPECT_EQ(o_[oCount_].parcel, rte::kCandidateEnd);
+    EXPECT_EQ(dCount_, 7) << "the D side was not asked for";
+
+    // The first candidate's path record: one piece (all in the mesh of the point) with a run
+    // that ends at the crossing's node and one along the exit road.
+    const auto& area = rte::RteAccessArea();
+    const std::uint8_t* rec = area.data() + o_[0].accessPath;
+    EXPECT_EQ(Word(rec, 0), 0x1234);
+    EXPECT_EQ(Long(rec, 2), data_.positionKey(0, 0));
+    EXPECT_EQ(Word(rec, 6), 400);
+    EXPECT_EQ(Word(rec, 8), 410);
+    EXPECT_EQ(Word(rec, 16), 1) << "pieces";
+    const std::uint8_t* piece = rec + 20;
+    EXPECT_EQ(Long(piece, 0), data_.positionKey(0, 0));
+    ASSERT_EQ(Long(piece, 4), 2u) << "runs";
+    const std::uint8_t* run = piece + 8;
+    EXPECT_EQ(Word(run, 8), 2) << "points of the local road's run";
+    EXPECT_NEAR(Word(run, 4), Metres(160, 160), 1.0);
+    const int x0 = Word(run, 12), y0 = Word(run, 14), x1 = Word(run, 16), y1 = Word(run, 18);
+    EXPECT_EQ(std::set<int>({x0, x1}), std::set<int>({320, 480}));
+    EXPECT_EQ(x1, 320) << "the run ends at the crossing";
+    EXPECT_EQ(y0 + y1, 800);
+    const std::uint8_t* run2 = run + 12 + 4 * 2;
+    EXPECT_EQ(Word(run2, 8), 2);
+    const double second = Word(run2, 4);
+    EXPECT_NEAR(Word(rec, 18), Metres(160, 160) + second, 1.0) << "total length";
+    EXPECT_TRUE(std::abs(second - Metres(0, 192)) < 1.0 || std::abs(second - Metres(640, 0)) < 1.0);
+    EXPECT_EQ(o_[0].accessLength, Word(rec, 18) / 16);
+}
+
+// A route point whose nearest link is an upper-level link: the probe ends at once and the
+// side's array and count stay as they were.
+TEST_F(AccessSearch, NearestLinkOnTheUpperLevelLeavesTheSide) {
+    o_[0].parcel = 0x55;
+    o_[0].link = 9;
+    o_[1].parcel = rte::kCandidateEnd;
+    const auto s = Section(330, 400, 4000, 3000);
+    rte::RteAccessWork& w = rte::RteAccessWorkArea();
+    rte::RteCandidateParams p;
+    EXPECT_EQ(rte::RteVicinitySearch(1, 0, p, s), 0);
+    EXPECT_EQ(oCount_, 7);
+    EXPECT_EQ(o_[0].parcel, 0x55);
+    (void)w;
+}
+
+// The near search with both points in one mesh: the O side's search runs until it reaches the D
+// point's link and joins the section: a D entry with parcel 0xFFFF names the O side's path.
+TEST_F(AccessSearch, NearSearchJoinsTheSection) {
+    const auto s = Section(400, 410, 330, 450);
+    rte::RteCandidateParams p;
+    const std::uint16_t r = rte::RteVicinitySearchNear(3, 0, p, s);
+    EXPECT_EQ(r, 0x8003);
+    EXPECT_EQ(oCount_, 0);
+    EXPECT_EQ(dCount_, 0);
+    const auto& area = rte::RteAccessArea();
+    EXPECT_EQ(Word(area.data(), 0), 0) << "no O entries: the near search knows no upper-level links";
+    ASSERT_EQ(Word(area.data(), 2), 1);
+    const std::uint8_t* entry = area.data() + 4 + 16 * 24;
+    EXPECT_EQ(Word(entry, 0), 1);
+    EXPECT_EQ(Word(entry, 4), 0xFFFF);
+    EXPECT_EQ(Long(entry, 10), s.d.xMesh << 16 | s.d.yMesh);
+    const std::uint8_t* rec = area.data() + 2 * Word(entry, 2);
+    EXPECT_EQ(Word(rec, 0), 0x1234);
+    // The path: the local road back to the crossing, then north on x = 320 to the D point's
+    // segment.
+    EXPECT_NEAR(Word(rec, 18), Metres(160, 160) + Metres(0, 192), 2.0);
+    EXPECT_EQ(d_[0].parcel, 0xFFFF) << "the D array holds the join entry";
+    EXPECT_EQ(d_[0].accessPath, 2u * Word(entry, 2));
+}
+
+// The heap holds 256 labels in the exit search and 4096 in the near search; the pool 32768.
+TEST(AccessLabels, HeapAndPoolLimits) {
+    auto& w = rte::RteAccessWorkArea();
+    static std::array<std::uint8_t, 40000> nodes{};
+    for (std::size_t cap : {rte::kAccessHeapExit, rte::kAccessHeapNear}) {
+        rte::RteAccessHeapInit(w, cap);
+        rte::RteAccessPoolInit(w);
+        for (std::size_t i = 0; i < cap; ++i)
+            ASSERT_TRUE(rte::RteAccessRelax(w, nodes.data() + i, 9, 1, rte::kNoLabel, static_cast<std::int32_t>(cap - i), 3, 0));
+        EXPECT_FALSE(rte::RteAccessRelax(w, nodes.data() + cap, 9, 1, rte::kNoLabel, 1, 3, 0)) << "heap full";
+        // A known label with a lower cost moves up without a new record.
+        EXPECT_TRUE(rte::RteAccessRelax(w, nodes.data() + cap - 1, 9, 1, rte::kNoLabel, 0, 3, 0));
+        std::int32_t last = -1;
+        for (std::size_t i = 0; i < cap; ++i) {
+            const std::uint32_t l = rte::RteAccessHeapPop(w);
+            ASSERT_NE(l, rte::kNoLabel);
+            EXPECT_GE(w.labels[l].cost, last);
+            last = w.labels[l].cost;
+        }
+        EXPECT_EQ(rte::RteAccessHeapPop(w), rte::kNoLabel);
+    }
+    // The pool: 32768 labels in all, whatever the heap lets go.
+    rte::RteAccessHeapInit(w, rte::kAccessHeapNear);
+    rte::RteAccessPoolInit(w);
+    std::size_t made = 0;
+    for (std::size_t i = 0; i < 40000; ++i) {
+        if (!rte::RteAccessRelax(w, nodes.data() + i, 9, 1, rte::kNoLabel, 1, 3, 0)) break;
+        ++made;
+        if (w.heapCount == rte::kAccessHeapNear) rte::RteAccessHeapPop(w);
+    }
+    EXPECT_EQ(made, rte::kAccessLabels);
+}
+
+}  // namespace
