@@ -8,6 +8,7 @@
 
 #include "access_paths.h"
 #include "candidate_lengths.h"
+#include "detail_points.h"
 #include "link_geometry.h"
 
 namespace rte {
@@ -16,27 +17,9 @@ namespace {
 
 std::unique_ptr<RteAccessWork> g_work;
 
-struct PointInfo {
-    int x = 0, y = 0;
-    std::uint16_t xWord = 0;
-    std::uint16_t stretch = kDetailFieldAbsent, reverse = kDetailFieldAbsent;
-    std::uint16_t crossing = kDetailFieldAbsent;
-    std::uint16_t code = 0;
-};
+using PointInfo = RteDetailPointInfo;
 
-bool Info(const RteDetailBlock& b, const std::uint8_t* p, PointInfo* out) {
-    std::uint16_t yWord = 0;
-    if (!p || !b.Word(p, &out->xWord) || !b.Word(p + 2, &yWord)) return false;
-    std::uint16_t xf[7];
-    if (!RteDecodeLinkFields(b, p + 4, out->xWord, xf)) return false;
-    out->x = xf[0];
-    out->y = yWord & 0x3FF;
-    out->stretch = xf[1];
-    out->reverse = xf[2];
-    out->crossing = xf[6];
-    out->code = static_cast<std::uint16_t>((yWord >> 11) & 7);
-    return true;
-}
+bool Info(const RteDetailBlock& b, const std::uint8_t* p, PointInfo* out) { return RteReadDetailPoint(b, p, out); }
 
 const RteDetailBlock& BlockOf(const RteAccessWork& w, std::uint16_t slot) { return w.grid.blocks[slot]; }
 
@@ -220,22 +203,12 @@ std::uint16_t LeaveNode(RteAccessWork& w, std::uint32_t li, std::int32_t fcost, 
         }
     }
     if (!crossingAt || crossingDone) return 0;
-    static constexpr int kStep[5] = {0, 4, -1, 1, -4};
-    const int direction = crossing.crossing >> 13;
-    if (direction < 1 || direction > 4) return kAccessNoBoundary;
-    const int next = static_cast<int>(slot) + kStep[direction];
+    const int stepTo = RteCrossingSlotStep(crossing.crossing);
+    if (stepTo == 0) return kAccessNoBoundary;
+    const int next = static_cast<int>(slot) + stepTo;
     if (next < 0 || next >= static_cast<int>(kNeighbourGridSlots) || !w.grid.blocks[next].data) return 0;
     const RteDetailBlock& nb = w.grid.blocks[static_cast<std::size_t>(next)];
-    const RteDetailSections& s = w.sections[static_cast<std::size_t>(next)];
-    const std::uint8_t* q = nullptr;
-    for (std::uint32_t i = 0; i < s.boundaryCount; ++i) {
-        std::uint16_t off = 0, number = 0;
-        if (!nb.Word(s.boundaries + 4 * i, &off) || !nb.Word(s.boundaries + 4 * i + 2, &number)) break;
-        if ((number & 0x1FFF) == (crossing.crossing & 0x1FFF)) {
-            q = s.directory + 2 * static_cast<std::size_t>(off);
-            break;
-        }
-    }
+    const std::uint8_t* q = RteBoundaryPoint(nb, w.sections[static_cast<std::size_t>(next)], crossing.crossing);
     PointInfo qi;
     if (!q || !Info(nb, q, &qi)) return kAccessNoBoundary;
     const auto onEdge = [](int v) { return v == 0 || v == 512; };

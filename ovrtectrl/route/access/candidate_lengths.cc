@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "detail_link.h"
+#include "detail_points.h"
 #include "link_geometry.h"
 #include "mesh_slots.h"
 #include "neighbour_blocks.h"
@@ -17,27 +18,9 @@ namespace {
 std::array<RteCandidatePoint, kCandidatePointPool> g_pool{};
 std::uint16_t g_poolCount = 0;
 
-struct Fields {
-    int x = 0, y = 0;
-    std::uint16_t stretch = kDetailFieldAbsent, reverse = kDetailFieldAbsent;
-    std::uint16_t nextNode = kDetailFieldAbsent, crossing = kDetailFieldAbsent;
-    std::uint16_t code = 0;
-};
+using Fields = RteDetailPointInfo;
 
-bool ReadFields(const RteDetailBlock& block, const std::uint8_t* p, Fields* f) {
-    std::uint16_t xWord = 0, yWord = 0;
-    if (!block.Word(p, &xWord) || !block.Word(p + 2, &yWord)) return false;
-    std::uint16_t xf[7];
-    if (!RteDecodeLinkFields(block, p + 4, xWord, xf)) return false;
-    f->x = xf[0];
-    f->y = yWord & 0x3FF;
-    f->stretch = xf[1];
-    f->reverse = xf[2];
-    f->nextNode = xf[5];
-    f->crossing = xf[6];
-    f->code = static_cast<std::uint16_t>((yWord >> 11) & 7);
-    return true;
-}
+bool ReadFields(const RteDetailBlock& block, const std::uint8_t* p, Fields* f) { return RteReadDetailPoint(block, p, f); }
 
 std::uint16_t Offset(const std::uint8_t* directory, const std::uint8_t* p) {
     return static_cast<std::uint16_t>((p - directory) / 2);
@@ -208,23 +191,14 @@ std::uint16_t RteTraceLink(int op, std::uint16_t kind, RteCandidate* c) {
         if (f.crossing != kDetailFieldAbsent) {
             if (kind == kCoarseLinkKind) return done(sum);
             rec.Add(w.grid.meshes[slot], f.x, f.y, Offset(dir, p), sum);
-            static constexpr int kStep[5] = {0, 4, -1, 1, -4};
-            const int code = f.crossing >> 13;
-            if (code < 1 || code > 4) return kLengthUnknown;
-            const int next = static_cast<int>(slot) + kStep[code];
+            const int stepTo = RteCrossingSlotStep(f.crossing);
+            if (stepTo == 0) return kLengthUnknown;
+            const int next = static_cast<int>(slot) + stepTo;
             if (next < 0 || next >= static_cast<int>(kNeighbourGridSlots) || !w.grid.blocks[next].data)
                 return kLengthUnknown;
             const RteDetailSections& s = w.sections[static_cast<std::size_t>(next)];
             const RteDetailBlock& nb = w.grid.blocks[static_cast<std::size_t>(next)];
-            const std::uint8_t* target = nullptr;
-            for (std::uint32_t i = 0; i < s.boundaryCount; ++i) {
-                std::uint16_t off = 0, number = 0;
-                if (!nb.Word(s.boundaries + 4 * i, &off) || !nb.Word(s.boundaries + 4 * i + 2, &number)) break;
-                if ((number & 0x1FFF) == (f.crossing & 0x1FFF)) {
-                    target = s.directory + 2 * static_cast<std::size_t>(off);
-                    break;
-                }
-            }
+            const std::uint8_t* target = RteBoundaryPoint(nb, s, f.crossing);
             Fields g;
             if (!target || !nb.Holds(target, 4) || !ReadFields(nb, target, &g)) return kLengthUnknown;
             const std::uint16_t l = forward ? g.stretch : g.reverse;

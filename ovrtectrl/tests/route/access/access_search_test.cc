@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "access_paths.h"
@@ -12,7 +13,7 @@
 #include "block_cache.h"
 #include "candidate_lengths.h"
 #include "mesh_slots.h"
-#include "../route_store_fixture.h"
+#include "../synthetic_grid_fixture.h"
 #include "datakit/route_synth.h"
 #include "rte_error.h"
 
@@ -27,38 +28,15 @@ double Metres(int dx, int dy) {
     return std::hypot(dx * datakit::kDetailWidthMetres / 512, dy * datakit::kDetailHeightMetres / 512);
 }
 
-class AccessSearch : public ::testing::Test {
+class AccessSearch : public routefix::SyntheticGrid {
 protected:
     void SetUp() override {
-        datakit::GridSpec spec;
-        spec.frame.meshesX = 3;
-        spec.frame.meshesY = 2;
-        graph_ = datakit::makeGridGraph(spec);
-        data_ = datakit::buildSyntheticRouteData(graph_);
-        datakit::writeSyntheticRouteData(data_, dir_.path());
-        rte::RteOpenDataSet(dir_.path().c_str(), data_.set.routeDataNo);
-        rte::RteMeshSlotsInit();
-        rte::RteResetError();
-        rte::RteCandidatePointsReset();
+        SyntheticGrid::SetUp();
         rte::RteAccessInit();
-        for (const auto* list : {&data_.details, &data_.coarse}) {
-            std::vector<std::uint32_t> keys;
-            for (const auto& d : *list) keys.push_back(d.mesh);
-            keys.push_back(rte::kKeyListEnd);
-            ASSERT_EQ(rte::RteMeshLoadKindWide(list->front().kind, keys.data()), 0);
-        }
         for (auto* a : {&o_, &d_}) {
             a->fill(RteCandidate{});
             (*a)[0].parcel = rte::kCandidateEnd;
         }
-    }
-    void TearDown() override {
-        rte::RteMeshReleaseAll();
-        rte::RteCloseDataSet();
-    }
-    rte::RteCellPosition At(int x, int y) const {
-        const auto p = data_.position(x, y);
-        return {p.yWord, p.xWord, p.x, p.y};
     }
     rte::RteAccessSection Section(int ox, int oy, int dx, int dy) {
         rte::RteAccessSection s;
@@ -86,9 +64,6 @@ protected:
         return out;
     }
 
-    routefix::TempDir dir_;
-    datakit::RoadGraph graph_;
-    datakit::SyntheticRouteData data_;
     std::array<RteCandidate, rte::kCandidatesPerSide> o_{}, d_{};
     std::uint16_t oCount_ = 7, dCount_ = 7;
 };
@@ -186,6 +161,138 @@ TEST_F(AccessSearch, NearSearchJoinsTheSection) {
     EXPECT_EQ(d_[0].parcel, 0xFFFF) << "the D array holds the join entry";
     EXPECT_EQ(d_[0].accessPath, 2u * Word(entry, 2));
 }
+
+// The D side runs against the direction of travel: its candidates are the upper-level links that
+// arrive at the crossing, from which the route leaves on the local road to the end point.
+TEST_F(AccessSearch, DestinationSideTakesTheLinksArrivingAtTheCrossing) {
+    const auto s = Section(4000, 3000, 400, 410);
+    rte::RteCandidateParams p;
+    EXPECT_EQ(rte::RteVicinitySearch(2, 0, p, s), 2);
+    std::set<std::pair<std::uint16_t, std::uint16_t>> got, want;
+    for (std::uint16_t i = 0; i < dCount_; ++i) got.insert({d_[i].parcel, d_[i].link});
+    for (std::uint32_t r = 0; r < graph_.roads.size(); ++r) {
+        const auto& road = graph_.roads[r];
+        const auto& rl = data_.roads[r];
+        if (!rl.network) continue;
+        const auto& a = graph_.nodes[road.from];
+        const auto& b = graph_.nodes[road.to];
+        if (b.x == 320 && b.y == 320) want.insert({rl.parcel, rl.forward});
+        if (a.x == 320 && a.y == 320 && rl.backward) want.insert({rl.parcel, *rl.backward});
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(oCount_, 7);
+    // The D side's path runs in the direction of travel: its last run ends on the local road.
+    const auto& area = rte::RteAccessArea();
+    const std::uint8_t* rec = area.data() + d_[0].accessPath;
+    const std::uint8_t* piece = rec + 20;
+    ASSERT_EQ(Word(rec, 16), 1);
+    ASSERT_EQ(Long(piece, 4), 2u);
+    const std::uint8_t* run2 = piece + 8 + 12 + 4 * Word(piece + 8, 8);
+    ASSERT_EQ(Word(run2, 8), 2);
+    EXPECT_EQ(Word(run2, 12), 320);
+    EXPECT_EQ(Word(run2, 16), 480);
+    EXPECT_EQ(Word(run2, 18), 480);
+}
+
+// The near search across a mesh edge: with the north mesh loaded the O search reaches the D
+// point's link there, the path having one piece per mesh; with that block missing the link
+// ends at the edge and the section is not joined.
+TEST_F(AccessSearch, NearSearchAcrossAMeshEdgeAndIntoAMissingBlock) {
+    {
+        const auto s = Section(400, 410, 330, 700);
+        rte::RteCandidateParams p;
+        ASSERT_EQ(rte::RteVicinitySearchNear(1, 0, p, s), 0x8001);
+        const auto& area = rte::RteAccessArea();
+        const std::uint8_t* entry = area.data() + 4 + 16 * 24;
+        const std::uint8_t* rec = area.data() + 2 * Word(entry, 2);
+        ASSERT_EQ(Word(rec, 16), 2) << "pieces";
+        const std::uint8_t* piece = rec + 20;
+        EXPECT_EQ(Long(piece, 0), data_.positionKey(0, 0));
+        EXPECT_EQ(Long(piece, 4), 2u);
+        const std::uint8_t* run = piece + 8;
+        for (int k = 0; k < 2; ++k) run += 12 + 4 * Word(run, 8);
+        EXPECT_EQ(Long(run, 0), data_.positionKey(0, 512));
+        EXPECT_GE(Long(run, 4), 1u);
+        EXPECT_NEAR(Word(rec, 18), Metres(160, 160) + Metres(0, 192) + Metres(0, 448), 3.0);
+    }
+    rte::RteAccessInit();
+    const std::uint32_t north[] = {data_.positionKey(0, 512), rte::kKeyListEnd};
+    ASSERT_EQ(rte::RteMeshUnloadKind(0x13, north), 0);
+    const auto s = Section(400, 410, 330, 700);
+    rte::RteCandidateParams p;
+    oCount_ = 7;
+    EXPECT_EQ(rte::RteVicinitySearchNear(1, 0, p, s), 0);
+    EXPECT_EQ(oCount_, 0) << "the failed near run leaves the O count at 0";
+    EXPECT_EQ(Word(rte::RteAccessArea().data(), 2), 0);
+}
+
+// A straight line of roads along y = 250: the start road (local, 20 units) between N0 and N1; east
+// of N1 a local road of `east` units then an upper-level road; west of N0 a local road of `west`
+// units then an upper-level road. The exit east is found first; the one west only when its cost
+// stays within the cut-off: max(400, 3 x the first exit's cost).
+class AccessCutoff : public ::testing::TestWithParam<std::tuple<int, int, bool>> {};
+
+TEST_P(AccessCutoff, WestExitWithinTheCutoffOnly) {
+    const auto [east, west, found] = GetParam();
+    datakit::RoadGraph g;
+    g.frame.meshesX = 1;
+    g.frame.meshesY = 1;
+    const int n0 = 1304, n1 = 1324, y = 250;
+    g.nodes = {{n0, y}, {n1, y}, {n1 + east, y}, {n1 + east + 100, y}, {n0 - west, y}, {n0 - west - 100, y}};
+    const auto road = [](std::uint32_t a, std::uint32_t b, bool local) {
+        datakit::Road r;
+        r.from = a;
+        r.to = b;
+        r.local = local;
+        return r;
+    };
+    g.roads.push_back(road(0, 1, true));
+    if (east > 0) g.roads.push_back(road(1, 2, true));
+    g.roads.push_back(road(east > 0 ? 2 : 1, 3, false));
+    g.roads.push_back(road(0, 4, true));
+    g.roads.push_back(road(4, 5, false));
+    if (east == 0) g.nodes[2] = g.nodes[1];
+    routefix::TempDir dir;
+    const auto data = datakit::buildSyntheticRouteData(g);
+    datakit::writeSyntheticRouteData(data, dir.path());
+    rte::RteOpenDataSet(dir.path().c_str(), data.set.routeDataNo);
+    rte::RteMeshSlotsInit();
+    rte::RteCandidatePointsReset();
+    rte::RteAccessInit();
+    std::vector<std::uint32_t> keys;
+    for (const auto& d : data.details) keys.push_back(d.mesh);
+    keys.push_back(rte::kKeyListEnd);
+    ASSERT_EQ(rte::RteMeshLoadKindWide(0x13, keys.data()), 0);
+
+    std::array<RteCandidate, rte::kCandidatesPerSide> o{}, d{};
+    std::uint16_t oc = 0, dc = 0;
+    rte::RteAccessSection s;
+    const auto at = [&](int x, int yy) {
+        const auto p = data.position(x, yy);
+        return rte::RteCellPosition{p.yWord, p.xWord, p.x, p.y};
+    };
+    s.o = at(1314, 252);
+    s.d = at(2500, 2500);
+    s.oCandidates = o.data();
+    s.oCount = &oc;
+    s.dCandidates = d.data();
+    s.dCount = &dc;
+    rte::RteCandidateParams p;
+    ASSERT_EQ(rte::RteVicinitySearch(1, 0, p, s), 1);
+    const std::uint32_t eastRoad = east > 0 ? 2 : 1, westRoad = east > 0 ? 4 : 3;
+    std::set<std::pair<std::uint16_t, std::uint16_t>> got, want{{data.roads[eastRoad].parcel, data.roads[eastRoad].forward}};
+    if (found) want.insert({data.roads[westRoad].parcel, data.roads[westRoad].forward});
+    for (std::uint16_t i = 0; i < oc; ++i) got.insert({o[i].parcel, o[i].link});
+    EXPECT_EQ(got, want);
+    rte::RteMeshReleaseAll();
+    rte::RteCloseDataSet();
+}
+
+// East exit at cost 20: cut-off 400; the west exit costs 22 + west. East exit at cost 222: cut-off
+// 666.
+INSTANTIATE_TEST_SUITE_P(Exits, AccessCutoff,
+                         ::testing::Values(std::tuple{0, 300, true}, std::tuple{0, 450, false},
+                                           std::tuple{200, 450, true}, std::tuple{200, 700, false}));
 
 // The heap holds 256 labels in the exit search and 4096 in the near search; the pool 32768.
 TEST(AccessLabels, HeapAndPoolLimits) {

@@ -11,7 +11,7 @@
 #include "candidate_lengths.h"
 #include "candidate_links.h"
 #include "mesh_slots.h"
-#include "../route_store_fixture.h"
+#include "../synthetic_grid_fixture.h"
 #include "datakit/route_synth.h"
 #include "rte_error.h"
 
@@ -19,30 +19,8 @@ namespace {
 
 using rte::RteCandidate;
 
-class CandidateLengths : public ::testing::Test {
+class CandidateLengths : public routefix::SyntheticGrid {
 protected:
-    void SetUp() override {
-        datakit::GridSpec spec;
-        spec.frame.meshesX = 3;
-        spec.frame.meshesY = 2;
-        graph_ = datakit::makeGridGraph(spec);
-        data_ = datakit::buildSyntheticRouteData(graph_);
-        datakit::writeSyntheticRouteData(data_, dir_.path());
-        rte::RteOpenDataSet(dir_.path().c_str(), data_.set.routeDataNo);
-        rte::RteMeshSlotsInit();
-        rte::RteResetError();
-        rte::RteCandidatePointsReset();
-        for (const auto* list : {&data_.details, &data_.coarse}) {
-            std::vector<std::uint32_t> keys;
-            for (const auto& d : *list) keys.push_back(d.mesh);
-            keys.push_back(rte::kKeyListEnd);
-            ASSERT_EQ(rte::RteMeshLoadKindWide(list->front().kind, keys.data()), 0);
-        }
-    }
-    void TearDown() override {
-        rte::RteMeshReleaseAll();
-        rte::RteCloseDataSet();
-    }
     // The candidates at a point 10 units east of the two-way road x = 960 (both directions).
     std::vector<RteCandidate> Find(int x, int y, std::uint16_t side = 0, std::uint16_t kind = 0x13) {
         const int cx = x / 512, cy = y / 512;
@@ -64,9 +42,6 @@ protected:
     // Metres along the vertical road x = 960 between two frame y positions.
     static double Metres(int y1, int y2) { return std::abs(y2 - y1) * datakit::kDetailHeightMetres / 512; }
 
-    routefix::TempDir dir_;
-    datakit::RoadGraph graph_;
-    datakit::SyntheticRouteData data_;
 };
 
 // The road x = 960 runs from the crossing at y = 960 to the one at y = 1600 through the detailed

@@ -14,7 +14,7 @@
 #include "candidate_links.h"
 #include "link_cost.h"
 #include "mesh_slots.h"
-#include "../route_store_fixture.h"
+#include "../synthetic_grid_fixture.h"
 #include "datakit/route_synth.h"
 #include "rte_error.h"
 
@@ -27,35 +27,16 @@ struct RoadRef {
     bool forward = true;
 };
 
-class CandidateLinks : public ::testing::Test {
+class CandidateLinks : public routefix::SyntheticGrid {
 protected:
     void SetUp() override {
-        datakit::GridSpec spec;
-        spec.frame.meshesX = 3;
-        spec.frame.meshesY = 2;
-        spec.spacing = 640;
-        graph_ = datakit::makeGridGraph(spec);
-        data_ = datakit::buildSyntheticRouteData(graph_);
-        datakit::writeSyntheticRouteData(data_, dir_.path());
-        rte::RteOpenDataSet(dir_.path().c_str(), data_.set.routeDataNo);
-        rte::RteMeshSlotsInit();
-        rte::RteResetError();
-        for (const auto* list : {&data_.details, &data_.coarse}) {
-            std::vector<std::uint32_t> keys;
-            for (const auto& d : *list) keys.push_back(d.mesh);
-            keys.push_back(rte::kKeyListEnd);
-            ASSERT_EQ(rte::RteMeshLoadKindWide(list->front().kind, keys.data()), 0);
-        }
+        SyntheticGrid::SetUp();
         for (std::uint32_t r = 0; r < graph_.roads.size(); ++r) {
             const auto& rl = data_.roads[r];
             if (!rl.network) continue;
             links_[{rl.parcel, rl.forward}] = {r, true};
             if (rl.backward) links_[{rl.parcel, *rl.backward}] = {r, false};
         }
-    }
-    void TearDown() override {
-        rte::RteMeshReleaseAll();
-        rte::RteCloseDataSet();
     }
 
     // The mesh list of the 2 x 2 detailed meshes whose shared corner lies nearest the point.
@@ -126,9 +107,6 @@ protected:
         return {(cx >> 4) * 2560 + (cx & 15) * 512 + c.footX, (cy >> 4) * 2560 + (cy & 15) * 512 + c.footY};
     }
 
-    routefix::TempDir dir_;
-    datakit::RoadGraph graph_;
-    datakit::SyntheticRouteData data_;
     std::map<std::pair<std::uint16_t, std::uint16_t>, RoadRef> links_;
 };
 

@@ -11,7 +11,7 @@
 #include "block_cache.h"
 #include "mesh_slots.h"
 #include "section_loads.h"
-#include "../route_store_fixture.h"
+#include "../synthetic_grid_fixture.h"
 #include "datakit/route_synth.h"
 #include "rte_error.h"
 
@@ -19,29 +19,14 @@ namespace {
 
 using Loaded = std::map<std::pair<std::uint16_t, std::uint32_t>, std::uint16_t>;  // (kind, key) -> slot
 
-class SectionLoads : public ::testing::Test {
+class SectionLoads : public routefix::SyntheticGrid {
 protected:
+    SectionLoads() : SyntheticGrid(false) {}
     void SetUp() override {
-        datakit::GridSpec spec;
-        spec.frame.meshesX = 3;
-        spec.frame.meshesY = 2;
-        graph_ = datakit::makeGridGraph(spec);
-        data_ = datakit::buildSyntheticRouteData(graph_);
-        datakit::writeSyntheticRouteData(data_, dir_.path());
-        rte::RteOpenDataSet(dir_.path().c_str(), data_.set.routeDataNo);
-        rte::RteMeshSlotsInit();
-        rte::RteResetError();
+        SyntheticGrid::SetUp();
         rte::RteSectionMeshesReset();
         for (const auto& d : data_.details) details_.insert(d.mesh);
         for (const auto& d : data_.coarse) coarse_.insert(d.mesh);
-    }
-    void TearDown() override {
-        rte::RteMeshReleaseAll();
-        rte::RteCloseDataSet();
-    }
-    rte::RteCellPosition At(int x, int y) const {
-        const auto p = data_.position(x, y);
-        return {p.yWord, p.xWord, p.x, p.y};
     }
     // Every loaded slot of the kinds 0x13 and 0x11 (either side) and 0x3103.
     static Loaded LoadedSlots() {
@@ -74,9 +59,6 @@ protected:
         return out;
     }
 
-    routefix::TempDir dir_;
-    datakit::RoadGraph graph_;
-    datakit::SyntheticRouteData data_;
     std::set<std::uint32_t> details_, coarse_;
 };
 
