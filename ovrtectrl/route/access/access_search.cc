@@ -602,9 +602,9 @@ namespace rte {
 
 namespace {
 
-// Fills the work block for a run from `me` toward `other` and takes the 3 x 3 blocks around
-// `me`.
-void FillWork(RteAccessWork& w, const RteCellPosition& me, const RteCellPosition& other, std::uint32_t mode,
+}  // namespace
+
+void RteAccessPrepare(RteAccessWork& w, const RteCellPosition& me, const RteCellPosition& other, std::uint32_t mode,
               std::int32_t direction, bool nearSearch) {
     w.mode = mode;
     w.pointMesh = RteCellKey(me);
@@ -625,6 +625,8 @@ void FillWork(RteAccessWork& w, const RteCellPosition& me, const RteCellPosition
     }
 }
 
+namespace {
+
 std::uint16_t Search(bool nearSearch, std::uint16_t sides, std::uint16_t section, const RteCandidateParams& params,
                      const RteAccessSection& s) {
     RteAccessWork& w = RteAccessWorkArea();
@@ -633,13 +635,13 @@ std::uint16_t Search(bool nearSearch, std::uint16_t sides, std::uint16_t section
         const std::int32_t direction = s.firstSection && params.rankMode == 2 ? params.direction : -1;
         bool probe = true;
         if (!nearSearch) {
-            FillWork(w, s.o, s.d, 0x400, direction, false);
+            RteAccessPrepare(w, s.o, s.d, 0x400, direction, false);
             probe = RteExpandVicinity(w) == kAccessDone;
         }
         if (probe) {
             *s.oCount = 0;
             s.oCandidates[0].parcel = kCandidateEnd;
-            FillWork(w, s.o, s.d, 0x688, direction, nearSearch);
+            RteAccessPrepare(w, s.o, s.d, 0x688, direction, nearSearch);
             const std::uint16_t code = RteExpandVicinity(w);
             const bool reached = code == kAccessDone && RteExtractAccessPath(section, 0, w, s) == 0;
             if (reached || (code != kAccessDone && !nearSearch)) {
@@ -658,11 +660,11 @@ std::uint16_t Search(bool nearSearch, std::uint16_t sides, std::uint16_t section
         }
     }
     if (sides & 2) {
-        FillWork(w, s.d, s.o, 0xC00, -1, nearSearch);
+        RteAccessPrepare(w, s.d, s.o, 0xC00, -1, nearSearch);
         if (RteExpandVicinity(w) == kAccessDone) {
             *s.dCount = 0;
             s.dCandidates[0].parcel = kCandidateEnd;
-            FillWork(w, s.d, s.o, 0xE08, -1, nearSearch);
+            RteAccessPrepare(w, s.d, s.o, 0xE08, -1, nearSearch);
             if (RteExpandVicinity(w) == kAccessDone) {
                 RteExtractAccessPath(section, 1, w, s);
                 const std::uint16_t n = RteAccessCandidates(kAccessOpD, section, 0, s.dCandidates);

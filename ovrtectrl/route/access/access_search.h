@@ -145,6 +145,10 @@ std::int32_t RteUpperLinkOf(const RteAccessWork& w, const RteDetailBlock& block,
 // point lies close to, nearest first.
 RteNearLinks RteNearestLinks(const RteAccessWork& w, std::uint16_t slot, std::int32_t x, std::int32_t y);
 
+// Fills the work block for a run from `me` toward `other` (mode, wanted start direction or -1,
+// the variant) and takes the 3 x 3 detailed blocks around `me` from the loaded slots.
+void RteAccessPrepare(RteAccessWork& w, const RteCellPosition& me, const RteCellPosition& other,
+                      std::uint32_t mode, std::int32_t direction, bool nearSearch);
 // One run over the blocks loaded into `w`: one of the codes above.
 std::uint16_t RteExpandVicinity(RteAccessWork& w);
 

@@ -294,6 +294,62 @@ INSTANTIATE_TEST_SUITE_P(Exits, AccessCutoff,
                          ::testing::Values(std::tuple{0, 300, true}, std::tuple{0, 450, false},
                                            std::tuple{200, 450, true}, std::tuple{200, 700, false}));
 
+// A dense grid of local roads (every 16 units, no upper-level road within reach): the exit
+// search's heap of 256 labels fills before any exit is found and the run ends with code 1.
+TEST(AccessExhaustion, HeapRunsOutBeforeAnExit) {
+    datakit::RoadGraph g;
+    g.frame.meshesX = 1;
+    g.frame.meshesY = 1;
+    constexpr int kStep = 16, kCount = 40;
+    const auto id = [](int i, int j) { return static_cast<std::uint32_t>(j * kCount + i); };
+    for (int j = 0; j < kCount; ++j)
+        for (int i = 0; i < kCount; ++i) g.nodes.push_back({8 + kStep * i, 8 + kStep * j});
+    const auto local = [&](std::uint32_t a, std::uint32_t b) {
+        datakit::Road r;
+        r.from = a;
+        r.to = b;
+        r.roadClass = 5 + g.roads.size() % 5;  // spread over groups
+        r.local = true;
+        g.roads.push_back(r);
+    };
+    for (int j = 0; j < kCount; ++j)
+        for (int i = 0; i < kCount; ++i) {
+            if (i + 1 < kCount) local(id(i, j), id(i + 1, j));
+            if (j + 1 < kCount) local(id(i, j), id(i, j + 1));
+        }
+    g.nodes.push_back({2000, 2100});
+    g.nodes.push_back({2100, 2100});
+    datakit::Road far;
+    far.from = static_cast<std::uint32_t>(g.nodes.size() - 2);
+    far.to = static_cast<std::uint32_t>(g.nodes.size() - 1);
+    g.roads.push_back(far);
+    routefix::TempDir dir;
+    const auto data = datakit::buildSyntheticRouteData(g);
+    datakit::writeSyntheticRouteData(data, dir.path());
+    rte::RteOpenDataSet(dir.path().c_str(), data.set.routeDataNo);
+    rte::RteMeshSlotsInit();
+    std::vector<std::uint32_t> keys;
+    for (const auto& d : data.details) keys.push_back(d.mesh);
+    keys.push_back(rte::kKeyListEnd);
+    ASSERT_EQ(rte::RteMeshLoadKindWide(0x13, keys.data()), 0);
+    const auto at = [&](int x, int y) {
+        const auto p = data.position(x, y);
+        return rte::RteCellPosition{p.yWord, p.xWord, p.x, p.y};
+    };
+    auto& w = rte::RteAccessWorkArea();
+    rte::RteAccessPrepare(w, at(333, 329), at(2050, 2100), 0x400, -1, false);
+    EXPECT_EQ(rte::RteExpandVicinity(w), rte::kAccessLabelsOut);
+    EXPECT_EQ(w.heapCount, rte::kAccessHeapExit);
+    EXPECT_EQ(w.exits[0], rte::kNoLabel);
+    // The near search's heap of 4096 holds the whole frontier: the grid's labels are all taken
+    // and the heap empties without an exit or a target (code 4).
+    rte::RteAccessPrepare(w, at(333, 329), at(2050, 2100), 0x688, -1, true);
+    EXPECT_EQ(rte::RteExpandVicinity(w), rte::kAccessNoExit);
+    EXPECT_EQ(w.heapCount, 0);
+    rte::RteMeshReleaseAll();
+    rte::RteCloseDataSet();
+}
+
 // The heap holds 256 labels in the exit search and 4096 in the near search; the pool 32768.
 TEST(AccessLabels, HeapAndPoolLimits) {
     auto& w = rte::RteAccessWorkArea();
