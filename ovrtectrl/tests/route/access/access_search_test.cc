@@ -3,7 +3,13 @@
 // search toward the other route point, and the limits of its heap and label pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
+
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/dijkstra_shortest_paths.hpp>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -349,6 +355,138 @@ TEST(AccessExhaustion, HeapRunsOutBeforeAnExit) {
     rte::RteMeshReleaseAll();
     rte::RteCloseDataSet();
 }
+
+// Against a reference shortest path: a comb of local roads (a spine of 8 nodes 56 units apart
+// along y = 728, three-node teeth north and south of every spine node, all inside one detailed
+// mesh) with upper-level roads leaving it at the spine's east end and at two teeth's tips. Boost's
+// Dijkstra over (previous segment, segment) pairs, priced as the access search prices a path (each
+// segment's octagonal length max + min x 53 / 128, and at each node passed 2 straight on, 10 a
+// turn, 15 turning back, except the turn onto the exit itself; never straight back along a
+// segment), gives the cheapest exit: the search's first exit has that cost and lies at its node.
+class AccessReference : public ::testing::TestWithParam<int> {};
+
+TEST_P(AccessReference, FirstExitIsTheCheapestByDijkstra) {
+    const int startSpine = GetParam();  // the start road: spine nodes startSpine and startSpine + 1
+    datakit::RoadGraph g;
+    g.frame.meshesX = 1;
+    g.frame.meshesY = 1;
+    constexpr int kStep = 56, kX0 = 560, kY = 728;
+    const auto road = [&](std::uint32_t a, std::uint32_t b, bool local) {
+        datakit::Road r;
+        r.from = a;
+        r.to = b;
+        r.local = local;
+        g.roads.push_back(r);
+    };
+    const auto node = [&](int x, int y) {
+        g.nodes.push_back({x, y});
+        return static_cast<std::uint32_t>(g.nodes.size() - 1);
+    };
+    std::vector<std::uint32_t> spine, north(8), south(8);
+    for (int i = 0; i < 8; ++i) spine.push_back(node(kX0 + kStep * i, kY));
+    for (int i = 0; i + 1 < 8; ++i) road(spine[i], spine[i + 1], true);
+    for (int i = 0; i < 8; ++i) {
+        std::uint32_t up = spine[i], down = spine[i];
+        for (int k = 1; k <= 3; ++k) {
+            const std::uint32_t n = node(kX0 + kStep * i, kY + kStep * k);
+            road(up, n, true);
+            up = n;
+            const std::uint32_t s = node(kX0 + kStep * i, kY - kStep * k);
+            road(down, s, true);
+            down = s;
+        }
+        north[i] = up;
+        south[i] = down;
+    }
+    road(spine[7], node(1100, kY), false);
+    road(north[1], node(kX0 + kStep, 1100), false);
+    road(south[6], node(kX0 + 6 * kStep, 400), false);
+
+    struct Seg {
+        std::uint32_t a, b;
+        bool exit;
+    };
+    std::vector<Seg> segs;
+    for (const auto& r : g.roads) {
+        segs.push_back({r.from, r.to, !r.local});
+        if (r.local) segs.push_back({r.to, r.from, false});
+    }
+    const auto& nodes = g.nodes;
+    const auto octagonal = [&](const Seg& sg) {
+        const long dx = std::abs(nodes[sg.b].x - nodes[sg.a].x), dy = std::abs(nodes[sg.b].y - nodes[sg.a].y);
+        return std::max(dx, dy) + std::min(dx, dy) * 53 / 128;
+    };
+    const auto turn = [&](const Seg& from, const Seg& to) {
+        const auto& n = nodes[from.b];
+        const long ux = nodes[from.a].x - n.x, uy = nodes[from.a].y - n.y;
+        const long vx = nodes[to.b].x - n.x, vy = nodes[to.b].y - n.y;
+        const long cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
+        return std::abs(dot) >= std::abs(cross) ? (dot < 0 ? 2L : 15L) : 10L;
+    };
+    // Pair vertices: 0 the source, then (previous, segment) for every seed segment (previous
+    // none) and every two segments that meet without turning straight back.
+    std::vector<std::pair<int, int>> pairs{{-2, -2}};
+    std::map<std::pair<int, int>, std::size_t> index;
+    for (int t = 0; t < static_cast<int>(segs.size()); ++t) {
+        const bool seed = !segs[t].exit && ((segs[t].a == spine[startSpine] && segs[t].b == spine[startSpine + 1]) ||
+                                            (segs[t].a == spine[startSpine + 1] && segs[t].b == spine[startSpine]));
+        if (seed) index[{-1, t}] = pairs.size(), pairs.push_back({-1, t});
+        for (int r = 0; r < static_cast<int>(segs.size()); ++r)
+            if (!segs[r].exit && segs[r].b == segs[t].a && segs[r].a != segs[t].b) index[{r, t}] = pairs.size(), pairs.push_back({r, t});
+    }
+    using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
+                                        boost::property<boost::edge_weight_t, long>>;
+    Graph graph(pairs.size());
+    for (std::size_t v = 1; v < pairs.size(); ++v) {
+        const auto [r, sIdx] = pairs[v];
+        if (r == -1) boost::add_edge(0, v, 0L, graph);
+        if (segs[sIdx].exit) continue;
+        const long pen = r == -1 ? 0 : turn(segs[r], segs[sIdx]);
+        for (int t = 0; t < static_cast<int>(segs.size()); ++t) {
+            const auto it = index.find({sIdx, t});
+            if (it != index.end()) boost::add_edge(v, it->second, octagonal(segs[sIdx]) + pen, graph);
+        }
+    }
+    std::vector<long> dist(pairs.size());
+    boost::dijkstra_shortest_paths(graph, 0, boost::distance_map(dist.data()));
+    long best = std::numeric_limits<long>::max();
+    std::set<std::pair<int, int>> bestNodes;
+    for (std::size_t v = 1; v < pairs.size(); ++v) {
+        const Seg& sg = segs[pairs[v].second];
+        if (!sg.exit || dist[v] > best) continue;
+        if (dist[v] < best) bestNodes.clear();
+        best = dist[v];
+        bestNodes.insert({nodes[sg.a].x, nodes[sg.a].y});
+    }
+    ASSERT_LT(best, 1000);
+
+    routefix::TempDir dir;
+    const auto data = datakit::buildSyntheticRouteData(g);
+    datakit::writeSyntheticRouteData(data, dir.path());
+    rte::RteOpenDataSet(dir.path().c_str(), data.set.routeDataNo);
+    rte::RteMeshSlotsInit();
+    std::vector<std::uint32_t> keys;
+    for (const auto& d : data.details) keys.push_back(d.mesh);
+    keys.push_back(rte::kKeyListEnd);
+    ASSERT_EQ(rte::RteMeshLoadKindWide(0x13, keys.data()), 0);
+    const auto at = [&](int x, int y) {
+        const auto p = data.position(x, y);
+        return rte::RteCellPosition{p.yWord, p.xWord, p.x, p.y};
+    };
+    auto& w = rte::RteAccessWorkArea();
+    rte::RteAccessPrepare(w, at(kX0 + kStep * startSpine + 20, kY + 2), at(2400, 2400), 0x400, -1, false);
+    ASSERT_EQ(rte::RteExpandVicinity(w), rte::kAccessDone);
+    ASSERT_NE(w.exits[0], rte::kNoLabel);
+    const rte::RteAccessLabel& e = w.labels[w.exits[0]];
+    EXPECT_EQ(e.cost, best);
+    int x = 0, y = 0;
+    ASSERT_TRUE(rte::RteDetailPointXY(w.grid.blocks[e.slot], e.node, &x, &y));
+    EXPECT_TRUE(bestNodes.count({x + 512, y + 512})) << x << "," << y;
+    rte::RteMeshReleaseAll();
+    rte::RteCloseDataSet();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, AccessReference, ::testing::Values(0, 2, 3, 5, 6));
 
 // The heap holds 256 labels in the exit search and 4096 in the near search; the pool 32768.
 TEST(AccessLabels, HeapAndPoolLimits) {
