@@ -34,6 +34,33 @@ double Metres(int dx, int dy) {
     return std::hypot(dx * datakit::kDetailWidthMetres / 512, dy * datakit::kDetailHeightMetres / 512);
 }
 
+// A road graph of a test written as a data set, opened, its detailed blocks loaded; closed again
+// at the end of the test.
+struct OpenedGraph {
+    explicit OpenedGraph(const datakit::RoadGraph& g) : data(datakit::buildSyntheticRouteData(g)) {
+        datakit::writeSyntheticRouteData(data, dir.path());
+        rte::RteOpenDataSet(dir.path().c_str(), data.set.routeDataNo);
+        rte::RteMeshSlotsInit();
+        rte::RteCandidatePointsReset();
+        rte::RteAccessInit();
+        std::vector<std::uint32_t> keys;
+        for (const auto& d : data.details) keys.push_back(d.mesh);
+        keys.push_back(rte::kKeyListEnd);
+        loaded = rte::RteMeshLoadKindWide(0x13, keys.data()) == 0;
+    }
+    ~OpenedGraph() {
+        rte::RteMeshReleaseAll();
+        rte::RteCloseDataSet();
+    }
+    rte::RteCellPosition At(int x, int y) const {
+        const auto p = data.position(x, y);
+        return {p.yWord, p.xWord, p.x, p.y};
+    }
+    routefix::TempDir dir;
+    datakit::SyntheticRouteData data;
+    bool loaded = false;
+};
+
 class AccessSearch : public routefix::SyntheticGrid {
 protected:
     void SetUp() override {
@@ -258,27 +285,14 @@ TEST_P(AccessCutoff, WestExitWithinTheCutoffOnly) {
     g.roads.push_back(road(0, 4, true));
     g.roads.push_back(road(4, 5, false));
     if (east == 0) g.nodes[2] = g.nodes[1];
-    routefix::TempDir dir;
-    const auto data = datakit::buildSyntheticRouteData(g);
-    datakit::writeSyntheticRouteData(data, dir.path());
-    rte::RteOpenDataSet(dir.path().c_str(), data.set.routeDataNo);
-    rte::RteMeshSlotsInit();
-    rte::RteCandidatePointsReset();
-    rte::RteAccessInit();
-    std::vector<std::uint32_t> keys;
-    for (const auto& d : data.details) keys.push_back(d.mesh);
-    keys.push_back(rte::kKeyListEnd);
-    ASSERT_EQ(rte::RteMeshLoadKindWide(0x13, keys.data()), 0);
-
+    OpenedGraph opened(g);
+    ASSERT_TRUE(opened.loaded);
+    const auto& data = opened.data;
     std::array<RteCandidate, rte::kCandidatesPerSide> o{}, d{};
     std::uint16_t oc = 0, dc = 0;
     rte::RteAccessSection s;
-    const auto at = [&](int x, int yy) {
-        const auto p = data.position(x, yy);
-        return rte::RteCellPosition{p.yWord, p.xWord, p.x, p.y};
-    };
-    s.o = at(1314, 252);
-    s.d = at(2500, 2500);
+    s.o = opened.At(1314, 252);
+    s.d = opened.At(2500, 2500);
     s.oCandidates = o.data();
     s.oCount = &oc;
     s.dCandidates = d.data();
@@ -290,8 +304,6 @@ TEST_P(AccessCutoff, WestExitWithinTheCutoffOnly) {
     if (found) want.insert({data.roads[westRoad].parcel, data.roads[westRoad].forward});
     for (std::uint16_t i = 0; i < oc; ++i) got.insert({o[i].parcel, o[i].link});
     EXPECT_EQ(got, want);
-    rte::RteMeshReleaseAll();
-    rte::RteCloseDataSet();
 }
 
 // East exit at cost 20: cut-off 400; the west exit costs 22 + west. East exit at cost 222: cut-off
@@ -329,19 +341,9 @@ TEST(AccessExhaustion, HeapRunsOutBeforeAnExit) {
     far.from = static_cast<std::uint32_t>(g.nodes.size() - 2);
     far.to = static_cast<std::uint32_t>(g.nodes.size() - 1);
     g.roads.push_back(far);
-    routefix::TempDir dir;
-    const auto data = datakit::buildSyntheticRouteData(g);
-    datakit::writeSyntheticRouteData(data, dir.path());
-    rte::RteOpenDataSet(dir.path().c_str(), data.set.routeDataNo);
-    rte::RteMeshSlotsInit();
-    std::vector<std::uint32_t> keys;
-    for (const auto& d : data.details) keys.push_back(d.mesh);
-    keys.push_back(rte::kKeyListEnd);
-    ASSERT_EQ(rte::RteMeshLoadKindWide(0x13, keys.data()), 0);
-    const auto at = [&](int x, int y) {
-        const auto p = data.position(x, y);
-        return rte::RteCellPosition{p.yWord, p.xWord, p.x, p.y};
-    };
+    OpenedGraph opened(g);
+    ASSERT_TRUE(opened.loaded);
+    const auto at = [&](int x, int y) { return opened.At(x, y); };
     auto& w = rte::RteAccessWorkArea();
     rte::RteAccessPrepare(w, at(333, 329), at(2050, 2100), 0x400, -1, false);
     EXPECT_EQ(rte::RteExpandVicinity(w), rte::kAccessLabelsOut);
@@ -352,8 +354,6 @@ TEST(AccessExhaustion, HeapRunsOutBeforeAnExit) {
     rte::RteAccessPrepare(w, at(333, 329), at(2050, 2100), 0x688, -1, true);
     EXPECT_EQ(rte::RteExpandVicinity(w), rte::kAccessNoExit);
     EXPECT_EQ(w.heapCount, 0);
-    rte::RteMeshReleaseAll();
-    rte::RteCloseDataSet();
 }
 
 // Against a reference shortest path: a comb of local roads (a spine of 8 nodes 56 units apart
@@ -460,19 +460,9 @@ TEST_P(AccessReference, FirstExitIsTheCheapestByDijkstra) {
     }
     ASSERT_LT(best, 1000);
 
-    routefix::TempDir dir;
-    const auto data = datakit::buildSyntheticRouteData(g);
-    datakit::writeSyntheticRouteData(data, dir.path());
-    rte::RteOpenDataSet(dir.path().c_str(), data.set.routeDataNo);
-    rte::RteMeshSlotsInit();
-    std::vector<std::uint32_t> keys;
-    for (const auto& d : data.details) keys.push_back(d.mesh);
-    keys.push_back(rte::kKeyListEnd);
-    ASSERT_EQ(rte::RteMeshLoadKindWide(0x13, keys.data()), 0);
-    const auto at = [&](int x, int y) {
-        const auto p = data.position(x, y);
-        return rte::RteCellPosition{p.yWord, p.xWord, p.x, p.y};
-    };
+    OpenedGraph opened(g);
+    ASSERT_TRUE(opened.loaded);
+    const auto at = [&](int x, int y) { return opened.At(x, y); };
     auto& w = rte::RteAccessWorkArea();
     rte::RteAccessPrepare(w, at(kX0 + kStep * startSpine + 20, kY + 2), at(2400, 2400), 0x400, -1, false);
     ASSERT_EQ(rte::RteExpandVicinity(w), rte::kAccessDone);
@@ -482,8 +472,6 @@ TEST_P(AccessReference, FirstExitIsTheCheapestByDijkstra) {
     int x = 0, y = 0;
     ASSERT_TRUE(rte::RteDetailPointXY(w.grid.blocks[e.slot], e.node, &x, &y));
     EXPECT_TRUE(bestNodes.count({x + 512, y + 512})) << x << "," << y;
-    rte::RteMeshReleaseAll();
-    rte::RteCloseDataSet();
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, AccessReference, ::testing::Values(0, 2, 3, 5, 6));
