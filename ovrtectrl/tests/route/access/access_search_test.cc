@@ -82,15 +82,15 @@ protected:
         s.dCount = &dCount_;
         return s;
     }
-    // The network links that leave the crossing at (x, y), as (parcel, link).
-    std::set<std::pair<std::uint16_t, std::uint16_t>> LinksLeaving(int x, int y) const {
+    // The network links that leave (or arrive at) the crossing at (x, y), as (parcel, link).
+    std::set<std::pair<std::uint16_t, std::uint16_t>> LinksLeaving(int x, int y, bool leaving = true) const {
         std::set<std::pair<std::uint16_t, std::uint16_t>> out;
         for (std::uint32_t r = 0; r < graph_.roads.size(); ++r) {
             const auto& road = graph_.roads[r];
             const auto& rl = data_.roads[r];
             if (!rl.network) continue;
-            const auto& a = graph_.nodes[road.from];
-            const auto& b = graph_.nodes[road.to];
+            const auto& a = graph_.nodes[leaving ? road.from : road.to];
+            const auto& b = graph_.nodes[leaving ? road.to : road.from];
             if (a.x == x && a.y == y) out.insert({rl.parcel, rl.forward});
             if (b.x == x && b.y == y && rl.backward) out.insert({rl.parcel, *rl.backward});
         }
@@ -118,10 +118,6 @@ TEST_F(AccessSearch, ExitSearchReachesTheUpperLinksAtTheNearestCrossing) {
         EXPECT_NE(c.accessPath, 0u);
         EXPECT_EQ(c.footX, 320);
         EXPECT_EQ(c.footY, 320);
-        // The path: the local road, then the exit road to the mesh edge (north, y = 512) or to
-        // the next crossing (east, x = 960).
-        const bool north = c.toY > c.fromY || c.toX == c.fromX;
-        (void)north;
         EXPECT_NE(c.upperDistance, 0x7FFF);
     }
     EXPECT_EQ(got, LinksLeaving(320, 320));
@@ -162,12 +158,10 @@ TEST_F(AccessSearch, NearestLinkOnTheUpperLevelLeavesTheSide) {
     o_[0].link = 9;
     o_[1].parcel = rte::kCandidateEnd;
     const auto s = Section(330, 400, 4000, 3000);
-    rte::RteAccessWork& w = rte::RteAccessWorkArea();
     rte::RteCandidateParams p;
     EXPECT_EQ(rte::RteVicinitySearch(1, 0, p, s), 0);
     EXPECT_EQ(oCount_, 7);
     EXPECT_EQ(o_[0].parcel, 0x55);
-    (void)w;
 }
 
 // The near search with both points in one mesh: the O side's search runs until it reaches the D
@@ -201,18 +195,9 @@ TEST_F(AccessSearch, DestinationSideTakesTheLinksArrivingAtTheCrossing) {
     const auto s = Section(4000, 3000, 400, 410);
     rte::RteCandidateParams p;
     EXPECT_EQ(rte::RteVicinitySearch(2, 0, p, s), 2);
-    std::set<std::pair<std::uint16_t, std::uint16_t>> got, want;
+    std::set<std::pair<std::uint16_t, std::uint16_t>> got;
     for (std::uint16_t i = 0; i < dCount_; ++i) got.insert({d_[i].parcel, d_[i].link});
-    for (std::uint32_t r = 0; r < graph_.roads.size(); ++r) {
-        const auto& road = graph_.roads[r];
-        const auto& rl = data_.roads[r];
-        if (!rl.network) continue;
-        const auto& a = graph_.nodes[road.from];
-        const auto& b = graph_.nodes[road.to];
-        if (b.x == 320 && b.y == 320) want.insert({rl.parcel, rl.forward});
-        if (a.x == 320 && a.y == 320 && rl.backward) want.insert({rl.parcel, *rl.backward});
-    }
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(got, LinksLeaving(320, 320, false));
     EXPECT_EQ(oCount_, 7);
     // The D side's path runs in the direction of travel: its last run ends on the local road.
     const auto& area = rte::RteAccessArea();
