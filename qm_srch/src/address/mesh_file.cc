@@ -1,5 +1,5 @@
-// The mesh address files: their names, header and index, the decoding of a mesh's block, the
-// table of files a load uses and the cache of decoded blocks.
+// The mesh address files as the search reads them: their paths, the decoding of a mesh's block,
+// the table of files a load uses and the cache of decoded blocks.
 #include "mesh_file.h"
 
 #include <algorithm>
@@ -36,10 +36,6 @@ std::vector<MeshBlockEntry> g_cache;
 
 bool SameMesh(const AddrMeshPoint& a, const AddrMeshPoint& b) {
     return a.primary == b.primary && a.secondary == b.secondary && a.third == b.third;
-}
-
-int QuarterOf(std::uint8_t third) {
-    return 1 + ((third & 0x0F) >= 5 ? 1 : 0) + ((third >> 4) >= 5 ? 2 : 0);
 }
 
 // The polygons of a record set: heads of `headBytes` bytes whose fields `read` takes, each
@@ -116,17 +112,6 @@ std::int16_t ReadBlock(plat::File& file, std::uint32_t offset, MeshBlockEntry& e
 
 }  // namespace
 
-const std::string& MeshHeaderText(int kind) {
-    static const std::string blocks = plat::Sjis("Norvakarto メッシュデータ Ver1.0 街区データ");
-    static const std::string houses = plat::Sjis("Norvakarto メッシュデータ Ver1.0 家型データ");
-    return kind == kMeshKindHouses ? houses : blocks;
-}
-
-std::uint32_t MeshFileKey(const AddrMeshPoint& m) {
-    return std::uint32_t{m.primary} * 4096 + std::uint32_t{m.secondary} * 16 +
-           static_cast<std::uint32_t>(QuarterOf(m.third));
-}
-
 void MeshFilePath(const AddrMeshPoint& m, std::string& path, int kind) {
     const char* folder = nullptr;
     const char* ext = nullptr;
@@ -142,41 +127,6 @@ void MeshFilePath(const AddrMeshPoint& m, std::string& path, int kind) {
     char name[32];
     std::snprintf(name, sizeof name, "%07lx%s", static_cast<unsigned long>(MeshFileKey(m)), ext);
     path = MapDataFolder() + folder + name;
-}
-
-bool ParseMeshHeader(std::span<const std::uint8_t> bytes, int kind, MeshFileHeader& out) {
-    out = MeshFileHeader{};
-    plat::ByteReader r(bytes);
-    std::string text;
-    if (!r.text(text, 64) || !r.skip(6) || !r.u32be(out.mesh) || !r.u16be(out.columns) ||
-        !r.u16be(out.rows))
-        return false;
-    if (std::size_t{out.columns} * out.rows > kMeshIndexMax) return false;
-    out.textMatches = text == MeshHeaderText(kind);
-    if (!out.textMatches) return true;
-    r.seek(kMeshHeaderBytes);
-    out.index.resize(std::size_t{out.columns} * out.rows);
-    for (std::uint32_t& offset : out.index) r.u32be(offset);
-    return r.ok();
-}
-
-std::optional<std::size_t> MeshIndexPosition(const MeshFileHeader& header, const AddrMeshPoint& m,
-                                             std::int16_t& status) {
-    status = kSrchOk;
-    const std::uint16_t primary = static_cast<std::uint16_t>(header.mesh >> 16);
-    const std::uint8_t secondary = static_cast<std::uint8_t>(header.mesh >> 8);
-    const std::uint8_t first = static_cast<std::uint8_t>(header.mesh);
-    if (primary != m.primary || secondary != m.secondary) {
-        status = kMeshWrongFile;
-        return std::nullopt;
-    }
-    const int row = (m.third >> 4) - (first >> 4);
-    const int column = (m.third & 0x0F) - (first & 0x0F);
-    if (row < 0 || column < 0 || row >= header.rows || column >= header.columns) {
-        status = kMeshOutsideIndex;
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(row) * header.columns + static_cast<std::size_t>(column);
 }
 
 namespace {
