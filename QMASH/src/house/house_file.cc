@@ -18,7 +18,6 @@ constexpr std::uint32_t kSetCodes = 0xA000;
 constexpr std::uint32_t kSetHouses = 0xB000;
 constexpr std::size_t kBlockHeadBytes = 12;  // allocation size, block size, set count
 constexpr std::size_t kDescriptorBytes = 12;
-constexpr std::size_t kHouseHeadBytes = 12;
 constexpr std::uint16_t kNoCode = 0xFFFF;
 constexpr std::uint16_t kVertexMask = 0x3FFF;
 

@@ -53,10 +53,10 @@ TEST(CodePosition, BanchiAndGoSearchesStopWhereTheyEnd) {
             SetCode(r, kCode);
             r.banchi = c.banchi;
             r.go = c.go;
-            EXPECT_EQ(AdrsCodeToAbsCrd(&r), 0) << c.banchi << "-" << c.go;
+            EXPECT_EQ(AdrsCodeToAbsCrd(&r), 0) << +c.banchi << "-" << +c.go;
             const QmashPoint want = PointOf(c.expected);
-            EXPECT_EQ(r.point.x, want.x) << c.banchi << "-" << c.go << " long " << longEntry;
-            EXPECT_EQ(r.point.y, want.y) << c.banchi << "-" << c.go << " long " << longEntry;
+            EXPECT_EQ(+r.point.x, want.x) << +c.banchi << "-" << +c.go << " long " << longEntry;
+            EXPECT_EQ(+r.point.y, want.y) << +c.banchi << "-" << +c.go << " long " << longEntry;
         }
     }
 }
@@ -69,7 +69,7 @@ TEST(CodePosition, OnlyTheLowSixteenBitsOfBanchiAndGoCount) {
     r.banchi = 0x10007;
     r.go = 0x30002;
     ASSERT_EQ(AdrsCodeToAbsCrd(&r), 0);
-    EXPECT_EQ(r.point.x, PointOf(At(72, 72)).x);
+    EXPECT_EQ(+r.point.x, PointOf(At(72, 72)).x);
 }
 
 TEST(CodePosition, MissingCodesLeaveThePointAlone) {
@@ -82,8 +82,8 @@ TEST(CodePosition, MissingCodesLeaveThePointAlone) {
         r.go = 1;
         r.point = {123, 456};
         EXPECT_EQ(AdrsCodeToAbsCrd(&r), -1) << id;
-        EXPECT_EQ(r.point.x, 123);
-        EXPECT_EQ(r.point.y, 456);
+        EXPECT_EQ(+r.point.x, 123);
+        EXPECT_EQ(+r.point.y, 456);
     }
 }
 

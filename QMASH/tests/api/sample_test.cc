@@ -54,11 +54,11 @@ TEST_F(SampleFolder, LandmarksThereAndBack) {
         back.point = r.point;
         ASSERT_EQ(AbsCrdToAdrsCode(&back), 0) << l.what;
         EXPECT_EQ(datakit::placeIdFromAddressCode(CodeOf(back)), l.placeId) << l.what;
-        EXPECT_EQ(back.banchi, l.banchi) << l.what;
-        EXPECT_EQ(back.go, l.go) << l.what;
+        EXPECT_EQ(+back.banchi, +l.banchi) << l.what;
+        EXPECT_EQ(+back.go, +l.go) << l.what;
         // The outline is the house: about 0.00008 degree by 0.00006 around the point.
-        ASSERT_GE(back.vertexCount, 3) << l.what;
-        ASSERT_EQ(plat::GlobalSize(back.vertices), static_cast<std::size_t>(back.vertexCount) * 8);
+        ASSERT_GE(+back.vertexCount, 3) << l.what;
+        ASSERT_EQ(plat::GlobalSize(+back.vertices), static_cast<std::size_t>(+back.vertexCount) * 8);
         std::vector<QmashPoint> ring(static_cast<std::size_t>(back.vertexCount));
         std::memcpy(ring.data(), plat::GlobalLock(back.vertices), ring.size() * sizeof(QmashPoint));
         plat::GlobalUnlock(back.vertices);
@@ -73,7 +73,7 @@ TEST_F(SampleFolder, LandmarksThereAndBack) {
         EXPECT_GE(n, l.lat) << l.what;
         EXPECT_LE(e - w, 0.00008 + 1e-6) << l.what;
         EXPECT_LE(n - s, 0.00006 + 1e-6) << l.what;
-        EXPECT_EQ(plat::GlobalFree(back.vertices), nullptr) << l.what;
+        EXPECT_EQ(plat::GlobalFree(+back.vertices), nullptr) << l.what;
     }
 }
 
@@ -88,14 +88,14 @@ TEST_F(SampleFolder, EveryHouseOfTheSampleThereAndBack) {
         r.go = a.go;
         ASSERT_EQ(AdrsCodeToAbsCrd(&r), 0) << what;
         const datakit::SearchAbsPoint want = datakit::searchAbsFromAddrMesh(a.pos);
-        EXPECT_EQ(r.point.x, want.x) << what;
-        EXPECT_EQ(r.point.y, want.y) << what;
+        EXPECT_EQ(+r.point.x, want.x) << what;
+        EXPECT_EQ(+r.point.y, want.y) << what;
         QmashRecord back = dir_->Record();
         back.point = r.point;
         ASSERT_EQ(AbsCrdToAdrsCode(&back), 0) << what;
         EXPECT_EQ(datakit::placeIdFromAddressCode(CodeOf(back)), a.placeId) << what;
-        EXPECT_EQ(back.banchi, a.banchi) << what;
-        EXPECT_EQ(back.go, a.go) << what;
+        EXPECT_EQ(+back.banchi, +a.banchi) << what;
+        EXPECT_EQ(+back.go, +a.go) << what;
         plat::GlobalFree(back.vertices);
         ++houses;
     }
@@ -120,7 +120,7 @@ TEST_F(SampleFolder, PointsWithoutHouses) {
         QmashRecord r = dir_->Record();
         r.point = {p.x, p.y};
         EXPECT_EQ(AbsCrdToAdrsCode(&r), c.status) << c.what;
-        EXPECT_EQ(r.vertices, nullptr) << c.what;
+        EXPECT_EQ(+r.vertices, nullptr) << c.what;
         EXPECT_EQ(CodeOf(r), datakit::AddressCode{}) << c.what;
     }
     // A block that is not in the file, then a landmark: the second call does not see the first.

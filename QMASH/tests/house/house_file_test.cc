@@ -62,10 +62,10 @@ std::vector<QmashPoint> Outline(const QmashRecord& r) {
 
 void ExpectCleared(const QmashRecord& r) {
     EXPECT_EQ(CodeOf(r), datakit::AddressCode{});
-    EXPECT_EQ(r.banchi, 0);
-    EXPECT_EQ(r.go, 0);
-    EXPECT_EQ(r.vertexCount, 0);
-    EXPECT_EQ(r.vertices, nullptr);
+    EXPECT_EQ(+r.banchi, 0);
+    EXPECT_EQ(+r.go, 0);
+    EXPECT_EQ(+r.vertexCount, 0);
+    EXPECT_EQ(+r.vertices, nullptr);
 }
 
 TEST(HouseAt, FindsTheHouseAndReturnsItsOutline) {
@@ -75,18 +75,18 @@ TEST(HouseAt, FindsTheHouseAndReturnsItsOutline) {
     QmashRecord r{};
     ASSERT_EQ(Ask(dir, r, 1500, 1200), 0);
     EXPECT_EQ(CodeOf(r), kOther);
-    EXPECT_EQ(r.banchi, 12);
-    EXPECT_EQ(r.go, 3);
-    ASSERT_EQ(r.vertexCount, 4);
-    ASSERT_NE(r.vertices, nullptr);
-    EXPECT_EQ(plat::GlobalSize(r.vertices), 4u * 8);
+    EXPECT_EQ(+r.banchi, 12);
+    EXPECT_EQ(+r.go, 3);
+    ASSERT_EQ(+r.vertexCount, 4);
+    ASSERT_NE(+r.vertices, nullptr);
+    EXPECT_EQ(plat::GlobalSize(+r.vertices), 4u * 8);
     const auto outline = Outline(r);
     const QmashPoint corners[] = {PointAt(1000, 1000), PointAt(2000, 1000), PointAt(2000, 2000), PointAt(1000, 2000)};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(outline[i].x, corners[i].x) << i;
         EXPECT_EQ(outline[i].y, corners[i].y) << i;
     }
-    EXPECT_EQ(plat::GlobalFree(r.vertices), nullptr);
+    EXPECT_EQ(plat::GlobalFree(+r.vertices), nullptr);
 
     // The region holds the pixels whose centres are inside: the low edges in, the high edges out.
     struct Case {
@@ -118,9 +118,9 @@ TEST(HouseAt, PassesOverHousesWithoutAnAddressOrWithTooManyVertices) {
     dir.Write(FileWith({{0, 0xFFFF, 1, 1, 0, Square(0, 0, 4000, 4000), {}}, {0, 0, 2, 1, 0, many(501), {}},
                         {0, 1, 3, 1, 0, many(500), {}}}));
     ASSERT_EQ(Ask(dir, r, 1500, 1500), 0);
-    EXPECT_EQ(r.banchi, 3);
-    EXPECT_EQ(r.vertexCount, 500);
-    EXPECT_EQ(plat::GlobalSize(r.vertices), 500u * 8);
+    EXPECT_EQ(+r.banchi, 3);
+    EXPECT_EQ(+r.vertexCount, 500);
+    EXPECT_EQ(plat::GlobalSize(+r.vertices), 500u * 8);
     plat::GlobalFree(r.vertices);
     dir.Write(FileWith({{0, 0xFFFF, 1, 1, 0, Square(0, 0, 4000, 4000), {}}, {0, 0, 2, 1, 0, many(501), {}}}));
     EXPECT_EQ(Ask(dir, r, 1500, 1500), -1);
@@ -137,8 +137,8 @@ TEST(HouseAt, SearchesEveryHouseSetAndTakesFourteenBitVertices) {
     dir.Write(FileWith(block));
     QmashRecord r{};
     ASSERT_EQ(Ask(dir, r, 3050, 3050), 0);
-    EXPECT_EQ(r.banchi, 5);
-    EXPECT_EQ(r.go, 6);
+    EXPECT_EQ(+r.banchi, 5);
+    EXPECT_EQ(+r.go, 6);
     const auto outline = Outline(r);
     ASSERT_EQ(outline.size(), 4u);
     EXPECT_EQ(outline[0].x, PointAt(3000, 3000).x);
@@ -246,18 +246,18 @@ TEST(HouseAt, TwoCallsInARowEachOwnTheirOutline) {
     QmashRecord first{}, second{}, third{};
     ASSERT_EQ(Ask(dir, first, 150, 150), 0);
     ASSERT_EQ(Ask(dir, second, 1400, 1100), 0);
-    EXPECT_EQ(first.banchi, 1);
-    EXPECT_EQ(second.banchi, 2);
+    EXPECT_EQ(+first.banchi, 1);
+    EXPECT_EQ(+second.banchi, 2);
     EXPECT_EQ(CodeOf(second), kOther);
-    EXPECT_EQ(second.vertexCount, 3);
-    EXPECT_NE(first.vertices, second.vertices);
+    EXPECT_EQ(+second.vertexCount, 3);
+    EXPECT_NE(+first.vertices, +second.vertices);
     EXPECT_EQ(Outline(first)[0].x, PointAt(100, 100).x);
-    EXPECT_EQ(plat::GlobalFree(first.vertices), nullptr);
+    EXPECT_EQ(plat::GlobalFree(+first.vertices), nullptr);
     EXPECT_EQ(Outline(second)[1].x, PointAt(1500, 1000).x);
     // A miss after a hit leaves nothing of the hit in its record.
     EXPECT_EQ(Ask(dir, third, 1100, 1400), -1);
     ExpectCleared(third);
-    EXPECT_EQ(plat::GlobalFree(second.vertices), nullptr);
+    EXPECT_EQ(plat::GlobalFree(+second.vertices), nullptr);
 }
 
 }  // namespace
