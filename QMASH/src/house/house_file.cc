@@ -16,18 +16,8 @@ namespace {
 
 constexpr std::uint32_t kSetCodes = 0xA000;
 constexpr std::uint32_t kSetHouses = 0xB000;
-constexpr std::size_t kBlockHeadBytes = 12;  // allocation size, block size, set count
-constexpr std::size_t kDescriptorBytes = 12;
 constexpr std::uint16_t kNoCode = 0xFFFF;
 constexpr std::uint16_t kVertexMask = 0x3FFF;
-
-bool ReadCodes(plat::ByteReader& r, std::vector<qmsrch::AddressCode>& out) {
-    std::uint16_t n = 0;
-    if (!r.u16be(n) || std::size_t{n} * 6 > r.remaining()) return false;
-    out.resize(n);
-    for (qmsrch::AddressCode& code : out) r.bytes(code.data(), code.size());
-    return r.ok();
-}
 
 bool ReadHouses(plat::ByteReader& r, std::vector<HouseRecord>& out) {
     std::uint16_t n = 0;
@@ -63,24 +53,16 @@ std::string HouseFilePath(std::string_view folder, const AddrMeshPoint& mesh) {
 
 bool DecodeHouseBlock(std::span<const std::uint8_t> block, HouseBlock& out) {
     out = HouseBlock{};
-    plat::ByteReader head(block);
-    std::uint32_t alloc = 0, length = 0, sets = 0;
-    if (!head.u32be(alloc) || !head.u32be(length) || !head.u32be(sets)) return false;
-    if (length > alloc || length > block.size() || length < kBlockHeadBytes) return false;
-    const std::span<const std::uint8_t> bytes = block.first(length);
-    if (sets > (length - kBlockHeadBytes) / kDescriptorBytes) return false;
+    std::span<const std::uint8_t> bytes;
+    std::vector<qmsrch::MeshSetDescriptor> sets;
+    if (!qmsrch::MeshBlockSets(block, bytes, sets)) return false;
     bool haveCodes = false;
-    for (std::uint32_t i = 0; i < sets; ++i) {
-        plat::ByteReader d(bytes);
-        d.seek(kBlockHeadBytes + kDescriptorBytes * i);
-        std::uint32_t kind = 0, offset = 0;
-        d.u32be(kind);
-        d.u32be(offset);
+    for (const auto& [kind, offset] : sets) {
         if (kind != kSetHouses && (kind != kSetCodes || haveCodes)) continue;
         plat::ByteReader r(bytes);
         if (!r.seek(offset)) return false;
         if (kind == kSetCodes) {
-            if (!ReadCodes(r, out.codes)) return false;
+            if (!qmsrch::ReadMeshCodeTable(r, out.codes)) return false;
             haveCodes = true;
         } else if (!ReadHouses(r, out.houses)) {
             return false;
@@ -124,21 +106,8 @@ std::int16_t ReadHouseBlock(std::string_view path, const AddrMeshPoint& mesh, st
     const auto position = qmsrch::MeshIndexPosition(header, mesh, status);
     if (!position) return status;
     const std::uint32_t offset = header.index[*position];
-    if (offset == 0 || !file.Seek(offset)) return kQmashOpenFailed;
-    std::uint8_t sizes[8];
-    if (!file.ReadExact(sizes, sizeof sizes)) return kQmashOpenFailed;
-    plat::ByteReader r(sizes, sizeof sizes);
-    std::uint32_t alloc = 0, length = 0;
-    r.u32be(alloc);
-    r.u32be(length);
-    // The block must fit its allocation and the file; nothing is allocated for more.
-    if (length < kBlockHeadBytes || length > alloc || offset + std::uint64_t{length} > *size) return kQmashOpenFailed;
-    block.resize(length);
-    std::copy(sizes, sizes + sizeof sizes, block.begin());
-    if (!file.ReadExact(block.data() + sizeof sizes, length - sizeof sizes)) {
-        block.clear();
-        return kQmashOpenFailed;
-    }
+    // No block, or one that cannot be read whole, is a block that cannot be read.
+    if (offset == 0 || qmsrch::ReadMeshBlockBytes(file, offset, block) != kSrchOk) return kQmashOpenFailed;
     return kQmashOk;
 }
 

@@ -17,8 +17,6 @@ namespace {
 constexpr std::uint32_t kSetCodes = 0xA000;
 constexpr std::uint32_t kSetBlocks = 0x5000;
 constexpr std::uint32_t kSetHouses = 0xB000;
-constexpr std::size_t kBlockHeadBytes = 12;  // allocation size, block size, set count
-constexpr std::size_t kDescriptorBytes = 12;
 constexpr std::uint16_t kNoCode = 0xFFFF;
 
 struct MeshFileSlot {
@@ -87,21 +85,8 @@ bool OpenSlot(MeshFileSlot& slot) {
 // Reads and decodes the block at `offset`. 0 (with `entry` filled, or without data for a damaged
 // block); -1 short; -13 the seek failed.
 std::int16_t ReadBlock(plat::File& file, std::uint32_t offset, MeshBlockEntry& entry) {
-    const std::optional<std::uint64_t> size = file.Size();
-    if (!file.Seek(offset)) return kSrchBadFile;
-    std::uint8_t sizes[8];
-    if (!file.ReadExact(sizes, sizeof sizes)) return kSrchNotFound;
-    plat::ByteReader r(sizes, sizeof sizes);
-    std::uint32_t alloc = 0, length = 0;
-    r.u32be(alloc);
-    r.u32be(length);
-    // The block must fit its allocation and the file; nothing is allocated for more.
-    if (length < kBlockHeadBytes || length > alloc || !size ||
-        offset + std::uint64_t{length} > *size)
-        return kSrchNotFound;
-    std::vector<std::uint8_t> block(length);
-    std::copy(sizes, sizes + 8, block.begin());
-    if (!file.ReadExact(block.data() + 8, length - 8)) return kSrchNotFound;
+    std::vector<std::uint8_t> block;
+    if (const auto st = ReadMeshBlockBytes(file, offset, block); st != kSrchOk) return st;
     MeshBlockData data;
     if (DecodeMeshBlock(block, data)) {
         entry.data = std::move(data);
@@ -132,27 +117,15 @@ void MeshFilePath(const AddrMeshPoint& m, std::string& path, int kind) {
 namespace {
 
 bool DecodeSets(std::span<const std::uint8_t> block, MeshBlockData& out) {
-    plat::ByteReader head(block);
-    std::uint32_t alloc = 0, length = 0, sets = 0;
-    if (!head.u32be(alloc) || !head.u32be(length) || !head.u32be(sets)) return false;
-    if (length > alloc || length > block.size() || length < kBlockHeadBytes) return false;
-    const std::span<const std::uint8_t> bytes = block.first(length);
-    if (sets > (length - kBlockHeadBytes) / kDescriptorBytes) return false;
-    plat::ByteReader descriptors(bytes);
-    descriptors.seek(kBlockHeadBytes);
-    for (std::uint32_t i = 0; i < sets; ++i) {
-        std::uint32_t kind = 0, offset = 0, unused = 0;
-        descriptors.u32be(kind);
-        descriptors.u32be(offset);
-        descriptors.u32be(unused);
+    std::span<const std::uint8_t> bytes;
+    std::vector<MeshSetDescriptor> sets;
+    if (!MeshBlockSets(block, bytes, sets)) return false;
+    for (const auto& [kind, offset] : sets) {
         if (kind != kSetCodes && kind != kSetBlocks && kind != kSetHouses) continue;
         plat::ByteReader r(bytes);
         if (!r.seek(offset)) return false;
         if (kind == kSetCodes) {
-            std::uint16_t n = 0;
-            if (!r.u16be(n) || std::size_t{n} * 6 > r.remaining()) return false;
-            out.codes.resize(n);
-            for (AddressCode& code : out.codes) r.bytes(code.data(), code.size());
+            if (!ReadMeshCodeTable(r, out.codes)) return false;
         } else if (kind == kSetBlocks) {
             auto read = [](plat::ByteReader& h, MeshPolygon& p, std::uint16_t& count) {
                 std::uint32_t tag = 0;

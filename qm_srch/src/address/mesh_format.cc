@@ -3,10 +3,18 @@
 // the index position of a third-level mesh.
 #include "mesh_format.h"
 
+#include <algorithm>
+
 #include "platform/bytes.h"
 #include "platform/text.h"
 
 namespace qmsrch {
+namespace {
+
+constexpr std::size_t kBlockHeadBytes = 12;  // allocation size, block size, set count
+constexpr std::size_t kDescriptorBytes = 12;
+
+}  // namespace
 
 int MeshQuarterOf(std::uint8_t third) {
     return 1 + ((third & 0x0F) >= 5 ? 1 : 0) + ((third >> 4) >= 5 ? 2 : 0);
@@ -56,6 +64,55 @@ std::optional<std::size_t> MeshIndexPosition(const MeshFileHeader& header, const
         return std::nullopt;
     }
     return static_cast<std::size_t>(row) * header.columns + static_cast<std::size_t>(column);
+}
+
+std::int16_t ReadMeshBlockBytes(plat::File& file, std::uint32_t offset, std::vector<std::uint8_t>& block) {
+    block.clear();
+    const std::optional<std::uint64_t> size = file.Size();
+    if (!file.Seek(offset)) return kSrchBadFile;
+    std::uint8_t sizes[8];
+    if (!file.ReadExact(sizes, sizeof sizes)) return kSrchNotFound;
+    plat::ByteReader r(sizes, sizeof sizes);
+    std::uint32_t alloc = 0, length = 0;
+    r.u32be(alloc);
+    r.u32be(length);
+    if (length < kBlockHeadBytes || length > alloc || !size || offset + std::uint64_t{length} > *size)
+        return kSrchNotFound;
+    block.resize(length);
+    std::copy(sizes, sizes + sizeof sizes, block.begin());
+    if (!file.ReadExact(block.data() + sizeof sizes, length - sizeof sizes)) {
+        block.clear();
+        return kSrchNotFound;
+    }
+    return kSrchOk;
+}
+
+bool MeshBlockSets(std::span<const std::uint8_t> block, std::span<const std::uint8_t>& bytes,
+                   std::vector<MeshSetDescriptor>& sets) {
+    sets.clear();
+    plat::ByteReader head(block);
+    std::uint32_t alloc = 0, length = 0, count = 0;
+    if (!head.u32be(alloc) || !head.u32be(length) || !head.u32be(count)) return false;
+    if (length > alloc || length > block.size() || length < kBlockHeadBytes) return false;
+    bytes = block.first(length);
+    if (count > (length - kBlockHeadBytes) / kDescriptorBytes) return false;
+    plat::ByteReader descriptors(bytes);
+    descriptors.seek(kBlockHeadBytes);
+    sets.resize(count);
+    for (MeshSetDescriptor& d : sets) {
+        descriptors.u32be(d.kind);
+        descriptors.u32be(d.offset);
+        descriptors.skip(4);  // not used
+    }
+    return descriptors.ok();
+}
+
+bool ReadMeshCodeTable(plat::ByteReader& r, std::vector<AddressCode>& out) {
+    std::uint16_t n = 0;
+    if (!r.u16be(n) || std::size_t{n} * 6 > r.remaining()) return false;
+    out.resize(n);
+    for (AddressCode& code : out) r.bytes(code.data(), code.size());
+    return r.ok();
 }
 
 }  // namespace qmsrch

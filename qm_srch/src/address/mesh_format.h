@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/bytes.h"
+#include "platform/file.h"
 #include "qm_srch/address.h"
+#include "search_coords.h"
 
 namespace qmsrch {
 
@@ -50,5 +53,25 @@ bool ParseMeshHeader(std::span<const std::uint8_t> bytes, int kind, MeshFileHead
 // lies outside its index. `status` receives kMeshWrongFile or kMeshOutsideIndex then.
 std::optional<std::size_t> MeshIndexPosition(const MeshFileHeader& header, const AddrMeshPoint& m,
                                              std::int16_t& status);
+
+// Reads the block at `offset` of an open file: its u32 allocation size S, its u32 size B and the
+// B - 8 bytes after them. 0; -1 B is below the 12 bytes of the block's head, exceeds S or reaches
+// beyond the file, or the read falls short; -13 the seek failed. Nothing is allocated for more
+// than the file holds.
+std::int16_t ReadMeshBlockBytes(plat::File& file, std::uint32_t offset, std::vector<std::uint8_t>& block);
+
+// One record set of a block: its kind and its offset inside the block.
+struct MeshSetDescriptor {
+    std::uint32_t kind;
+    std::uint32_t offset;
+};
+// The bytes of a block up to its size B and its record set descriptors, in order. False when B
+// exceeds the allocation size or the bytes given, or the descriptors reach beyond B.
+bool MeshBlockSets(std::span<const std::uint8_t> block, std::span<const std::uint8_t>& bytes,
+                   std::vector<MeshSetDescriptor>& sets);
+
+// A code table (record set 0xA000: u16 n, n address codes of 6 bytes) from the reader's position.
+// False when it reaches beyond the reader's bytes.
+bool ReadMeshCodeTable(plat::ByteReader& r, std::vector<AddressCode>& out);
 
 }  // namespace qmsrch
