@@ -95,11 +95,10 @@ std::int16_t ReadHouseBlock(std::string_view path, const AddrMeshPoint& mesh, st
     block.clear();
     plat::File file = plat::File::Open(path, plat::FileAccess::Read);
     if (!file) return kQmashOpenFailed;
-    const auto size = file.Size();
     std::uint8_t head[qmsrch::kMeshHeaderBytes + 4 * qmsrch::kMeshIndexMax];
     std::size_t got = 0;
     qmsrch::MeshFileHeader header;
-    if (!size || !file.Read(head, sizeof head, got) ||
+    if (!file.Read(head, sizeof head, got) ||
         !qmsrch::ParseMeshHeader(std::span(head, got), qmsrch::kMeshKindHouses, header) || !header.textMatches)
         return kQmashOpenFailed;
     std::int16_t status = kQmashOk;
