@@ -5,7 +5,8 @@
 //
 // OUT_DIR/image holds MAPDATA.INF and the volume, OUT_DIR/data the block files; each of them
 // also holds the search files of the area: the search data folder "data/" (dictionary, address
-// search file, regions, outlines, readings), the mesh address files "QMSTD3/QM400/40/*.hkg" with
+// search file, regions, outlines, readings, and beside the address search file the house-shape
+// files "*.hkK" that the address code library reads), the mesh address files "QMSTD3/QM400/40/*.hkg" with
 // the data marker "QMSTD3/QM400/0.0", and the address elements in the finest map data level.
 // OUT_DIR/config.vkt names the image as the data disc's root, for a search client started in
 // OUT_DIR. --register
@@ -104,9 +105,10 @@ int main(int argc, char** argv) {
         fs::remove_all(data);
         const auto imageLayout = datakit::writeDataSet(mksample::imageDataSet(sample), image.string());
         const auto dataLayout = datakit::writeDataSet(mksample::directoryDataSet(sample), data.string());
-        std::size_t searchFiles = 0, meshAddressFiles = 0;
+        std::size_t searchFiles = 0, meshAddressFiles = 0, houseShapeFiles = 0;
         for (const fs::path& folder : {image, data}) {
             searchFiles = datakit::buildSearchFolder((folder / "data").string() + "/").files.size();
+            houseShapeFiles = datakit::writeHouseShapeFiles((folder / "data").string() + "/").files.size();
             meshAddressFiles = datakit::writeMeshAddressFiles(folder.string() + "/").files.size() - 1;
         }
         datakit::writeFile((root / "config.vkt").string(), datakit::cdromConfigText(image.string() + "/"));
@@ -117,8 +119,9 @@ int main(int argc, char** argv) {
         std::printf("  CD image:       %s (MAPDATA.INF, %s, %llu bytes)\n", image.c_str(), mksample::kVolumeName,
                     static_cast<unsigned long long>(imageLayout.volumes.at(0).fileSize));
         std::printf("  data directory: %s (%zu block files)\n", data.c_str(), dataLayout.stdFiles.size());
-        std::printf("  search files in both: data/ (%zu files), %zu mesh address files, %zu address elements\n",
-                    searchFiles, meshAddressFiles, addressElements);
+        std::printf("  search files in both: data/ (%zu files and %zu house-shape files), %zu mesh address files, "
+                    "%zu address elements\n",
+                    searchFiles, houseShapeFiles, meshAddressFiles, addressElements);
         std::printf("  config.vkt:     %s\n", (root / "config.vkt").c_str());
         if (!registerWhat.empty()) {
             const std::string path = (registerWhat == "image" ? image : data).string();

@@ -1,5 +1,5 @@
-// The mesh address files: their names, header and index, the decoding of a mesh's block, the
-// table of files a load uses and the cache of decoded blocks.
+// The mesh address files as the search reads them: their paths, the decoding of a mesh's block,
+// the table of files a load uses and the cache of decoded blocks.
 #include "mesh_file.h"
 
 #include <algorithm>
@@ -17,8 +17,6 @@ namespace {
 constexpr std::uint32_t kSetCodes = 0xA000;
 constexpr std::uint32_t kSetBlocks = 0x5000;
 constexpr std::uint32_t kSetHouses = 0xB000;
-constexpr std::size_t kBlockHeadBytes = 12;  // allocation size, block size, set count
-constexpr std::size_t kDescriptorBytes = 12;
 constexpr std::uint16_t kNoCode = 0xFFFF;
 
 struct MeshFileSlot {
@@ -36,10 +34,6 @@ std::vector<MeshBlockEntry> g_cache;
 
 bool SameMesh(const AddrMeshPoint& a, const AddrMeshPoint& b) {
     return a.primary == b.primary && a.secondary == b.secondary && a.third == b.third;
-}
-
-int QuarterOf(std::uint8_t third) {
-    return 1 + ((third & 0x0F) >= 5 ? 1 : 0) + ((third >> 4) >= 5 ? 2 : 0);
 }
 
 // The polygons of a record set: heads of `headBytes` bytes whose fields `read` takes, each
@@ -91,21 +85,8 @@ bool OpenSlot(MeshFileSlot& slot) {
 // Reads and decodes the block at `offset`. 0 (with `entry` filled, or without data for a damaged
 // block); -1 short; -13 the seek failed.
 std::int16_t ReadBlock(plat::File& file, std::uint32_t offset, MeshBlockEntry& entry) {
-    const std::optional<std::uint64_t> size = file.Size();
-    if (!file.Seek(offset)) return kSrchBadFile;
-    std::uint8_t sizes[8];
-    if (!file.ReadExact(sizes, sizeof sizes)) return kSrchNotFound;
-    plat::ByteReader r(sizes, sizeof sizes);
-    std::uint32_t alloc = 0, length = 0;
-    r.u32be(alloc);
-    r.u32be(length);
-    // The block must fit its allocation and the file; nothing is allocated for more.
-    if (length < kBlockHeadBytes || length > alloc || !size ||
-        offset + std::uint64_t{length} > *size)
-        return kSrchNotFound;
-    std::vector<std::uint8_t> block(length);
-    std::copy(sizes, sizes + 8, block.begin());
-    if (!file.ReadExact(block.data() + 8, length - 8)) return kSrchNotFound;
+    std::vector<std::uint8_t> block;
+    if (const auto st = ReadMeshBlockBytes(file, offset, block); st != kSrchOk) return st;
     MeshBlockData data;
     if (DecodeMeshBlock(block, data)) {
         entry.data = std::move(data);
@@ -115,17 +96,6 @@ std::int16_t ReadBlock(plat::File& file, std::uint32_t offset, MeshBlockEntry& e
 }
 
 }  // namespace
-
-const std::string& MeshHeaderText(int kind) {
-    static const std::string blocks = plat::Sjis("Norvakarto メッシュデータ Ver1.0 街区データ");
-    static const std::string houses = plat::Sjis("Norvakarto メッシュデータ Ver1.0 家型データ");
-    return kind == kMeshKindHouses ? houses : blocks;
-}
-
-std::uint32_t MeshFileKey(const AddrMeshPoint& m) {
-    return std::uint32_t{m.primary} * 4096 + std::uint32_t{m.secondary} * 16 +
-           static_cast<std::uint32_t>(QuarterOf(m.third));
-}
 
 void MeshFilePath(const AddrMeshPoint& m, std::string& path, int kind) {
     const char* folder = nullptr;
@@ -144,65 +114,18 @@ void MeshFilePath(const AddrMeshPoint& m, std::string& path, int kind) {
     path = MapDataFolder() + folder + name;
 }
 
-bool ParseMeshHeader(std::span<const std::uint8_t> bytes, int kind, MeshFileHeader& out) {
-    out = MeshFileHeader{};
-    plat::ByteReader r(bytes);
-    std::string text;
-    if (!r.text(text, 64) || !r.skip(6) || !r.u32be(out.mesh) || !r.u16be(out.columns) ||
-        !r.u16be(out.rows))
-        return false;
-    if (std::size_t{out.columns} * out.rows > kMeshIndexMax) return false;
-    out.textMatches = text == MeshHeaderText(kind);
-    if (!out.textMatches) return true;
-    r.seek(kMeshHeaderBytes);
-    out.index.resize(std::size_t{out.columns} * out.rows);
-    for (std::uint32_t& offset : out.index) r.u32be(offset);
-    return r.ok();
-}
-
-std::optional<std::size_t> MeshIndexPosition(const MeshFileHeader& header, const AddrMeshPoint& m,
-                                             std::int16_t& status) {
-    status = kSrchOk;
-    const std::uint16_t primary = static_cast<std::uint16_t>(header.mesh >> 16);
-    const std::uint8_t secondary = static_cast<std::uint8_t>(header.mesh >> 8);
-    const std::uint8_t first = static_cast<std::uint8_t>(header.mesh);
-    if (primary != m.primary || secondary != m.secondary) {
-        status = kMeshWrongFile;
-        return std::nullopt;
-    }
-    const int row = (m.third >> 4) - (first >> 4);
-    const int column = (m.third & 0x0F) - (first & 0x0F);
-    if (row < 0 || column < 0 || row >= header.rows || column >= header.columns) {
-        status = kMeshOutsideIndex;
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(row) * header.columns + static_cast<std::size_t>(column);
-}
-
 namespace {
 
 bool DecodeSets(std::span<const std::uint8_t> block, MeshBlockData& out) {
-    plat::ByteReader head(block);
-    std::uint32_t alloc = 0, length = 0, sets = 0;
-    if (!head.u32be(alloc) || !head.u32be(length) || !head.u32be(sets)) return false;
-    if (length > alloc || length > block.size() || length < kBlockHeadBytes) return false;
-    const std::span<const std::uint8_t> bytes = block.first(length);
-    if (sets > (length - kBlockHeadBytes) / kDescriptorBytes) return false;
-    plat::ByteReader descriptors(bytes);
-    descriptors.seek(kBlockHeadBytes);
-    for (std::uint32_t i = 0; i < sets; ++i) {
-        std::uint32_t kind = 0, offset = 0, unused = 0;
-        descriptors.u32be(kind);
-        descriptors.u32be(offset);
-        descriptors.u32be(unused);
+    std::span<const std::uint8_t> bytes;
+    std::vector<MeshSetDescriptor> sets;
+    if (!MeshBlockSets(block, bytes, sets)) return false;
+    for (const auto& [kind, offset] : sets) {
         if (kind != kSetCodes && kind != kSetBlocks && kind != kSetHouses) continue;
         plat::ByteReader r(bytes);
         if (!r.seek(offset)) return false;
         if (kind == kSetCodes) {
-            std::uint16_t n = 0;
-            if (!r.u16be(n) || std::size_t{n} * 6 > r.remaining()) return false;
-            out.codes.resize(n);
-            for (AddressCode& code : out.codes) r.bytes(code.data(), code.size());
+            if (!ReadMeshCodeTable(r, out.codes)) return false;
         } else if (kind == kSetBlocks) {
             auto read = [](plat::ByteReader& h, MeshPolygon& p, std::uint16_t& count) {
                 std::uint32_t tag = 0;

@@ -147,13 +147,27 @@ Bytes addressSearchHeader() {
     return w.take();
 }
 
+namespace {
+
+// The bytes of the go table whose entries are `count` from file entry `first` on: 12 each and
+// their tails.
+std::size_t goEntriesBytes(const AddressSearchFile& file, std::size_t first, std::size_t count) {
+    std::size_t bytes = kAshGoEntryBytes * count;
+    for (auto t = file.goTails.lower_bound(first); t != file.goTails.end() && t->first < first + count; ++t)
+        bytes += t->second.size();
+    if (bytes > 0xFFFF) throw std::invalid_argument("go table longer than its u16 byte length allows");
+    return bytes;
+}
+
+}  // namespace
+
 Bytes writeAddressSearchFile(const AddressSearchFile& file, AddressSearchLayout* layoutOut) {
     if (file.header.size() != kAddressSearchHeaderBytes)
         throw std::invalid_argument("address search header must be 128 bytes");
 
     // Counts and the region starts first: every offset depends on them.
     AddressSearchLayout lay;
-    std::size_t m = 0, k = 0, g = 0;
+    std::size_t m = 0, k = 0, g = 0, tails = 0;
     for (const auto& c : file.cities) {
         m += c.blocks.size();
         for (const auto& b : c.blocks) {
@@ -165,6 +179,10 @@ Bytes writeAddressSearchFile(const AddressSearchFile& file, AddressSearchLayout*
             }
         }
     }
+    for (const auto& [entry, bytes] : file.goTails) {
+        if (entry >= g) throw std::invalid_argument("go tail of an entry the file does not have");
+        tails += bytes.size();
+    }
     const std::size_t n1 = file.cities.size();
     lay.n1 = toU32(n1);
     lay.m = toU32(m);
@@ -173,7 +191,7 @@ Bytes writeAddressSearchFile(const AddressSearchFile& file, AddressSearchLayout*
     lay.r2 = kAddressSearchHeaderBytes + 4 + kAshCityEntryBytes * n1;
     lay.r3 = lay.r2 + 4 + 4 * n1 + kAshBlockEntryBytes * m;
     lay.r4 = lay.r3 + 4 + 4 * m + kAshBanchiEntryBytes * k;
-    lay.size = lay.r4 + 4 + 4 * k + kAshGoEntryBytes * g;
+    lay.size = lay.r4 + 4 + 4 * k + kAshGoEntryBytes * g + tails;
     toU32(lay.size);
 
     // Table positions, each level's tables in the order of the entries above them.
@@ -189,11 +207,13 @@ Bytes writeAddressSearchFile(const AddressSearchFile& file, AddressSearchLayout*
             at += 4 + kAshBanchiEntryBytes * b.banchi.size();
         }
     at = lay.r4 + 4;
+    std::size_t goEntry = 0;
     for (const auto& c : file.cities)
         for (const auto& b : c.blocks)
             for (const auto& n : b.banchi) {
                 lay.goTableAt.push_back(at);
-                at += 4 + kAshGoEntryBytes * n.gos.size();
+                at += 4 + goEntriesBytes(file, goEntry, n.gos.size());
+                goEntry += n.gos.size();
             }
 
     ByteWriter w;
@@ -222,12 +242,13 @@ Bytes writeAddressSearchFile(const AddressSearchFile& file, AddressSearchLayout*
                 w.u16be(n.banchi).u32be(toU32(lay.goTableAt[nextGoTable++] - (lay.r4 + 4)));
         }
     w.u32be(lay.g);
+    goEntry = 0;
     for (const auto& c : file.cities)
         for (const auto& b : c.blocks)
             for (const auto& n : b.banchi) {
                 w.u16be(static_cast<std::uint32_t>(n.gos.size()))
-                    .u16be(static_cast<std::uint32_t>(kAshGoEntryBytes * n.gos.size()));
-                for (const auto& e : n.gos)
+                    .u16be(static_cast<std::uint32_t>(goEntriesBytes(file, goEntry, n.gos.size())));
+                for (const auto& e : n.gos) {
                     w.u16be(e.go)
                         .u16be(e.pos.primary)
                         .u8(e.pos.secondary)
@@ -236,6 +257,8 @@ Bytes writeAddressSearchFile(const AddressSearchFile& file, AddressSearchLayout*
                         .u16be(e.pos.yOffset)
                         .u8(e.length)
                         .u8(e.spare);
+                    if (const auto t = file.goTails.find(goEntry++); t != file.goTails.end()) w.raw(t->second);
+                }
             }
     if (w.size() != lay.size) throw std::logic_error("address search file size mismatch");
     if (layoutOut) *layoutOut = std::move(lay);

@@ -46,6 +46,12 @@ struct MeshPieces {
     std::vector<std::pair<const AddressShape*, std::vector<MeshVertex>>> blocks, houses;
 };
 
+// The files of one kind: city-block files hold every shape, house-shape files the houses only,
+// with their vertices as the 14-bit offsets of that kind (a piece that reaches the mesh's far
+// edge ends at 16,383 there).
+std::map<std::uint32_t, MeshAddressFile> filesOf(const std::vector<AddressShape>& shapes, bool hexIds,
+                                                 MeshAddressKind kind);
+
 }  // namespace
 
 std::vector<AddressShape> addressShapesOf(const SearchData& data) {
@@ -82,9 +88,22 @@ std::vector<AddressShape> addressShapesOf(const SearchData& data) {
 }
 
 std::map<std::uint32_t, MeshAddressFile> meshAddressFilesOf(const std::vector<AddressShape>& shapes, bool hexIds) {
+    return filesOf(shapes, hexIds, MeshAddressKind::CityBlocks);
+}
+
+std::map<std::uint32_t, MeshAddressFile> houseShapeFilesOf(const std::vector<AddressShape>& shapes, bool hexIds) {
+    return filesOf(shapes, hexIds, MeshAddressKind::Houses);
+}
+
+namespace {
+
+std::map<std::uint32_t, MeshAddressFile> filesOf(const std::vector<AddressShape>& shapes, bool hexIds,
+                                                 MeshAddressKind kind) {
+    const bool housesOnly = kind == MeshAddressKind::Houses;
     // Pieces per third-level mesh, keyed by its global column and row.
     std::map<std::pair<std::int32_t, std::int32_t>, MeshPieces> meshes;
     for (const AddressShape& s : shapes) {
+        if (housesOnly && !s.house) continue;
         const Box b = boxOf(s.ring);
         const PlanePath path = planePath(s.ring);
         for (std::int32_t row = b.y0 / kThirdMeshUnits; row <= b.y1 / kThirdMeshUnits; ++row)
@@ -96,7 +115,13 @@ std::map<std::uint32_t, MeshAddressFile> meshAddressFilesOf(const std::vector<Ad
                 if (cut.empty()) continue;
                 cut.pop_back();  // the ring closes by itself
                 std::vector<MeshVertex> vertices;
-                for (const auto& p : cut) vertices.push_back({p.x, p.y});
+                for (const auto& p : cut) {
+                    if (housesOnly)
+                        vertices.push_back({std::min<std::uint16_t>(p.x, kThirdMeshUnits - 1),
+                                            std::min<std::uint16_t>(p.y, kThirdMeshUnits - 1)});
+                    else
+                        vertices.push_back({p.x, p.y});
+                }
                 MeshPieces& m = meshes[{col, row}];
                 m.mesh = addrMeshFromSearchAbs({col * kThirdMeshUnits, row * kThirdMeshUnits});
                 if (std::find(m.placeIds.begin(), m.placeIds.end(), s.placeId) == m.placeIds.end())
@@ -121,11 +146,13 @@ std::map<std::uint32_t, MeshAddressFile> meshAddressFilesOf(const std::vector<Ad
         for (const auto& [s, v] : m.houses) houses.push_back({0, indexOf(s->placeId), s->banchi, s->go, 0, v, {}});
         const std::uint32_t key = meshAddressFileKey(m.mesh);
         auto it = files.find(key);
-        if (it == files.end()) it = files.emplace(key, MeshAddressFile::quarterOf(m.mesh)).first;
+        if (it == files.end()) it = files.emplace(key, MeshAddressFile::quarterOf(m.mesh, kind)).first;
         it->second.blocks.at(it->second.indexOf(m.mesh.third)) = meshAddressBlock(codes, blocks, houses);
     }
     return files;
 }
+
+}  // namespace
 
 std::map<std::uint32_t, std::vector<AreaGroup>> addressAreaGroupsOf(const std::vector<AddressShape>& shapes) {
     std::map<std::uint32_t, std::vector<AreaGroup>> cells;
@@ -164,6 +191,17 @@ MeshAddressFolder writeMeshAddressFiles(const std::string& mapFolder, const Sear
     }
     writeFile(search_detail::folderFile(mapFolder, kDataMarkerPath), std::string_view("0.0\r\n"));
     out.files.push_back(kDataMarkerPath);
+    return out;
+}
+
+MeshAddressFolder writeHouseShapeFiles(const std::string& folder, const SearchData& data, bool hexIds) {
+    MeshAddressFolder out;
+    out.folder = folder;
+    for (const auto& [key, file] : houseShapeFilesOf(addressShapesOf(data), hexIds)) {
+        const std::string name = meshAddressFileNameOfKey(key, MeshAddressKind::Houses);
+        writeMeshAddressFile(search_detail::folderFile(folder, name), file);
+        out.files.push_back(name);
+    }
     return out;
 }
 

@@ -154,6 +154,26 @@ TEST(SearchAddressFile, OneAddressIsLaidOutByteForByte) {
     EXPECT_EQ(lay.size, 190u);
 }
 
+TEST(SearchAddressFile, LongGoEntriesCarryTheirTails) {
+    // Go 1 has a field of 3 bytes from its spare byte on: 2 bytes follow it; go 2 starts after.
+    AddressSearchFile f;
+    f.cities.push_back({{0x13, 0x10, 0x10}, 0, {}});
+    f.cities[0].blocks.push_back({{0x00, 0x10, 0x02}, 0, {}});
+    f.cities[0].blocks[0].banchi.push_back(
+        {9, {{1, {0x5339, 0x45, 0x67, 0x0102, 0x0304}, 3, 0xA1}, {2, {0x5339, 0x45, 0x67, 0x0506, 0x0708}, 0, 0}}});
+    f.cities[0].blocks[0].banchi.push_back({10, {{1, {0x5339, 0x45, 0x67, 0, 0}, 0, 0}}});
+    f.goTails[0] = {0xA2, 0xA3};
+    AddressSearchLayout lay;
+    const Bytes b = datakit::writeAddressSearchFile(f, &lay);
+    ASSERT_EQ(lay.goTableAt.size(), 2u);
+    EXPECT_EQ(lay.goTableAt[1] - lay.goTableAt[0], 4u + 12 + 2 + 12);
+    EXPECT_EQ(lay.size, b.size());
+    const std::size_t t = lay.goTableAt[0];
+    EXPECT_EQ(Bytes(b.begin() + static_cast<long>(t), b.begin() + static_cast<long>(t) + 4), (Bytes{0, 2, 0, 26}));
+    EXPECT_EQ(Bytes(b.begin() + static_cast<long>(t) + 14, b.begin() + static_cast<long>(t) + 19),
+              (Bytes{3, 0xA1, 0xA2, 0xA3, 0x00}));
+}
+
 TEST(SearchAddressFile, OffsetsAreRelativeToTheirRegions) {
     AddressSearchFile f;
     f.header[100] = 0x5A;  // a byte the format leaves alone is copied

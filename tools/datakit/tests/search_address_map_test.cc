@@ -193,4 +193,40 @@ TEST(AddressMap, WritesTheFilesItLists) {
     fs::remove_all(dir);
 }
 
+TEST(AddressMap, HouseShapeFilesHoldHousesWithFourteenBitVertices) {
+    const auto files = datakit::houseShapeFilesOf(datakit::addressShapesOf(datakit::sampleSearchData()));
+    const auto it = files.find(0x5339461);
+    ASSERT_NE(it, files.end());
+    EXPECT_EQ(it->second.kind, datakit::MeshAddressKind::Houses);
+    const Bytes bytes = datakit::writeMeshAddressFile(it->second);
+    const std::string text = datakit::meshAddressHeaderText(datakit::MeshAddressKind::Houses);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<long>(text.size())), text);
+    const AddrMeshPoint m = datakit::addrMeshFromSearchAbs(datakit::searchAbsFromDegrees(139.7671, 35.6812));
+    const FoundHouse h = houseAt(bytes, 6, m.xOffset, m.yOffset);
+    EXPECT_EQ(h.placeId, "13101004001");
+    EXPECT_EQ(h.banchi, 9);
+    EXPECT_EQ(h.go, 1);
+    // Only houses (no city-block set), every vertex below 16,384.
+    for (const auto& [key, f] : files)
+        for (const auto& b : f.blocks) {
+            if (!b) continue;
+            for (const auto& set : b->sets) EXPECT_NE(set.kind, datakit::kMeshSetCityBlocks);
+            ByteReader r(b->sets.back().body);
+            ASSERT_EQ(b->sets.back().kind, datakit::kMeshSetHouses);
+            const std::uint16_t n = r.u16be();
+            for (int k = 0; k < n; ++k) {
+                r.skip(10);
+                const std::uint16_t v = r.u16be();
+                for (int j = 0; j < 2 * v; ++j) EXPECT_LT(r.u16be(), 16384);
+            }
+        }
+    // Written flat into the folder given.
+    const fs::path dir = fs::path(::testing::TempDir()) / "house_shape_folder";
+    fs::remove_all(dir);
+    const auto out = datakit::writeHouseShapeFiles(dir.string() + "/");
+    EXPECT_EQ(out.files.size(), files.size());
+    EXPECT_TRUE(fs::exists(dir / "5339461.hkK"));
+    fs::remove_all(dir);
+}
+
 }  // namespace

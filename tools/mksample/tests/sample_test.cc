@@ -288,8 +288,8 @@ TEST(Sample, RegistersTheImageOrTheDirectory) {
     fs::remove_all(dir);
 }
 
-// The sample carries the search files of its area: the search data folder, the mesh address
-// files with the data marker in both the image and the directory, config.vkt naming the image,
+// The sample carries the search files of its area: the search data folder with the house-shape
+// files, the mesh address files with the data marker in both the image and the directory, config.vkt naming the image,
 // and the address elements of the finest level, where Tokyo station (丸の内一丁目 9-1) lies in
 // the house element of its cell.
 TEST(Sample, CarriesTheSearchFilesOfItsArea) {
@@ -300,8 +300,8 @@ TEST(Sample, CarriesTheSearchFilesOfItsArea) {
     ASSERT_EQ(std::system((std::string(MKSAMPLE_EXE) + " " + sample.string() + " > /dev/null").c_str()), 0);
     for (const char* root : {"image", "data"}) {
         SCOPED_TRACE(root);
-        for (const char* f : {"data/VANDELKIT.ASH", "data/dname.txt", "data/mappatch.csv", "QMSTD3/QM400/0.0",
-                              "QMSTD3/QM400/40/5339461.hkg"})
+        for (const char* f : {"data/VANDELKIT.ASH", "data/dname.txt", "data/mappatch.csv", "data/5339461.hkK",
+                              "QMSTD3/QM400/0.0", "QMSTD3/QM400/40/5339461.hkg"})
             EXPECT_TRUE(fs::is_regular_file(sample / root / f)) << f;
     }
     std::ifstream config(sample / "config.vkt", std::ios::binary);

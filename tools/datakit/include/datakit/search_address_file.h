@@ -28,13 +28,15 @@
 //   R4 = R3 + 4 + 4 M + 6 K: u32 G (all go entries), then the go tables: u16 n, u16 12 n, n
 //        entries of 12 bytes: u16 go, the `AddrMeshPoint` (u16 primary, u8 secondary, u8 third,
 //        u16 x offset, u16 y offset), a length byte (0 or 1), 1 spare byte; ascending go.
-//        4 K + 12 G bytes after G.
+//        4 K + 12 G bytes after G. A length byte L > 1 makes the entry L - 1 bytes longer (a
+//        field of L bytes from the spare byte on); the byte length then counts them too.
 // The tables of one level follow the order of the entries of the level above.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,6 +138,10 @@ struct AshCity {
 struct AddressSearchFile {
     Bytes header = addressSearchHeader();  // must be 128 bytes
     std::vector<AshCity> cities;
+    // Bytes written straight after a go entry, keyed by the entry's number in file order (0 =
+    // the first go entry of the file): the rest of a field of `length` bytes that starts at the
+    // spare byte (length - 1 bytes when length > 1). The search's own files have none.
+    std::map<std::size_t, Bytes> goTails;
 };
 
 // Where the writer put things, as absolute file offsets, every list in file order.

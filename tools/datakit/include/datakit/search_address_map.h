@@ -53,6 +53,12 @@ std::vector<AddressShape> addressShapesOf(const SearchData& data);
 std::map<std::uint32_t, MeshAddressFile> meshAddressFilesOf(const std::vector<AddressShape>& shapes,
                                                             bool hexIds = false);
 
+// The house-shape files (kind 2000, ".hkK") of the shapes, keyed by file key: per third-level
+// mesh the code table of its houses' places and the houses (no city blocks). Their vertices are
+// 14-bit offsets, 0..16,383: a piece that reaches the mesh's far edge ends at 16,383 there.
+std::map<std::uint32_t, MeshAddressFile> houseShapeFilesOf(const std::vector<AddressShape>& shapes,
+                                                           bool hexIds = false);
+
 // The area groups of the shapes, keyed by `AreaCellKey`: one group per cell (more when a cell
 // holds more than kAreaGroupMaxElements elements).
 std::map<std::uint32_t, std::vector<AreaGroup>> addressAreaGroupsOf(const std::vector<AddressShape>& shapes);
@@ -66,6 +72,11 @@ struct MeshAddressFolder {
 // with the data marker "QMSTD3/QM400/0.0" and returns what it wrote.
 MeshAddressFolder writeMeshAddressFiles(const std::string& mapFolder,
                                         const SearchData& data = sampleSearchData(), bool hexIds = false);
+
+// Writes the ".hkK" house-shape files of a data set's houses directly into `folder` (no
+// subfolders; file names "%07lx.hkK") and returns what it wrote.
+MeshAddressFolder writeHouseShapeFiles(const std::string& folder, const SearchData& data = sampleSearchData(),
+                                       bool hexIds = false);
 
 // The data marker's path relative to a drive root or map data folder.
 inline constexpr const char* kDataMarkerPath = "QMSTD3/QM400/0.0";
