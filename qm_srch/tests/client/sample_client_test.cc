@@ -31,6 +31,7 @@ protected:
         ::setenv("ORVANDEL_DRIVES", ("C=" + dir_.string() + ":fixed").c_str(), 1);
     }
     void TearDown() override {
+        QmsrchEnd();  // the data root and caches of this test's sample go with it
         if (::chdir("/") != 0) ADD_FAILURE();
         std::error_code ec;
         fs::remove_all(dir_, ec);
