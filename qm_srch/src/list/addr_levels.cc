@@ -75,19 +75,21 @@ AddrListRecord BanchiRecordOf(const AddrListRecord& parent, const BanchiRow& row
 }
 
 // The entry's dictionary node: node i of the name list, else (no name list) the first node of a
-// search for its name whose name equals it. Null with `status` the search's result.
-NlistNode* FindNode(AddrListSlot& slot, std::size_t i, int& status) {
+// search for its name whose name equals it. The search's list is not kept as the slot's name
+// list (a later record without a place id would take the id of the node at its index): it is
+// handed to `owned`, which the caller frees. Null with `status` the search's result.
+NlistNode* FindNode(AddrListSlot& slot, std::size_t i, int& status, NlistNode*& owned) {
     status = 0;
+    owned = nullptr;
     if (slot.names()) return slot.Node(i);
-    NlistNode* found = nullptr;
-    const int st = WordToNlist({slot.records[i].name}, &found, ListSearchLimit());
+    const int st = WordToNlist({slot.records[i].name}, &owned, ListSearchLimit());
     if (st != 0) {
-        nlist_free(found);
+        nlist_free(owned);
+        owned = nullptr;
         status = st == kNlistNoMemory ? kListNoMemory : kListMissingFile;
         return nullptr;
     }
-    slot.SetNames(found);
-    for (NlistNode* n = found; n; n = n->next)
+    for (NlistNode* n = owned; n; n = n->next)
         if (n->name && slot.records[i].name == n->name) return n;
     return nullptr;
 }
@@ -198,11 +200,15 @@ int ListCheckLower(AddrListSlot& slot, std::size_t i) {
     if (r->hasLower == 1) return 1;
     if (r->banchi == 0) {
         int status = 0;
-        NlistNode* node = FindNode(slot, i, status);
-        r = &slot.records[i];
-        if (!node) return status != 0 ? status : r->hasLower;
+        NlistNode* owned = nullptr;
+        NlistNode* node = FindNode(slot, i, status, owned);
+        if (!node) {
+            nlist_free(owned);
+            return status != 0 ? status : r->hasLower;
+        }
         NlistNode* lower = nullptr;
         const int st = LowerLevel(node, &lower);
+        nlist_free(owned);
         if (st != 0) return st;
         const bool any = lower != nullptr;
         nlist_free(lower);
@@ -236,10 +242,16 @@ int ListCreateLower(AddrListSlot& slot, std::size_t i) {
     if (entry.banchi != 0 && entry.go != 0) return 0;
     if (entry.banchi != 0) return AddressLevel(slot, i);
     int status = 0;
-    NlistNode* node = FindNode(slot, i, status);
-    if (!node) return status != 0 ? status : kListNotFound;
+    NlistNode* owned = nullptr;
+    NlistNode* node = FindNode(slot, i, status, owned);
+    if (!node) {
+        nlist_free(owned);
+        return status != 0 ? status : kListNotFound;
+    }
     NlistNode* lower = nullptr;
-    if (const int st = LowerLevel(node, &lower); st != 0) return st;
+    const int st = LowerLevel(node, &lower);
+    nlist_free(owned);
+    if (st != 0) return st;
     if (!lower) return AddressLevel(slot, i);
     slot.Free();
     slot.SetNames(lower);
