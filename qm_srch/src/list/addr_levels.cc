@@ -254,14 +254,7 @@ int ListCreateLower(AddrListSlot& slot, std::size_t i) {
     if (st != 0) return st;
     if (!lower) return AddressLevel(slot, i);
     slot.Free();
-    slot.SetNames(lower);
-    for (NlistNode* n = lower; n; n = n->next) {
-        AddrListRecord r;
-        r.name = BoundedText(n->name ? n->name : "");
-        slot.records.push_back(std::move(r));
-    }
-    slot.present = true;
-    const int nodes = static_cast<int>(slot.records.size());
+    const int nodes = NodesAsRecords(slot, lower);
     const int added = AppendBanchi(slot, entry);
     if (added == kListNotFound || added == kListMissingFile) return nodes;
     if (added < 0) return added;

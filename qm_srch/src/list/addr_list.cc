@@ -186,6 +186,18 @@ int PrefectureStartList(AddrListSlot& slot) {
     return kPrefectureRows;
 }
 
+int NodesAsRecords(AddrListSlot& slot, NlistNode* nodes) {
+    slot.SetNames(nodes);
+    slot.records.clear();
+    for (NlistNode* n = nodes; n; n = n->next) {
+        AddrListRecord r;
+        r.name = BoundedText(n->name ? n->name : "");
+        slot.records.push_back(std::move(r));
+    }
+    slot.present = true;
+    return static_cast<int>(slot.records.size());
+}
+
 int EnsurePlaceId(AddrListSlot& slot, std::size_t i) {
     if (!InList(slot, i)) return kListNotFound;
     AddrListRecord& r = slot.records[i];

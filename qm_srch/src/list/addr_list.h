@@ -88,6 +88,10 @@ const std::string& PrefectureName(int row);
 // The hit limit of the dictionary searches that fill lists.
 int ListSearchLimit();
 
+// Makes the slot's name list `nodes` with one record per node holding only its name (the rest
+// follows on demand). Returns the count.
+int NodesAsRecords(AddrListSlot& slot, NlistNode* nodes);
+
 // Replaces the list by the 47 prefectures. 47.
 int PrefectureStartList(AddrListSlot& slot);
 

@@ -325,12 +325,7 @@ int PrefixRestrictedSearch(AddrListSlot& slot, std::string_view text) {
         nlist_free(nodes);
         return MapNlistError(st);
     }
-    slot.SetNames(nodes);
-    for (NlistNode* n = nodes; n; n = n->next) {
-        AddrListRecord r;
-        r.name = BoundedText(NodeText(n));
-        slot.records.push_back(std::move(r));
-    }
+    NodesAsRecords(slot, nodes);
     if (nums.banchi != 0)
         for (std::size_t i = 0; i < slot.records.size(); ++i)
             if (EnsurePlaceId(slot, i) == 0) ListResolveNumber(slot.records[i], nums.banchi, nums.go);
@@ -349,12 +344,7 @@ int MultiWordSearch(AddrListSlot& slot, std::string_view text) {
         nlist_free(nodes);
         return MapNlistError(st);
     }
-    slot.SetNames(nodes);
-    for (NlistNode* n = nodes; n; n = n->next) {
-        AddrListRecord r;
-        r.name = BoundedText(NodeText(n));
-        slot.records.push_back(std::move(r));
-    }
+    NodesAsRecords(slot, nodes);
     return static_cast<int>(slot.records.size());
 }
 
