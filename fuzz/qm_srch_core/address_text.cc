@@ -24,8 +24,9 @@ namespace {
 void WriteScrambled(const std::string& path, const std::string& text) {
     std::string bytes = text;
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) +
-                                     static_cast<unsigned char>(qmsrch::kDescrambleKey[i % qmsrch::kDescrambleKeyLength]));
+        bytes[i] = static_cast<char>(
+            static_cast<unsigned char>(bytes[i]) +
+            static_cast<unsigned char>(qmsrch::kDescrambleKey[i % qmsrch::kDescrambleKeyLength]));
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) std::abort();
     std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -42,11 +43,14 @@ std::string MakeFolder() {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     });
-    WriteScrambled(folder + "dname.txt",
-                   plat::Sjis("0東京都\n1千代田区\n2丸の内\n3１丁目\n3２丁目\n2大手町\n3１丁目\n3１０丁目\n"));
-    WriteScrambled(folder + "dcode.txt", "013000000000\n1101000000\n2004000\n3001\n3002\n2005000\n3001\n3010\n");
-    WriteScrambled(folder + "kana.txt",
-                   plat::Sjis("0ﾄｳｷｮｳﾄ\n1ﾁﾖﾀﾞｸ\n2ﾏﾙﾉｳﾁ\n31ﾁﾖｳﾒ\n32ﾁﾖｳﾒ\n2ｵｵﾃﾏﾁ\n31ﾁﾖｳﾒ\n310ﾁﾖｳﾒ\n"));
+    WriteScrambled(
+        folder + "dname.txt",
+        plat::Sjis("0東京都\n1千代田区\n2丸の内\n3１丁目\n3２丁目\n2大手町\n3１丁目\n3１０丁目\n"));
+    WriteScrambled(folder + "dcode.txt",
+                   "013000000000\n1101000000\n2004000\n3001\n3002\n2005000\n3001\n3010\n");
+    WriteScrambled(
+        folder + "kana.txt",
+        plat::Sjis("0ﾄｳｷｮｳﾄ\n1ﾁﾖﾀﾞｸ\n2ﾏﾙﾉｳﾁ\n31ﾁﾖｳﾒ\n32ﾁﾖｳﾒ\n2ｵｵﾃﾏﾁ\n31ﾁﾖｳﾒ\n310ﾁﾖｳﾒ\n"));
     return folder;
 }
 

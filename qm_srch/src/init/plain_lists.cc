@@ -34,7 +34,9 @@ std::string_view CallerText(const char* text) {
     return text ? std::string_view(text, ::strnlen(text, kNameBytes - 1)) : std::string_view();
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // Trims a caller's text of leading and trailing white space in its own buffer.
 std::string TrimInPlace(char* text) {
@@ -49,7 +51,9 @@ std::string TrimInPlace(char* text) {
     return s;
 }
 
-int MainCount() { return std::clamp(GetPlaceNameListCount(), 0, static_cast<int>(g_main.records.size())); }
+int MainCount() {
+    return std::clamp(GetPlaceNameListCount(), 0, static_cast<int>(g_main.records.size()));
+}
 
 struct Found {
     AddrListSlot* slot;
@@ -58,7 +62,8 @@ struct Found {
 
 enum class Search { Exact, General };
 
-std::optional<std::size_t> EqualEntry(AddrListSlot& slot, std::size_t count, std::string_view name) {
+std::optional<std::size_t> EqualEntry(AddrListSlot& slot, std::size_t count,
+                                      std::string_view name) {
     for (std::size_t i = 0; i < count && i < slot.records.size(); ++i) {
         std::string display;
         if (ListGetName(slot, i, display) != 0) continue;

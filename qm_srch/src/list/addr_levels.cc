@@ -24,7 +24,8 @@ struct BanchiRow {
 };
 
 // The banchi records under a place (banchi 0) or one banchi, from the address search file.
-int AddressRowsUnder(const std::string& placeId, std::uint16_t banchi, std::vector<BanchiRow>& out) {
+int AddressRowsUnder(const std::string& placeId, std::uint16_t banchi,
+                     std::vector<BanchiRow>& out) {
     out.clear();
     const AddressCode code = PlaceIdToAddressCode(placeId.c_str());
     plat::HGLOBAL list = nullptr;
@@ -170,23 +171,23 @@ int ListResolveNumber(AddrListRecord& record, std::uint16_t banchi, std::uint16_
     record.hasUpper = 1;
     record.hasLower = 0;
     switch (st) {
-    case 0:
-        record.banchi = banchi;
-        record.go = go;
-        record.point = AddrMeshToAbs(at);
-        return 0;
-    case 1:
-        record.banchi = banchi;
-        record.go = 0;
-        record.point = AddrMeshToAbs(at);
-        return 1;
-    case 2:
-        record.banchi = 0;
-        record.go = 0;
-        record.point = AddrMeshToAbs(at);
-        return 2;
-    default:
-        return st;
+        case 0:
+            record.banchi = banchi;
+            record.go = go;
+            record.point = AddrMeshToAbs(at);
+            return 0;
+        case 1:
+            record.banchi = banchi;
+            record.go = 0;
+            record.point = AddrMeshToAbs(at);
+            return 1;
+        case 2:
+            record.banchi = 0;
+            record.go = 0;
+            record.point = AddrMeshToAbs(at);
+            return 2;
+        default:
+            return st;
     }
 }
 
@@ -220,7 +221,8 @@ int ListCheckLower(AddrListSlot& slot, std::size_t i) {
     std::vector<BanchiRow> rows;
     if (AddressRowsUnder(r->placeId, r->banchi, rows) == 0 && !rows.empty()) {
         const bool single = rows.size() == 1;
-        const bool empty = single && (rows[0].banchi == 0 || (r->banchi != 0 && OnlyGoZero(rows[0])));
+        const bool empty =
+            single && (rows[0].banchi == 0 || (r->banchi != 0 && OnlyGoZero(rows[0])));
         r->hasLower = empty ? 0 : 1;
     }
     return r->hasLower;

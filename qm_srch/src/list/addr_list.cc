@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "normalise.h"
+#include "outlines.h"
 #include "patch_tables.h"
 #include "place_ids.h"
 #include "platform/text.h"
 #include "qm_srch/search.h"
 #include "readings.h"
-#include "outlines.h"
 
 namespace qmsrch {
 

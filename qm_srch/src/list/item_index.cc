@@ -74,7 +74,8 @@ int ItemUpperName(AddrListSlot& slot, std::size_t i, std::string* name, std::str
         for (NlistNode* n = slot.names(); n; n = n->next, ++k)
             if (n->name && slot.records[i].name == n->name) {
                 std::string id;
-                if (NodeToPlaceId(n, id) == 0) slot.records[i].placeId = id.substr(0, kPlaceIdLength);
+                if (NodeToPlaceId(n, id) == 0)
+                    slot.records[i].placeId = id.substr(0, kPlaceIdLength);
                 break;
             }
         if (slot.records[i].placeId.empty())
@@ -125,8 +126,8 @@ int SetItemKanaList(ItemFamily& item, unsigned rowHead) {
         const int st = count > 0 ? ItemUpperName(slot, 0, &upper, nullptr) : 0;
         for (std::size_t k = 0; k < slot.records.size(); ++k) {
             const std::string& n = slot.records[k].name;
-            item.index.push_back({Label(std::string_view(n).substr(std::min(upper.size(), n.size()))),
-                                  {}, k});
+            item.index.push_back(
+                {Label(std::string_view(n).substr(std::min(upper.size(), n.size()))), {}, k});
         }
         if (st != 0) {
             showAll();
@@ -144,7 +145,8 @@ int SetItemKanaList(ItemFamily& item, unsigned rowHead) {
         row.readingLabel = ReadingAfter(slot.records[row.record].kana, upperReading);
     std::stable_sort(item.index.begin(), item.index.end(),
                      [&](const ItemKanaRow& a, const ItemKanaRow& b) {
-                         if (a.readingLabel != b.readingLabel) return a.readingLabel < b.readingLabel;
+                         if (a.readingLabel != b.readingLabel)
+                             return a.readingLabel < b.readingLabel;
                          const AddrListRecord& x = slot.records[a.record];
                          const AddrListRecord& y = slot.records[b.record];
                          if (x.banchi != y.banchi) return x.banchi < y.banchi;

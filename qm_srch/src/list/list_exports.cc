@@ -129,14 +129,24 @@ QMSRCH_EXPORT std::int16_t FreeStrSearchAddrList() {
     return 0;
 }
 QMSRCH_EXPORT std::int16_t GetStrSearchCount() { return Count(Str()); }
-QMSRCH_EXPORT std::int16_t GetStrSearchName(std::int16_t i, char* name) { return Name(Str(), i, name); }
+QMSRCH_EXPORT std::int16_t GetStrSearchName(std::int16_t i, char* name) {
+    return Name(Str(), i, name);
+}
 QMSRCH_EXPORT std::int16_t GetStrSearchPoint(std::int16_t i, SrchAbsPoint* point) {
     return Point(Str(), i, point);
 }
-QMSRCH_EXPORT std::int16_t CheckStrSearchUnder(std::int16_t i) { return Step<ListCheckLower>(Str(), i); }
-QMSRCH_EXPORT std::int16_t CheckStrSearchUpper(std::int16_t i) { return Step<ListCheckUpper>(Str(), i); }
-QMSRCH_EXPORT std::int16_t CreateStrSearchUnder(std::int16_t i) { return Step<ListCreateLower>(Str(), i); }
-QMSRCH_EXPORT std::int16_t CreateStrSearchUpper(std::int16_t i) { return Step<ListCreateUpper>(Str(), i); }
+QMSRCH_EXPORT std::int16_t CheckStrSearchUnder(std::int16_t i) {
+    return Step<ListCheckLower>(Str(), i);
+}
+QMSRCH_EXPORT std::int16_t CheckStrSearchUpper(std::int16_t i) {
+    return Step<ListCheckUpper>(Str(), i);
+}
+QMSRCH_EXPORT std::int16_t CreateStrSearchUnder(std::int16_t i) {
+    return Step<ListCreateLower>(Str(), i);
+}
+QMSRCH_EXPORT std::int16_t CreateStrSearchUpper(std::int16_t i) {
+    return Step<ListCreateUpper>(Str(), i);
+}
 
 QMSRCH_EXPORT std::int16_t CreateBarStrSearchAddrList(const char* text) {
     return CreateList(BarStr(), text, false);
@@ -211,10 +221,18 @@ QMSRCH_EXPORT std::int16_t GetItemSearchPoint(std::int16_t i, SrchAbsPoint* poin
     if (!rec) return -1;
     return Point(item.slot, static_cast<int>(*rec), point);
 }
-QMSRCH_EXPORT std::int16_t CheckItemSearchUnder(std::int16_t i) { return ItemCheck<ListCheckLower>(i); }
-QMSRCH_EXPORT std::int16_t CheckItemSearchUpper(std::int16_t i) { return ItemCheck<ListCheckUpper>(i); }
-QMSRCH_EXPORT std::int16_t CreateItemSearchUnder(std::int16_t i) { return ItemLevel<ListCreateLower>(i); }
-QMSRCH_EXPORT std::int16_t CreateItemSearchUpper(std::int16_t i) { return ItemLevel<ListCreateUpper>(i); }
+QMSRCH_EXPORT std::int16_t CheckItemSearchUnder(std::int16_t i) {
+    return ItemCheck<ListCheckLower>(i);
+}
+QMSRCH_EXPORT std::int16_t CheckItemSearchUpper(std::int16_t i) {
+    return ItemCheck<ListCheckUpper>(i);
+}
+QMSRCH_EXPORT std::int16_t CreateItemSearchUnder(std::int16_t i) {
+    return ItemLevel<ListCreateLower>(i);
+}
+QMSRCH_EXPORT std::int16_t CreateItemSearchUpper(std::int16_t i) {
+    return ItemLevel<ListCreateUpper>(i);
+}
 QMSRCH_EXPORT std::int16_t GetItemSearchUpperName(std::int16_t i, char* name) {
     if (name) name[0] = 0;
     ItemFamily& item = CurrentFamilies().item;

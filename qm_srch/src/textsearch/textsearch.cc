@@ -32,7 +32,8 @@ std::string ChomeWord(Kind k) { return plat::Sjis(k == Kind::Reading ? "ﾁﾖ�
 
 bool IsZenDigitAt(std::string_view s, std::size_t at) {
     return at + 1 < s.size() && static_cast<unsigned char>(s[at]) == 0x82 &&
-           static_cast<unsigned char>(s[at + 1]) >= 0x4F && static_cast<unsigned char>(s[at + 1]) <= 0x58;
+           static_cast<unsigned char>(s[at + 1]) >= 0x4F &&
+           static_cast<unsigned char>(s[at + 1]) <= 0x58;
 }
 
 // True when the text's last character is a digit of the search's own set.
@@ -140,7 +141,8 @@ int MakeRecords(Kind k, NlistNode*& nodes, std::string_view prefix, const Banchi
                 } else {
                     const std::size_t at = own.find(prefix);
                     if (at != std::string::npos &&
-                        std::string_view(own).substr(at + prefix.size()).substr(0, chome.size()) != chome)
+                        std::string_view(own).substr(at + prefix.size()).substr(0, chome.size()) !=
+                            chome)
                         keep = false;
                 }
             }
@@ -328,7 +330,8 @@ int PrefixRestrictedSearch(AddrListSlot& slot, std::string_view text) {
     NodesAsRecords(slot, nodes);
     if (nums.banchi != 0)
         for (std::size_t i = 0; i < slot.records.size(); ++i)
-            if (EnsurePlaceId(slot, i) == 0) ListResolveNumber(slot.records[i], nums.banchi, nums.go);
+            if (EnsurePlaceId(slot, i) == 0)
+                ListResolveNumber(slot.records[i], nums.banchi, nums.go);
     return static_cast<int>(slot.records.size());
 }
 
@@ -357,7 +360,9 @@ int NameSearch(AddrListSlot& slot, std::string_view text) {
 }
 
 int SearchAddressText(AddrListSlot& slot, std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     std::string work = BoundedText(text);

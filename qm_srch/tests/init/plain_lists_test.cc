@@ -43,7 +43,8 @@ TEST(PlainLists, SearchAndLowerLevels) {
     // The level below the main list's entry of that name.
     Buffer name("東京都千代田区永田町");
     ASSERT_EQ(SearchLowerPlaceName(name.text), 1);
-    EXPECT_EQ(MainNames(), (std::vector<std::string>{"東京都千代田区永田町１丁目", "東京都千代田区永田町２丁目"}));
+    EXPECT_EQ(MainNames(), (std::vector<std::string>{"東京都千代田区永田町１丁目",
+                                                     "東京都千代田区永田町２丁目"}));
     // A name not in the main list is searched first.
     Buffer block(" 東京都千代田区永田町１丁目７番地 ");
     ASSERT_EQ(SearchLowerPlaceName(block.text), 1);

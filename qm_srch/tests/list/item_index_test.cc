@@ -31,8 +31,8 @@ TEST(ItemReadingIndex, RowsOfTheSyllabary) {
 
     // The た row, sorted by reading: ﾁﾊﾞｹﾝ, ﾄｯﾄﾘｹﾝ, ﾄｳｷｮｳﾄ, ﾄｸｼﾏｹﾝ, ﾄﾁｷﾞｹﾝ, ﾄﾔﾏｹﾝ.
     ASSERT_EQ(SetItemSearchKanaList(kRowTa), 6);
-    EXPECT_EQ(ItemNames(), (std::vector<std::string>{"千葉県", "鳥取県", "東京都", "徳島県", "栃木県",
-                                                     "富山県"}));
+    EXPECT_EQ(ItemNames(), (std::vector<std::string>{"千葉県", "鳥取県", "東京都", "徳島県",
+                                                     "栃木県", "富山県"}));
     EXPECT_EQ(GetItemSearchName(6, name), -1);
     EXPECT_EQ(GetItemSearchUpperName(2, name), 0);
     EXPECT_STREQ(name, "");
@@ -57,7 +57,8 @@ TEST(ItemReadingIndex, RowsOfTheSyllabary) {
     ASSERT_EQ(GetItemSearchUpperName(1, name), 0);
     EXPECT_EQ(Utf8(name), "東京都");
     ASSERT_EQ(SetItemSearchKanaList(kRowA), 5);
-    EXPECT_EQ(ItemNames(), (std::vector<std::string>{"足立区", "荒川区", "板橋区", "江戸川区", "大田区"}));
+    EXPECT_EQ(ItemNames(),
+              (std::vector<std::string>{"足立区", "荒川区", "板橋区", "江戸川区", "大田区"}));
 
     // Up again: the prefectures, then free.
     ASSERT_EQ(CreateItemSearchUpper(0), 47);
@@ -76,7 +77,8 @@ TEST(ItemReadingIndex, BanchiAndGoEntriesShowTheirNumbers) {
     ASSERT_EQ(SetItemSearchKanaList(0), 25);
     ASSERT_EQ(CreateItemSearchUnder(0), 5);  // 千代田区
     ASSERT_EQ(SetItemSearchKanaList(0), 5);
-    EXPECT_EQ(ItemNames(), (std::vector<std::string>{"千代田", "丸の内", "大手町", "霞が関", "永田町"}));
+    EXPECT_EQ(ItemNames(),
+              (std::vector<std::string>{"千代田", "丸の内", "大手町", "霞が関", "永田町"}));
     // A district without blocks: its banchi; every row is shown whatever the row head.
     ASSERT_EQ(CreateItemSearchUnder(0), 3);
     ASSERT_EQ(SetItemSearchKanaList(kRowKa), 3);

@@ -16,9 +16,9 @@ TEST(LevelNavigation, DownToAGoAndBackUp) {
     EXPECT_EQ(wards.back(), "東京都立川市");
     ASSERT_EQ(CreateStrSearchUnder(0), 5);
     const std::vector<std::string> districts = StrNames();
-    EXPECT_EQ(districts,
-              (std::vector<std::string>{"東京都千代田区千代田", "東京都千代田区丸の内", "東京都千代田区大手町",
-                                        "東京都千代田区霞が関", "東京都千代田区永田町"}));
+    EXPECT_EQ(districts, (std::vector<std::string>{"東京都千代田区千代田", "東京都千代田区丸の内",
+                                                   "東京都千代田区大手町", "東京都千代田区霞が関",
+                                                   "東京都千代田区永田町"}));
     // 千代田 has banchi directly under it and no blocks.
     EXPECT_EQ(CheckStrSearchUnder(0), 1);
     ASSERT_EQ(CreateStrSearchUnder(1), 3);

@@ -79,7 +79,8 @@ TEST(ListFamilies, PrefecturePositionsMatchTheirDmsTexts) {
         SCOPED_TRACE(table[i].placeId);
         SrchAbsPoint p{};
         ASSERT_EQ(GetStrSearchPoint(static_cast<std::int16_t>(i), &p), 0);
-        const auto want = datakit::searchAbsFromDegrees(Degrees(table[i].lonText), Degrees(table[i].latText));
+        const auto want =
+            datakit::searchAbsFromDegrees(Degrees(table[i].lonText), Degrees(table[i].latText));
         EXPECT_NEAR(p.x, want.x, 1);
         EXPECT_NEAR(p.y, want.y, 1);
         char name[1024];

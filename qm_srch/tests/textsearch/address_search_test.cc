@@ -67,10 +67,9 @@ TEST(AddressTextSearch, SharedBlockNames) {
     SampleListFolder folder;
     EXPECT_EQ(CreateBarStrSearchAddrList(Sj("１丁目").c_str()), 4);
     EXPECT_EQ(CreateBarStrSearchAddrList(Sj("1ﾁﾖｳﾒ1-1").c_str()), 3);
-    EXPECT_EQ(StrNames(true),
-              (std::vector<std::string>{"東京都千代田区丸の内１丁目１番地１号",
-                                        "東京都千代田区大手町１丁目１番地１号",
-                                        "東京都千代田区霞が関１丁目１番地１号"}));
+    EXPECT_EQ(StrNames(true), (std::vector<std::string>{"東京都千代田区丸の内１丁目１番地１号",
+                                                        "東京都千代田区大手町１丁目１番地１号",
+                                                        "東京都千代田区霞が関１丁目１番地１号"}));
     EXPECT_EQ(CreateBarStrSearchAddrList(Sj("１丁目9").c_str()), 2);
     EXPECT_EQ(StrNames(true), (std::vector<std::string>{"東京都千代田区丸の内１丁目９番地",
                                                         "東京都千代田区大手町１丁目９番地"}));
