@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../list/list_fixture.h"
+#include "nlist.h"
 
 namespace {
 
@@ -87,6 +88,31 @@ TEST(AddressTextSearch, ExactNamesThroughTheByNameLookups) {
     EXPECT_EQ(GetPlaceKana(Sj("丸の内").c_str(), kana), 0);
     EXPECT_STREQ(kana, "");
     EXPECT_EQ(GetPlaceKana(Sj("東京都千代田区丸の内１丁目９９番地").c_str(), kana), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// With the name cache, an exact name that begins with a prefecture's name is searched in that
+// prefecture's section only; names of other prefectures are still found in theirs.
+TEST(AddressTextSearch, ExactNamesInTheNameCache) {
+    SampleListFolder folder;
+    qmsrch::SetSearchMode(2);
+    ASSERT_EQ(CreateBarStrSearchAddrList(Sj("中央区").c_str()), 5);  // loads the cache
+    char upper[1024];
+    for (const char* name :
+         {"東京都中央区", "大阪府大阪市中央区", "福岡県福岡市中央区", "北海道札幌市中央区"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(GetUpperPlaceName(Sj(name).c_str(), upper), 1);
+    }
+    EXPECT_EQ(Utf8(upper), "北海道");  // a ward of a designated city is a city-level place
+    char kana[1000];
+    ASSERT_EQ(GetPlaceKana(Sj("東京都千代田区丸の内１丁目９番地１号").c_str(), kana), 1);
+    EXPECT_EQ(Utf8(kana), "ﾄｳｷｮｳﾄﾁﾖﾀﾞｸﾏﾙﾉｳﾁ19ﾊﾞﾝﾁ1ｺﾞｳ");
+    // A name under another prefecture than the one it begins with is not there.
+    EXPECT_EQ(GetPlaceKana(Sj("東京都大阪市中央区").c_str(), kana), 0);
+    qmsrch::SetSearchMode(0);
 }
 
 }  // namespace
