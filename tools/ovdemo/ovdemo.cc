@@ -2,9 +2,11 @@
 // points it at the sample data set, draws the map around Tokyo station at three scale steps and
 // the city blocks east of it at the most detailed one, each in two directions, and writes each
 // view as a PNG file. Prints each view's centre as a bearing text and in degrees, minutes and
-// seconds.
+// seconds. With --search, it also asks the search library for the address of each centre and
+// finds a place of the data set by name and by an address text, from the data set's search files
+// ("data/" of DATA_PATH) and mesh address files.
 //
-//   ovdemo [--register LIBRARY] [--out DIR] [DATA_PATH]
+//   ovdemo [--register LIBRARY] [--search SEARCH_LIBRARY] [--out DIR] [DATA_PATH]
 //
 // --register calls the control library's registration entry point first (it writes the class
 // into the registry store). DATA_PATH defaults to the installed data set of the registry store
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "demo_views.h"
 #include "geodata/coords.h"
@@ -36,9 +39,51 @@ using namespace plat;
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: ovdemo [--register LIBRARY] [--out DIR] [DATA_PATH]\n");
+    std::fprintf(stderr, "usage: ovdemo [--register LIBRARY] [--search SEARCH_LIBRARY] [--out DIR] [DATA_PATH]\n");
     return 2;
 }
+
+std::string utf8(const std::string& cp932) { return Cp932ToUtf8(cp932).value_or(cp932); }
+
+// The search library's exports the demo uses.
+struct SearchLibrary {
+    short (*init)(const char*, const char*) = nullptr;
+    void (*end)() = nullptr;
+    int (*nameByBearing)(const char*, const char*, char*) = nullptr;
+    int (*searchName)(char*) = nullptr;
+    int (*nameList)(int, char*) = nullptr;
+    int (*bearing)(const char*, char*, char*) = nullptr;
+
+    bool load(const std::string& library) {
+        void* lib = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            std::fprintf(stderr, "ovdemo: cannot load %s: %s\n", library.c_str(), ::dlerror());
+            return false;
+        }
+        auto sym = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+            if (!fn) std::fprintf(stderr, "ovdemo: %s has no %s\n", library.c_str(), name);
+            return fn != nullptr;
+        };
+        return sym(init, "OwSrchInit") && sym(end, "QmsrchEnd") && sym(nameByBearing, "GetPlaceNameByBearing") &&
+               sym(searchName, "SearchPlaceName") && sym(nameList, "GetPlaceNameList") &&
+               sym(bearing, "GetPlaceBearing");
+    }
+
+    // The first place of a search text with its position; false when none is found.
+    bool find(const char* textUtf8, const char* how) const {
+        char text[1024] = {};
+        const std::string cp932 = Sjis(textUtf8);
+        std::snprintf(text, sizeof text, "%s", cp932.c_str());
+        char name[1024] = {}, e[16] = {}, n[16] = {};
+        if (searchName(text) != 1 || nameList(0, name) != 1 || bearing(name, e, n) != 1) {
+            std::fprintf(stderr, "ovdemo: nothing found %s %s\n", how, textUtf8);
+            return false;
+        }
+        std::printf("ovdemo: found %s %s: %s at %s %s\n", how, textUtf8, utf8(name).c_str(), e, n);
+        return true;
+    }
+};
 
 bool registerControl(const std::string& library) {
     void* lib = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -80,7 +125,6 @@ std::string installedPath() {
     return out;
 }
 
-std::string utf8(const std::string& cp932) { return Cp932ToUtf8(cp932).value_or(cp932); }
 
 // A view of which nothing of the map could be read: the engine fills every mesh it cannot read
 // with one colour, so one colour covers the picture but for the widgets drawn over it (the
@@ -111,11 +155,13 @@ std::string dms(const char* x, const char* y) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines in order with stderr when piped
-    std::string library, outDir = ".", dataPath;
+    std::string library, searchLibrary, outDir = ".", dataPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--register" && i + 1 < argc) {
             library = argv[++i];
+        } else if (a == "--search" && i + 1 < argc) {
+            searchLibrary = argv[++i];
         } else if (a == "--out" && i + 1 < argc) {
             outDir = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
@@ -127,6 +173,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!library.empty() && !registerControl(library)) return 1;
+    SearchLibrary search;
+    if (!searchLibrary.empty() && !search.load(searchLibrary)) return 1;
     if (dataPath.empty()) dataPath = installedPath();
     if (dataPath.empty()) {
         std::fprintf(stderr, "ovdemo: no data path given and no installed data set registered\n");
@@ -161,12 +209,27 @@ int main(int argc, char** argv) {
         }
         std::printf("ovdemo: data path %s\n", dataPath.c_str());
         std::printf("ovdemo: window %d x %d\n", ovdemo::kWidth, ovdemo::kHeight);
+        if (search.init) {
+            const std::string root = (fs::path(dataPath) / "").string();
+            const short st = search.init(root.c_str(), (fs::path(root) / "data" / "").string().c_str());
+            if (st != 0) {
+                std::fprintf(stderr, "ovdemo: the search did not start on %s (%d)\n", root.c_str(), st);
+                return 1;
+            }
+            std::printf("ovdemo: search data folder %s\n", (fs::path(root) / "data").c_str());
+        }
         std::string centre;
         for (const ovdemo::View& v : ovdemo::kViews) {
             if (centre != std::string(v.centreX) + v.centreY) {
                 centre = std::string(v.centreX) + v.centreY;
                 std::printf("ovdemo: centre %s %s (%s), %s\n", v.centreX, v.centreY, v.place,
                             dms(v.centreX, v.centreY).c_str());
+                if (search.nameByBearing) {
+                    char address[1024] = {};
+                    const bool known = search.nameByBearing(v.centreX, v.centreY, address) == 1;
+                    std::printf("ovdemo: address of the centre %s %s: %s\n", v.centreX, v.centreY,
+                                known ? utf8(address).c_str() : "(none in the data set)");
+                }
             }
             for (int dir : ovdemo::kDirections) {
                 doing = "setting CenterX";
@@ -210,6 +273,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ovdemo: %s failed: %08X %s\n", doing.c_str(), static_cast<unsigned>(e.scode()),
                      utf8(e.description()).c_str());
         status = 1;
+    }
+    if (search.init) {
+        if (!search.find("丸の内1丁目", "by name") || !search.find("丸の内1-9-1", "by the address"))
+            status = 1;
+        search.end();
     }
     for (const ModalScript::Record& r : modal.records())
         std::printf("ovdemo: the control showed a message: %s\n", utf8(r.text).c_str());

@@ -59,6 +59,47 @@ QMSRCH_EXPORT void SetMaxSearchCount(int n);
 QMSRCH_EXPORT int GetPlaceNameByBearing(const char* eText, const char* nText, char* name);
 QMSRCH_EXPORT int OVGetPlaceNameByBearing(const char* eText, const char* nText, char* name);
 
+// The place name list: the main list of SearchPlaceName and SearchLowerPlaceName (bounded by
+// the place name list count) and a second list the lookups by name search into.
+// Frees both lists and sets the count to 0. 0.
+QMSRCH_EXPORT int FreeList();
+// Trims the text (written back) and replaces the main list by the places and addresses of it.
+// 1 with entries; 0 (count 0) without.
+QMSRCH_EXPORT int SearchPlaceName(char* text);
+// The level below the main list's entry of that name (else of the place the name names).
+// 1; 0 (the list freed, count 0).
+QMSRCH_EXPORT int SearchLowerPlaceName(char* name);
+// Entry i's name (1,024 bytes) and 22-character address id (23 bytes). 1; 0 (empty).
+QMSRCH_EXPORT int GetPlaceNameList(int i, char* name);
+QMSRCH_EXPORT int GetPlaceIDList(int i, char* id);
+// Lookups by name (a place name or an address with banchi and go): the reading (1,000 bytes),
+// the position as bearing texts, the outline (kept for GetPoint), the name of the level above
+// (1,024 bytes), and whether no level lies below. 1; 0 (outputs empty).
+QMSRCH_EXPORT int GetPlaceKana(const char* name, char* kana);
+QMSRCH_EXPORT int GetPlaceBearing(const char* name, char* eText, char* nText);
+QMSRCH_EXPORT int GetPlacePolygon(const char* name);
+QMSRCH_EXPORT int GetUpperPlaceName(const char* name, char* upper);
+QMSRCH_EXPORT int IsLowestPlace(const char* name);
+// Checks a name without its blanks (written back); a name the search completes to exactly one
+// place (IsPlaceNameOK) or to several (JustifyPlaceName, the first) is rewritten to it. The
+// buffer must hold 1,024 bytes. 1; 0.
+QMSRCH_EXPORT int IsPlaceNameOK(char* name);
+QMSRCH_EXPORT int JustifyPlaceName(char* name);
+
+QMSRCH_EXPORT int OVFreeList();
+QMSRCH_EXPORT int OVSearchPlaceName(char* text);
+QMSRCH_EXPORT int OVSearchLowerPlaceName(char* name);
+QMSRCH_EXPORT int OVGetPlaceNameList(int i, char* name);
+QMSRCH_EXPORT int OVGetPlaceKana(const char* name, char* kana);
+QMSRCH_EXPORT int OVGetPlaceBearing(const char* name, char* eText, char* nText);
+QMSRCH_EXPORT int OVGetPlacePolygon(const char* name);
+QMSRCH_EXPORT int OVGetUpperPlaceName(const char* name, char* upper);
+// IsPlaceNameOK on a copy: 0 also when the name had to be rewritten.
+QMSRCH_EXPORT int OVIsPlaceNameOK(const char* name);
+// JustifyPlaceName of `in` into `out` (1,024 bytes).
+QMSRCH_EXPORT int OVJustifyPlaceName(const char* in, char* out);
+QMSRCH_EXPORT int OVIsLowestPlace(const char* name);
+
 QMSRCH_EXPORT std::int16_t OVSrchInit(const char* mapFolder, const char* dataFolder);
 QMSRCH_EXPORT void OVSrchEnd();
 QMSRCH_EXPORT void OVFreePolygon();

@@ -110,7 +110,7 @@ QMSRCH_EXPORT void QmsrchEnd() {
     ReleaseDictCaches();
     ReleaseMeshBlocks();
     g_dataRoot.clear();
-    SetPlaceNameListCount(0);
+    FreeList();
     FreePolygon();
     FreePatchTables();
 }

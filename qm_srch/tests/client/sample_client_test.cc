@@ -1,15 +1,20 @@
 // A client program of the search library on the sample data set: started in the folder where
 // mksample wrote it, it initialises the search from "config.vkt" and asks for the address of a
-// point at Tokyo station.
+// point at Tokyo station, searches a name near the station with its centre and outline, and
+// walks an address list down from the prefectures.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/text.h"
+#include "qm_srch/lists.h"
+#include "qm_srch/place.h"
 #include "qm_srch/search.h"
 
 namespace {
@@ -26,6 +31,7 @@ protected:
         ::setenv("ORVANDEL_DRIVES", ("C=" + dir_.string() + ":fixed").c_str(), 1);
     }
     void TearDown() override {
+        QmsrchEnd();  // the data root and caches of this test's sample go with it
         if (::chdir("/") != 0) ADD_FAILURE();
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -72,6 +78,54 @@ TEST_F(SampleClient, AddressFromTheAreaElementsOfTheInstalledImage) {
     QmsrchInit();
     EXPECT_EQ(OVGetPlaceNameByBearing(kStationE, kStationN, nullptr), 0);
     EXPECT_EQ(NameAt(kStationE, kStationN), kStationAddress);
+}
+
+// The block of Tokyo station found by name and by an address text, with its centre and outline.
+TEST_F(SampleClient, SearchesANameNearTokyoStation) {
+    MakeSample("");
+    QmsrchInit();
+    char text[1024];
+    std::strcpy(text, plat::Sjis("丸の内1丁目").c_str());
+    ASSERT_EQ(SearchPlaceName(text), 1);
+    ASSERT_EQ(GetPlaceNameListCount(), 1);
+    char name[1024];
+    ASSERT_EQ(GetPlaceNameList(0, name), 1);
+    EXPECT_EQ(plat::Cp932ToUtf8(name).value_or("?"), "東京都千代田区丸の内１丁目");
+    // Its centre: the sample puts 丸の内一丁目 at 139.7665 E, 35.6815 N (139°45'59.40",
+    // 35°40'53.40").
+    char e[12], n[12];
+    ASSERT_EQ(GetPlaceBearing(name, e, n), 1);
+    EXPECT_NEAR(std::atof(e + 1), 139.455940, 0.000002) << e;
+    EXPECT_NEAR(std::atof(n + 1), 35.405340, 0.000002) << n;
+    // Its outline: the station's block lies inside it.
+    ASSERT_EQ(GetPlacePolygon(name), 1);
+    const int count = GetPointCount();
+    ASSERT_GE(count, 4);
+    double minE = 1e9, maxE = -1e9, minN = 1e9, maxN = -1e9;
+    for (int i = 0; i < count; ++i) {
+        char pe[12], pn[12];
+        ASSERT_EQ(GetPoint(i, pe, pn), 1);
+        minE = std::min(minE, std::atof(pe + 1));
+        maxE = std::max(maxE, std::atof(pe + 1));
+        minN = std::min(minN, std::atof(pn + 1));
+        maxN = std::max(maxN, std::atof(pn + 1));
+    }
+    EXPECT_LT(minE, 139.460156);
+    EXPECT_GT(maxE, 139.460156);
+    EXPECT_LT(minN, 35.405232);
+    EXPECT_GT(maxN, 35.405232);
+
+    // The station's address text, through a family list: the address and its position.
+    ASSERT_EQ(CreateStrSearchAddrList(plat::Sjis("丸の内1-9-1").c_str()), 1);
+    ASSERT_EQ(GetStrSearchName(0, name), 0);
+    EXPECT_EQ(plat::Cp932ToUtf8(name).value_or("?"), kStationAddress);
+    SrchAbsPoint p{};
+    ASSERT_EQ(GetStrSearchPoint(0, &p), 0);
+    EXPECT_GT(p.x, 0);
+    FreeStrSearchAddrList();
+    QmsrchEnd();
+    EXPECT_EQ(GetPlaceNameListCount(), 0);
+    EXPECT_EQ(GetPointCount(), 0);
 }
 
 }  // namespace

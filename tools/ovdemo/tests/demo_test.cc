@@ -1,7 +1,8 @@
 // The demo end to end: the sample is built and registered in a registry store of the test's
 // own, ovdemo registers the control, draws every view and writes PNG files that hold a map
 // (several colours) and differ from one view to the next, the most detailed one a map of city
-// blocks; and with a data path that holds no map data it fails with a message.
+// blocks; it prints the address of the centre and finds places through the search library; and
+// with a data path that holds no map data it fails with a message.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -70,7 +71,8 @@ struct DemoMachine {
     }
     // ovdemo's exit status; what it printed is in `said`.
     int demo(std::string* said) const {
-        const std::string cmd = std::string(OVDEMO_EXE) + " --register " + QMV20_LIBRARY + " --out " +
+        const std::string cmd = std::string(OVDEMO_EXE) + " --register " + QMV20_LIBRARY + " --search " +
+                                QMSRCH_LIBRARY + " --out " +
                                 (dir / "png").string() + " > " + (dir / "ovdemo.txt").string() + " 2>&1";
         const int rc = std::system(cmd.c_str());
         *said = slurp(dir / "ovdemo.txt");
@@ -117,6 +119,18 @@ TEST(Demo, DrawsEveryViewOfTheSampleIntoPngFiles) {
               std::string::npos)
         << said;
     EXPECT_NE(said.find("centre E139.462460 N35.405160 (Yaesu), 139\u00B046'24.60\" E, 35\u00B040'51.60\" N"),
+              std::string::npos)
+        << said;
+    // The search library on the sample's search files: the address at Tokyo station, and a place
+    // found by name and by an address text with its position (丸の内一丁目's centre at
+    // 139.7665 E, 35.6815 N; the station's address, moved by the sample's address patch to
+    // 139.7666 E, 35.6810 N).
+    EXPECT_NE(said.find("address of the centre E139.460156 N35.405232: 東京都千代田区丸の内１丁目９番地１号"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("found by name 丸の内1丁目: 東京都千代田区丸の内１丁目 at E139.4559"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("found by the address 丸の内1-9-1: 東京都千代田区丸の内１丁目９番地１号 at E139.4559"),
               std::string::npos)
         << said;
 

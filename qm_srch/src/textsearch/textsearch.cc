@@ -1,0 +1,397 @@
+// The address text search: the choice between the multi-word, reading and name searches, the
+// longest known prefix of a text, the banchi and go written after it (with the chome rule), the
+// check of those numbers against the address search file, the follow-up search of a prefix
+// that ends in a number and its sort, and the exact-name search.
+#include "textsearch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "dict_cache.h"
+#include "nlist.h"
+#include "normalise.h"
+#include "place_ids.h"
+#include "platform/text.h"
+#include "search_state.h"
+
+namespace qmsrch {
+namespace {
+
+enum class Kind { Reading, Name };
+
+struct Settings {
+    Kind kind;
+    bool aboveBlock = false;  // the exact number search: the prefix must end above block level
+    bool exactScan = false;   // the exact number search: reduce to the entry of the text
+    std::string_view exactText;
+};
+
+std::string ChomeWord(Kind k) { return plat::Sjis(k == Kind::Reading ? "ﾁﾖｳﾒ" : "丁目"); }
+
+bool IsZenDigitAt(std::string_view s, std::size_t at) {
+    return at + 1 < s.size() && static_cast<unsigned char>(s[at]) == 0x82 &&
+           static_cast<unsigned char>(s[at + 1]) >= 0x4F &&
+           static_cast<unsigned char>(s[at + 1]) <= 0x58;
+}
+
+// True when the text's last character is a digit of the search's own set.
+bool EndsWithDigit(std::string_view s, Kind k) {
+    if (s.empty()) return false;
+    if (k == Kind::Reading) return s.back() >= '0' && s.back() <= '9';
+    return s.size() >= 2 && IsZenDigitAt(s, s.size() - 2);
+}
+
+// Full-width digits as ASCII digits.
+std::string ZenToHan(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        if (IsZenDigitAt(s, i)) {
+            out += static_cast<char>('0' + (static_cast<unsigned char>(s[i + 1]) - 0x4F));
+            i += 2;
+        } else if (plat::IsCp932LeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) {
+            out.append(s.substr(i, 2));
+            i += 2;
+        } else {
+            out += s[i++];
+        }
+    }
+    return out;
+}
+
+// The leading decimal number of a text (0 when none), at most 65,535.
+long LeadingNumber(std::string_view s) {
+    long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') break;
+        v = std::min<long>(v * 10 + (c - '0'), 1000000);
+    }
+    return v;
+}
+
+int MapNlistError(int e) { return e == kNlistNoMemory ? kListNoMemory : kListMissingFile; }
+
+// One word searched in the search's dictionary. 0 with the nodes (null: none), or an error.
+int SearchWord(Kind k, const std::string& word, NlistNode** out) {
+    *out = nullptr;
+    int error = kNlistOk;
+    if (k == Kind::Reading) {
+        const int mode = SearchMode();
+        SetSearchMode(1);
+        *out = SearchReadingList({word}, SearchDataFolder() + "kana.txt", error, ListSearchLimit());
+        SetSearchMode(mode);
+    } else {
+        error = WordToNlist({word}, out, ListSearchLimit());
+    }
+    if (error != kNlistOk) {
+        nlist_free(*out);
+        *out = nullptr;
+        return MapNlistError(error);
+    }
+    return 0;
+}
+
+std::string NodeText(const NlistNode* n) {
+    std::string t = n && n->name ? n->name : "";
+    t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '\r' || c == '\n'; }),
+            t.end());
+    return t;
+}
+
+// The banchi and go of the rest after a prefix.
+BanchiGo NumbersAfter(std::string_view full, std::string_view prefix, NlistNode* first, Kind k) {
+    const std::string_view rest = full.substr(std::min(prefix.size(), full.size()));
+    if (rest.empty()) return {};
+    const std::string chome = ChomeWord(k);
+    const std::string text = NodeText(first);
+    const bool chomeFlag = EndsWithDigit(prefix, k) && text.size() >= 5 && text.ends_with(chome);
+    return ParseBanchiGo(NumHanToZen(rest), chomeFlag);
+}
+
+// Makes the records of `nodes` into `records`, removing rejected nodes from the list.
+// `endsWith`: the follow-up's rule (every record must end with the prefix when numbers are read).
+int MakeRecords(Kind k, NlistNode*& nodes, std::string_view prefix, const BanchiGo& nums,
+                bool followUp, std::vector<AddrListRecord>& records) {
+    AddrListSlot holder;
+    holder.SetNames(nodes);
+    nodes = nullptr;
+    const std::string chome = ChomeWord(k);
+    std::size_t i = 0;
+    while (NlistNode* node = holder.Node(i)) {
+        AddrListRecord r;
+        std::string id;
+        bool keep = NodeToPlaceId(node, id) == 0;
+        if (keep) {
+            r.placeId = id.substr(0, kPlaceIdLength);
+            if (k == Kind::Reading) {
+                r.kana = BoundedText(NodeText(node));
+                std::string name;
+                keep = NodeToPlaceName(node, name) == 0;
+                r.name = BoundedText(name);
+            } else {
+                r.name = BoundedText(NodeText(node));
+            }
+        }
+        if (keep && nums.banchi != 0) {
+            const std::string& own = k == Kind::Reading ? r.kana : r.name;
+            if (!std::string_view(own).ends_with(prefix)) {
+                if (followUp) {
+                    keep = false;
+                } else {
+                    const std::size_t at = own.find(prefix);
+                    if (at != std::string::npos &&
+                        std::string_view(own).substr(at + prefix.size()).substr(0, chome.size()) !=
+                            chome)
+                        keep = false;
+                }
+            }
+            if (keep) {
+                const int st = ListResolveNumber(r, nums.banchi, nums.go);
+                keep = st == 0 || (st == 1 && nums.go != 0);
+            }
+        }
+        if (keep) {
+            records.push_back(std::move(r));
+            ++i;
+        } else {
+            holder.RemoveNode(i);
+        }
+    }
+    nodes = holder.ReleaseNames();
+    return static_cast<int>(records.size());
+}
+
+struct GroupKey {
+    int pref = 0;
+    long city = 0, district = 0, block = 0;
+};
+GroupKey KeyOf(const std::string& id) {
+    GroupKey g;
+    if (HexIdMode())
+        std::sscanf(id.c_str(), "%02d%03ld%03lx%03ld", &g.pref, &g.city, &g.district, &g.block);
+    else
+        std::sscanf(id.c_str(), "%02d%03ld%03ld%03ld", &g.pref, &g.city, &g.district, &g.block);
+    return g;
+}
+
+bool CompareRecords(const AddrListRecord& a, const AddrListRecord& b) {
+    const GroupKey x = KeyOf(a.placeId), y = KeyOf(b.placeId);
+    if (x.pref != y.pref) return x.pref < y.pref;
+    if (x.city != y.city) return x.city < y.city;
+    if (x.district != y.district) return x.district < y.district;
+    if (x.block != y.block) return x.block < y.block;
+    if (a.banchi != b.banchi) return a.banchi < b.banchi;
+    if (a.go != b.go) return a.go < b.go;
+    return a.name.size() < b.name.size();
+}
+
+// The follow-up search of a prefix without its number, merged with the slot's records.
+int FollowUp(Kind k, AddrListSlot& slot, std::string_view full, const std::string& stripped) {
+    NlistNode* nodes = nullptr;
+    if (const int st = SearchWord(k, stripped, &nodes); st != 0) return st;
+    if (!nodes) return kListNotFound;
+    const BanchiGo nums = NumbersAfter(full, stripped, nodes, k);
+    std::vector<AddrListRecord> fresh;
+    MakeRecords(k, nodes, stripped, nums, true, fresh);
+    nlist_free(nodes);
+    std::vector<AddrListRecord> answer;
+    const bool onlyNumbered = nums.banchi != 0 && nums.go != 0 && !fresh.empty();
+    for (AddrListRecord& r : slot.records)
+        if (!onlyNumbered || r.banchi != 0) answer.push_back(std::move(r));
+    for (AddrListRecord& r : fresh) answer.push_back(std::move(r));
+    std::stable_sort(answer.begin(), answer.end(), CompareRecords);
+    slot.Free();
+    slot.records = std::move(answer);
+    slot.present = true;
+    return static_cast<int>(slot.records.size());
+}
+
+// The display-name scan of the exact searches: reduces the list to the entry named `text`.
+bool ReduceToExact(AddrListSlot& slot, std::string_view text) {
+    std::optional<std::size_t> hit;
+    for (std::size_t i = 0; i < slot.records.size(); ++i) {
+        std::string name;
+        if (ListGetName(slot, i, name) != 0) continue;
+        if (name == text)
+            hit = i;
+        else if (std::string_view(name) < text)
+            break;
+    }
+    if (!hit) return false;
+    AddrListRecord keep = std::move(slot.records[*hit]);
+    if (slot.names()) slot.KeepOnlyNode(*hit);
+    slot.records.clear();
+    slot.records.push_back(std::move(keep));
+    return true;
+}
+
+bool HasBlockGroup(const std::string& id) {
+    return id.size() >= kPlaceIdLength && id.compare(8, 3, "000") != 0;
+}
+
+// The reading and name searches (and the exact number search).
+int PrefixSearch(AddrListSlot& slot, std::string_view text, const Settings& set) {
+    const Kind k = set.kind;
+    slot.Free();
+    slot.present = true;
+    const std::string full =
+        BoundedText(k == Kind::Reading ? ToHalfWidthKana(text) : NumHanToZen(text));
+    std::string prefix = full;
+    NlistNode* nodes = nullptr;
+    bool shortenedOnce = false;
+    for (;;) {
+        if (prefix.empty()) return kListNotFound;
+        if (const int st = SearchWord(k, prefix, &nodes); st != 0) return st;
+        if (nodes && set.aboveBlock && shortenedOnce) {
+            std::string id;
+            if (NodeToPlaceId(nodes, id) == 0 && HasBlockGroup(id)) {
+                nlist_free(nodes);
+                nodes = nullptr;
+            }
+        }
+        if (nodes) break;
+        const std::size_t before = prefix.size();
+        if (DropLastCharacter(prefix) == before) return kListNotFound;
+        shortenedOnce = true;
+    }
+    const BanchiGo nums = NumbersAfter(full, prefix, nodes, k);
+    std::vector<AddrListRecord> records;
+    MakeRecords(k, nodes, prefix, nums, false, records);
+    slot.SetNames(nodes);
+    slot.records = std::move(records);
+    if (slot.records.empty()) {
+        if (prefix == full) return 0;
+        return PrefixSearch(slot, prefix, set);
+    }
+    if (set.exactScan) {
+        ReduceToExact(slot, set.exactText);
+        return static_cast<int>(slot.records.size());
+    }
+    int answer = static_cast<int>(slot.records.size());
+    if (nums.go == 0) {
+        // A prefix that ends in a number: the places of the name without it.
+        std::string stripped = prefix;
+        if (k == Kind::Reading) {
+            while (stripped.size() > 1 &&
+                   ((stripped.back() >= '0' && stripped.back() <= '9') || stripped.back() == '-'))
+                stripped.pop_back();
+        } else {
+            while (stripped.size() > 2 && IsZenDigitAt(stripped, stripped.size() - 2))
+                stripped.resize(stripped.size() - 2);
+        }
+        const std::string tail = prefix.substr(stripped.size());
+        const std::string fullTail = full.substr(std::min(stripped.size(), full.size()));
+        const long a = LeadingNumber(k == Kind::Reading ? tail : ZenToHan(tail));
+        const long b = LeadingNumber(k == Kind::Reading ? fullTail : ZenToHan(fullTail));
+        if (nums.banchi != 0 && a != b) {
+        } else if (nums.banchi == 0 && (a == 0) != (b == 0)) {
+        } else if (nums.banchi == 0 && a != 0 && b != 0 && a != b) {
+            AddrListSlot other;
+            const int n = FollowUp(k, other, full, stripped);
+            if (n >= 1) {
+                slot = std::move(other);
+                return n;
+            }
+        } else if (a == b && !stripped.empty() && stripped.size() < prefix.size()) {
+            return FollowUp(k, slot, full, stripped);
+        }
+    }
+    if (k == Kind::Reading) slot.FreeNames();
+    return answer;
+}
+
+// The records of a name searched as one word (restricted to the prefecture the text begins
+// with when the name cache is loaded), with the banchi and go split off the text resolved.
+int PrefixRestrictedSearch(AddrListSlot& slot, std::string_view text) {
+    std::string base;
+    BanchiGo nums;
+    SplitTrailingNumber(text, base, nums);
+    slot.Free();
+    slot.present = true;
+    bool windowed = false;
+    if (NameCacheLoaded()) {
+        const auto& sections = PrefectureSections();
+        for (int p = 0; p < kPrefectureRows; ++p) {
+            const std::string& pref = PrefectureName(p);
+            if (!text.starts_with(pref)) continue;
+            const PrefectureSection& s = sections[static_cast<std::size_t>(p)];
+            if (s.length > 0) windowed = SetNameCacheWindow(s.offset, s.length, s.firstLine);
+            break;
+        }
+    }
+    NlistNode* nodes = nullptr;
+    const int st = WordToNlist({base}, &nodes, ListSearchLimit());
+    if (windowed) ResetNameCacheWindow();
+    if (st != kNlistOk) {
+        nlist_free(nodes);
+        return MapNlistError(st);
+    }
+    NodesAsRecords(slot, nodes);
+    if (nums.banchi != 0)
+        for (std::size_t i = 0; i < slot.records.size(); ++i)
+            if (EnsurePlaceId(slot, i) == 0)
+                ListResolveNumber(slot.records[i], nums.banchi, nums.go);
+    return static_cast<int>(slot.records.size());
+}
+
+}  // namespace
+
+int MultiWordSearch(AddrListSlot& slot, std::string_view text) {
+    const std::vector<std::string> words = SplitWords(text);
+    slot.Free();
+    slot.present = true;
+    NlistNode* nodes = nullptr;
+    const int st = WordToNlist(words, &nodes, ListSearchLimit());
+    if (st != kNlistOk) {
+        nlist_free(nodes);
+        return MapNlistError(st);
+    }
+    NodesAsRecords(slot, nodes);
+    return static_cast<int>(slot.records.size());
+}
+
+int ReadingSearch(AddrListSlot& slot, std::string_view text) {
+    return PrefixSearch(slot, text, Settings{Kind::Reading, false, false, {}});
+}
+
+int NameSearch(AddrListSlot& slot, std::string_view text) {
+    return PrefixSearch(slot, text, Settings{Kind::Name, false, false, {}});
+}
+
+int SearchAddressText(AddrListSlot& slot, std::string_view text) {
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    std::string work = BoundedText(text);
+    if (work.empty()) return PrefectureStartList(slot);
+    if (work.find(' ') != std::string::npos) return MultiWordSearch(slot, work);
+    if (IsKanaQuery(work) == 1) {
+        const int n = ReadingSearch(slot, work);
+        if (n > 0) return n;
+    }
+    return NameSearch(slot, work);
+}
+
+int ExactNameSearch(AddrListSlot& slot, std::string_view text) {
+    if (text.empty()) return 0;
+    const int count = PrefixRestrictedSearch(slot, text);
+    if (count < 1) return count;
+    if (ReduceToExact(slot, text)) return 1;
+    bool block = false;
+    for (std::size_t i = 0; i < slot.records.size(); ++i)
+        if (slot.records[i].banchi == 0 && EnsurePlaceId(slot, i) == 0 &&
+            HasBlockGroup(slot.records[i].placeId))
+            block = true;
+    if (block && text.find(plat::Sjis("番地")) != std::string_view::npos) {
+        Settings set{Kind::Name, true, true, text};
+        const int n = PrefixSearch(slot, text, set);
+        if (n > 0) return n;
+        return PrefixRestrictedSearch(slot, text);
+    }
+    return count;
+}
+
+}  // namespace qmsrch
