@@ -610,6 +610,43 @@ TEST_F(QMV20MouseTest, BoolSwitchesTakeAnyNonzeroValueAsTrue) {
     EXPECT_NE(bag.find("MapActionEnabled"), std::string::npos);
 }
 
+// A switch set to its value marks the control modified, except the list and comment switches;
+// MapScroll and MousePointer set to their values change nothing.
+TEST_F(QMV20MouseTest, WhichSettersMarkTheControlModified) {
+    struct Case {
+        const char* name;
+        Variant same;
+        bool marks;
+    };
+    const Case cases[] = {
+        {"MapActionEnabled", Variant::Bool(false), true},
+        {"MapActionEnabledR", Variant::Bool(false), true},
+        {"PinActionEnabled", Variant::Bool(false), true},
+        {"PinActionEnabledR", Variant::Bool(false), true},
+        {"PinActionListShow", Variant::Bool(true), false},
+        {"AutoCommentDisp", Variant::Bool(true), false},
+        {"MapScroll", Variant::I4(0), false},
+        {"MousePointer", Variant::I4(0), false},
+    };
+    for (const Case& k : cases) {
+        c.SaveBagText();  // clears the modified flag
+        ASSERT_FALSE(c.IsDirty()) << k.name;
+        c.Put(k.name, k.same);
+        EXPECT_EQ(c.IsDirty(), k.marks) << k.name;
+    }
+}
+
+// A button up without a drag repaints the control and reports only the stock events.
+TEST_F(QMV20MouseTest, ButtonUpWithoutADragOnlyRepaints) {
+    ASSERT_TRUE(c.Mouse(WM_LBUTTONDOWN, kEmpty.x, kEmpty.y, MK_LBUTTON));
+    c.ClearEvents();
+    ASSERT_TRUE(c.Mouse(WM_LBUTTONUP, kEmpty.x, kEmpty.y));
+    std::string names;
+    for (const RecordedEvent& e : c.Events()) names += e.name + " ";
+    EXPECT_EQ(names, "MouseUp RedrawComplete ");
+    EXPECT_EQ(ctrl->CurrentDragMode(), 0);
+}
+
 TEST_F(QMV20MouseTest, EntryMousePointerAddsCursorsFromFiles) {
     const fs::path cur = dir / "c" / "hand.cur";
     {
