@@ -10,23 +10,18 @@ as plain as they can be:
 Run from this folder: python3 cursor_images.py > cursor_images.cc
 """
 
+import os
 import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "ovmapctrl", "src", "widget"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "ovmapctrl", "src", "pin"))
+from widget_bitmaps import array  # noqa: E402
+from pin_bitmaps import mono_rows as clear_rows  # noqa: E402
 
 SIZE = 32
 HOT = (15, 15)
-
-
-def mono_rows(dots, size):
-    """Bottom-up 1-bit rows; a bit is set where (x, y) is in `dots`."""
-    stride = ((size + 31) // 32) * 4
-    body = bytearray()
-    for y in range(size - 1, -1, -1):
-        row = bytearray(stride)
-        for x in range(size):
-            if (x, y) in dots:
-                row[x >> 3] |= 0x80 >> (x & 7)
-        body += row
-    return bytes(body)
 
 
 def outline(shape):
@@ -39,6 +34,11 @@ def outline(shape):
                 if p not in shape and 0 <= p[0] < SIZE and 0 <= p[1] < SIZE:
                     ring.add(p)
     return ring
+
+
+def mono_rows(dots, size):
+    """Bottom-up 1-bit rows; a bit is set where (x, y) is in `dots`."""
+    return clear_rows({(x, y) for y in range(size) for x in range(size)} - dots, size, size)
 
 
 def cur(black):
@@ -73,14 +73,6 @@ def move_cross():
 
 def closed_hand():
     return {(x, y) for y in range(8, 23) for x in range(8, 23)}
-
-
-def array(name, data, comment):
-    lines = [f"// {comment}", f"extern const std::uint8_t {name}[{len(data)}] = {{"]
-    for i in range(0, len(data), 16):
-        lines.append("    " + " ".join(f"0x{b:02X}," for b in data[i:i + 16]))
-    lines.append("};")
-    return "\n".join(lines)
 
 
 def main():

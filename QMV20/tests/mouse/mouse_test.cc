@@ -93,8 +93,7 @@ protected:
     void SetUp() override {
         QMV20Fixture::SetUp();
         if (HasFatalFailure()) return;
-        datakit::writeDataSet(datakit::sampleDataSet(), (dir / "data").string());
-        UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "data").string() + ":cdrom");
+        UseSampleData();
         ctrl = Place();
         ASSERT_EQ(c.InitNew(), S_OK);
         ASSERT_EQ(c.Show(400, 300), S_OK);
