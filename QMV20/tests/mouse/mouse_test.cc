@@ -406,6 +406,12 @@ TEST_F(QMV20MouseTest, TwoPinsOpenTheUnitSelectionDialog) {
     ASSERT_TRUE(c.RightClick(kPin.x, kPin.y));
     EXPECT_EQ(Events(), "MouseDown OnPinClick(1,1,2) OnPinClickR(1,1,2)");
 
+    // A right double click takes the chosen line from its own hit list.
+    ClearAll();
+    ASSERT_TRUE(c.Mouse(WM_RBUTTONDBLCLK, kPin.x, kPin.y, MK_RBUTTON));
+    ASSERT_TRUE(c.Mouse(WM_RBUTTONUP, kPin.x, kPin.y));
+    EXPECT_EQ(Events(), "OnPinDblClickR(1,1)");
+
     // Without the list the top pin is reported with the hit count 2, and no dialog opens.
     int opened = 0;
     SetModalHook([&](ModalRequest&) {
@@ -503,6 +509,22 @@ TEST_F(QMV20MouseTest, DraggingTheScaleBarMovesItByTheDrag) {
     EXPECT_EQ(Events(), "MouseDown");
     // The map itself did not move.
     EXPECT_GT(Moved(before, after, Rect{60, 60, 200, 150}, 0, 0), 0.97);
+}
+
+TEST_F(QMV20MouseTest, DraggingTheDirectionMarkMovesItByTheDrag) {
+    c.Put("MapScroll", Variant::I4(1));
+    const Dib before = Shot();
+    // The direction mark: 32 x 32 at (4, 4).
+    const Rect mark{4, 4, 36, 36};
+    ASSERT_TRUE(c.Mouse(WM_RBUTTONDOWN, kDirWidget.x, kDirWidget.y, MK_RBUTTON));
+    EXPECT_EQ(ctrl->CurrentDragMode(), 4);
+    ASSERT_TRUE(c.MoveMouse(kDirWidget.x + 70, kDirWidget.y + 90, MK_RBUTTON));
+    ASSERT_TRUE(c.Mouse(WM_RBUTTONUP, kDirWidget.x + 70, kDirWidget.y + 90));
+    c.Repaint();
+    const Dib after = Shot();
+    EXPECT_EQ(Moved(before, after, mark, 70, 90), 1.0);
+    // A right-button drag of the mark is no click: not even the stock MouseDown.
+    EXPECT_EQ(Events(), "");
 }
 
 TEST_F(QMV20MouseTest, DraggingACommentMovesItsBoxByTheDrag) {
