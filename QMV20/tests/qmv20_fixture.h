@@ -1,5 +1,6 @@
 // The fixture of the control's tests: a temporary folder holding the registry store and the
-// folder of drive C:, a drive table with that one fixed drive, a modal hook that records every
+// folder of drive C:, a drive table with that one fixed drive (and the sample data set on a
+// CD-ROM drive for the tests that draw), a modal hook that records every
 // message box and dialog instead of showing it, and a test container.
 #pragma once
 
@@ -11,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "datakit/map_data_set.h"
+#include "datakit/mesh_sample.h"
 #include "platform/modal.h"
 #include "platform/testcontainer.h"
 #include "qmv20/qmv20ctrl.h"
@@ -43,6 +46,11 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
     void UseDrives(const std::string& table) { ::setenv("ORVANDEL_DRIVES", table.c_str(), 1); }
+    // Writes the sample data set into the folder "data" and puts it in the CD-ROM drive Q:.
+    void UseSampleData() {
+        datakit::writeDataSet(datakit::sampleDataSet(), (dir / "data").string());
+        UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "data").string() + ":cdrom");
+    }
 
     // A control object of the core, placed in the container and not yet initialised.
     qmv20::CQMV20Ctrl* Place() {

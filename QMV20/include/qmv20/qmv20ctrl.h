@@ -35,12 +35,23 @@ inline constexpr plat::SCODE kScMapError = static_cast<plat::SCODE>(0x800A2712);
 // A member that this version of the control does not offer (438, the object does not support
 // the property or method).
 inline constexpr plat::SCODE kScNotAvailable = static_cast<plat::SCODE>(0x800A01B6);
+// Out of memory (7) and a cursor file that cannot be loaded.
+inline constexpr plat::SCODE kScOutOfMemory = static_cast<plat::SCODE>(0x800A0007);
+inline constexpr plat::SCODE kScCursorLoad = static_cast<plat::SCODE>(0x80030057);
 
 // Event ids.
 enum EventId : plat::DISPID {
     kEvMaploadStart = 1,
+    kEvOnMapClick = 2,
+    kEvOnPinClick = 3,
     kEvMaploadComplete = 4,
     kEvRedrawComplete = 5,
+    kEvOnPinDblClick = 7,
+    kEvOnMapDblClick = 8,
+    kEvOnPinClickR = 9,
+    kEvOnMapClickR = 10,
+    kEvOnMapDblClickR = 11,
+    kEvOnPinDblClickR = 12,
     kEvOnChangeScaleComplete = 13,
     kEvOnChangeDirComplete = 16,
     kEvMapDataDownloadStart = 18,
@@ -171,6 +182,49 @@ public:
     bool IsMapDirOK();
     void ChangeCD();
 
+    // Mouse handling: the switches of clicks and pins, the cursor.
+    std::int32_t GetMapScroll() { return p_.mapScroll; }
+    void SetMapScroll(std::int32_t v);
+    std::int32_t GetMousePointer() { return p_.mousePointer; }
+    void SetMousePointer(std::int32_t v);
+    bool GetMapActionEnabled() { return p_.mapActionEnabled; }
+    void SetMapActionEnabled(bool v);
+    bool GetMapActionEnabledR() { return p_.mapActionEnabledR; }
+    void SetMapActionEnabledR(bool v);
+    bool GetPinActionEnabled() { return p_.pinActionEnabled; }
+    void SetPinActionEnabled(bool v);
+    bool GetPinActionEnabledR() { return p_.pinActionEnabledR; }
+    void SetPinActionEnabledR(bool v);
+    bool GetPinActionListShow() { return p_.pinActionListShow; }
+    void SetPinActionListShow(bool v);
+    bool GetAutoCommentDisp() { return p_.autoCommentDisp; }
+    void SetAutoCommentDisp(bool v);
+    std::int32_t EntryMousePointer(const std::string& fileName);
+
+    // The figure controls whose layers take figure clicks: each entry names a figure layer of
+    // the map and the dispatch interface of the control that owns it (borrowed, no reference).
+    struct FigLinkEntry {
+        plat::IDispatch* figureControl = nullptr;
+        std::int32_t layer = 0;
+    };
+    void AddFigLinkEntry(plat::IDispatch* figureControl, std::int32_t layer);
+    void RemoveFigLinkEntry(plat::IDispatch* figureControl);
+    // A click on the map offered to the figures: kind 0 left click, 1 right click, 2 left double
+    // click, 3 right double click. TRUE when a figure took it (a left click on a figure's label
+    // starts the label drag).
+    bool FigClickNotify(std::int32_t x, std::int32_t y, std::int32_t kind);
+
+    // The drag in progress.
+    enum DragMode : std::int32_t {
+        kDragNone = 0,
+        kDragMap = 1,
+        kDragFigureLabel = 2,
+        kDragScale = 3,
+        kDragDirection = 4,
+        kDragPinComment = 5,
+    };
+    std::int32_t CurrentDragMode() const { return dragMode_; }
+
     // The persisted values (the property getters).
     struct Props {
         bool toolboxVisible = false, macroMapEnabled = true, findEnabled = true, setEnabled = true,
@@ -213,6 +267,13 @@ protected:
     int OnCreate(const plat::CREATESTRUCT& cs) override;
     void OnSize(int cx, int cy) override;
     void OnDestroy() override;
+    void OnLButtonDown(plat::WPARAM keys, plat::Point p) override;
+    void OnLButtonUp(plat::WPARAM keys, plat::Point p) override;
+    void OnLButtonDblClk(plat::WPARAM keys, plat::Point p) override;
+    void OnRButtonDown(plat::WPARAM keys, plat::Point p) override;
+    void OnRButtonUp(plat::WPARAM keys, plat::Point p) override;
+    void OnRButtonDblClk(plat::WPARAM keys, plat::Point p) override;
+    void OnMouseMove(plat::WPARAM keys, plat::Point p) override;
 
 private:
     void OnFontChanged();
@@ -227,6 +288,34 @@ private:
                  int (*engineSet)(int, const plat::LogFont*), bool engineMessage);
     void ReadViewRect(std::string& x1, std::string& y1, std::string& x2, std::string& y2);
     static void RefuseUnkeptText(const std::string& v);
+    // Mouse handling.
+    bool WidgetDragStart(plat::Point p);
+    void SmoothStart(plat::Point p);
+    void Recentre(plat::Point p);
+    // The clicked point as two bearing texts.
+    void ClickPoint(plat::Point p, std::string& x, std::string& y);
+    // The index of the pin a click takes among n hits: 0, or the one chosen in the unit
+    // selection dialog; -1 when the dialog was cancelled.
+    std::int32_t ChoosePin(std::int32_t n);
+    // Pin handling of a left click or double click: TRUE when the pins took the click.
+    bool LeftPinClick(plat::Point p, bool dbl);
+    // Flips the comment of a pin unit.
+    void ToggleComment(std::int32_t layer, std::int32_t unit);
+    void ButtonUp(plat::Point p);
+    void ShowCursor();
+
+    std::int32_t dragMode_ = kDragNone;
+    std::int32_t dragLayer_ = 0;
+    std::int32_t dragItem_ = 0;
+    plat::Point lastMouse_{};
+    struct CursorEntry {
+        std::string fileName;
+        plat::HCURSOR cursor = 0;
+    };
+    // The cursor table: the five system cursors, then those EntryMousePointer loaded.
+    static std::vector<CursorEntry> SystemCursors();
+    std::vector<CursorEntry> cursors_ = SystemCursors();
+    std::vector<FigLinkEntry> figLinks_;
 
     std::int32_t mapId_ = 0;
     // The framework sizes a new window through the extent before the map exists.

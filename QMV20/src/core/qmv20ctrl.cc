@@ -113,6 +113,7 @@ void CQMV20Ctrl::SetFindPositionMarkVisible(bool v) {
 int CQMV20Ctrl::OnCreate(const CREATESTRUCT& cs) {
     if (mapId_ != 0) return -1;
     if (Control::OnCreate(cs) == -1) return -1;
+    dragMode_ = kDragNone;
     int id = OVMapSetWindow(Window());
     if (id <= 0) {
         // The control never runs without its map: the creation fails, and the engine's result

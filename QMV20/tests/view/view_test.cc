@@ -104,8 +104,7 @@ protected:
         QMV20Fixture::SetUp();
         if (HasFatalFailure()) return;
         fs::create_directories(dir / "empty");
-        datakit::writeDataSet(datakit::sampleDataSet(), (dir / "data").string());
-        UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "data").string() + ":cdrom");
+        UseSampleData();
     }
 
     // A control placed in the container and initialised, new or from a bag.
