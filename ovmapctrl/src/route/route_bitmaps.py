@@ -12,6 +12,12 @@ indices 1 to 10, and "G" for the goal (index 11).
 Run from this folder: python3 route_bitmaps.py > route_bitmaps.cc
 """
 
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "style"))
+from symbol_bitmaps import pack  # noqa: E402
+
 SIZE = 16
 
 # A 3 x 5 font, top row first.
@@ -29,19 +35,6 @@ FONT = {
     "S": ["011", "100", "010", "001", "110"],
     "G": ["111", "100", "101", "101", "111"],
 }
-
-
-def pack(planes, width, height):
-    out = [len(planes), width, height]
-    stride = (width + 7) // 8
-    for dots in planes:
-        for y in range(height):
-            row = [0] * stride
-            for x in range(width):
-                if (x, y) in dots:
-                    row[x >> 3] |= 0x80 >> (x & 7)
-            out += row
-    return out
 
 
 def disc(r2):
@@ -101,4 +94,5 @@ def main():
     print("};")
 
 
-main()
+if __name__ == "__main__":
+    main()
