@@ -281,9 +281,11 @@ TEST_F(RouteDrawTest, CopyOfTheMapDrawsTheSameRoutes) {
     EXPECT_EQ(OVMapGetRouteID(copy), r + 1);
     // The source map goes first: the copy still draws the routes.
     ASSERT_EQ(OVMapSetRouteVisible(copy, r, 1), 1);
+    const std::uint32_t c = RouteColour();
     ASSERT_EQ(OVMapDeleteLayer(id), 1);
+    inst = nullptr;
     ASSERT_EQ(OVMapRefresh(copy), 1);
-    EXPECT_EQ(maphost::WindowPixel(other, 200, 100), RouteColour());
+    EXPECT_EQ(maphost::WindowPixel(other, 200, 100), c);
 }
 
 }  // namespace
