@@ -267,6 +267,27 @@ TEST_F(RouteDrawTest, CrossingNamesAlternateBelowAndAbove) {
     EXPECT_EQ(white(500, 258, 272), 0);
 }
 
+TEST_F(RouteDrawTest, CommentBoxStandsUpRightOfItsPoint) {
+    const int r = OVMapGetRouteID(id);
+    ASSERT_EQ(OVMapSetRouteVisible(id, r, 1), 1);
+    ASSERT_EQ(SetPoint(r, 0, 300, 240, "START", 1, 0), 1);
+    ASSERT_EQ(OVMapRefresh(id), 1);
+    const auto white = [&] {
+        int n = 0;
+        for (int y = 205; y <= 225; ++y) n += CountInRow(0xFFFFFF, y, 305, 345);
+        return n;
+    };
+    EXPECT_EQ(white(), 0);
+    ASSERT_NE(Pixel(330, 215), 0x000000u);
+    ASSERT_EQ(SetPoint(r, 0, 300, 240, "START", 1, 1), 1);
+    ASSERT_EQ(OVMapRefresh(id), 1);
+    // The box centred 25 dots right of and above the point, black text in it.
+    EXPECT_GT(white(), 60);
+    int black = 0;
+    for (int y = 205; y <= 225; ++y) black += CountInRow(0x000000, y, 305, 345);
+    EXPECT_GT(black, 5);
+}
+
 TEST_F(RouteDrawTest, CopyOfTheMapDrawsTheSameRoutes) {
     const int r = NewRoute();
     plat::HWND other = maphost::OpenPlainHost("RouteHost", 640, 480);
