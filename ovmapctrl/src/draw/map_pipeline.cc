@@ -13,6 +13,7 @@
 #include "map_widget.h"
 #include "fig_draw.h"
 #include "pin_draw.h"
+#include "route_draw.h"
 #include "platform/dc.h"
 #include "mesh_cache.h"
 #include "mesh_draw.h"
@@ -314,6 +315,7 @@ MapLayerHooks& MapLayerHooksOf() {
         WidgetInstallHooks(&h);
         PinInstallHooks(&h);
         FigInstallHooks(&h);
+        RouteInstallHooks(&h);
         return h;
     }();
     return hooks;

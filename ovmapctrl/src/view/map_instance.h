@@ -13,6 +13,7 @@
 #include "map_view.h"
 #include "mesh_list.h"
 #include "pin_store.h"
+#include "route_store.h"
 #include "platform/gdi_objects.h"
 #include "platform/win.h"
 #include "view_table.h"
@@ -47,6 +48,7 @@ static_assert(sizeof(MapViewSettings) == 80);
 // is deleted first. The overlay code fills this record in.
 struct MapSharedOverlays {
     FigState figures;
+    RouteDisplayState routes;
 };
 
 struct MapViewBlock {
