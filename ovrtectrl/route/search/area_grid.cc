@@ -154,6 +154,7 @@ int RteBuildAreaGrid(std::uint16_t side, std::uint16_t startQuadrant, const std:
     const std::uint16_t py = static_cast<std::uint16_t>(YThird(pointMesh) * 512 + first.footY);
     g.pointX = px;
     g.pointY = py;
+    g.pointMesh = pointMesh;
 
     // The own parcel: the first candidate's, else the one of the point's place in its area index.
     bool hasOwn = false;

@@ -53,6 +53,7 @@ struct RteAreaGrid {
     std::uint16_t ownCol = 0, ownRow = 0;  // the own parcel's cell
     std::uint16_t ownPart = 0;
     std::uint16_t pointX = 0, pointY = 0;  // the point inside its secondary mesh, 0..2559
+    std::uint32_t pointMesh = 0;           // the first candidate's detailed mesh
 };
 
 // The grid of a side (0 start, 1 end; another value is taken as 1).
