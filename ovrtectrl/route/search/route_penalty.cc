@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "corridor.h"
 #include "mesh_slots.h"
 
 namespace rte {
@@ -69,6 +70,10 @@ void RtePenaltyListsClear() {
 }
 
 std::uint16_t RteBothKnown(std::uint16_t a, std::uint16_t b) { return a != 0xFFFF && b != 0xFFFF ? 2 : 0; }
+
+std::uint16_t RteUpperParcelOfCandidate(const RteCandidate& candidate) {
+    return RteUpperParcelOf(candidate.mesh << 16 | candidate.mesh >> 16);
+}
 
 int RteCloseClassSuccessors(std::uint16_t slot, std::uint16_t link) {
     if (slot == kNoSlot) return -1;

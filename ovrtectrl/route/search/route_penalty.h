@@ -38,6 +38,10 @@ void RtePenaltyListsClear();
 // 2 when neither value is 0xFFFF, else 0.
 std::uint16_t RteBothKnown(std::uint16_t a, std::uint16_t b);
 
+// The top-level parcel of a candidate's mesh (RteUpperParcelOf of the mesh with its halves
+// exchanged), 0xFFFF when the upper-parcel table has none.
+std::uint16_t RteUpperParcelOfCandidate(const RteCandidate& candidate);
+
 // Multiplies the costs of the listed links of both lists that lie in loaded blocks, up to the
 // stretch `limit` x 1,000 / 4 from the start, measured from the first origin candidate's
 // distance to its link's end; then closes the successors of the processed links of class

@@ -11,6 +11,7 @@
 #include "block_cache.h"
 #include "corridor.h"
 #include "mesh_slots.h"
+#include "route_penalty.h"
 #include "../route_store_fixture.h"
 #include "datakit/route_blocks.h"
 #include "datakit/route_data_set.h"
@@ -191,6 +192,31 @@ TEST_F(Corridor, SameMeshTakesTheHigherPart) {
     ASSERT_EQ(rte::RteSelectCorridor(kAreaKeys, kOPrimary, 0x00100000, kOPrimary, 0x00500000, 4, 4), 0);
     const auto& l = rte::RteUpperLevelLists();
     EXPECT_EQ(List(l.top, l.topCount), (std::vector<std::uint32_t>{0x3B8000 | 77}));
+}
+
+// The upper parcels of via keys (halves exchanged) and of candidates: a single parcel, the part
+// of a divided mesh by the key's second-level digits, none for a mesh without a record.
+TEST_F(Corridor, UpperParcels) {
+    OpenCorridor({10});
+    struct Case {
+        std::uint32_t positionKey;
+        std::uint16_t parcel;
+    };
+    const Case cases[] = {
+        {0x45C15E83, 101},  // four parts, x digit 4, y digit 0: south-east
+        {0x45805EC0, 102},  // y digit 4: north-west
+        {0x46505E80, 111},  // two parts, x digit 5: east
+        {0x45A05F10, 120},  // one parcel
+        {0x44005E00, 0xFFFF},  // type 0
+        {0x40005E00, 0xFFFF},  // no record
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.positionKey);
+        EXPECT_EQ(rte::RteUpperParcelOf(c.positionKey << 16 | c.positionKey >> 16), c.parcel);
+        rte::RteCandidate cand{};
+        cand.mesh = c.positionKey;
+        EXPECT_EQ(rte::RteUpperParcelOfCandidate(cand), c.parcel);
+    }
 }
 
 TEST_F(Corridor, Errors) {
