@@ -9,6 +9,7 @@
 #include "mesh_slots.h"
 #include "platform/bytes.h"
 #include "rte_error.h"
+#include "section_data.h"
 
 namespace rte {
 
@@ -62,13 +63,12 @@ public:
     }
     AreaDescriptor Descriptor(std::uint16_t xDigit, std::uint16_t yDigit) const {
         const std::uint8_t* d = data_ + kDescriptorStart + 4u * (xDigit + 12u * yDigit);
-        return {d[0], d[1], static_cast<std::uint16_t>(d[2] | d[3] << 8)};
+        return {d[0], d[1], RteWord(d + 2)};
     }
     std::uint16_t Count() const { return count_; }
     AreaRecord Record(std::uint16_t i) const {
         const std::uint8_t* d = data_ + kRecordsAt + kRecordBytes * i;
-        auto w = [d](int at) { return static_cast<std::uint16_t>(d[at] | d[at + 1] << 8); };
-        return {w(0), w(2), w(4), w(12)};
+        return {RteWord(d), RteWord(d + 2), RteWord(d + 4), RteWord(d + 12)};
     }
 
 private:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mesh_slots.h"
+#include "section_data.h"
 #include "platform/bytes.h"
 #include "rte_error.h"
 
@@ -96,7 +97,6 @@ const ExitLists& Exits() {
     return lists;
 }
 
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 struct Block {
     const std::uint8_t* data = nullptr;
@@ -104,7 +104,7 @@ struct Block {
     // The u16 at a byte offset, or nothing beyond the block.
     std::optional<std::uint16_t> At(std::size_t offset) const {
         if (offset + 2 > size) return std::nullopt;
-        return Get16(data + offset);
+        return RteWord(data + offset);
     }
 };
 
@@ -130,7 +130,7 @@ std::optional<std::vector<UpperRecord>> UpperRecords() {
     std::vector<UpperRecord> out;
     for (std::uint16_t i = 0; i < *count; ++i) {
         const std::uint8_t* r = b->data + at + 2 + 8u * i;
-        out.push_back({Get16(r), Get16(r + 2), Get16(r + 4), Get16(r + 6)});
+        out.push_back({RteWord(r), RteWord(r + 2), RteWord(r + 4), RteWord(r + 6)});
     }
     return out;
 }

@@ -8,6 +8,7 @@
 
 #include "corridor.h"
 #include "mesh_slots.h"
+#include "section_data.h"
 
 namespace rte {
 
@@ -22,11 +23,6 @@ constexpr std::uint16_t kNoTarget = 0x3FFF;
 constexpr std::uint16_t kDummyLength = 0xFFFF;
 constexpr std::uint8_t kNoSlot = 0xFF;
 
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-void Put16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 bool IsEnd(const RtePenaltyEntry& e) {
     return e.factor == 0xFFFF && e.parcel == 0xFFFF && e.link == 0xFFFF && e.length == 0xFFFF;
@@ -41,9 +37,9 @@ std::uint8_t* LinkRecord(const RteNetworkTables& t, std::uint16_t link) {
 // Calls f(connection record) for each connection of a link's list, within the table.
 template <typename F>
 void ForEachConnection(const RteNetworkTables& t, const std::uint8_t* link, F f) {
-    for (std::uint32_t c = Get16(link + 2); c != kNoConnection && c < t.connectionCount; ++c) {
+    for (std::uint32_t c = RteWord(link + 2); c != kNoConnection && c < t.connectionCount; ++c) {
         std::uint8_t* rec = t.connections + kConnectionBytes * c;
-        const bool last = Get16(rec + 2) & 0x4000;
+        const bool last = RteWord(rec + 2) & 0x4000;
         f(rec);
         if (last) break;
     }
@@ -53,11 +49,11 @@ void ForEachConnection(const RteNetworkTables& t, const std::uint8_t* link, F f)
 void Penalise(const RteNetworkTables& t, std::uint16_t link, std::uint16_t factor) {
     std::uint8_t* rec = LinkRecord(t, link);
     if (rec == nullptr || rec[0] == kPenalisedMark) return;
-    Put16(rec + 6, Capped(static_cast<std::uint32_t>(Get16(rec + 6)) * factor));
+    RteSetWord(rec + 6, Capped(static_cast<std::uint32_t>(RteWord(rec + 6)) * factor));
     rec[0] = kPenalisedMark;
     ForEachConnection(t, rec, [&](std::uint8_t* c) {
-        const std::uint16_t w = Get16(c);
-        Put16(c, static_cast<std::uint16_t>((w & kClassMask) | Capped(static_cast<std::uint32_t>(w & 0x3FFF) * factor)));
+        const std::uint16_t w = RteWord(c);
+        RteSetWord(c, static_cast<std::uint16_t>((w & kClassMask) | Capped(static_cast<std::uint32_t>(w & 0x3FFF) * factor)));
     });
 }
 
@@ -91,24 +87,24 @@ int RteCloseClassSuccessors(std::uint16_t slot, std::uint16_t link) {
         if (rec == nullptr) continue;
         const std::uint8_t adjacent = rec[1];
         ForEachConnection(t, rec, [&](std::uint8_t* c) {
-            const std::uint16_t target = Get16(c + 2) & 0x3FFF;
+            const std::uint16_t target = RteWord(c + 2) & 0x3FFF;
             if (target == kNoTarget) return;
             std::uint16_t targetSlot = s;
             RteNetworkTables tt = t;
-            if (Get16(c + 2) & 0x8000) {
+            if (RteWord(c + 2) & 0x8000) {
                 if (adjacent == kNoSlot || RteSlotNetworkTables(adjacent, &tt) != 0) return;
                 targetSlot = adjacent;
             }
             std::uint8_t* trec = LinkRecord(tt, target);
-            if (trec == nullptr || Get16(trec + 2) == kNoConnection) return;
-            const std::uint16_t length = Get16(trec + 8);
+            if (trec == nullptr || RteWord(trec + 2) == kNoConnection) return;
+            const std::uint16_t length = RteWord(trec + 8);
             if (length == kDummyLength) {
                 if (visited.insert({targetSlot, target}).second) pending.push_back({targetSlot, target});
                 return;
             }
             if (trec[0] == kPenalisedMark || (length & kClassMask) != 0x4000) return;
-            Put16(trec + 6, 32767);
-            ForEachConnection(tt, trec, [](std::uint8_t* tc) { Put16(tc, kPenaltyCostCap); });
+            RteSetWord(trec + 6, 32767);
+            ForEachConnection(tt, trec, [](std::uint8_t* tc) { RteSetWord(tc, kPenaltyCostCap); });
         });
     }
     return 0;
