@@ -79,7 +79,7 @@ int RteCloseClassSuccessors(std::uint16_t slot, std::uint16_t link) {
     std::vector<std::pair<std::uint16_t, std::uint16_t>> pending{{slot, link}};
     std::set<std::pair<std::uint16_t, std::uint16_t>> visited{{slot, link}};
     while (!pending.empty()) {
-        const auto [s, l] = pending.back();
+        const std::uint16_t s = pending.back().first, l = pending.back().second;
         pending.pop_back();
         RteNetworkTables t;
         if (RteSlotNetworkTables(s, &t) != 0) return -1;
