@@ -1,7 +1,8 @@
-// Runs the search-area grid, the area planning and the upper-level corridor over a damaged
-// block: the input serves as the area index of the four primary meshes around the point, as
-// the corridor block of the first mesh, as the size index and as the upper-parcel table; the
-// point, the candidate parcel and the patterns come from its first bytes.
+// Runs the search-area grid, the area planning, the upper-level corridor and the penalty list
+// over a damaged block: the input serves as the area index of the four primary meshes around
+// the point, as the corridor block of the first mesh, as the size index, as the upper-parcel
+// table and as a link stream section block; the point, the candidate parcel and the patterns
+// come from its first bytes.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "area_plan.h"
 #include "corridor.h"
 #include "mesh_slots.h"
+#include "route_penalty.h"
 #include "rte_error.h"
 
 namespace {
@@ -69,6 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rte::RteSelectCorridor(areaKeys, kKeys[0], mesh & 0x700070, kKeys[data[5] & 3] & 0xFF80FF80,
                            (word(0) << 4) & 0x700070, static_cast<std::uint16_t>(1 + (data[6] & 3)), 4);
     rte::RteUpperParcelOf(word(0) << 16 | word(1));
+
+    rte::RteRouteLinkEntry entries[4] = {{0x0101, word(1), word(2), 0}, {0x4020, word(3), word(4), 0},
+                                         {0x0101, word(5), word(0), 0}, {0xFFFF, 0, 0, 0}};
+    rte::RtePenaltyRoute route;
+    route.emptyMark = 0;
+    route.entries = entries;
+    route.entryCount = 4;
+    route.sectionBlock = bytes.data();
+    route.sectionBlockSize = bytes.size();
+    rte::RtePenaltyList list;
+    rte::RteBuildPenaltyList(route, cand, list, 0);
 
     for (std::uint16_t s = kFirstSlot; s < slot; ++s) *rte::RteMeshSlotMutable(s) = rte::MeshSlot{};
     return 0;

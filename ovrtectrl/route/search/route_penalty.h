@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "candidate.h"
+#include "mesh_slots.h"
 
 namespace rte {
 
@@ -20,6 +21,7 @@ struct RtePenaltyEntry {
     std::uint16_t parcel = 0xFFFF;
     std::uint16_t link = 0xFFFF;
     std::uint16_t length = 0xFFFF;
+    friend bool operator==(const RtePenaltyEntry&, const RtePenaltyEntry&) = default;
 };
 static_assert(sizeof(RtePenaltyEntry) == 8);
 
@@ -37,6 +39,27 @@ void RtePenaltyListsClear();
 
 // 2 when neither value is 0xFFFF, else 0.
 std::uint16_t RteBothKnown(std::uint16_t a, std::uint16_t b);
+
+// What the penalty list reads of an earlier route's result slot: its empty mark (1: no route),
+// its route link string's entries with the section's first entry index and end index, and the
+// section's block of the link stream (the parcel groups of its most detailed links).
+struct RtePenaltyRoute {
+    std::uint16_t emptyMark = 1;
+    const RteRouteLinkEntry* entries = nullptr;  // ended by an entry whose mesh is 0xFFFF
+    std::size_t entryCount = 0;                  // entries readable at `entries`
+    std::uint16_t firstEntry = 0, endEntry = 0;
+    const std::uint8_t* sectionBlock = nullptr;
+    std::size_t sectionBlockSize = 0;
+};
+
+inline constexpr std::size_t kNearStartPairs = 40;
+
+// Fills `list` with the earlier route's links of the section that the alternative search is to
+// avoid, and the middle-level links whose expansion holds a link near the start; ends it with
+// four 0xFFFF and returns the stretch limit (0 and the list untouched when the slot holds no
+// route or the expansion block near the start cannot be read).
+std::uint16_t RteBuildPenaltyList(const RtePenaltyRoute& route, const RteCandidate* candidates, RtePenaltyList& list,
+                                  std::uint16_t section);
 
 // The top-level parcel of a candidate's mesh (RteUpperParcelOf of the mesh with its halves
 // exchanged), 0xFFFF when the upper-parcel table has none.

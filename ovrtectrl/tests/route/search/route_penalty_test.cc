@@ -5,14 +5,23 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "block_cache.h"
 #include "mesh_slots.h"
 #include "route_penalty.h"
 #include "../route_store_fixture.h"
+#include "datakit/route_blocks.h"
 #include "datakit/route_data_set.h"
 #include "rte_error.h"
+
+namespace rte {
+// Entries print as their four words.
+inline std::ostream& operator<<(std::ostream& o, const RtePenaltyEntry& e) {
+    return o << std::hex << "{" << e.factor << " " << e.parcel << " " << e.link << " " << e.length << "}" << std::dec;
+}
+}  // namespace rte
 
 namespace {
 
@@ -173,6 +182,195 @@ TEST_F(Penalties, ClosureRefusesMissingSlots) {
     const rte::RteCandidate origin = Origin(0);
     EXPECT_EQ(rte::RtePenalizePreviousRoute(1500, &origin), 0);
     EXPECT_EQ(Costs(slotA_, 0)[0], 10);
+}
+
+// ---- the penalty list of an earlier route ----
+
+struct StreamLinkSpec {
+    std::uint16_t parcel, link, length;
+};
+
+// A link stream section block: the 44-byte head with the section length, then one parcel group
+// per run of equal parcel words.
+std::vector<std::uint8_t> SectionBlock(std::uint32_t length, const std::vector<StreamLinkSpec>& links) {
+    std::vector<std::uint8_t> b(44, 0);
+    auto put = [&](std::size_t at, std::uint16_t v) {
+        b[at] = static_cast<std::uint8_t>(v);
+        b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    put(40, static_cast<std::uint16_t>(length));
+    put(42, static_cast<std::uint16_t>(length >> 16));
+    std::uint16_t groups = 0;
+    std::size_t countAt = 0;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (i == 0 || links[i].parcel != links[i - 1].parcel) {
+            ++groups;
+            b.resize(b.size() + 4);
+            put(b.size() - 4, links[i].parcel);
+            countAt = b.size() - 2;
+            put(countAt, 0);
+        }
+        put(countAt, static_cast<std::uint16_t>(b[countAt] + 1));
+        b.resize(b.size() + 4);
+        put(b.size() - 4, links[i].link);
+        put(b.size() - 2, links[i].length);
+    }
+    put(36, groups);
+    return b;
+}
+
+struct PenaltyRoute {
+    std::vector<rte::RteRouteLinkEntry> entries;
+    std::vector<std::uint8_t> block;
+    rte::RtePenaltyRoute View(std::uint16_t first, std::uint16_t end) const {
+        rte::RtePenaltyRoute r;
+        r.emptyMark = 0;
+        r.entries = entries.data();
+        r.entryCount = entries.size();
+        r.firstEntry = first;
+        r.endEntry = end;
+        r.sectionBlock = block.data();
+        r.sectionBlockSize = block.size();
+        return r;
+    }
+};
+
+std::vector<rte::RtePenaltyEntry> Listed(const rte::RtePenaltyList& l) {
+    std::vector<rte::RtePenaltyEntry> out;
+    for (const auto& e : l) {
+        if (e.factor == 0xFFFF && e.parcel == 0xFFFF && e.link == 0xFFFF && e.length == 0xFFFF) break;
+        out.push_back(e);
+    }
+    return out;
+}
+
+
+// The shares of the earlier route's section give the stretch limit, row by row of the rule.
+TEST(PenaltyList, LimitFromTheShares) {
+    struct Case {
+        const char* name;
+        std::uint32_t d;
+        std::vector<StreamLinkSpec> links;
+        std::uint16_t limit;
+    };
+    std::vector<StreamLinkSpec> longPlain(25, {0x0101, 1, 16000});
+    for (int i = 0; i < 7; ++i) longPlain.push_back({0x0101, 0x4000 | 2, 14286});
+    const Case cases[] = {
+        {"no length", 0, {{0x0101, 1, 1000}}, 0},
+        {"no classed link", 90000, {{0x0101, 1, 9000}, {0x0101, 2, 9000}}, 240},
+        {"classed from the start", 9000, {{0x0101, 0x8000 | 1, 9000}, {0x0101, 2, 500}}, 17},
+        {"classed from the start, short", 2400, {{0x0101, 0x8000 | 1, 2400}}, 0},
+        {"long plain start", 10000, {{0x0101, 1, 9000}, {0x0101, 0x4000 | 2, 1000}}, 24},
+        {"small classed share", 10000, {{0x0101, 1, 1000}, {0x0101, 0x4000 | 2, 500}, {0x0101, 3, 8500}}, 26},
+        {"very long plain start", 600000, longPlain, 1066},
+        {"otherwise", 10000, {{0x0101, 1, 3000}, {0x0101, 0x8000 | 2, 5000}, {0x0101, 3, 2000}}, 13},
+        {"at most 1,500", 600000, {{0x0101, 1, 1000}}, 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PenaltyRoute route{{{0xFFFF, 0, 0, 0}}, SectionBlock(c.d, c.links)};
+        rte::RteCandidate cand{};
+        rte::RtePenaltyList list;
+        EXPECT_EQ(rte::RteBuildPenaltyList(route.View(0, 0), &cand, list, 0), c.limit);
+    }
+}
+
+// No route in the slot: 0, the list left as it was.
+TEST(PenaltyList, EmptySlotLeavesTheList) {
+    rte::RtePenaltyList list;
+    list[0] = {1, 2, 3, 4};
+    rte::RtePenaltyRoute empty;
+    rte::RteCandidate cand{};
+    EXPECT_EQ(rte::RteBuildPenaltyList(empty, &cand, list, 0), 0);
+    EXPECT_EQ(list[0], (rte::RtePenaltyEntry{1, 2, 3, 4}));
+}
+
+// Six links of 1,000 without classes: B = d / 6 = 1,000 is passed within the first link (the
+// start's 200 plus 1,000), so the window is links 11..15; a middle-level entry of the route
+// link string standing for links 13 and 14 is listed beside each of them. With a section length
+// whose sixth is never reached, nothing is listed.
+TEST(PenaltyList, WindowAndEntries) {
+    const std::vector<StreamLinkSpec> links = {{0x0101, 10, 1000}, {0x0101, 11, 1000}, {0x0101, 12, 1000},
+                                               {0x0101, 13, 1000}, {0x0101, 14, 0x4000 | 1000}, {0x0101, 15, 1000}};
+    PenaltyRoute route{{{0x0101, 10, 1000, 0}, {0x0101, 11, 1000, 0}, {0x0101, 12, 1000, 0}, {0x4020, 3, 2000, 0},
+                        {0x0101, 15, 1000, 0}, {0xFFFF, 0, 0, 0}},
+                       SectionBlock(6000, links)};
+    rte::RteCandidate cand{};
+    cand.upperDistance = 200;
+    rte::RtePenaltyList list;
+    EXPECT_EQ(rte::RteBuildPenaltyList(route.View(0, 0), &cand, list, 0), 16);
+    const rte::RtePenaltyEntry mid{0xC002, 0x4020, 3, 2000};
+    EXPECT_EQ(Listed(list), (std::vector<rte::RtePenaltyEntry>{{0xC002, 0x0101, 11, 1000},
+                                                               {0xC002, 0x0101, 12, 1000},
+                                                               {0xC002, 0x0101, 13, 1000}, mid,
+                                                               {0xC002, 0x0101, 14, 1000}, mid,
+                                                               {0xC002, 0x0101, 15, 1000}}));
+
+    route.block = SectionBlock(60000, links);
+    EXPECT_EQ(rte::RteBuildPenaltyList(route.View(0, 0), &cand, list, 0), 160);
+    EXPECT_TRUE(Listed(list).empty());
+}
+
+// The near-start pairs: the middle-level links whose level-2 expansion holds a link of the
+// earlier route follow that link in the list (a backward record standing for link number - 1);
+// without the upper-parcel table the expansion cannot be had and the list stays as it was.
+class PenaltyNearStart : public ::testing::Test {
+protected:
+    void Open(bool upperTable) {
+        datakit::RouteDataSet set;
+        set.form = datakit::RouteDataForm::Directory;
+        set.emptyVolumeList = true;
+        if (upperTable)
+            set.blocks.push_back({datakit::routeFullKind(0x3010), datakit::blockCacheKey(0x3010, 0),
+                                  datakit::buildUpperParcelTable({{0x45805E80, 0x0001, 0x20}})});
+        datakit::ExpansionBlock x;
+        x.kind = 0x2110;
+        x.parcel = 0x20;
+        x.records = {{0, {}, {{0x0101, {{11, 0x8000 | 500}}}}}, {0, {}, {{0x0101, {{11, 0x4000 | 600}}}}}};
+        x.links = {{0, false}, {1, true}};
+        set.blocks.push_back({datakit::routeFullKind(0x2110), datakit::blockCacheKey(0x2110, 0x20),
+                              datakit::buildExpansionBlock(x)});
+        dir_ = std::make_unique<routefix::TempDir>();
+        datakit::writeRouteDataSet(set, dir_->path());
+        rte::RteOpenDataSet(dir_->path().c_str(), 0);
+        rte::RteMeshSlotsInit();
+        rte::RteResetError();
+        if (upperTable) {
+            ASSERT_EQ(rte::RteMeshLoadKind(0x3010, nullptr), 0);
+        }
+    }
+    void TearDown() override {
+        rte::RteMeshReleaseAll();
+        rte::RteCloseDataSet();
+    }
+    std::unique_ptr<routefix::TempDir> dir_;
+};
+
+TEST_F(PenaltyNearStart, PairsFollowTheirLinks) {
+    const std::vector<StreamLinkSpec> links = {{0x0101, 10, 1000}, {0x0101, 11, 1000}, {0x0101, 12, 1000},
+                                               {0x0101, 13, 1000}};
+    PenaltyRoute route{{{0x0101, 10, 1000, 0}, {0x0101, 11, 1000, 0}, {0x0101, 12, 1000, 0}, {0x0101, 13, 1000, 0},
+                        {0xFFFF, 0, 0, 0}},
+                       SectionBlock(6000, links)};
+    rte::RteCandidate cand{};
+    cand.mesh = 0x45805E80;
+    cand.upperDistance = 200;
+    Open(true);
+    rte::RtePenaltyList list;
+    EXPECT_EQ(rte::RteBuildPenaltyList(route.View(0, 4), &cand, list, 0), 16);
+    EXPECT_EQ(Listed(list), (std::vector<rte::RtePenaltyEntry>{{0xC002, 0x0101, 11, 1000},
+                                                               {0xFFFF, 0x4020, 0, 0x8000 | 500},
+                                                               {0xC002, 0x0101, 12, 1000},
+                                                               {0xFFFF, 0x4020, 1, 0x4000 | 600},
+                                                               {0xC002, 0x0101, 13, 1000}}));
+    // The expansion block was let go again.
+    EXPECT_NE(rte::RteMeshIsLoaded(0x2110, 0x20), 0);
+
+    TearDown();
+    Open(false);
+    list[0] = {1, 2, 3, 4};
+    EXPECT_EQ(rte::RteBuildPenaltyList(route.View(0, 4), &cand, list, 0), 0);
+    EXPECT_EQ(list[0], (rte::RtePenaltyEntry{1, 2, 3, 4}));
 }
 
 TEST(PenaltyRules, BothKnown) {
