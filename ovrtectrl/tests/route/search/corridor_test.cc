@@ -38,7 +38,7 @@ TEST(CorridorTables, ExitTableIsCompleteAndConsistent) {
     std::size_t n = 1;
     EXPECT_EQ(rte::RteExitPositions(3, 0, &n), nullptr);
     EXPECT_EQ(n, 0u);
-    // Two rows as printed.
+    // Two rows of the table.
     const std::uint8_t* p = rte::RteExitPositions(1, 12, &n);
     EXPECT_EQ(std::vector<int>(p, p + n), (std::vector<int>{0, 1, 2, 3, 4, 6, 8, 9, 12}));
     p = rte::RteExitPositions(2, 1, &n);
@@ -48,7 +48,7 @@ TEST(CorridorTables, ExitTableIsCompleteAndConsistent) {
 TEST(CorridorTables, RegionPairTablesAreCompleteAndConsistent) {
     struct Table {
         std::uint16_t number;
-        std::vector<std::size_t> vias;  // per row, as printed
+        std::vector<std::size_t> vias;  // per row
     };
     const Table tables[] = {
         {1, {2, 5, 3, 8, 16, 1, 1, 1}},
