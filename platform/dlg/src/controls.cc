@@ -34,14 +34,14 @@ template <class T>
 LRESULT ControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_CREATE) {
         auto* c = new T(h);
-        SetWindowLongPtr(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<Control*>(c)));
-        if (auto* s = dynamic_cast<Static*>(static_cast<Control*>(c))) {
+        SetWindowLongPtr(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<DlgControl*>(c)));
+        if (auto* s = dynamic_cast<Static*>(static_cast<DlgControl*>(c))) {
             auto* cs = reinterpret_cast<const CREATESTRUCT*>(lp);
             s->SetText(cs->lpszName != nullptr ? cs->lpszName : "");
         }
         return 0;
     }
-    auto* c = reinterpret_cast<Control*>(GetWindowLongPtr(h, GWLP_USERDATA));
+    auto* c = reinterpret_cast<DlgControl*>(GetWindowLongPtr(h, GWLP_USERDATA));
     if (msg == WM_NCDESTROY) {
         SetWindowLongPtr(h, GWLP_USERDATA, 0);
         if (t_focus == h) t_focus = nullptr;
@@ -112,29 +112,29 @@ void NoteKeyState(const MSG& m) {
     }
 }
 
-// ---- Control ------------------------------------------------------------------------------
+// ---- DlgControl ------------------------------------------------------------------------------
 
-Control::~Control() = default;
+DlgControl::~DlgControl() = default;
 
-Control* ControlOfWindow(HWND h) {
+DlgControl* ControlOfWindow(HWND h) {
     if (!IsWindow(h)) return nullptr;
-    return reinterpret_cast<Control*>(GetWindowLongPtr(h, GWLP_USERDATA));
+    return reinterpret_cast<DlgControl*>(GetWindowLongPtr(h, GWLP_USERDATA));
 }
 
-int Control::id() const { return static_cast<int>(GetWindowLongPtr(hwnd_, GWLP_ID)); }
+int DlgControl::id() const { return static_cast<int>(GetWindowLongPtr(hwnd_, GWLP_ID)); }
 
-void Control::Notify(int code) {
+void DlgControl::Notify(int code) {
     HWND parent = GetParent(hwnd_);
     if (parent != nullptr) {
         SendMessage(parent, WM_COMMAND, MAKEWPARAM(id(), code), reinterpret_cast<LPARAM>(hwnd_));
     }
 }
 
-void Control::Repaint() { InvalidateRect(hwnd_, nullptr, true); }
+void DlgControl::Repaint() { InvalidateRect(hwnd_, nullptr, true); }
 
-void Control::Paint(Dc& dc, const Rect& r) { Fill(dc, r.left, r.top, r.right, r.bottom, kFace); }
+void DlgControl::Paint(Dc& dc, const Rect& r) { Fill(dc, r.left, r.top, r.right, r.bottom, kFace); }
 
-LRESULT Control::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT DlgControl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_PAINT: {
             PAINTSTRUCT ps{};
@@ -261,7 +261,7 @@ LRESULT Button::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         default:
             break;
     }
-    return Control::Handle(msg, wp, lp);
+    return DlgControl::Handle(msg, wp, lp);
 }
 
 void Button::Paint(Dc& dc, const Rect& r) {
@@ -306,7 +306,7 @@ void Static::SetText(std::string t) {
     Repaint();
 }
 
-LRESULT Static::Handle(UINT msg, WPARAM wp, LPARAM lp) { return Control::Handle(msg, wp, lp); }
+LRESULT Static::Handle(UINT msg, WPARAM wp, LPARAM lp) { return DlgControl::Handle(msg, wp, lp); }
 
 // ---- Edit ---------------------------------------------------------------------------------
 
@@ -354,7 +354,7 @@ LRESULT Edit::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         default:
-            return Control::Handle(msg, wp, lp);
+            return DlgControl::Handle(msg, wp, lp);
     }
 }
 
@@ -403,7 +403,7 @@ LRESULT ListBox::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             else if (wp == VK_END) UserSelect(Count() - 1, LBN_SELCHANGE);
             return 0;
         default:
-            return Control::Handle(msg, wp, lp);
+            return DlgControl::Handle(msg, wp, lp);
     }
 }
 
@@ -450,9 +450,9 @@ LRESULT ComboBox::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_KILLFOCUS:
             ShowDropDown(false);
-            return Control::Handle(msg, wp, lp);
+            return DlgControl::Handle(msg, wp, lp);
         default:
-            return Control::Handle(msg, wp, lp);
+            return DlgControl::Handle(msg, wp, lp);
     }
 }
 
@@ -509,7 +509,7 @@ LRESULT TabControl::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             else if (wp == VK_LEFT) UserSelect(sel_ - 1);
             return 0;
         default:
-            return Control::Handle(msg, wp, lp);
+            return DlgControl::Handle(msg, wp, lp);
     }
 }
 

@@ -167,9 +167,9 @@ void NoteKeyState(const MSG& m);
 
 // ---- Controls -----------------------------------------------------------------------------
 
-class Control {
+class DlgControl {
 public:
-    virtual ~Control();
+    virtual ~DlgControl();
     HWND hwnd() const { return hwnd_; }
     int id() const;
     // Called with every message of the control's window; the default handles painting.
@@ -178,21 +178,21 @@ public:
     void Repaint();
 
 protected:
-    explicit Control(HWND h) : hwnd_(h) {}
+    explicit DlgControl(HWND h) : hwnd_(h) {}
     virtual void Paint(Dc& dc, const Rect& r);
     HWND hwnd_;
 };
 
 // The control model behind a window; null when h is no control of type T.
-Control* ControlOfWindow(HWND h);
+DlgControl* ControlOfWindow(HWND h);
 template <class T>
 T* ControlOf(HWND h) {
     return dynamic_cast<T*>(ControlOfWindow(h));
 }
 
-class Button : public Control {
+class Button : public DlgControl {
 public:
-    explicit Button(HWND h) : Control(h) {}
+    explicit Button(HWND h) : DlgControl(h) {}
     UINT Kind() const;
     bool Pressed() const { return pressed_; }
     bool Checked() const { return checked_; }
@@ -221,9 +221,9 @@ private:
     Dib images_[4];
 };
 
-class Static : public Control {
+class Static : public DlgControl {
 public:
-    explicit Static(HWND h) : Control(h) {}
+    explicit Static(HWND h) : DlgControl(h) {}
     const std::string& Text() const { return text_; }
     void SetText(std::string t);
     LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -232,9 +232,9 @@ private:
     std::string text_;
 };
 
-class Edit : public Control {
+class Edit : public DlgControl {
 public:
-    explicit Edit(HWND h) : Control(h) {}
+    explicit Edit(HWND h) : DlgControl(h) {}
     const std::string& Text() const { return text_; }
     void SetText(std::string t);  // no EN_CHANGE, as a program's change
     void SetLimit(std::size_t bytes) { limit_ = bytes; }
@@ -247,10 +247,10 @@ private:
 };
 
 // A list of CP932 strings with one selection (-1 = none); rows kItemHeight pixels high.
-class ListBox : public Control {
+class ListBox : public DlgControl {
 public:
     static constexpr int kItemHeight = 16;
-    explicit ListBox(HWND h) : Control(h) {}
+    explicit ListBox(HWND h) : DlgControl(h) {}
     int Add(std::string text);  // the new index
     void Clear();
     int Count() const { return static_cast<int>(items_.size()); }
@@ -284,11 +284,11 @@ private:
 };
 
 // Tabs kTabWidth x kTabHeight along the top; a click or Left/Right selects (TCN_SELCHANGE).
-class TabControl : public Control {
+class TabControl : public DlgControl {
 public:
     static constexpr int kTabWidth = 60;
     static constexpr int kTabHeight = 20;
-    explicit TabControl(HWND h) : Control(h) {}
+    explicit TabControl(HWND h) : DlgControl(h) {}
     int Add(std::string text);
     int Count() const { return static_cast<int>(tabs_.size()); }
     int Selection() const { return sel_; }
