@@ -31,18 +31,10 @@ protected:
     void SetUp() override {
         QMV20Fixture::SetUp();
         if (HasFatalFailure()) return;
-        UseSampleData();
-        ctrl = Place();
-        ASSERT_EQ(c.InitNew(), S_OK);
-        ASSERT_EQ(c.Show(400, 300), S_OK);
-        c.Put("CenterX", Variant::Text(kLon));
-        c.Put("CenterY", Variant::Text(kLat));
-        c.Put("MapScale", Variant::I4(11));
-        c.Repaint();
+        ctrl = ShowOnSampleData(kLon, kLat, 11);
         tb = ctrl->Toolbox();
         ASSERT_NE(tb, nullptr);
         ASSERT_NE(tb->hwnd(), nullptr);
-        modal.clear();
     }
     std::string Centre() {
         char x[16] = {}, y[16] = {};

@@ -388,6 +388,14 @@ void ListBox::UserSelect(int i, int code) {
     Notify(code);
 }
 
+void ListBox::KeySelect(WPARAM key, int code) {
+    if (Count() == 0) return;
+    if (key == VK_DOWN) UserSelect(std::min(sel_ + 1, Count() - 1), code);
+    else if (key == VK_UP) UserSelect(std::max(sel_ - 1, 0), code);
+    else if (key == VK_HOME) UserSelect(0, code);
+    else if (key == VK_END) UserSelect(Count() - 1, code);
+}
+
 LRESULT ListBox::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_LBUTTONDOWN:
@@ -396,11 +404,7 @@ LRESULT ListBox::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             if (GET_Y_LPARAM(lp) >= 0) UserSelect(GET_Y_LPARAM(lp) / kItemHeight, LBN_SELCHANGE);
             return 0;
         case WM_KEYDOWN:
-            if (Count() == 0) return 0;
-            if (wp == VK_DOWN) UserSelect(std::min(sel_ + 1, Count() - 1), LBN_SELCHANGE);
-            else if (wp == VK_UP) UserSelect(std::max(sel_ - 1, 0), LBN_SELCHANGE);
-            else if (wp == VK_HOME) UserSelect(0, LBN_SELCHANGE);
-            else if (wp == VK_END) UserSelect(Count() - 1, LBN_SELCHANGE);
+            KeySelect(wp, LBN_SELCHANGE);
             return 0;
         default:
             return DlgControl::Handle(msg, wp, lp);
@@ -442,11 +446,7 @@ LRESULT ComboBox::Handle(UINT msg, WPARAM wp, LPARAM lp) {
                 ShowDropDown(false);
                 return 0;
             }
-            if (Count() == 0) return 0;
-            if (wp == VK_DOWN) UserSelect(std::min(sel_ + 1, Count() - 1), CBN_SELCHANGE);
-            else if (wp == VK_UP) UserSelect(std::max(sel_ - 1, 0), CBN_SELCHANGE);
-            else if (wp == VK_HOME) UserSelect(0, CBN_SELCHANGE);
-            else if (wp == VK_END) UserSelect(Count() - 1, CBN_SELCHANGE);
+            KeySelect(wp, CBN_SELCHANGE);
             return 0;
         case WM_KILLFOCUS:
             ShowDropDown(false);

@@ -43,35 +43,25 @@ LRESULT DialogWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 }  // namespace
 
 // Resources are kept for the process's life: a dialog may hold a pointer to one.
-void AddDialogResource(DialogResource r) {
-    auto& res = Res();
-    std::lock_guard lk(res.m);
-    auto& slot = res.dialogs[r.id];
+template <class R>
+void AddResource(std::map<int, std::unique_ptr<R>>& table, R r) {
+    std::lock_guard lk(Res().m);
+    auto& slot = table[r.id];
     if (slot) *slot = std::move(r);
-    else slot = std::make_unique<DialogResource>(std::move(r));
+    else slot = std::make_unique<R>(std::move(r));
 }
 
-const DialogResource* FindDialogResource(int id) {
-    auto& res = Res();
-    std::lock_guard lk(res.m);
-    auto it = res.dialogs.find(id);
-    return it == res.dialogs.end() ? nullptr : it->second.get();
+template <class R>
+const R* FindResource(std::map<int, std::unique_ptr<R>>& table, int id) {
+    std::lock_guard lk(Res().m);
+    auto it = table.find(id);
+    return it == table.end() ? nullptr : it->second.get();
 }
 
-void AddMenuResource(MenuResource r) {
-    auto& res = Res();
-    std::lock_guard lk(res.m);
-    auto& slot = res.menus[r.id];
-    if (slot) *slot = std::move(r);
-    else slot = std::make_unique<MenuResource>(std::move(r));
-}
-
-const MenuResource* FindMenuResource(int id) {
-    auto& res = Res();
-    std::lock_guard lk(res.m);
-    auto it = res.menus.find(id);
-    return it == res.menus.end() ? nullptr : it->second.get();
-}
+void AddDialogResource(DialogResource r) { AddResource(Res().dialogs, std::move(r)); }
+const DialogResource* FindDialogResource(int id) { return FindResource(Res().dialogs, id); }
+void AddMenuResource(MenuResource r) { AddResource(Res().menus, std::move(r)); }
+const MenuResource* FindMenuResource(int id) { return FindResource(Res().menus, id); }
 
 // ---- Dialog -------------------------------------------------------------------------------
 

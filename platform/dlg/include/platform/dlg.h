@@ -262,6 +262,8 @@ public:
 protected:
     void Paint(Dc& dc, const Rect& r) override;
     void UserSelect(int i, int code);
+    // Down, Up, Home and End move the selection as the user's.
+    void KeySelect(WPARAM key, int code);
     std::vector<std::string> items_;
     int sel_ = -1;
 };
