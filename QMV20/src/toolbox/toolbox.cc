@@ -2,7 +2,8 @@
 // buttons and scale list.
 #include "toolbox.h"
 
-#include <cmath>
+#include "toolbox_images.h"
+
 #include <mutex>
 
 #include "ovmapctrl/map.h"
@@ -76,29 +77,28 @@ void AddToolboxResources() {
     });
 }
 
-Dib ArrowPicture(int direction, int state) {
-    Dib d = Dib::Create(kArrowSide, kArrowSide);
-    if (!d) return d;
-    const double angle = (direction & 7) * 3.14159265358979 / 4;
-    const double ux = std::sin(angle), uy = -std::cos(angle);  // screen y points down
-    const int shift = state == 1 ? 1 : 0;
-    const std::uint32_t face = state == 1 ? 0xA0A0A0 : 0xC0C0C0;
-    const std::uint32_t ink = state == 2 ? 0x808080 : 0x000000;
-    for (int y = 0; y < kArrowSide; ++y) {
-        for (int x = 0; x < kArrowSide; ++x) {
-            std::uint32_t px = face;
-            if (x == 0 || y == 0) px = state == 1 ? 0x404040 : 0xFFFFFF;
-            else if (x == kArrowSide - 1 || y == kArrowSide - 1) px = state == 1 ? 0xFFFFFF : 0x404040;
-            else {
-                const double dx = x - 14 - shift, dy = y - 14 - shift;
-                const double along = dx * ux + dy * uy;
-                const double across = std::fabs(-dx * uy + dy * ux);
-                if (along >= -6 && along <= 8 && across <= (8 - along) * 0.6) px = ink;
+Dib ToolboxBitmap(int resourceId) {
+    for (const ToolboxImage& img : kToolboxImages) {
+        if (img.resourceId != resourceId) continue;
+        Dib d = Dib::Create(kArrowSide, kArrowSide);
+        if (!d) return d;
+        for (int y = 0; y < kArrowSide; ++y) {
+            for (int x = 0; x < kArrowSide; ++x) {
+                std::uint32_t px = 0xC0C0C0;
+                switch (img.rows[y][x]) {
+                    case 'W': px = 0xFFFFFF; break;
+                    case 'D': px = 0x404040; break;
+                    case 'P': px = 0xA0A0A0; break;
+                    case 'K': px = 0x000000; break;
+                    case 'G': px = 0x808080; break;
+                    default: break;
+                }
+                d.SetPixel(x, y, px);
             }
-            d.SetPixel(x, y, px);
         }
+        return d;
     }
-    return d;
+    return Dib();
 }
 
 std::int32_t ToolBoxDlg::Direction(int item) {
@@ -114,8 +114,8 @@ bool ToolBoxDlg::OnInitDialog() {
     for (const Arrow& a : kArrows) {
         auto* b = ItemControl<Button>(a.id);
         if (b == nullptr) return false;
-        b->SetImages(ArrowPicture(a.direction, 0), ArrowPicture(a.direction, 1), Dib(),
-                     ArrowPicture(a.direction, 2));
+        b->SetImages(ToolboxBitmap(a.bitmaps[0]), ToolboxBitmap(a.bitmaps[1]), Dib(),
+                     ToolboxBitmap(a.bitmaps[2]));
         b->SetAutoRepeat(kScrollRepeatMs);
         MoveWindow(Item(a.id), a.x, a.y, kArrowSide, kArrowSide, true);
     }

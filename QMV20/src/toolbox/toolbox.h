@@ -37,9 +37,8 @@ inline constexpr plat::Rect kWorkArea{0, 0, 1024, 768};
 // Adds dialog 203 and menu 245 to the process's resources (once).
 void AddToolboxResources();
 
-// The picture of an arrow button: direction 0 (up) to 7 (up left) clockwise, state 0 normal,
-// 1 pressed, 2 disabled; 29 x 29.
-plat::Dib ArrowPicture(int direction, int state);
+// A bitmap resource of the arrow buttons (29 x 29); empty for an unknown id.
+plat::Dib ToolboxBitmap(int resourceId);
 
 class ToolBoxDlg : public plat::Dialog {
 public:

@@ -79,13 +79,23 @@ TEST_F(QMV20ToolboxTest, ResourceAndInitialLayout) {
     EXPECT_EQ(ItemRect(kIdSetMap).top, 60);
     EXPECT_EQ(Frame().right - Frame().left, 270);
     EXPECT_EQ(Frame().bottom - Frame().top, 150);
-    // The arrow pictures are drawn into the buttons.
-    UpdateWindow(tb->Item(202));
-    std::vector<std::uint32_t> px;
-    int w = 0, h = 0;
-    ASSERT_TRUE(GetWindowPixels(tb->Item(202), &px, &w, &h));
-    EXPECT_EQ(px[static_cast<std::size_t>(14 * w + 14)] & 0xFFFFFF, 0u);       // the arrow
-    EXPECT_EQ(px[static_cast<std::size_t>(3 * w + 3)] & 0xFFFFFF, 0xC0C0C0u);  // the face
+    // The arrow pictures are drawn into the buttons: up points up, down points down, a
+    // disabled arrow is grey.
+    auto pixel = [](HWND h, int x, int y) {
+        UpdateWindow(h);
+        std::vector<std::uint32_t> px;
+        int w = 0, hh = 0;
+        EXPECT_TRUE(GetWindowPixels(h, &px, &w, &hh));
+        return px.at(static_cast<std::size_t>(y * w + x)) & 0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(tb->Item(202), 14, 7), 0u);
+    EXPECT_EQ(pixel(tb->Item(202), 14, 22), 0xC0C0C0u);
+    EXPECT_EQ(pixel(tb->Item(207), 14, 21), 0u);
+    EXPECT_EQ(pixel(tb->Item(207), 14, 6), 0xC0C0C0u);
+    EXPECT_EQ(pixel(tb->Item(205), 21, 14), 0u);  // right
+    EnableWindow(tb->Item(202), false);
+    EXPECT_EQ(pixel(tb->Item(202), 14, 7), 0x808080u);
+    EXPECT_FALSE(ToolboxBitmap(220));  // no such picture
 }
 
 TEST_F(QMV20ToolboxTest, HoldingAnArrowScrollsByRepeatedSteps) {
