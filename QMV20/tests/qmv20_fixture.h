@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -58,6 +59,23 @@ protected:
         plat::IUnknown* u = ctrl->Unknown();
         EXPECT_EQ(c.Attach(u), plat::S_OK);
         u->Release();
+        return ctrl;
+    }
+
+    // A control over the sample data, shown 400 x 300 with its map centred at (lon, lat) at
+    // the scale step and painted; events and modal records cleared.
+    qmv20::CQMV20Ctrl* ShowOnSampleData(const char* lon, const char* lat, std::int32_t scale) {
+        UseSampleData();
+        qmv20::CQMV20Ctrl* ctrl = Place();
+        EXPECT_EQ(c.InitNew(), plat::S_OK);
+        EXPECT_EQ(c.Show(400, 300), plat::S_OK);
+        c.Put("CenterX", plat::Variant::Text(lon));
+        c.Put("CenterY", plat::Variant::Text(lat));
+        c.Put("MapScale", plat::Variant::I4(scale));
+        c.Repaint();
+        c.ClearEvents();
+        modal.clear();
+        titles.clear();
         return ctrl;
     }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,11 @@ const plat::TypeLibInfo& TypeLib();
 const plat::DispatchTable& DQMTable();
 const plat::EventTable& DQMEventTable();
 
+class ToolBoxDlg;
+
 class CQMV20Ctrl : public plat::Control {
+    friend class ToolBoxDlg;
+
 public:
     CQMV20Ctrl();
     static plat::IUnknown* CreateInstance() { return (new CQMV20Ctrl)->Unknown(); }
@@ -182,6 +187,22 @@ public:
     bool IsMapDirOK();
     void ChangeCD();
 
+    // The toolbox.
+    bool GetToolboxVisible();
+    void SetToolboxVisible(bool v);
+    std::int32_t GetToolboxPoint() { return p_.toolboxPoint; }
+    void SetToolboxPoint(std::int32_t v);
+    bool GetMacroMapEnabled() { return p_.macroMapEnabled; }
+    void SetMacroMapEnabled(bool v);
+    bool GetFindEnabled() { return p_.findEnabled; }
+    void SetFindEnabled(bool v);
+    bool GetPrintEnabled() { return p_.printEnabled; }
+    void SetPrintEnabled(bool v);
+    bool GetSetEnabled() { return p_.setEnabled; }
+    void SetSetEnabled(bool v);
+    // The toolbox dialog while the control has a window; null otherwise.
+    ToolBoxDlg* Toolbox() { return toolbox_.get(); }
+
     // Mouse handling: the switches of clicks and pins, the cursor.
     std::int32_t GetMapScroll() { return p_.mapScroll; }
     void SetMapScroll(std::int32_t v);
@@ -274,6 +295,7 @@ protected:
     void OnRButtonUp(plat::WPARAM keys, plat::Point p) override;
     void OnRButtonDblClk(plat::WPARAM keys, plat::Point p) override;
     void OnMouseMove(plat::WPARAM keys, plat::Point p) override;
+    void OnAmbientPropertyChange(plat::DISPID id) override;
 
 private:
     void OnFontChanged();
@@ -335,6 +357,9 @@ private:
     // Download of missing map data.
     bool downloadActive_ = false;
     std::uint32_t lastRedrawTime_ = 0;
+    // Sets one of the four button switches of the toolbox.
+    void SetToolboxSwitch(bool& field, bool v);
+    std::unique_ptr<ToolBoxDlg> toolbox_;
 };
 
 }  // namespace qmv20

@@ -12,6 +12,7 @@
 #include "platform/modal.h"
 #include "platform/text.h"
 #include "platform/win.h"
+#include "toolbox.h"
 
 namespace qmv20 {
 
@@ -159,6 +160,19 @@ int CQMV20Ctrl::OnCreate(const CREATESTRUCT& cs) {
 
     OVMapSetEvent(mapId_, 0, WM_MAPLOADSTART);
     OVMapSetEvent(mapId_, 1, WM_MAPLOADCOMPLETE);
+
+    // The toolbox, owned by the control's window.
+    AddToolboxResources();
+    auto toolbox = std::make_unique<ToolBoxDlg>(*this);
+    if (!toolbox->Create(Window())) {
+        std::fprintf(stderr, "QMV20: the toolbox window cannot be created\n");
+        OVMapDeleteLayer(mapId_);
+        mapId_ = 0;
+        return -1;
+    }
+    toolbox_ = std::move(toolbox);
+    toolbox_->LayoutToolBox();
+    if (AmbientUserMode() && p_.toolboxVisible) toolbox_->Show(true);
     return 0;
 }
 
@@ -181,6 +195,7 @@ bool CQMV20Ctrl::OnSetExtent(Size& size) {
 }
 
 void CQMV20Ctrl::OnDestroy() {
+    toolbox_.reset();
     if (mapId_ != 0) {
         OVMapDeleteLayer(mapId_);
         mapId_ = 0;

@@ -692,8 +692,8 @@ TEST_F(QMV20Test, MembersNotOfferedSaySoInAnErrorOfTheirOwn) {
     });
     expectNotAvailable("QMSBar", [&] { c.Get("QMSBar"); });
     // A setter not offered yet says so too.
-    expectNotAvailable("MacroMapEnabled", [&] { c.Put("MacroMapEnabled", Variant::Bool(false)); });
-    EXPECT_EQ(c.Get("MacroMapEnabled").boolVal(), -1);
+    expectNotAvailable("MapServerUsed", [&] { c.Put("MapServerUsed", Variant::Bool(true)); });
+    EXPECT_EQ(c.Get("MapServerUsed").boolVal(), 0);
     // Nothing is recorded as a map error.
     std::string last;
     EXPECT_EQ(ctrl->GetLastErr(&last), 0);

@@ -93,18 +93,8 @@ protected:
     void SetUp() override {
         QMV20Fixture::SetUp();
         if (HasFatalFailure()) return;
-        UseSampleData();
-        ctrl = Place();
-        ASSERT_EQ(c.InitNew(), S_OK);
-        ASSERT_EQ(c.Show(400, 300), S_OK);
+        ctrl = ShowOnSampleData(kLon, kLat, 11);
         id = ctrl->MapId();
-        c.Put("CenterX", Variant::Text(kLon));
-        c.Put("CenterY", Variant::Text(kLat));
-        c.Put("MapScale", Variant::I4(11));
-        c.Repaint();
-        c.ClearEvents();
-        modal.clear();
-        titles.clear();
     }
     void TearDown() override {
         if (ctrl && fig) ctrl->RemoveFigLinkEntry(fig.get());
