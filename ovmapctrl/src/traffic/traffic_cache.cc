@@ -4,54 +4,31 @@
 
 #include "geodata/mempool.h"
 #include "ovtrfsrvr/ovtrfsrvr.h"
+#include "slot_lists.h"
 
 namespace {
 
-constexpr int kFreeHead = 512;
-constexpr int kUsedHead = 513;
-
-struct Link {
-    int prev;
-    int next;
-};
+using Lists = SlotLists<kTrafficCacheSlots>;
+constexpr int kFreeHead = Lists::kFreeHead;
+constexpr int kUsedHead = Lists::kUsedHead;
 
 struct TrafficCache {
     TrafficCacheSlot slots[kTrafficCacheSlots];
     MemPoolBlock* blocks[kTrafficCacheSlots];
     bool used[kTrafficCacheSlots];
-    // Circular lists with sentinels: 512 heads the free list, 513 the used list, which runs from
-    // the most recently used slot (next of 513) to the least recently used (prev of 513).
-    Link links[kTrafficCacheSlots + 2];
+    Lists lists;
     MemPool budget;
 
     TrafficCache() { init(); }
 
     void init() {
-        links[kFreeHead] = {kFreeHead, kFreeHead};
-        links[kUsedHead] = {kUsedHead, kUsedHead};
         for (int i = 0; i < kTrafficCacheSlots; ++i) {
             slots[i] = TrafficCacheSlot();
             blocks[i] = nullptr;
             used[i] = false;
-            insertBefore(i, kFreeHead);  // index order
         }
+        lists.reset();
         MemPoolInit(&budget, kTrafficCacheBudget);
-    }
-
-    void unlink(int i) {
-        links[links[i].prev].next = links[i].next;
-        links[links[i].next].prev = links[i].prev;
-        links[i] = {i, i};
-    }
-    void insertBefore(int i, int at) {
-        const int p = links[at].prev;
-        links[i] = {p, at};
-        links[p].next = i;
-        links[at].prev = i;
-    }
-    void toFront(int i, int head) {
-        unlink(i);
-        insertBefore(i, links[head].next);
     }
 
     // The slot goes back to the head of the free list with its block freed, so that neither is
@@ -62,11 +39,11 @@ struct TrafficCache {
         blocks[i] = nullptr;
         slots[i] = TrafficCacheSlot();
         used[i] = false;
-        toFront(i, kFreeHead);
+        lists.toFront(i, kFreeHead);
     }
 
     int oldestNotInUse() const {
-        for (int i = links[kUsedHead].prev; i != kUsedHead; i = links[i].prev) {
+        for (int i = lists.links[kUsedHead].prev; i != kUsedHead; i = lists.links[i].prev) {
             if (!slots[i].inUse) return i;
         }
         return -1;
@@ -132,17 +109,17 @@ void TrafficCacheFreeAll() {
 
 int TrafficCacheFetch(std::uint32_t kind, std::uint32_t code, std::int32_t sub) {
     TrafficCache& c = Cache();
-    for (int i = c.links[kUsedHead].next; i != kUsedHead; i = c.links[i].next) {
+    for (int i = c.lists.links[kUsedHead].next; i != kUsedHead; i = c.lists.links[i].next) {
         const TrafficCacheSlot& s = c.slots[i];
         if (s.state == kTrafficSlotLoaded && s.kind == kind && s.code == code && s.sub == sub) {
             c.slots[i].inUse = 1;
-            c.toFront(i, kUsedHead);
+            c.lists.toFront(i, kUsedHead);
             return i;
         }
     }
-    if (c.links[kFreeHead].next == kFreeHead && !c.evictOne()) return kTrafficCacheNoSlot;
-    const int i = c.links[kFreeHead].next;
-    c.toFront(i, kUsedHead);
+    if (c.lists.links[kFreeHead].next == kFreeHead && !c.evictOne()) return kTrafficCacheNoSlot;
+    const int i = c.lists.links[kFreeHead].next;
+    c.lists.toFront(i, kUsedHead);
     c.used[i] = true;
     TrafficCacheSlot& s = c.slots[i];
     s = TrafficCacheSlot();
@@ -167,13 +144,15 @@ const std::uint8_t* TrafficCacheData(int index, std::uint32_t* length) {
 }
 
 void TrafficCacheUnlock(int index) {
-    if (Used(index) && Cache().slots[index].state == kTrafficSlotLoaded) MemPoolUnlock(Cache().blocks[index]);
+    if (Used(index) && Cache().slots[index].state == kTrafficSlotLoaded)
+        MemPoolUnlock(Cache().blocks[index]);
 }
 
 void TrafficCacheRelease(int index) {
     TrafficCache& c = Cache();
     if (index == kTrafficCacheNoSlot) {
-        for (int i = c.links[kUsedHead].next; i != kUsedHead; i = c.links[i].next) c.slots[i].inUse = 0;
+        for (int i = c.lists.links[kUsedHead].next; i != kUsedHead; i = c.lists.links[i].next)
+            c.slots[i].inUse = 0;
     } else if (Used(index)) {
         c.slots[index].inUse = 0;
     }
@@ -181,7 +160,8 @@ void TrafficCacheRelease(int index) {
 
 void TrafficCacheMarkStale() {
     TrafficCache& c = Cache();
-    for (int i = c.links[kUsedHead].next; i != kUsedHead; i = c.links[i].next) c.slots[i].state = kTrafficSlotStale;
+    for (int i = c.lists.links[kUsedHead].next; i != kUsedHead; i = c.lists.links[i].next)
+        c.slots[i].state = kTrafficSlotStale;
 }
 
 std::int32_t TrafficCacheBudgetLeft() { return Cache().budget; }
@@ -189,6 +169,6 @@ std::int32_t TrafficCacheBudgetLeft() { return Cache().budget; }
 int TrafficCacheUsedCount() {
     const TrafficCache& c = Cache();
     int n = 0;
-    for (int i = c.links[kUsedHead].next; i != kUsedHead; i = c.links[i].next) ++n;
+    for (int i = c.lists.links[kUsedHead].next; i != kUsedHead; i = c.lists.links[i].next) ++n;
     return n;
 }

@@ -85,8 +85,12 @@ OVMAP_EXPORT int OVTrfGetObsInfo(int id, std::int32_t flags[4]) {
 OVMAP_EXPORT int OVTrfSetObsInfo(int id, const std::int32_t flags[4]) {
     return SetFour(&MapTrafficSettings::obstacles, id, flags);
 }
-OVMAP_EXPORT int OVTrfGetParkInfo(int id, std::int32_t* flag) { return GetOne(&MapTrafficSettings::parking, id, flag); }
-OVMAP_EXPORT int OVTrfSetParkInfo(int id, std::int32_t flag) { return SetOne(&MapTrafficSettings::parking, id, flag); }
+OVMAP_EXPORT int OVTrfGetParkInfo(int id, std::int32_t* flag) {
+    return GetOne(&MapTrafficSettings::parking, id, flag);
+}
+OVMAP_EXPORT int OVTrfSetParkInfo(int id, std::int32_t flag) {
+    return SetOne(&MapTrafficSettings::parking, id, flag);
+}
 OVMAP_EXPORT int OVTrfGetSaPaInfo(int id, std::int32_t* flag) {
     return GetOne(&MapTrafficSettings::serviceAreas, id, flag);
 }
@@ -97,7 +101,9 @@ OVMAP_EXPORT int OVTrfSetSaPaInfo(int id, std::int32_t flag) {
 OVMAP_EXPORT int OVTrfGetJamColor(int id, int level, std::uint32_t* colour) {
     MapInstance* inst = MapSelect(id, 0);
     if (inst == nullptr || !ValidLevel(level) || colour == nullptr) return 0;
-    *colour = inst->draw.viewTable.entries[kJamColourFirst + level + kTrafficJamLevels * kColourRoadKind].colour;
+    *colour =
+        inst->draw.viewTable.entries[kJamColourFirst + level + kTrafficJamLevels * kColourRoadKind]
+            .colour;
     return 1;
 }
 
@@ -105,7 +111,8 @@ OVMAP_EXPORT int OVTrfSetJamColor(int id, int level, std::uint8_t colour) {
     MapInstance* inst = MapSelect(id, 0);
     if (inst == nullptr || !ValidLevel(level)) return 0;
     for (int k = 0; k < kTrafficRoadKinds; ++k)
-        inst->draw.viewTable.entries[kJamColourFirst + level + kTrafficJamLevels * k].colour = colour;
+        inst->draw.viewTable.entries[kJamColourFirst + level + kTrafficJamLevels * k].colour =
+            colour;
     return 1;
 }
 
@@ -119,7 +126,8 @@ OVMAP_EXPORT int OVTrfGetRegColor(int id, std::uint32_t* colour) {
 OVMAP_EXPORT int OVTrfSetRegColor(int id, std::uint8_t colour) {
     MapInstance* inst = MapSelect(id, 0);
     if (inst == nullptr) return 0;
-    for (int k = 0; k < kTrafficRoadKinds; ++k) inst->draw.viewTable.entries[kRegColourFirst + k].colour = colour;
+    for (int k = 0; k < kTrafficRoadKinds; ++k)
+        inst->draw.viewTable.entries[kRegColourFirst + k].colour = colour;
     return 1;
 }
 

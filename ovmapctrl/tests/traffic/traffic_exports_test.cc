@@ -109,8 +109,10 @@ TEST_F(TrafficExportsTest, JamColoursByLevelOnEveryRoadKind) {
     EXPECT_EQ(colour, 200u);
     // Level 1 of every road kind changed, nothing else.
     for (int n = 0; n < kViewEntryCount; ++n) {
-        const bool level1 = n >= kViewTrafficFirst && n < kViewTrafficFirst + 16 && (n - kViewTrafficFirst) % 4 == 1;
-        EXPECT_EQ(inst->draw.viewTable.entries[n].colour, level1 ? 200 : before.entries[n].colour) << n;
+        const bool level1 = n >= kViewTrafficFirst && n < kViewTrafficFirst + 16 &&
+                            (n - kViewTrafficFirst) % 4 == 1;
+        EXPECT_EQ(inst->draw.viewTable.entries[n].colour, level1 ? 200 : before.entries[n].colour)
+            << n;
     }
     // The other map keeps its colour.
     EXPECT_EQ(OVTrfGetJamColor(ids[1], 1, &colour), 1);
@@ -147,7 +149,8 @@ TEST_F(TrafficExportsTest, RegulationColourOnEveryRoadKind) {
     EXPECT_EQ(colour, 123u);
     for (int n = 0; n < kViewEntryCount; ++n) {
         const bool reg = n >= kViewTrafficFirst + 16 && n < kViewTrafficFirst + 20;
-        EXPECT_EQ(inst->draw.viewTable.entries[n].colour, reg ? 123 : before.entries[n].colour) << n;
+        EXPECT_EQ(inst->draw.viewTable.entries[n].colour, reg ? 123 : before.entries[n].colour)
+            << n;
     }
     EXPECT_EQ(OVTrfGetRegColor(ids[0], &colour), 1);
     EXPECT_EQ(colour, before.entries[kViewTrafficFirst + 18].colour);
@@ -170,7 +173,8 @@ TEST_F(TrafficExportsTest, DownloadsNeedADrawnMapAtATrafficScale) {
         int denominator;
         int asked;
     };
-    for (const Case c : {Case{6499, 0}, Case{6500, 1}, Case{100000, 1}, Case{100001, 0}, Case{12800000, 0}}) {
+    for (const Case c :
+         {Case{6499, 0}, Case{6500, 1}, Case{100000, 1}, Case{100001, 0}, Case{12800000, 0}}) {
         OVMapSetScaleEx(ids[0], c.denominator);
         ASSERT_EQ(OVMapGetScaleEx(ids[0]), c.denominator);
         const int before = server.CountRequests("RCM=51");

@@ -3,9 +3,8 @@
 // and an empty engine traffic cache.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +37,8 @@ inline MeshCode Code(MeshPosition p) {
 // x 1.5), longitude degrees - 100, then the row and column within the primary mesh.
 inline std::string Regional(MeshPosition p) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d%02d%d%d", p.row / 8 - 135, p.column / 8 - 100, p.row % 8, p.column % 8);
+    std::snprintf(buf, sizeof buf, "%02d%02d%d%d", p.row / 8 - 135, p.column / 8 - 100, p.row % 8,
+                  p.column % 8);
     return buf;
 }
 
@@ -83,7 +83,8 @@ protected:
             "{\"blocks\": {\"match\": {\"RCM\": \"50\", \"type\": \"100\"}, \"key\": [\"mesh\"], "
             "\"status_header\": \"GetVicsData-Status\", \"dir\": " +
             ovtest::JsonString(blockDir()) +
-            "}, \"routes\": [{\"match\": {\"RCM\": \"51\", \"type\": \"0\"}, \"response\": {\"headers\": "
+            "}, \"routes\": [{\"match\": {\"RCM\": \"51\", \"type\": \"0\"}, \"response\": "
+            "{\"headers\": "
             "[[\"GetVicsTime-Status\", \"0\"]], \"body\": \"14:35\"}}]}";
         ASSERT_TRUE(server.Start(config));
         ASSERT_EQ(OVTrfSetServerURL((server.BaseUrl() + "/trf").c_str()), 1);
