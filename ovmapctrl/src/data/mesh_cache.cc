@@ -220,11 +220,6 @@ void MeshCacheMarkStale() {
 
 std::int32_t MeshCacheBudgetLeft() { return Cache().budget; }
 
-int MeshCacheUsedCount() {
-    const MeshCache& c = Cache();
-    int n = 0;
-    for (int i = c.lists.links[kUsedHead].next; i != kUsedHead; i = c.lists.links[i].next) ++n;
-    return n;
-}
+int MeshCacheUsedCount() { return Cache().lists.count(kUsedHead); }
 
 std::uint64_t MeshCacheLoadCount() { return Cache().loads; }

@@ -32,6 +32,12 @@ struct SlotLists {
         links[p].next = i;
         links[at].prev = i;
     }
+    // The number of slots on the list of sentinel `head`.
+    int count(int head) const {
+        int n = 0;
+        for (int i = links[head].next; i != head; i = links[i].next) ++n;
+        return n;
+    }
     // Moves i to the head of the list of sentinel `head`.
     void toFront(int i, int head) {
         unlink(i);

@@ -166,9 +166,4 @@ void TrafficCacheMarkStale() {
 
 std::int32_t TrafficCacheBudgetLeft() { return Cache().budget; }
 
-int TrafficCacheUsedCount() {
-    const TrafficCache& c = Cache();
-    int n = 0;
-    for (int i = c.lists.links[kUsedHead].next; i != kUsedHead; i = c.lists.links[i].next) ++n;
-    return n;
-}
+int TrafficCacheUsedCount() { return Cache().lists.count(kUsedHead); }
