@@ -1,6 +1,7 @@
 // The traffic of a map's view end to end: the map asks the loopback traffic server for the time
 // and for the secondary meshes under its drawing surface, the messages arrive, and the blocks
 // land in the engine's traffic cache as the server sent them.
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -62,7 +63,7 @@ TEST_F(TrafficDownloadTest, AMapAsksForItsViewAndTheBlocksArriveUnchanged) {
     EXPECT_EQ(time, 1435);
 
     const int queued = OVTrfGetDataInfomation(id, messages, kDataMessage);
-    ASSERT_GT(queued, 0);
+    ASSERT_GT(queued, 1);  // the surface reaches past the mesh of its centre
     for (int i = 0; i < queued; ++i) ASSERT_EQ(Wait(kDataMessage), 0) << i;
 
     std::set<std::string> asked;
@@ -76,19 +77,26 @@ TEST_F(TrafficDownloadTest, AMapAsksForItsViewAndTheBlocksArriveUnchanged) {
     // The view's own mesh is among them, and the meshes asked for form the rectangle around it.
     EXPECT_EQ(asked.count(Regional(kTokyoMesh)), 1u);
     int found = 0;
+    int left = 99, right = -99, top = 99, bottom = -99;
     for (int dr = -6; dr <= 6; ++dr)
         for (int dc = -6; dc <= 6; ++dc) {
             const MeshPosition p{kTokyoMesh.column + dc, kTokyoMesh.row + dr};
             const Fetched f = Fetch(p);
             if (asked.count(Regional(p))) {
                 ++found;
+                left = std::min(left, dc);
+                right = std::max(right, dc);
+                top = std::min(top, dr);
+                bottom = std::max(bottom, dr);
                 EXPECT_EQ(f.state, kTrafficSlotLoaded) << dc << "," << dr;
                 EXPECT_EQ(f.bytes, BlockBytes(p, 200 + 10 * (dc + 6) + dr + 6)) << dc << "," << dr;
             } else {
                 EXPECT_EQ(f.state, kTrafficSlotNotCached) << dc << "," << dr;
             }
         }
-    EXPECT_EQ(found, queued);
+    EXPECT_EQ(found, queued) << queued;
+    EXPECT_EQ((right - left + 1) * (bottom - top + 1), found);
+    EXPECT_TRUE(left < 0 || right > 0 || top < 0 || bottom > 0);
 
     // A second request marks the engine's copies stale; nothing is fetched again, since the client
     // holds every mesh for this traffic time.
