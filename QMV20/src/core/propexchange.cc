@@ -4,6 +4,7 @@
 #include "ctrl_util.h"
 #include "ovmapctrl/server.h"
 #include "ovmapctrl/source.h"
+#include "ovmapctrl/traffic.h"
 #include "platform/pictobj.h"
 #include "platform/text.h"
 #include "qmv20/qmv20ctrl.h"

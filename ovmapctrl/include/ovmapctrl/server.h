@@ -1,6 +1,5 @@
 // The map engine's exports for the map data server: starting the download of a map's meshes,
-// and the server settings, which go to the map data client (and the traffic client's account to
-// the traffic client) unchanged.
+// and the server settings, which go to the map data client unchanged.
 #pragma once
 
 #include "platform/win.h"
@@ -28,11 +27,5 @@ OVMAP_API int OVMapSetServerURL(const char* url);
 OVMAP_API int OVMapCheckVersion(void);
 OVMAP_API int OVMapSetUserID(const char* userId);
 OVMAP_API int OVMapSetPassword(const char* password);
-// The account of the traffic server's Basic authentication: the traffic client's result.
-OVMAP_API int OVTrfSetUserID(const char* userId);
-OVMAP_API int OVTrfSetPassword(const char* password);
-// The traffic client's proxy switch and proxy name: the traffic client's result.
-OVMAP_API int OVTrfSetProxyNameUsed(int used);
-OVMAP_API int OVTrfSetProxyName(const char* name);
 
 }

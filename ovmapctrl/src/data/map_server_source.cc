@@ -14,7 +14,6 @@
 #include "mesh_cache.h"
 #include "ovmapctrl/server.h"
 #include "ovmapsrvr/ovmapsrvr.h"
-#include "ovtrfsrvr/ovtrfsrvr.h"
 
 namespace {
 
@@ -23,6 +22,8 @@ namespace {
     DataSetServerLoader(&ServerLoad);
     return true;
 }();
+
+}  // namespace
 
 // The meshes of data level `level` under a rectangle of window points of the current map: its
 // corners through the current view, their bounding rectangle, and the mesh positions of that
@@ -46,8 +47,6 @@ bool MapRangeFromWindowRect(const MapDotRect& area, std::int32_t level, MeshRang
     out->lastRow = std::max(a.row, b.row);
     return true;
 }
-
-}  // namespace
 
 void ServerLoad(int slot) {
     MeshCacheSlot* s = MeshCacheSlotForLoad(slot);
@@ -108,10 +107,3 @@ OVMAP_EXPORT int OVMapSetServerURL(const char* url) { return OVMapSrvrSetURL(url
 OVMAP_EXPORT int OVMapCheckVersion() { return OVMapSrvrCheckVersion(); }
 OVMAP_EXPORT int OVMapSetUserID(const char* userId) { return OVMapSrvrSetUserID(userId); }
 OVMAP_EXPORT int OVMapSetPassword(const char* password) { return OVMapSrvrSetPassword(password); }
-
-// The traffic server's account and proxy go to the traffic client as they are.
-
-OVMAP_EXPORT int OVTrfSetUserID(const char* userId) { return OVTrfSrvrSetUserID(userId); }
-OVMAP_EXPORT int OVTrfSetPassword(const char* password) { return OVTrfSrvrSetPassword(password); }
-OVMAP_EXPORT int OVTrfSetProxyNameUsed(int used) { return OVTrfSrvrSetProxyNameUsed(used); }
-OVMAP_EXPORT int OVTrfSetProxyName(const char* name) { return OVTrfSrvrSetProxyName(name); }

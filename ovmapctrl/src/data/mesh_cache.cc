@@ -3,24 +3,18 @@
 #include "mesh_cache.h"
 
 #include "map_source.h"
+#include "slot_lists.h"
 
 namespace {
 
-constexpr int kFreeHead = 512;
-constexpr int kUsedHead = 513;
-
-struct Link {
-    int prev;
-    int next;
-};
+using Lists = SlotLists<kMeshCacheSlots>;
+constexpr int kFreeHead = Lists::kFreeHead;
+constexpr int kUsedHead = Lists::kUsedHead;
 
 struct MeshCache {
     MeshCacheSlot slots[kMeshCacheSlots];
     bool used[kMeshCacheSlots];
-    // Two circular lists over the slots with sentinels: 512 heads the free list, 513 the used
-    // list. The used list runs from the most recently used slot (next of 513) to the least
-    // recently used (prev of 513).
-    Link links[kMeshCacheSlots + 2];
+    Lists lists;
     MemPool budget;
     std::uint64_t loads;
 
@@ -31,53 +25,30 @@ struct MeshCache {
             slots[i] = MeshCacheSlot();
             used[i] = false;
         }
-        links[kFreeHead] = {kFreeHead, kFreeHead};
-        links[kUsedHead] = {kUsedHead, kUsedHead};
-        for (int i = 0; i < kMeshCacheSlots; ++i) insertBefore(i, kFreeHead);  // index order
+        lists.reset();
         MemPoolInit(&budget, kMeshCacheBudget);
         loads = 0;
-    }
-
-    void unlink(int i) {
-        links[links[i].prev].next = links[i].next;
-        links[links[i].next].prev = links[i].prev;
-        links[i] = {i, i};
-    }
-    // Inserts i just before `at`; before a sentinel means at the tail of its list.
-    void insertBefore(int i, int at) {
-        int p = links[at].prev;
-        links[i] = {p, at};
-        links[p].next = i;
-        links[at].prev = i;
-    }
-    // Inserts i just after `at`; after a sentinel means at the head of its list.
-    void insertAfter(int i, int at) { insertBefore(i, links[at].next); }
-
-    void makeMostRecent(int i) {
-        unlink(i);
-        insertAfter(i, kUsedHead);
     }
 
     void freeSlot(int i) {
         if (!used[i]) return;
         MeshCacheSlot& s = slots[i];
         if (s.block) MemPoolFree(s.block);
-        unlink(i);
-        insertAfter(i, kFreeHead);
+        lists.toFront(i, kFreeHead);
         used[i] = false;
         s = MeshCacheSlot();
     }
 
     // The least recently used unlocked slot, or -1.
     int oldestUnlocked() const {
-        for (int i = links[kUsedHead].prev; i != kUsedHead; i = links[i].prev) {
+        for (int i = lists.links[kUsedHead].prev; i != kUsedHead; i = lists.links[i].prev) {
             if (!slots[i].locked) return i;
         }
         return -1;
     }
 
     int find(std::uint32_t kind, std::uint32_t code, std::int32_t sub, MeshVolumeId volume) const {
-        for (int i = links[kUsedHead].next; i != kUsedHead; i = links[i].next) {
+        for (int i = lists.links[kUsedHead].next; i != kUsedHead; i = lists.links[i].next) {
             const MeshCacheSlot& s = slots[i];
             if (s.kind == kind && s.code == code && s.sub == sub && s.volume == volume &&
                 s.status == kMeshSlotLoaded) {
@@ -88,14 +59,13 @@ struct MeshCache {
     }
 
     int allocate(std::uint32_t kind, std::uint32_t code, std::int32_t sub) {
-        if (links[kFreeHead].next == kFreeHead) {
+        if (lists.links[kFreeHead].next == kFreeHead) {
             int victim = oldestUnlocked();
             if (victim < 0) return kMeshCacheNoSlot;
             freeSlot(victim);
         }
-        int i = links[kFreeHead].next;
-        unlink(i);
-        insertAfter(i, kUsedHead);
+        int i = lists.links[kFreeHead].next;
+        lists.toFront(i, kUsedHead);
         used[i] = true;
         MeshCacheSlot& s = slots[i];
         s = MeshCacheSlot();
@@ -109,7 +79,7 @@ struct MeshCache {
 
     int takeFound(int i) {
         slots[i].locked = 1;
-        makeMostRecent(i);
+        lists.toFront(i, kUsedHead);
         return i;
     }
 
@@ -204,7 +174,7 @@ int MeshCacheUnlock(int index) {
 void MeshCacheRelease(int index, bool free) {
     MeshCache& c = Cache();
     if (index == kMeshCacheNoSlot) {
-        for (int i = c.links[kUsedHead].next; i != kUsedHead; i = c.links[i].next) {
+        for (int i = c.lists.links[kUsedHead].next; i != kUsedHead; i = c.lists.links[i].next) {
             c.slots[i].locked = 0;
         }
         return;
@@ -243,18 +213,13 @@ MemPoolBlock* MeshCacheAllocData(std::size_t n) {
 
 void MeshCacheMarkStale() {
     MeshCache& c = Cache();
-    for (int i = c.links[kUsedHead].next; i != kUsedHead; i = c.links[i].next) {
+    for (int i = c.lists.links[kUsedHead].next; i != kUsedHead; i = c.lists.links[i].next) {
         c.slots[i].status = kMeshSlotStale;
     }
 }
 
 std::int32_t MeshCacheBudgetLeft() { return Cache().budget; }
 
-int MeshCacheUsedCount() {
-    const MeshCache& c = Cache();
-    int n = 0;
-    for (int i = c.links[kUsedHead].next; i != kUsedHead; i = c.links[i].next) ++n;
-    return n;
-}
+int MeshCacheUsedCount() { return Cache().lists.count(kUsedHead); }
 
 std::uint64_t MeshCacheLoadCount() { return Cache().loads; }

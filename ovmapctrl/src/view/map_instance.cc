@@ -11,6 +11,7 @@
 #include "mesh_cache.h"
 #include "ovmapctrl/map.h"
 #include "platform/text.h"
+#include "traffic_cache.h"
 
 namespace {
 
@@ -264,11 +265,13 @@ OVMAP_EXPORT int OVMapGetServerUsed() { return MapAnyInstanceUsesServer() ? 1 : 
 
 void MapEngineAttach() {
     MeshCacheInit();
+    TrafficCacheInit();
     DataSourceGetMode();  // the source's state exists from here on (see OnLoad)
 }
 
 void MapEngineDetach() {
     MeshCacheFree();
+    TrafficCacheFreeAll();
     while (g_list) {
         MapInstance* inst = g_list;
         g_list = inst->next;

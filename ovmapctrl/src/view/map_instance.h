@@ -14,6 +14,7 @@
 #include "mesh_list.h"
 #include "pin_store.h"
 #include "route_store.h"
+#include "traffic_settings.h"
 #include "platform/gdi_objects.h"
 #include "platform/win.h"
 #include "view_table.h"
@@ -92,9 +93,6 @@ struct MapDrawContext {
     plat::LogFont addressFont;
     ViewTable viewTable;        // the map's drawing styles
 };
-
-// The traffic overlay state of a map; the traffic code fills this record in.
-struct MapTrafficSettings {};
 
 struct MapInstance {
     MapInstance* next;

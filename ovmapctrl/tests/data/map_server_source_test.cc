@@ -17,6 +17,7 @@
 #include "../../src/data/mesh_cache.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/server.h"
+#include "ovmapctrl/traffic.h"
 #include "ovmapsrvr/ovmapsrvr.h"
 #include "ovtrfsrvr/ovtrfsrvr.h"
 #include "platform/win.h"

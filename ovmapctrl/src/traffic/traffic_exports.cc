@@ -1,0 +1,165 @@
+// The traffic exports: each map's traffic settings and colours, the downloads of the traffic time
+// and of the meshes in a map's view, deleting the traffic, and the traffic server's settings
+// handed to the traffic client.
+#include <cstring>
+
+#include "map_instance.h"
+#include "map_scale.h"
+#include "map_server_source.h"
+#include "ovmapctrl/traffic.h"
+#include "ovtrfsrvr/ovtrfsrvr.h"
+#include "traffic_cache.h"
+
+namespace {
+
+// The secondary meshes.
+constexpr std::int32_t kTrafficMeshLevel = 3;
+// The view table's traffic colours: congestion at first + level + 4 x road kind, regulations and
+// obstacles at first + 16 + road kind. The getters answer for road kind 2.
+constexpr int kJamColourFirst = kViewTrafficFirst;
+constexpr int kRegColourFirst = kViewTrafficFirst + 16;
+constexpr int kColourRoadKind = 2;
+
+MapTrafficSettings* Settings(int id) {
+    MapInstance* inst = MapSelect(id, 0);
+    return inst ? &inst->traffic : nullptr;
+}
+
+// The map, when it was drawn at a traffic scale.
+MapInstance* AtTrafficScale(int id) {
+    MapInstance* inst = MapSelect(id, 0);
+    if (inst == nullptr || inst->draw.current.state < kMapViewCommitted) return nullptr;
+    const std::int32_t d = inst->draw.current.denominator;
+    return d >= kTrafficScaleMin && d <= kTrafficScaleMax ? inst : nullptr;
+}
+
+template <typename T>
+int GetFour(T (MapTrafficSettings::*field)[kTrafficRoadKinds], int id, T* out) {
+    MapTrafficSettings* s = Settings(id);
+    if (s == nullptr || out == nullptr) return 0;
+    std::memcpy(out, s->*field, sizeof(T) * kTrafficRoadKinds);
+    return 1;
+}
+
+template <typename T>
+int SetFour(T (MapTrafficSettings::*field)[kTrafficRoadKinds], int id, const T* in) {
+    MapTrafficSettings* s = Settings(id);
+    if (s == nullptr || in == nullptr) return 0;
+    std::memcpy(s->*field, in, sizeof(T) * kTrafficRoadKinds);
+    return 1;
+}
+
+int GetOne(std::int32_t MapTrafficSettings::*field, int id, std::int32_t* out) {
+    MapTrafficSettings* s = Settings(id);
+    if (s == nullptr || out == nullptr) return 0;
+    *out = s->*field;
+    return 1;
+}
+
+int SetOne(std::int32_t MapTrafficSettings::*field, int id, std::int32_t in) {
+    MapTrafficSettings* s = Settings(id);
+    if (s == nullptr) return 0;
+    s->*field = in;
+    return 1;
+}
+
+bool ValidLevel(int level) { return level >= 0 && level < kTrafficJamLevels; }
+
+}  // namespace
+
+OVMAP_EXPORT int OVTrfGetJamInfo(int id, std::uint32_t masks[4]) {
+    return GetFour(&MapTrafficSettings::jamMasks, id, masks);
+}
+OVMAP_EXPORT int OVTrfSetJamInfo(int id, const std::uint32_t masks[4]) {
+    return SetFour(&MapTrafficSettings::jamMasks, id, masks);
+}
+OVMAP_EXPORT int OVTrfGetRegInfo(int id, std::int32_t flags[4]) {
+    return GetFour(&MapTrafficSettings::regulations, id, flags);
+}
+OVMAP_EXPORT int OVTrfSetRegInfo(int id, const std::int32_t flags[4]) {
+    return SetFour(&MapTrafficSettings::regulations, id, flags);
+}
+OVMAP_EXPORT int OVTrfGetObsInfo(int id, std::int32_t flags[4]) {
+    return GetFour(&MapTrafficSettings::obstacles, id, flags);
+}
+OVMAP_EXPORT int OVTrfSetObsInfo(int id, const std::int32_t flags[4]) {
+    return SetFour(&MapTrafficSettings::obstacles, id, flags);
+}
+OVMAP_EXPORT int OVTrfGetParkInfo(int id, std::int32_t* flag) {
+    return GetOne(&MapTrafficSettings::parking, id, flag);
+}
+OVMAP_EXPORT int OVTrfSetParkInfo(int id, std::int32_t flag) {
+    return SetOne(&MapTrafficSettings::parking, id, flag);
+}
+OVMAP_EXPORT int OVTrfGetSaPaInfo(int id, std::int32_t* flag) {
+    return GetOne(&MapTrafficSettings::serviceAreas, id, flag);
+}
+OVMAP_EXPORT int OVTrfSetSaPaInfo(int id, std::int32_t flag) {
+    return SetOne(&MapTrafficSettings::serviceAreas, id, flag);
+}
+
+OVMAP_EXPORT int OVTrfGetJamColor(int id, int level, std::uint32_t* colour) {
+    MapInstance* inst = MapSelect(id, 0);
+    if (inst == nullptr || !ValidLevel(level) || colour == nullptr) return 0;
+    *colour =
+        inst->draw.viewTable.entries[kJamColourFirst + level + kTrafficJamLevels * kColourRoadKind]
+            .colour;
+    return 1;
+}
+
+OVMAP_EXPORT int OVTrfSetJamColor(int id, int level, std::uint8_t colour) {
+    MapInstance* inst = MapSelect(id, 0);
+    if (inst == nullptr || !ValidLevel(level)) return 0;
+    for (int k = 0; k < kTrafficRoadKinds; ++k)
+        inst->draw.viewTable.entries[kJamColourFirst + level + kTrafficJamLevels * k].colour =
+            colour;
+    return 1;
+}
+
+OVMAP_EXPORT int OVTrfGetRegColor(int id, std::uint32_t* colour) {
+    MapInstance* inst = MapSelect(id, 0);
+    if (inst == nullptr || colour == nullptr) return 0;
+    *colour = inst->draw.viewTable.entries[kRegColourFirst + kColourRoadKind].colour;
+    return 1;
+}
+
+OVMAP_EXPORT int OVTrfSetRegColor(int id, std::uint8_t colour) {
+    MapInstance* inst = MapSelect(id, 0);
+    if (inst == nullptr) return 0;
+    for (int k = 0; k < kTrafficRoadKinds; ++k)
+        inst->draw.viewTable.entries[kRegColourFirst + k].colour = colour;
+    return 1;
+}
+
+OVMAP_EXPORT int OVTrfGetTimeInfomation(int id, plat::HWND window, plat::UINT message) {
+    if (AtTrafficScale(id) == nullptr) return 0;
+    return OVTrfSrvrTimeDownload(window, message);
+}
+
+OVMAP_EXPORT int OVTrfGetDataInfomation(int id, plat::HWND window, plat::UINT message) {
+    MapInstance* inst = AtTrafficScale(id);
+    if (inst == nullptr) return 0;
+    // The next drawing takes every block anew from the traffic client.
+    TrafficCacheMarkStale();
+    const MapMargin& around = MapMarginTable[kMapMarginSurface];
+    const MapDotRect surface{-around.left, -around.top, inst->surface.formWidth - 1 + around.right,
+                             inst->surface.formHeight - 1 + around.bottom};
+    MeshRange range;
+    if (!MapRangeFromWindowRect(surface, kTrafficMeshLevel, &range)) return 0;
+    return OVTrfSrvrDataDownload(window, message, &range, inst->draw.current.denominator);
+}
+
+OVMAP_EXPORT int OVTrfDeleteInfomation(int id) {
+    if (MapSelect(id, 0) == nullptr) return 0;
+    OVTrfSrvrClearChacheData();
+    TrafficCacheMarkStale();
+    return 1;
+}
+
+// The traffic server's settings go to the traffic client as they are.
+
+OVMAP_EXPORT int OVTrfSetServerURL(const char* url) { return OVTrfSrvrSetURL(url); }
+OVMAP_EXPORT int OVTrfSetUserID(const char* userId) { return OVTrfSrvrSetUserID(userId); }
+OVMAP_EXPORT int OVTrfSetPassword(const char* password) { return OVTrfSrvrSetPassword(password); }
+OVMAP_EXPORT int OVTrfSetProxyNameUsed(int used) { return OVTrfSrvrSetProxyNameUsed(used); }
+OVMAP_EXPORT int OVTrfSetProxyName(const char* name) { return OVTrfSrvrSetProxyName(name); }

@@ -1,0 +1,22 @@
+// The traffic settings of one map: what the traffic overlay shows per section and road kind, and
+// what its last drawing found. They start zero-filled with the map (nothing shown).
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int kTrafficRoadKinds = 4;
+inline constexpr int kTrafficJamLevels = 4;
+
+// The scale denominators, both included, at which traffic is downloaded, drawn and hit.
+inline constexpr std::int32_t kTrafficScaleMin = 6500;
+inline constexpr std::int32_t kTrafficScaleMax = 100000;
+
+struct MapTrafficSettings {
+    std::int32_t drawn;  // 1 when the last drawing processed a section other than congestion
+    std::int32_t time;   // traffic time of the last drawing (hours x 100 + minutes)
+    std::uint32_t jamMasks[kTrafficRoadKinds];  // bit k: congestion level k shown
+    std::int32_t regulations[kTrafficRoadKinds];
+    std::int32_t obstacles[kTrafficRoadKinds];
+    std::int32_t parking;
+    std::int32_t serviceAreas;
+};
