@@ -1,3 +1,4 @@
+// Tests of the writers of the route blocks the search reads.
 #include "datakit/route_blocks.h"
 
 #include <gtest/gtest.h>

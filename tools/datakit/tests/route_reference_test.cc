@@ -1,3 +1,4 @@
+// Tests of the reference shortest paths (Boost Graph) on small hand-checked graphs.
 #include "datakit/route_reference.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the synthetic route data set, read back through the route data store.
 #include "datakit/route_synth.h"
 
 #include <gtest/gtest.h>

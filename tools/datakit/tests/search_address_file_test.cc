@@ -1,3 +1,4 @@
+// Tests of the address search file writer against hand-computed bytes.
 #include "datakit/search_address_file.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the sample's address shapes and their mesh address files.
 #include "datakit/search_address_map.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the area blocks of the finest map data level.
 #include "datakit/search_area_block.h"
 
 #include <gtest/gtest.h>

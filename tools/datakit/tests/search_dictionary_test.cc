@@ -1,3 +1,4 @@
+// Tests of the place dictionary files of a search folder.
 #include "datakit/search_dictionary.h"
 
 #include <gtest/gtest.h>

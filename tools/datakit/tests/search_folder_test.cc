@@ -1,3 +1,4 @@
+// Tests of the search folder builder and its sample of real places.
 #include "datakit/search_folder.h"
 
 #include <gtest/gtest.h>

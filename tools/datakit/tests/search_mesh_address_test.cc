@@ -1,3 +1,4 @@
+// Tests of the mesh address file writer and quarter naming.
 #include "datakit/search_mesh_address.h"
 
 #include <gtest/gtest.h>

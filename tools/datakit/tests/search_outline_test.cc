@@ -1,3 +1,4 @@
+// Tests of the place centre and outline files.
 #include "datakit/search_outline.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the place reading files.
 #include "datakit/search_reading.h"
 
 #include <gtest/gtest.h>

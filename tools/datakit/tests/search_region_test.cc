@@ -1,3 +1,4 @@
+// Tests of the region polygon files.
 #include "datakit/search_region.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the scrambler and the fixed-size record files.
 #include "datakit/search_scramble.h"
 
 #include <gtest/gtest.h>
