@@ -91,6 +91,8 @@ std::uint32_t writeItem(ByteWriter& w, const TrafficJam& jam, TrafficGroupLayout
     checkRange(jam.level, 0, 3, "congestion level");
     checkRange(jam.roadKind, 0, 3, "congestion road kind");
     if (jam.points.empty()) throw std::invalid_argument("traffic block: a run without points");
+    if (!jam.endBit && !jam.head)
+        throw std::invalid_argument("traffic block: a congestion run that does not end");
     gl.items.push_back(w.size());
     for (std::size_t i = 0; i < jam.points.size(); ++i) {
         const TrafficOffset& p = jam.points[i];
@@ -99,7 +101,7 @@ std::uint32_t writeItem(ByteWriter& w, const TrafficJam& jam, TrafficGroupLayout
         std::uint32_t y = p.y;
         if (i == 0) x |= static_cast<std::uint32_t>(jam.level) << 12;
         if (i + 1 == jam.points.size()) {
-            x |= 0x4000;
+            if (jam.endBit) x |= 0x4000;
             if (jam.head) x |= 0x8000;
             y |= static_cast<std::uint32_t>(jam.roadKind) << 10;
         }

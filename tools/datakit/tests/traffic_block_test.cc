@@ -225,18 +225,22 @@ TEST(TrafficBlock, AbsentSectionsAndGroupsAreZeroOffsets) {
 }
 
 TEST(TrafficBlock, CongestionGroupCountsThePointsOfAllItsRuns) {
-    // Two runs in one group: a one-point run carries level, end and road kind on its one point;
-    // a run without head ends with bit 14 alone.
+    // Three runs in one group: a one-point run carries level, end and road kind on its one
+    // point; a run without head ends with bit 14 alone; a head run may end with bit 15 alone.
     TrafficJam one{3, 3, false, {{0, 0}}};
     TrafficJam three{0, 2, false, {{1, 1}, {2, 2}, {3, 3}}};
+    TrafficJam headOnly{1, 0, true, {{4, 4}, {5, 5}}};
+    headOnly.endBit = false;
     TrafficBlockDesc d;
-    d.congestion.emplace().groups.push_back(TrafficGroup<TrafficJam>{{}, {one, three}});
+    d.congestion.emplace().groups.push_back(TrafficGroup<TrafficJam>{{}, {one, three, headOnly}});
     TrafficBlockLayout layout;
     const Bytes b = writeTrafficBlock(d, &layout);
-    EXPECT_EQ(U32(b, 40), 4u);
-    EXPECT_EQ(Slice(b, 44, 16), H({0x00, 0x70, 0x00, 0x0C, 0x01, 0x00, 0x01, 0x00,  //
-                                   0x02, 0x00, 0x02, 0x00, 0x03, 0x40, 0x03, 0x08}));
-    EXPECT_EQ(layout.sections[0].groups[0]->items, (std::vector<std::size_t>{44, 48}));
+    EXPECT_EQ(U32(b, 40), 6u);
+    EXPECT_EQ(Slice(b, 44, 24), H({0x00, 0x70, 0x00, 0x0C, 0x01, 0x00, 0x01, 0x00,  //
+                                   0x02, 0x00, 0x02, 0x00, 0x03, 0x40, 0x03, 0x08,  //
+                                   0x04, 0x10, 0x04, 0x00, 0x05, 0x80, 0x05, 0x00}));
+    EXPECT_EQ(layout.sections[0].groups[0]->items, (std::vector<std::size_t>{44, 48, 60}));
+    EXPECT_EQ(b.size(), 68u);
 }
 
 TEST(TrafficBlock, RecordsWithoutOptionalParts) {
@@ -314,6 +318,10 @@ TEST(TrafficBlock, RefusesWhatTheFieldsCannotHold) {
         {"congestion level 4", [&](auto& d) { jam(d).level = 4; }},
         {"congestion road kind 4", [&](auto& d) { jam(d).roadKind = 4; }},
         {"congestion run without points", [&](auto& d) { jam(d).points.clear(); }},
+        {"congestion run that does not end", [&](auto& d) {
+             jam(d).head = false;
+             jam(d).endBit = false;
+         }},
         {"point x 1024", [&](auto& d) { jam(d).points[1].x = 1024; }},
         {"point y 1024", [&](auto& d) { reg(d).lines.runs[0][0].y = 1024; }},
         {"kind A 16", [&](auto& d) { reg(d).kindA = 16; }},

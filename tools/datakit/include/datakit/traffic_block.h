@@ -73,6 +73,9 @@ struct TrafficJam {
     int roadKind = 0;  // 0..3
     bool head = false; // a direction head at the run's end
     std::vector<TrafficOffset> points{};  // at least one
+    // False leaves x bit 14 off the last point, whose bit 15 then ends the run alone; refused
+    // without `head`.
+    bool endBit = true;
 };
 
 // A point of a regulation or obstacle run; `mark` sets x bit 15 (a mark point and hit target).
