@@ -23,39 +23,37 @@ void CopyDetail(char* to, const FigDataBlock& b) {
     plat::Cp932Copy(to, kFigDetailBytes, Text(b.Detail, kFigDataDetailBytes));
 }
 
-void FillShapeHead(FigShapeHead& h, const FigDataBlock& b, std::int32_t kind, std::int32_t figId,
-                   std::int32_t mapId) {
-    h.Kind = kind;
-    h.FigId = figId;
-    h.FigureVisible = b.FigureVisible;
-    h.BrushColor = FigColorToColorRef(mapId, b.BrushColor);
-    h.BrushHatch = b.BrushHatch;
-    CopyDetail(h.Detail, b);
-    h.DetailVisible = b.DetailVisible;
-    h.xDetailOffset = b.xDetailOffset;
-    h.yDetailOffset = b.yDetailOffset;
-    h.CommentLineVisible = b.CommentLineVisible;
-    h.PenColor = FigColorToColorRef(mapId, b.PenColor);
-    h.PenWidth = b.PenWidth;
-    h.PenStyle = b.PenStyle;
-    h.ShowScale = b.ShowScale;
-    h.SelectFlag = b.SelectFlag;
+// The fields every kind with a label takes as they stand (a String has none of them).
+template <class R>
+void FillLabelled(R& r, const FigDataBlock& b, std::int32_t kind, std::int32_t figId) {
+    r.Kind = kind;
+    r.FigId = figId;
+    r.FigureVisible = b.FigureVisible;
+    CopyDetail(r.Detail, b);
+    r.DetailVisible = b.DetailVisible;
+    r.xDetailOffset = b.xDetailOffset;
+    r.yDetailOffset = b.yDetailOffset;
+    r.CommentLineVisible = b.CommentLineVisible;
+    r.ShowScale = b.ShowScale;
+    r.SelectFlag = b.SelectFlag;
 }
 
-void FillLineHead(FigLineHead& h, const FigDataBlock& b, std::int32_t figId, std::int32_t mapId) {
-    h.Kind = kFigPolyline;
-    h.FigId = figId;
-    h.FigureVisible = b.FigureVisible;
-    CopyDetail(h.Detail, b);
-    h.DetailVisible = b.DetailVisible;
-    h.xDetailOffset = b.xDetailOffset;
-    h.yDetailOffset = b.yDetailOffset;
-    h.CommentLineVisible = b.CommentLineVisible;
+// The head of the kinds drawn with a pen: the label fields and the pen.
+template <class H>
+void FillPenHead(H& h, const FigDataBlock& b, std::int32_t kind, std::int32_t figId,
+                 std::int32_t mapId) {
+    FillLabelled(h, b, kind, figId);
     h.PenColor = FigColorToColorRef(mapId, b.PenColor);
     h.PenWidth = b.PenWidth;
     h.PenStyle = b.PenStyle;
-    h.ShowScale = b.ShowScale;
-    h.SelectFlag = b.SelectFlag;
+}
+
+// The head of the kinds with a brush.
+void FillShapeHead(FigShapeHead& h, const FigDataBlock& b, std::int32_t kind, std::int32_t figId,
+                   std::int32_t mapId) {
+    FillPenHead(h, b, kind, figId, mapId);
+    h.BrushColor = FigColorToColorRef(mapId, b.BrushColor);
+    h.BrushHatch = b.BrushHatch;
 }
 
 // The number of points a figure of the type reads from a block of `count`; -1 when the count
@@ -71,6 +69,16 @@ std::int32_t PointsToRead(std::int32_t type, std::int32_t count, const BearingPo
     }
 }
 
+// The engine's icon index of a pin icon id, with `pictureCount` user pictures held: built-in
+// ids as they are, the ids of icons entered from files (257 and up) after the user pictures.
+std::int32_t PinIconIdToIndex(std::int32_t iconId, std::size_t pictureCount) {
+    if (iconId < 0) return -1;
+    if (iconId <= 256) return iconId;
+    const std::int64_t index = std::int64_t{iconId} + std::int64_t(pictureCount) - 249;
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(index, std::numeric_limits<std::int32_t>::max()));
+}
+
 }  // namespace
 
 std::int32_t FigColorToColorRef(std::int32_t mapId, std::int32_t colour) {
@@ -78,14 +86,6 @@ std::int32_t FigColorToColorRef(std::int32_t mapId, std::int32_t colour) {
     const std::int32_t p = colour & 0x00FFFFFF;
     const std::uint32_t rgb = static_cast<std::uint32_t>(OVMapGetPalColor(mapId, p + 1));
     return static_cast<std::int32_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
-}
-
-std::int32_t PinIconIdToIndex(std::int32_t iconId, std::size_t pictureCount) {
-    if (iconId < 0) return -1;
-    if (iconId <= 256) return iconId;
-    const std::int64_t index = std::int64_t{iconId} + std::int64_t(pictureCount) - 249;
-    return static_cast<std::int32_t>(
-        std::min<std::int64_t>(index, std::numeric_limits<std::int32_t>::max()));
 }
 
 bool FigDataToRecord(const FigDataBlock& b, std::int32_t type, std::int32_t figId,
@@ -111,7 +111,7 @@ bool FigDataToRecord(const FigDataBlock& b, std::int32_t type, std::int32_t figI
         r.circle.Center = pts;
         break;
     case kFigPolyline:
-        FillLineHead(r.polyline.head, b, figId, mapId);
+        FillPenHead(r.polyline.head, b, kFigPolyline, figId, mapId);
         r.polyline.CommentConnectPosition = b.tail.polyline.CommentConnectPosition;
         r.polyline.MouseHitcheckWidth = b.tail.polyline.MouseHitcheckWidth;
         r.polyline.PointCount = n;
@@ -159,16 +159,7 @@ bool FigDataToRecord(const FigDataBlock& b, std::int32_t type, std::int32_t figI
     case kFigPoint: {
         FigPointRecord& p = r.point;
         const FigDataPointTail& tail = b.tail.point;
-        p.Kind = kFigPoint;
-        p.FigId = figId;
-        p.FigureVisible = b.FigureVisible;
-        CopyDetail(p.Detail, b);
-        p.DetailVisible = b.DetailVisible;
-        p.xDetailOffset = b.xDetailOffset;
-        p.yDetailOffset = b.yDetailOffset;
-        p.CommentLineVisible = b.CommentLineVisible;
-        p.ShowScale = b.ShowScale;
-        p.SelectFlag = b.SelectFlag;
+        FillLabelled(p, b, kFigPoint, figId);
         p.IconColor = tail.IconColor;
         p.IconIndex = PinIconIdToIndex(tail.IconID, pictureCount);
         p.IconWidth = tail.IconWidth;

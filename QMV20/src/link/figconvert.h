@@ -29,9 +29,6 @@ struct FigRecordCopy {
 // of the map as 0x00BBGGRR; any other value unchanged.
 std::int32_t FigColorToColorRef(std::int32_t mapId, std::int32_t colour);
 
-// The engine's icon index of a pin icon id, with `pictureCount` user pictures held.
-std::int32_t PinIconIdToIndex(std::int32_t iconId, std::size_t pictureCount);
-
 // Fills `out` from the block of figure type `type` (1 to 8) for figure `figId`. False, with
 // nothing read past the block's header, when the type is not one of them or the point count is
 // not one the type can take (negative, above kFigDataMaxPoints, no points where the kind needs

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "../qmv20_fixture.h"
+#include "link_fixture.h"
 #include "link_standins.h"
 #include "ovmapctrl/figure.h"
 #include "ovmapctrl/map.h"
+#include "ovmapctrl/pin.h"
 #include "ovmapctrl/style.h"
+#include "platform/gdi_objects.h"
 #include "platform/text.h"
 #include "platform/win.h"
 #include "qmv20/figdata.h"
@@ -29,30 +31,14 @@ using linktest::FigCtrlStandIn;
 using linktest::StandInFigure;
 using qmv20::FigDataBlock;
 
-constexpr const char* kLon = "E139.4600";
-constexpr const char* kLat = "N35.4052";
-
 // The window pixel of a COLORREF (0x00BBGGRR).
 std::uint32_t Px(std::uint32_t colorref) {
     return ((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF);
 }
 
-class QMV20FigLinkTest : public qmv20_test::QMV20Fixture {
+class QMV20FigLinkTest : public linktest::LinkFixture<FigCtrlStandIn> {
 protected:
-    QMV20FigLinkTest() : QMV20Fixture("qmv20figlink") {}
-    void SetUp() override {
-        QMV20Fixture::SetUp();
-        if (HasFatalFailure()) return;
-        ctrl = ShowOnSampleData(kLon, kLat, 11);
-        id = ctrl->MapId();
-        before = c.Snapshot();
-    }
-    void TearDown() override {
-        c.Close();
-        fig.reset();
-        QMV20Fixture::TearDown();
-        EXPECT_EQ(FigCtrlStandIn::alive, 0);
-    }
+    QMV20FigLinkTest() : LinkFixture("qmv20figlink") {}
 
     BearingPoint At(int x, int y) {
         BearingPoint b{};
@@ -135,16 +121,8 @@ protected:
             for (int x = cx - r; x <= cx + r; ++x) n += shot.Pixel(x, y) != before.Pixel(x, y) ? 1 : 0;
         return n;
     }
-    std::string Joined(const std::vector<std::string>& v) {
-        std::string s;
-        for (const std::string& e : v) s += (s.empty() ? "" : " ") + e;
-        return s;
-    }
 
-    qmv20::CQMV20Ctrl* ctrl = nullptr;
-    int id = 0;
-    Dib before;
-    ComPtr<FigCtrlStandIn> fig;
+    ComPtr<FigCtrlStandIn>& fig = standIn;
 };
 
 TEST_F(QMV20FigLinkTest, FiguresOfEveryKindArePushedAtTheLinkAndDrawn) {
@@ -439,6 +417,34 @@ TEST_F(QMV20FigLinkTest, RecordsThatDoNotHoldTheirFigureAreRefused) {
     Variant value = direct.Arg();
     EXPECT_EQ(CallMap(c.Dispatch(), "AddFigdata", {Variant::I4(layer), Variant::I4(2), Variant::I4(kFigRect),
                                                    *value.refVariant(), Variant::Bool(true)}), "1");
+}
+
+TEST_F(QMV20FigLinkTest, PointIconIdsBecomeEngineIconIndices) {
+    // One icon entered into the map (index 8: no user pictures are held), drawn solid red.
+    Dib colour = Dib::Create(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) colour.Row(y)[x] = 0xFF0000;
+    const Icon icon = Icon::Create(colour, MonoBitmap(16, 16));
+    ASSERT_EQ(OVMapEntryPinIconHandle(id, &icon), 8);  // its index
+    ASSERT_NO_THROW(Link());
+    fig->results.clear();
+    auto point = [&](std::int32_t figId, std::int32_t iconId, Point at) {
+        StandInFigure f = Figure(figId, kFigPoint, 0, {at});
+        f.block.tail.point.IconID = iconId;
+        f.block.tail.point.IconColor = -1;
+        f.block.tail.point.IconWidth = 16;
+        f.block.tail.point.IconHeight = 16;
+        fig->Add(f);
+    };
+    point(1, 257, {100, 100});  // the first entered icon: index 8
+    point(2, 258, {200, 100});  // none entered: refused by the map
+    point(3, 7, {300, 100});    // a built-in icon
+    point(4, -5, {100, 200});   // no icon
+    EXPECT_EQ(Joined(fig->results), "1 0 1 1");
+    c.Repaint();
+    EXPECT_GT(CountAround(0xFF0000, 100, 100, 8), 100);
+    EXPECT_EQ(CountAround(0xFF0000, 300, 100, 8), 0);
+    EXPECT_GT(ChangedAround(300, 100, 8), 20);
 }
 
 TEST_F(QMV20FigLinkTest, LabelsAreCutWithinTheirField) {

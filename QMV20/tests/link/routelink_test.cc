@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../qmv20_fixture.h"
+#include "link_fixture.h"
 #include "datakit/route_result.h"
 #include "geodata/coords.h"
 #include "link_standins.h"
@@ -23,25 +23,9 @@ using namespace plat;
 using linktest::CallMap;
 using linktest::RouteCtrlStandIn;
 
-constexpr const char* kLon = "E139.4600";
-constexpr const char* kLat = "N35.4052";
-
-class QMV20RouteLinkTest : public qmv20_test::QMV20Fixture {
+class QMV20RouteLinkTest : public linktest::LinkFixture<RouteCtrlStandIn> {
 protected:
-    QMV20RouteLinkTest() : QMV20Fixture("qmv20routelink") {}
-    void SetUp() override {
-        QMV20Fixture::SetUp();
-        if (HasFatalFailure()) return;
-        ctrl = ShowOnSampleData(kLon, kLat, 11);
-        id = ctrl->MapId();
-        before = c.Snapshot();
-    }
-    void TearDown() override {
-        c.Close();
-        route.reset();
-        QMV20Fixture::TearDown();
-        EXPECT_EQ(RouteCtrlStandIn::alive, 0);
-    }
+    QMV20RouteLinkTest() : LinkFixture("qmv20routelink") {}
 
     AbsolutePoint At(int x, int y) {
         char lon[kBearingTextSize] = {}, lat[kBearingTextSize] = {};
@@ -87,10 +71,6 @@ protected:
         route->points[0] = PointAt(60, 100);
         route->points[11] = PointAt(340, 220);
     }
-    Dib Shot() {
-        c.Repaint();
-        return c.Snapshot();
-    }
     // Pixels that differ from the map before the link, along the route's line and in total.
     int ChangedOnLine(const Dib& d) {
         int n = 0;
@@ -110,17 +90,9 @@ protected:
             for (int x = cx - 6; x <= cx + 6; ++x) n += d.Pixel(x, y) != before.Pixel(x, y) ? 1 : 0;
         return n;
     }
-    std::string Joined(const std::vector<std::string>& v) {
-        std::string s;
-        for (const std::string& e : v) s += (s.empty() ? "" : " ") + e;
-        return s;
-    }
     void Link() { c.Call("AddRouteLayer", {Variant::Dispatch(route.get())}); }
 
-    qmv20::CQMV20Ctrl* ctrl = nullptr;
-    int id = 0;
-    Dib before;
-    ComPtr<RouteCtrlStandIn> route;
+    ComPtr<RouteCtrlStandIn>& route = standIn;
 };
 
 TEST_F(QMV20RouteLinkTest, TheRouteShowsAtTheLinkAndGoesAtTheUnlink) {
