@@ -77,6 +77,8 @@ void CQMV20Ctrl::RemoveLinkLayer(IDispatch* figureControl) {
     if (entry == figLinks_.end()) ThrowCtrlError(kScMapError, kMsgBadLinkLayer);
     OVFigDelLayer(mapId_, entry->layer);
     figLinks_.erase(entry);
+    // The map shows the layer gone whatever the figure control answers.
+    Redraw();
     const auto d = std::find_if(figDrivers_.begin(), figDrivers_.end(),
                                 [&](const auto& x) { return x->Control() == figureControl; });
     if (d != figDrivers_.end()) {
@@ -85,7 +87,6 @@ void CQMV20Ctrl::RemoveLinkLayer(IDispatch* figureControl) {
         figDrivers_.erase(d);
         driver->DeleteLinkMap(Self());
     }
-    Redraw();
 }
 
 void CQMV20Ctrl::DropLinks() {

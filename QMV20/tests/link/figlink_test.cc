@@ -351,8 +351,6 @@ TEST_F(QMV20FigLinkTest, RecordsThatDoNotHoldTheirFigureAreRefused) {
         std::int32_t type;
         Variant record;
     };
-    Variant empty;
-    Variant number = Variant::I4(5);
     std::vector<Case> records;
     records.push_back({"empty variant", kFigPolygon, Variant()});
     records.push_back({"a number", kFigPolygon, Variant::I4(5)});
