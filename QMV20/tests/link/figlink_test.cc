@@ -270,13 +270,7 @@ TEST_F(QMV20FigLinkTest, LinkErrorsAndAFailedLinkGiveTheLayerBack) {
     const std::string text = qmv20::MessageText(20017);
     ASSERT_FALSE(text.empty());
     auto expectRefused = [&](IDispatch* d, SCODE sc, const std::string& description) {
-        try {
-            c.Call("AddLinkLayer", {Variant::Dispatch(d)});
-            ADD_FAILURE() << "no error";
-        } catch (const AutomationError& e) {
-            EXPECT_EQ(e.scode(), sc);
-            EXPECT_EQ(e.description(), description);
-        }
+        ExpectRaised("AddLinkLayer", d, sc, description);
     };
     expectRefused(nullptr, qmv20::kScMapError, text);
 
@@ -317,14 +311,8 @@ TEST_F(QMV20FigLinkTest, LinkErrorsAndAFailedLinkGiveTheLayerBack) {
     EXPECT_TRUE(fig->links.empty());
     EXPECT_EQ(fig->log.back(), "DeleteLinkMap");
     EXPECT_EQ(Pixel(60, 60), before.Pixel(60, 60) & 0xFFFFFF);
-    try {
-        c.Call("RemoveLinkLayer", {Variant::Dispatch(fig.get())});
-        ADD_FAILURE() << "no error";
-    } catch (const AutomationError& e) {
-        EXPECT_EQ(e.scode(), qmv20::kScMapError);
-        EXPECT_EQ(e.description(), text);
-    }
-    EXPECT_THROW(c.Call("RemoveLinkLayer", {Variant::Dispatch(nullptr)}), AutomationError);
+    ExpectRaised("RemoveLinkLayer", fig.get(), qmv20::kScMapError, text);
+    ExpectRaised("RemoveLinkLayer", nullptr, qmv20::kScMapError, text);
     c.Call("RemoveLinkLayer", {Variant::Dispatch(bad.get())});
     bad.reset();
     mute.reset();

@@ -33,6 +33,17 @@ protected:
         c.Repaint();
         return c.Snapshot();
     }
+    // Calls a member with one dispatch argument and expects it to raise that error.
+    void ExpectRaised(const char* member, plat::IDispatch* d, plat::SCODE sc,
+                      const std::string& description) {
+        try {
+            c.Call(member, {plat::Variant::Dispatch(d)});
+            ADD_FAILURE() << member << ": no error";
+        } catch (const plat::AutomationError& e) {
+            EXPECT_EQ(e.scode(), sc) << member;
+            EXPECT_EQ(e.description(), description) << member;
+        }
+    }
     static std::string Joined(const std::vector<std::string>& v) {
         std::string s;
         for (const std::string& e : v) s += (s.empty() ? "" : " ") + e;

@@ -212,13 +212,7 @@ TEST_F(QMV20RouteLinkTest, LinkErrorsAndAFailedLinkGiveTheRouteDisplayBack) {
     const std::string text = qmv20::MessageText(20020);
     ASSERT_FALSE(text.empty());
     auto expectRefused = [&](IDispatch* d, SCODE sc, const std::string& description) {
-        try {
-            c.Call("AddRouteLayer", {Variant::Dispatch(d)});
-            ADD_FAILURE() << "no error";
-        } catch (const AutomationError& e) {
-            EXPECT_EQ(e.scode(), sc);
-            EXPECT_EQ(e.description(), description);
-        }
+        ExpectRaised("AddRouteLayer", d, sc, description);
     };
     expectRefused(nullptr, qmv20::kScMapError, text);
 
