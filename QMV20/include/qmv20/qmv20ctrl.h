@@ -360,6 +360,40 @@ private:
     // Sets one of the four button switches of the toolbox.
     void SetToolboxSwitch(bool& field, bool v);
     std::unique_ptr<ToolBoxDlg> toolbox_;
+
+    // ---- Links to figure controls and route controls (src/link) ----
+public:
+    // A figure control linked to the map: it gets a figure layer of its own and fills it
+    // through the figure members below.
+    void AddLinkLayer(plat::IDispatch* figureControl);
+    void RemoveLinkLayer(plat::IDispatch* figureControl);
+    bool AddFigdata(std::int32_t layer, std::int32_t figId, std::int32_t figType,
+                    plat::Variant* figData, bool redraw);
+    bool SetFigdata(std::int32_t layer, std::int32_t redraw, std::int32_t figId,
+                    std::int32_t figType, plat::Variant* figData);
+    bool DeleteFigdata(std::int32_t layer, std::int32_t figId, bool redraw);
+    bool SetFigInMapVisible(std::int32_t layer, bool visible);
+    bool SetFigInMapActionEnabled(std::int32_t layer, bool enabled);
+    bool MoveFigdata(std::int32_t layer, std::int32_t figId, std::int32_t prevId);
+    bool MoveFigdataTop(std::int32_t layer, std::int32_t figId);
+    bool MoveFigdataBottom(std::int32_t layer, std::int32_t figId);
+    bool SetFigInfo(std::int32_t layer, std::int32_t figId, std::int32_t figType,
+                    plat::Variant* figData, std::int32_t setType);
+    bool GetFigArrowCrd(std::int32_t layer, std::int32_t figId, plat::Variant* buffer);
+    // A route control linked to the map: it gets a route display of its own and fills it
+    // through the route members below.
+    void AddRouteLayer(plat::IDispatch* routeControl);
+    void RemoveRouteLayer(plat::IDispatch* routeControl);
+    bool SetRoutePointInMap(std::int32_t routeId, std::int32_t index, plat::Variant* point);
+    bool SetRouteResultInMap(std::int32_t routeId, plat::Variant* result, std::int32_t size);
+    void RouteResultVisibleInMap(std::int32_t routeId, bool visible);
+
+private:
+    // Drops every link with the map's figure layers and route displays (the window goes).
+    void DropLinks();
+    // The drivers of the linked controls, each holding a reference on its control.
+    std::vector<std::shared_ptr<class C_FigCtrlDriver>> figDrivers_;
+    std::vector<std::shared_ptr<class C_RouteCtrlDriver>> routeDrivers_;
 };
 
 }  // namespace qmv20

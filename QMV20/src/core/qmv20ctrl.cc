@@ -196,6 +196,7 @@ bool CQMV20Ctrl::OnSetExtent(Size& size) {
 
 void CQMV20Ctrl::OnDestroy() {
     toolbox_.reset();
+    DropLinks();
     if (mapId_ != 0) {
         OVMapDeleteLayer(mapId_);
         mapId_ = 0;
