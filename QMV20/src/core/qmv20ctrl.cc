@@ -91,11 +91,6 @@ void CQMV20Ctrl::AboutBox() {
     RunModalDialog(Window(), dlg);
 }
 
-// The object's address as a 32-bit integer (its low half on this 64-bit platform).
-std::int32_t CQMV20Ctrl::GetCtrlPtr() {
-    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(this));
-}
-
 void CQMV20Ctrl::SetCtrlPtr(std::int32_t) { SetNotSupported(); }
 
 void CQMV20Ctrl::SetErrorDialogShow(bool v) {
@@ -225,8 +220,7 @@ void CQMV20Ctrl::OnDraw(Dc& dc, const Rect&, const Rect&) {
         pathMessageShown_ = false;
     }
     OVMapDraw(mapId_, &dc);
-    // The find mark is set by the find and overview windows, which this control does not have
-    // yet, so there is no mark to draw.
+    DrawFindMark(dc);
 
     std::string x1, y1, x2, y2;
     ReadViewRect(x1, y1, x2, y2);

@@ -73,7 +73,7 @@ TEST_F(QMV20ToolboxTest, ResourceAndInitialLayout) {
     EXPECT_EQ(list->Item(0), Sjis("1/1280万"));
     EXPECT_EQ(list->Item(10), Sjis("1/1万2千5百"));
     EXPECT_EQ(list->Item(16), Sjis("1/1千"));
-    EXPECT_EQ(list->Selection(), 0);  // laid out when the map had its first scale
+    EXPECT_EQ(list->Selection(), 11);  // the list follows MapScale
     // All four buttons, in their 2 x 2 block; the full width.
     EXPECT_EQ(ItemRect(kIdFind).left, 190);
     EXPECT_EQ(ItemRect(kIdSetMap).top, 60);
