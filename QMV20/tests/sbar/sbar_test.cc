@@ -324,4 +324,153 @@ TEST_F(QMSBarTest, LinkedBarFollowsTheMapAndSetsItByMouse) {
     EXPECT_EQ(SliderPos(bar), 45);
 }
 
+TEST_F(QMSBarTest, TargetMustBeALiveMapViewControl) {
+    CQMV20Ctrl* map = ShowOnSampleData(kLon, kLat, 9);
+    CQMSBarCtrl* bar = PlaceBar(b);
+    b.Put("MapScaleEx", Variant::I4(12800000));
+    // An object without CtrlPtr, a number, and impostors naming a live control or a stale
+    // handle are all refused, and the bar stays unlinked.
+    ComPtr<IDispatch> font = map->GetPinFont();
+    EXPECT_EQ(ErrorOf([&] { b.Put("TargetQMCtrl", Variant::Unknown(font.get())); }), kInvalid);
+    EXPECT_EQ(ErrorOf([&] { b.Put("TargetQMCtrl", Variant::I4(c.Get("CtrlPtr").i4())); }), kInvalid);
+    auto* live = new Impostor(c.Get("CtrlPtr").i4());
+    EXPECT_EQ(ErrorOf([&] { b.Put("TargetQMCtrl", Variant::Dispatch(live)); }), kInvalid);
+    live->Release();
+    auto* gone = new CQMV20Ctrl;
+    const std::int32_t stale = gone->GetCtrlPtr();
+    EXPECT_EQ(CQMV20Ctrl::FromHandle(stale), gone);
+    gone->Unknown()->Release();
+    EXPECT_EQ(CQMV20Ctrl::FromHandle(stale), nullptr);
+    auto* old = new Impostor(stale);
+    EXPECT_EQ(ErrorOf([&] { b.Put("TargetQMCtrl", Variant::Dispatch(old)); }), kInvalid);
+    old->Release();
+    EXPECT_EQ(bar->Target(), nullptr);
+    EXPECT_EQ(SliderPos(bar), 0);
+    // Handles are not reused.
+    auto* next = new CQMV20Ctrl;
+    EXPECT_NE(next->GetCtrlPtr(), stale);
+    next->Unknown()->Release();
+    // The map itself, by any of its interfaces, is taken: the slider goes to its scale.
+    b.Put("TargetQMCtrl", Variant::Dispatch(map->Self()));
+    EXPECT_EQ(bar->Target(), map);
+    EXPECT_EQ(SliderPos(bar), 90);
+    b.Put("TargetQMCtrl", Variant());
+    EXPECT_EQ(bar->Target(), nullptr);
+}
+
+// Tearing down in either order, and unlinking from the map's side, leaves no link, no dangling
+// object and no leak (the sanitizer build checks the last two).
+TEST_F(QMSBarTest, UnlinkAndCloseInEitherOrder) {
+    CQMV20Ctrl* map = ShowOnSampleData(kLon, kLat, 9);
+    const std::int32_t handle = c.Get("CtrlPtr").i4();
+    CQMSBarCtrl* bar = PlaceBar(b);
+    Rect sr{};
+    GetWindowRect(SliderOf(bar), &sr);
+
+    // QMSBar = Nothing ends the link both ways: neither follows the other any more.
+    Link(bar);
+    EXPECT_EQ(bar->Target(), map);
+    c.Put("QMSBar", Variant());
+    EXPECT_EQ(c.Get("QMSBar").dispatch(), nullptr);
+    EXPECT_EQ(bar->Target(), nullptr);
+    c.Put("MapScale", Variant::I4(3));
+    EXPECT_EQ(SliderPos(bar), 90);
+    ASSERT_TRUE(b.Click(16, 16));
+    EXPECT_EQ(SliderPos(bar), 89);
+    EXPECT_EQ(c.Get("MapScale").i4(), 3);
+
+    // A second bar replaces the first, which is let go.
+    CQMSBarCtrl* second = PlaceBar(b2);
+    Link(bar);
+    Link(second);
+    EXPECT_EQ(bar->Target(), nullptr);
+    EXPECT_EQ(second->Target(), map);
+    c.Put("MapScale", Variant::I4(5));
+    EXPECT_EQ(SliderPos(second), 50);
+    EXPECT_NE(SliderPos(bar), 50);
+
+    // The second bar closes first: the map goes on, driving nothing that matters.
+    b2.Close();
+    c.Put("MapScale", Variant::I4(6));
+    EXPECT_EQ(c.Get("MapScale").i4(), 6);
+
+    // Then the first bar, linked again, outlives the map: the map closes, the bar lets it go
+    // and its slider and arrows go on without a map.
+    Link(bar);
+    EXPECT_EQ(SliderPos(bar), 60);
+    c.Close();
+    EXPECT_EQ(CQMV20Ctrl::FromHandle(handle), nullptr);  // the map object is gone
+    EXPECT_EQ(bar->Target(), nullptr);
+    ASSERT_TRUE(b.Click(16, 320));
+    EXPECT_EQ(SliderPos(bar), 61);
+    ASSERT_TRUE(b.Click(sr.left + 15, sr.top + 20));
+    EXPECT_EQ(SliderPos(bar), 3);
+}
+
+TEST_F(QMSBarTest, BarClosedFirstLetsTheMapGo) {
+    ShowOnSampleData(kLon, kLat, 9);
+    const std::int32_t handle = c.Get("CtrlPtr").i4();
+    CQMSBarCtrl* bar = PlaceBar(b);
+    Link(bar);
+    b.Close();
+    c.Put("MapScale", Variant::I4(4));
+    EXPECT_EQ(c.Get("MapScale").i4(), 4);
+    c.Close();
+    EXPECT_EQ(CQMV20Ctrl::FromHandle(handle), nullptr);
+}
+
+// Both controls created by ProgID from the registered library: the bar follows and sets the
+// map through the windows a user sees.
+TEST_F(QMSBarTest, CreatedByProgIdLinkedThroughTheMapsProperty) {
+    UseSampleData();
+    void* lib = ::dlopen(QMV20_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(lib) << ::dlerror();
+    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
+    ASSERT_TRUE(reg);
+    ASSERT_EQ(reg(), S_OK);
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID("ZZZZ.QMSBarCtrl.1", &clsid), S_OK);
+    EXPECT_EQ(clsid, kClsidQMSBar);
+    ASSERT_EQ(b.Create("ZZZZ.QMSBarCtrl.1"), S_OK);
+    const TypeInfo* coclass = nullptr;
+    ASSERT_EQ(b.Control()->GetClassInfo(&coclass), S_OK);
+    EXPECT_EQ(coclass->name, "QMSBar");
+    EXPECT_EQ(coclass->defaultInterface->guid, kIidDQMSBar);
+    EXPECT_EQ(coclass->eventInterface->guid, kIidDQMSBarEvents);
+    ASSERT_EQ(b.InitNew(), S_OK);
+    ASSERT_EQ(b.Show(27, 336), S_OK);
+    // The slider window under the pointer, as a user would find it.
+    Point p{15, 100};
+    HWND slider = ChildWindowFromPoint(b.ControlWindow(), &p);
+    ASSERT_EQ(GetClassName(slider), kScaleSliderClass);
+    Rect sr{};
+    GetWindowRect(slider, &sr);
+    const int length = sr.bottom - sr.top;
+    auto rowOf = [&](int index) { return 14 + (index * (length - 28) + 70) / 140; };
+    EXPECT_EQ(ThumbRow(slider), rowOf(90));
+
+    ASSERT_EQ(c.Create("QMV20.QMV20Ctrl.1"), S_OK);
+    ASSERT_EQ(c.InitNew(), S_OK);
+    ASSERT_EQ(c.Show(400, 300), S_OK);
+    c.Put("CenterX", Variant::Text(kLon));
+    c.Put("CenterY", Variant::Text(kLat));
+    c.Put("MapScale", Variant::I4(11));
+    c.Put("QMSBar", Variant::Dispatch(b.Dispatch()));
+    EXPECT_EQ(ThumbRow(slider), rowOf(112));
+    c.Put("MapScale", Variant::I4(14));
+    EXPECT_EQ(ThumbRow(slider), rowOf(130));
+    // A click at the top of the channel: the widest scale of the range.
+    ASSERT_TRUE(b.Click(sr.left + 15, sr.top + 5));
+    EXPECT_EQ(ThumbRow(slider), rowOf(0));
+    EXPECT_EQ(c.Get("MapScale").i4(), 0);
+    EXPECT_EQ(c.Get("MapScaleEx").i4(), 128000);
+    ASSERT_TRUE(b.Click(16, 320));
+    EXPECT_EQ(c.Get("MapScaleEx").i4(), 121600);
+    b.Close();
+    c.Close();
+    auto unreg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllUnregisterServer"));
+    EXPECT_EQ(unreg(), S_OK);
+    EXPECT_NE(CLSIDFromProgID("ZZZZ.QMSBarCtrl.1", &clsid), S_OK);
+}
+
 }  // namespace
