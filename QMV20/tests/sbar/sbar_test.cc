@@ -473,4 +473,46 @@ TEST_F(QMSBarTest, CreatedByProgIdLinkedThroughTheMapsProperty) {
     EXPECT_NE(CLSIDFromProgID("ZZZZ.QMSBarCtrl.1", &clsid), S_OK);
 }
 
+// A container program in a process of its own places both controls by ProgID, links them by
+// name and drives the bar by mouse.
+TEST_F(QMSBarTest, ContainerProgramDrivesBoth) {
+    UseSampleData();
+    void* lib = ::dlopen(QMV20_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(lib) << ::dlerror();
+    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
+    ASSERT_TRUE(reg);
+    ASSERT_EQ(reg(), S_OK);
+    const std::string map = std::string("--set MapDir=Q: --set CenterX=") + kLon + " --set CenterY=" + kLat;
+    qmv20_test::ProgramRun r = qmv20_test::RunContainerProgram(
+        "QMV20.QMV20Ctrl.1 --size 400x300 --show " + map +
+        " --set MapScale=11 --control ZZZZ.QMSBarCtrl.1 --size 27x336 --show"
+        " --use 1 --set QMSBar=@2"
+        // Half way down the slider: 1/100,000.
+        " --use 2 --click 19,168 --use 1 --get MapScaleEx --get MapScale"
+        // The map to 1/25,000, then one step down on the bar: the bar stood at the map's scale.
+        " --set MapScale=9 --use 2 --click 16,320 --use 1 --get MapScaleEx"
+        // Unlinked, the bar sets nothing.
+        " --set QMSBar=@0 --use 2 --click 16,16 --use 1 --get MapScaleEx");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::string expected[] = {"MapScaleEx = 1000\nMapScale = 7\n", "MapScaleEx = 238\n",
+                                    "MapScaleEx = 238\n"};
+    std::size_t at = 0;
+    for (const std::string& e : expected) {
+        at = r.output.find(e, at);
+        ASSERT_NE(at, std::string::npos) << e << "\n" << r.output;
+        at += e.size();
+    }
+    // The map fired its scale events; the bar has none.
+    std::size_t events = 0;
+    for (std::size_t p = 0; (p = r.output.find("event OnChangeScaleComplete()", p)) != std::string::npos; ++p)
+        ++events;
+    EXPECT_EQ(events, 4u) << r.output;
+    EXPECT_EQ(r.output.find("event 2 "), std::string::npos) << r.output;
+    // A value that names no control is a text, which the property refuses.
+    r = qmv20_test::RunContainerProgram("QMV20.QMV20Ctrl.1 --set QMSBar=@3");
+    EXPECT_EQ(r.status, 1) << r.output;
+    auto unreg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllUnregisterServer"));
+    EXPECT_EQ(unreg(), S_OK);
+}
+
 }  // namespace
