@@ -2,7 +2,8 @@
 """Writes find_mark_image.cc: icon 276, the find mark, as a whole ICO file.
 
 A 32 x 32 icon of one plane: a red ring of radius 9 around the centre (15, 15) with red cross
-hairs through it, outlined in white, the rest transparent, as plain as it can be.
+hairs through it, outlined in black, the rest transparent, as plain as it can be. Colour 0 is
+black, so that the transparent dots (colour 0 under a set mask bit) leave the map as it is.
 
 Run from this folder: python3 find_mark_image.py > find_mark_image.cc
 """
@@ -35,9 +36,8 @@ def mark():
 
 
 def ico(red):
-    white = outline(red)
-    shown = red | white
-    colours = bytes((0xFF, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0))  # 0 white, 1 red (blue, green, red)
+    shown = red | outline(red)
+    colours = bytes((0, 0, 0, 0, 0, 0, 0xFF, 0))  # 0 black, 1 red (blue, green, red)
     xor = mono_rows(red, SIZE)
     mask = mono_rows({(x, y) for y in range(SIZE) for x in range(SIZE)} - shown, SIZE)
     info = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 1, 0, len(xor) + len(mask),
