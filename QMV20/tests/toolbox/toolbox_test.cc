@@ -242,3 +242,25 @@ TEST_F(QMV20ToolboxTest, ButtonsOfMembersNotBuiltReportTheError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scale the engine refuses (here: its map instance is gone) raises inside the list's
+// handling, which reports it; the list keeps the user's choice and the property its value.
+TEST_F(QMV20ToolboxTest, ScaleTheEngineRefusesKeepsTheListSelection) {
+    auto* list = tb->ItemControl<ComboBox>(kIdScaleList);
+    ASSERT_EQ(list->Selection(), 11);
+    ASSERT_EQ(OVMapDeleteLayer(ctrl->MapId()), 1);
+    HWND h = tb->Item(kIdScaleList);
+    InjectMouse(h, WM_LBUTTONDOWN, MK_LBUTTON, 5, 5);
+    PumpDialogMessages();
+    InjectMouse(h, WM_LBUTTONDOWN, MK_LBUTTON, 5, ComboBox::kFieldHeight + 5 * ComboBox::kItemHeight + 4);
+    PumpDialogMessages();
+    EXPECT_EQ(list->Selection(), 5);
+    EXPECT_EQ(c.Get("MapScale").i4(), 11);
+    ASSERT_EQ(modal.size(), 1u);
+    EXPECT_EQ(modal[0].kind, ModalKind::MessageBox);
+    EXPECT_TRUE(c.EventsNamed("OnChangeScaleComplete").empty());
+}
+
+}  // namespace
