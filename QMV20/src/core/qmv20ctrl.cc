@@ -33,6 +33,17 @@ CQMV20Ctrl::CQMV20Ctrl()
       mapFont_([this] { OnFontChanged(); }),
       addressFont_([this] { OnFontChanged(); }) {
     SetInitialSize(320, 240);
+    // The toolbox exists from the start, without an owner and hidden; the window creation
+    // makes it again for the control's window. (A failure cannot leave the class factory as an
+    // exception; the window creation then tries again.)
+    AddToolboxResources();
+    auto toolbox = std::make_unique<ToolBoxDlg>(*this);
+    if (toolbox->Create(nullptr)) {
+        toolbox_ = std::move(toolbox);
+        toolbox_->LayoutToolBox();
+    } else {
+        std::fprintf(stderr, "QMV20: the toolbox window cannot be created\n");
+    }
 }
 
 CQMV20Ctrl::~CQMV20Ctrl() = default;
@@ -156,7 +167,8 @@ int CQMV20Ctrl::OnCreate(const CREATESTRUCT& cs) {
     OVMapSetEvent(mapId_, 0, WM_MAPLOADSTART);
     OVMapSetEvent(mapId_, 1, WM_MAPLOADCOMPLETE);
 
-    // The toolbox, owned by the control's window.
+    // The toolbox, owned by the control's window, in place of the one made at construction.
+    toolbox_.reset();
     AddToolboxResources();
     auto toolbox = std::make_unique<ToolBoxDlg>(*this);
     if (!toolbox->Create(Window())) {

@@ -281,8 +281,9 @@ namespace qmv20 {
 
 using namespace plat;
 
+// The toolbox shows only once it has an owner, the control's window.
 bool CQMV20Ctrl::GetToolboxVisible() {
-    if (AmbientUserMode() && toolbox_ && toolbox_->hwnd() != nullptr &&
+    if (AmbientUserMode() && toolbox_ && GetOwner(toolbox_->hwnd()) != nullptr &&
         !IsWindowVisible(toolbox_->hwnd())) {
         p_.toolboxVisible = false;
     }
@@ -291,7 +292,7 @@ bool CQMV20Ctrl::GetToolboxVisible() {
 
 void CQMV20Ctrl::SetToolboxVisible(bool v) {
     p_.toolboxVisible = v;
-    if (AmbientUserMode() && toolbox_) toolbox_->Show(v);
+    if (AmbientUserMode() && toolbox_ && GetOwner(toolbox_->hwnd()) != nullptr) toolbox_->Show(v);
     SetModifiedFlag();
 }
 
@@ -316,7 +317,8 @@ void CQMV20Ctrl::SetSetEnabled(bool v) { SetToolboxSwitch(p_.setEnabled, v); }
 
 void CQMV20Ctrl::OnAmbientPropertyChange(DISPID id) {
     if (id == DISPID_AMBIENT_USERMODE && toolbox_) {
-        toolbox_->Show(AmbientUserMode() && p_.toolboxVisible);
+        toolbox_->Show(AmbientUserMode() && GetOwner(toolbox_->hwnd()) != nullptr &&
+                       p_.toolboxVisible);
     }
     Control::OnAmbientPropertyChange(id);
 }

@@ -263,4 +263,30 @@ TEST_F(QMV20ToolboxTest, ScaleTheEngineRefusesKeepsTheListSelection) {
     EXPECT_TRUE(c.EventsNamed("OnChangeScaleComplete").empty());
 }
 
+class QMV20ToolboxBeforeWindowTest : public qmv20_test::QMV20Fixture {
+protected:
+    QMV20ToolboxBeforeWindowTest() : QMV20Fixture("qmv20toolbox0") {}
+};
+
+// The toolbox exists from the construction, hidden and without an owner, and stays hidden until
+// the window creation makes it again for the control's window.
+TEST_F(QMV20ToolboxBeforeWindowTest, UnownedToolboxBeforeTheWindow) {
+    CQMV20Ctrl* ctrl = Place();
+    ASSERT_EQ(c.InitNew(), S_OK);
+    ToolBoxDlg* early = ctrl->Toolbox();
+    ASSERT_NE(early, nullptr);
+    HWND first = early->hwnd();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetOwner(first), nullptr);
+    EXPECT_EQ(early->ItemControl<ComboBox>(kIdScaleList)->Count(), 17);
+    c.Put("ToolboxVisible", Variant::Bool(true));
+    EXPECT_FALSE(IsWindowVisible(first));
+    EXPECT_TRUE(c.Get("ToolboxVisible").boolVal());
+    ASSERT_EQ(c.Show(320, 240), S_OK);
+    EXPECT_FALSE(IsWindow(first));
+    ASSERT_NE(ctrl->Toolbox(), nullptr);
+    EXPECT_EQ(GetOwner(ctrl->Toolbox()->hwnd()), c.ControlWindow());
+    EXPECT_TRUE(IsWindowVisible(ctrl->Toolbox()->hwnd()));
+}
+
 }  // namespace
