@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -19,6 +20,7 @@
 #include "datakit/map_data_set.h"
 #include "datakit/mesh_sample.h"
 #include "platform/modal.h"
+#include "platform/server.h"
 #include "platform/testcontainer.h"
 #include "qmv20/qmv20ctrl.h"
 
@@ -74,6 +76,24 @@ protected:
     void UseSampleData() {
         datakit::writeDataSet(datakit::sampleDataSet(), (dir / "data").string());
         UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "data").string() + ":cdrom");
+    }
+
+    // Loads the control library as the registry's loader would and registers it; its handle,
+    // for the unregistration (null, with a failure, when either fails).
+    void* RegisterLibrary() {
+        void* lib = ::dlopen(QMV20_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        EXPECT_TRUE(lib) << ::dlerror();
+        auto reg = lib ? reinterpret_cast<plat::DllSimpleFn>(::dlsym(lib, "DllRegisterServer")) : nullptr;
+        EXPECT_TRUE(reg);
+        if (!reg || reg() != plat::S_OK) {
+            ADD_FAILURE() << "the library does not register";
+            return nullptr;
+        }
+        return lib;
+    }
+    static plat::HRESULT UnregisterLibrary(void* lib) {
+        auto unreg = reinterpret_cast<plat::DllSimpleFn>(::dlsym(lib, "DllUnregisterServer"));
+        return unreg ? unreg() : plat::E_FAIL;
     }
 
     // A control object of the core, placed in the container and not yet initialised.

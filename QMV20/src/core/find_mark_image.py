@@ -9,13 +9,12 @@ Run from this folder: python3 find_mark_image.py > find_mark_image.cc
 """
 
 import os
-import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "mouse"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "ovmapctrl", "src", "widget"))
-from cursor_images import SIZE, mono_rows, outline  # noqa: E402
+from cursor_images import SIZE, one_plane, outline  # noqa: E402
 from widget_bitmaps import array  # noqa: E402
 
 CENTRE = 15
@@ -36,16 +35,8 @@ def mark():
 
 
 def ico(red):
-    shown = red | outline(red)
-    colours = bytes((0, 0, 0, 0, 0, 0, 0xFF, 0))  # 0 black, 1 red (blue, green, red)
-    xor = mono_rows(red, SIZE)
-    mask = mono_rows({(x, y) for y in range(SIZE) for x in range(SIZE)} - shown, SIZE)
-    info = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 1, 0, len(xor) + len(mask),
-                       0, 0, 2, 0)
-    image = info + colours + xor + mask
-    directory = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 2, 0, 1, 1, len(image), 6 + 16)
-    return directory + entry + image
+    # 0 black, 1 red (blue, green, red).
+    return one_plane(1, bytes((0, 0, 0, 0, 0, 0, 0xFF, 0)), red, red | outline(red), (1, 1))
 
 
 def main():

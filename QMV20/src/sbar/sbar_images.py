@@ -10,6 +10,13 @@ grey edge, F face, P pressed face, K black, G grey.
 Run from this folder: python3 sbar_images.py > sbar_images.cc
 """
 
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "toolbox"))
+from toolbox_images import button  # noqa: E402
+
 SIZE = 16
 # Resource ids (normal, pressed, disabled) by the way the triangle points.
 ARROWS = {
@@ -22,26 +29,15 @@ STATES = ["normal", "pressed", "disabled"]
 
 
 def picture(way, state):
-    shift = 1 if state == 1 else 0
-    face = "P" if state == 1 else "F"
-    ink = "G" if state == 2 else "K"
-    rows = []
-    for y in range(SIZE):
-        row = ""
-        for x in range(SIZE):
-            if x == 0 or y == 0:
-                c = "D" if state == 1 else "W"
-            elif x == SIZE - 1 or y == SIZE - 1:
-                c = "W" if state == 1 else "D"
-            else:
-                # along: from the base (0) to the tip (4); across: the distance from the axis.
-                dx, dy = x - 7 - shift, y - 7 - shift
-                along, across = {"up": (2 - dy, dx), "down": (dy + 2, dx),
-                                 "left": (2 - dx, dy), "right": (dx + 2, dy)}[way]
-                c = ink if 0 <= along <= 4 and abs(across) <= 4 - along else face
-            row += c
-        rows.append(row)
-    return rows
+    def inked(dx, dy):
+        # Around the dot (7, 7). along: from the base (0) to the tip (4); across: the distance
+        # from the axis.
+        dx, dy = dx + 1, dy + 1
+        along, across = {"up": (2 - dy, dx), "down": (dy + 2, dx),
+                         "left": (2 - dx, dy), "right": (dx + 2, dy)}[way]
+        return 0 <= along <= 4 and abs(across) <= 4 - along
+
+    return button(SIZE, state, inked)
 
 
 def main():

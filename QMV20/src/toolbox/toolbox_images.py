@@ -27,28 +27,40 @@ NAMES = ["up", "up right", "right", "down right", "down", "down left", "left", "
 STATES = ["normal", "pressed", "disabled"]
 
 
-def picture(direction, state):
-    angle = direction * math.pi / 4
-    ux, uy = math.sin(angle), -math.cos(angle)  # rows grow downwards
+def button(size, state, inked):
+    """The rows of a button picture `size` dots square in a state (0 normal, 1 pressed,
+    2 disabled): a raised edge (sunken when pressed) around the face, with ink where
+    inked(dx, dy) holds for the offset of a dot from the middle (moved one dot down and right
+    when pressed)."""
+    middle = size // 2
     shift = 1 if state == 1 else 0
     face = "P" if state == 1 else "F"
     ink = "G" if state == 2 else "K"
     rows = []
-    for y in range(SIZE):
+    for y in range(size):
         row = ""
-        for x in range(SIZE):
+        for x in range(size):
             if x == 0 or y == 0:
                 c = "D" if state == 1 else "W"
-            elif x == SIZE - 1 or y == SIZE - 1:
+            elif x == size - 1 or y == size - 1:
                 c = "W" if state == 1 else "D"
             else:
-                dx, dy = x - 14 - shift, y - 14 - shift
-                along = dx * ux + dy * uy
-                across = abs(-dx * uy + dy * ux)
-                c = ink if -6 <= along <= 8 and across <= (8 - along) * 0.6 else face
+                c = ink if inked(x - middle - shift, y - middle - shift) else face
             row += c
         rows.append(row)
     return rows
+
+
+def picture(direction, state):
+    angle = direction * math.pi / 4
+    ux, uy = math.sin(angle), -math.cos(angle)  # rows grow downwards
+
+    def inked(dx, dy):
+        along = dx * ux + dy * uy
+        across = abs(-dx * uy + dy * ux)
+        return -6 <= along <= 8 and across <= (8 - along) * 0.6
+
+    return button(SIZE, state, inked)
 
 
 def main():

@@ -423,11 +423,8 @@ TEST_F(QMSBarTest, BarClosedFirstLetsTheMapGo) {
 // map through the windows a user sees.
 TEST_F(QMSBarTest, CreatedByProgIdLinkedThroughTheMapsProperty) {
     UseSampleData();
-    void* lib = ::dlopen(QMV20_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_TRUE(lib) << ::dlerror();
-    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
-    ASSERT_TRUE(reg);
-    ASSERT_EQ(reg(), S_OK);
+    void* lib = RegisterLibrary();
+    ASSERT_TRUE(lib);
     CLSID clsid;
     ASSERT_EQ(CLSIDFromProgID("ZZZZ.QMSBarCtrl.1", &clsid), S_OK);
     EXPECT_EQ(clsid, kClsidQMSBar);
@@ -468,8 +465,7 @@ TEST_F(QMSBarTest, CreatedByProgIdLinkedThroughTheMapsProperty) {
     EXPECT_EQ(c.Get("MapScaleEx").i4(), 121600);
     b.Close();
     c.Close();
-    auto unreg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllUnregisterServer"));
-    EXPECT_EQ(unreg(), S_OK);
+    EXPECT_EQ(UnregisterLibrary(lib), S_OK);
     EXPECT_NE(CLSIDFromProgID("ZZZZ.QMSBarCtrl.1", &clsid), S_OK);
 }
 
@@ -477,11 +473,8 @@ TEST_F(QMSBarTest, CreatedByProgIdLinkedThroughTheMapsProperty) {
 // name and drives the bar by mouse.
 TEST_F(QMSBarTest, ContainerProgramDrivesBoth) {
     UseSampleData();
-    void* lib = ::dlopen(QMV20_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_TRUE(lib) << ::dlerror();
-    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
-    ASSERT_TRUE(reg);
-    ASSERT_EQ(reg(), S_OK);
+    void* lib = RegisterLibrary();
+    ASSERT_TRUE(lib);
     const std::string map = std::string("--set MapDir=Q: --set CenterX=") + kLon + " --set CenterY=" + kLat;
     qmv20_test::ProgramRun r = qmv20_test::RunContainerProgram(
         "QMV20.QMV20Ctrl.1 --size 400x300 --show " + map +
@@ -511,8 +504,7 @@ TEST_F(QMSBarTest, ContainerProgramDrivesBoth) {
     // A value that names no control is a text, which the property refuses.
     r = qmv20_test::RunContainerProgram("QMV20.QMV20Ctrl.1 --set QMSBar=@3");
     EXPECT_EQ(r.status, 1) << r.output;
-    auto unreg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllUnregisterServer"));
-    EXPECT_EQ(unreg(), S_OK);
+    EXPECT_EQ(UnregisterLibrary(lib), S_OK);
 }
 
 }  // namespace

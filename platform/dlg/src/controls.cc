@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "dlg_paint.h"
 #include "platform/dc.h"
 #include "platform/dlg.h"
 #include "platform/gdi_objects.h"
@@ -11,11 +12,7 @@
 namespace plat {
 namespace {
 
-constexpr ColorRef kFace = Rgb(192, 192, 192);
-constexpr ColorRef kShadow = Rgb(128, 128, 128);
-constexpr ColorRef kWindow = Rgb(255, 255, 255);
-constexpr ColorRef kHighlight = Rgb(0, 0, 128);
-constexpr ColorRef kText = Rgb(0, 0, 0);
+using namespace dlgpaint;
 constexpr UINT_PTR kRepeatTimer = 0x7A01;
 
 thread_local HWND t_focus = nullptr;
@@ -28,9 +25,7 @@ bool Inside(HWND h, LPARAM lp) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-void Fill(Dc& dc, int l, int t, int r, int b, ColorRef c) {
-    dc.FillRect(Rect{l, t, r, b}, Brush::Solid(c));
-}
+void Fill(Dc& dc, int l, int t, int r, int b, ColorRef c) { dlgpaint::Fill(dc, Rect{l, t, r, b}, c); }
 
 // The window procedure of a control's window: make builds its model at WM_CREATE.
 LRESULT ModelProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, DlgControl* (*make)(HWND)) {

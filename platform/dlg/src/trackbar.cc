@@ -3,23 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/dc.h"
+#include "dlg_paint.h"
 #include "platform/dlg.h"
-#include "platform/gdi_objects.h"
 
 namespace plat {
 namespace {
 
-constexpr ColorRef kFace = Rgb(192, 192, 192);
-constexpr ColorRef kShadow = Rgb(128, 128, 128);
-constexpr ColorRef kWindow = Rgb(255, 255, 255);
-constexpr ColorRef kThumb = Rgb(0, 0, 128);
-constexpr ColorRef kTick = Rgb(0, 0, 0);
+using namespace dlgpaint;
+constexpr ColorRef kThumb = kHighlight;
+constexpr ColorRef kTick = kText;
 // The thumb's half width across the channel, and a tick's length.
 constexpr int kThumbHalf = 5;
 constexpr int kTickLength = 3;
-
-void Fill(Dc& dc, const Rect& r, ColorRef c) { dc.FillRect(r, Brush::Solid(c)); }
 
 }  // namespace
 
