@@ -1,16 +1,13 @@
 // The scale bar control: its scale table, its dialog and slider, its properties, the link to a
 // map view control in both directions (driven by injected mouse input), unlinking and tearing
 // down in either order, and a container program in a process of its own that drives both.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "../../src/sbar/sbar.h"
-#include "../../src/toolbox/toolbox.h"
 #include "../qmv20_fixture.h"
 #include "ovmapctrl/map.h"
 #include "platform/dispatch.h"
@@ -237,6 +234,21 @@ TEST_F(QMSBarTest, PropertiesRangesAndStyles) {
     EXPECT_EQ(r, (Rect{32, 5, 268, 35}));
     EXPECT_FALSE(d.Slider()->Vertical());
     EXPECT_EQ(GetWindowLongPtr(d.Item(kIdScaleSlider), GWL_STYLE) & (TBS_VERT | TBS_TOP), TBS_TOP);
+    // Across, a click half way along the channel goes to the middle of the range 5 to 80;
+    // a double click does nothing more; the arrows step along.
+    ASSERT_TRUE(b.Click(32 + 236 / 2, 20));
+    EXPECT_EQ(SliderPos(bar), 43);
+    ASSERT_TRUE(b.Mouse(WM_LBUTTONDBLCLK, 32 + 20, 20, MK_LBUTTON));
+    ASSERT_TRUE(b.Mouse(WM_LBUTTONUP, 32 + 20, 20, 0));
+    EXPECT_EQ(SliderPos(bar), 43);
+    ASSERT_TRUE(b.Click(284, 20));
+    EXPECT_EQ(SliderPos(bar), 44);
+    // The keys step the slider too.
+    SetFocus(d.Item(kIdScaleSlider));
+    InjectKeystroke(d.Item(kIdScaleSlider), VK_LEFT, 0);
+    InjectKeystroke(d.Item(kIdScaleSlider), VK_LEFT, 0);
+    b.Pump();
+    EXPECT_EQ(SliderPos(bar), 42);
     // The properties persist and come back, applied.
     const std::string text = b.SaveBagText();
     b.Close();
