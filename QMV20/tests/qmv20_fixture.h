@@ -5,7 +5,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include <cstdint>
 #include <filesystem>
@@ -16,10 +20,31 @@
 #include "datakit/map_data_set.h"
 #include "datakit/mesh_sample.h"
 #include "platform/modal.h"
+#include "platform/server.h"
 #include "platform/testcontainer.h"
 #include "qmv20/qmv20ctrl.h"
 
 namespace qmv20_test {
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;  // standard output and error
+};
+
+// The container program in a process of its own, with these arguments (the first the ProgID of
+// the control it places).
+inline ProgramRun RunContainerProgram(const std::string& args) {
+    const std::string cmd = std::string(OV_CONTAINER_TOOL) + " " + args + " 2>&1";
+    ProgramRun r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
 
 class QMV20Fixture : public ::testing::Test {
 protected:
@@ -51,6 +76,24 @@ protected:
     void UseSampleData() {
         datakit::writeDataSet(datakit::sampleDataSet(), (dir / "data").string());
         UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "data").string() + ":cdrom");
+    }
+
+    // Loads the control library as the registry's loader would and registers it; its handle,
+    // for the unregistration (null, with a failure, when either fails).
+    void* RegisterLibrary() {
+        void* lib = ::dlopen(QMV20_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        EXPECT_TRUE(lib) << ::dlerror();
+        auto reg = lib ? reinterpret_cast<plat::DllSimpleFn>(::dlsym(lib, "DllRegisterServer")) : nullptr;
+        EXPECT_TRUE(reg);
+        if (!reg || reg() != plat::S_OK) {
+            ADD_FAILURE() << "the library does not register";
+            return nullptr;
+        }
+        return lib;
+    }
+    static plat::HRESULT UnregisterLibrary(void* lib) {
+        auto unreg = reinterpret_cast<plat::DllSimpleFn>(::dlsym(lib, "DllUnregisterServer"));
+        return unreg ? unreg() : plat::E_FAIL;
     }
 
     // A control object of the core, placed in the container and not yet initialised.

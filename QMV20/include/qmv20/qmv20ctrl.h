@@ -87,6 +87,25 @@ const plat::EventTable& DQMEventTable();
 
 class ToolBoxDlg;
 
+// ---- The scale bar control and the table of live map view controls ----
+// The scale bar's class and types, registered by the same library.
+void AddScaleBarClass(plat::ServerModule& module);
+void AddScaleBarTypes(std::vector<const plat::TypeInfo*>& types);
+class CQMV20Ctrl;
+// A map view control's entry in the process's table of live controls while the object lives:
+// the handle CtrlPtr answers (never reused).
+class LiveCtrlEntry {
+public:
+    explicit LiveCtrlEntry(CQMV20Ctrl* ctrl);
+    ~LiveCtrlEntry();
+    LiveCtrlEntry(const LiveCtrlEntry&) = delete;
+    LiveCtrlEntry& operator=(const LiveCtrlEntry&) = delete;
+    std::int32_t handle() const { return handle_; }
+
+private:
+    std::int32_t handle_;
+};
+
 class CQMV20Ctrl : public plat::Control {
     friend class ToolBoxDlg;
 
@@ -246,6 +265,17 @@ public:
     };
     std::int32_t CurrentDragMode() const { return dragMode_; }
 
+    // ---- The scale bar link and the find mark ----
+    // The live map view control named by a CtrlPtr handle; null for a stale or unknown one.
+    static CQMV20Ctrl* FromHandle(std::int32_t handle);
+    plat::ComPtr<plat::IDispatch> GetQMSBar() { return sbar_; }
+    void SetQMSBar(plat::IDispatch* bar);
+    // After a change of the map's scale: the toolbox's list and a linked scale bar follow.
+    void ScaleChanged();
+    // Shows the find mark at a place (bearing texts) or hides it.
+    void SetFindMark(bool shown, const std::string& x, const std::string& y);
+    plat::HRESULT Close() override;
+
     // The persisted values (the property getters).
     struct Props {
         bool toolboxVisible = false, macroMapEnabled = true, findEnabled = true, setEnabled = true,
@@ -394,6 +424,14 @@ private:
     // The drivers of the linked controls, each holding a reference on its control.
     std::vector<std::shared_ptr<class C_FigCtrlDriver>> figDrivers_;
     std::vector<std::shared_ptr<class C_RouteCtrlDriver>> routeDrivers_;
+
+    // ---- The scale bar link and the find mark ----
+    // Ends the link to the scale bar on both sides.
+    void DropScaleBar();
+    void DrawFindMark(plat::Dc& dc);
+    plat::ComPtr<plat::IDispatch> sbar_;
+    std::string findMarkX_, findMarkY_;
+    LiveCtrlEntry live_{this};
 };
 
 }  // namespace qmv20

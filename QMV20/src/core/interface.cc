@@ -171,7 +171,7 @@ const DispatchTable& DQMTable() {
         Property<&C::GetMapScaleEx, &C::SetMapScaleEx>("MapScaleEx", 31),
         Property<&C::GetPinFont, &C::SetPinFont>("PinFont", 32),
         Property<&C::GetMapFont, &C::SetMapFont>("MapFont", 33),
-        NoProperty<34>("QMSBar", VT_DISPATCH),
+        Property<&C::GetQMSBar, &C::SetQMSBar>("QMSBar", 34),
         Property<&C::GetErrorDialogShow, &C::SetErrorDialogShow>("ErrorDialogShow", 35),
         Property<&C::GetFindPositionMarkVisible, &C::SetFindPositionMarkVisible>(
             "FindPositionMarkVisible", 36),
@@ -417,6 +417,7 @@ const TypeLibInfo& TypeLib() {
         t.helpFile = "QMV20.hlp";
         t.types = {&DQMTable().Info(), &DQMEventTable().Info(), &CoClass(),
                    &tbpoint, &mapac, &ptcur, &downdata};
+        AddScaleBarTypes(t.types);
         return t;
     }();
     return lib;
@@ -437,6 +438,7 @@ const ServerModule& Module() {
         c.toolboxBitmap = 1;
         c.threadingModel = "Apartment";
         s.classes.push_back(c);
+        AddScaleBarClass(s);
         return s;
     }();
     return m;

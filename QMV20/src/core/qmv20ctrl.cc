@@ -33,6 +33,17 @@ CQMV20Ctrl::CQMV20Ctrl()
       mapFont_([this] { OnFontChanged(); }),
       addressFont_([this] { OnFontChanged(); }) {
     SetInitialSize(320, 240);
+    // The toolbox exists from the start, without an owner and hidden; the window creation
+    // makes it again for the control's window. (A failure cannot leave the class factory as an
+    // exception; the window creation then tries again.)
+    AddToolboxResources();
+    auto toolbox = std::make_unique<ToolBoxDlg>(*this);
+    if (toolbox->Create(nullptr)) {
+        toolbox_ = std::move(toolbox);
+        toolbox_->LayoutToolBox();
+    } else {
+        std::fprintf(stderr, "QMV20: the toolbox window cannot be created\n");
+    }
 }
 
 CQMV20Ctrl::~CQMV20Ctrl() = default;
@@ -89,11 +100,6 @@ std::int32_t CQMV20Ctrl::GetLastErrVbs(Variant* text) {
 void CQMV20Ctrl::AboutBox() {
     AboutDialog dlg;
     RunModalDialog(Window(), dlg);
-}
-
-// The object's address as a 32-bit integer (its low half on this 64-bit platform).
-std::int32_t CQMV20Ctrl::GetCtrlPtr() {
-    return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(this));
 }
 
 void CQMV20Ctrl::SetCtrlPtr(std::int32_t) { SetNotSupported(); }
@@ -161,7 +167,8 @@ int CQMV20Ctrl::OnCreate(const CREATESTRUCT& cs) {
     OVMapSetEvent(mapId_, 0, WM_MAPLOADSTART);
     OVMapSetEvent(mapId_, 1, WM_MAPLOADCOMPLETE);
 
-    // The toolbox, owned by the control's window.
+    // The toolbox, owned by the control's window, in place of the one made at construction.
+    toolbox_.reset();
     AddToolboxResources();
     auto toolbox = std::make_unique<ToolBoxDlg>(*this);
     if (!toolbox->Create(Window())) {
@@ -226,8 +233,7 @@ void CQMV20Ctrl::OnDraw(Dc& dc, const Rect&, const Rect&) {
         pathMessageShown_ = false;
     }
     OVMapDraw(mapId_, &dc);
-    // The find mark is set by the find and overview windows, which this control does not have
-    // yet, so there is no mark to draw.
+    DrawFindMark(dc);
 
     std::string x1, y1, x2, y2;
     ReadViewRect(x1, y1, x2, y2);

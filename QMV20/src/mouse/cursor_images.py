@@ -41,19 +41,26 @@ def mono_rows(dots, size):
     return clear_rows({(x, y) for y in range(size) for x in range(size)} - dots, size, size)
 
 
-def cur(black):
-    """A CUR file of one 1-bit image: `black` dots black inside a white outline."""
-    white = outline(black)
-    shown = black | white
-    colours = bytes((0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0))
-    xor = mono_rows(white, SIZE)  # colour 1 (white) on the outline, colour 0 elsewhere
+def one_plane(kind, colours, ones, shown, words):
+    """A CUR (kind 2) or ICO (kind 1) file of one 1-bit image: colour 1 on the dots `ones`,
+    colour 0 elsewhere, the dots outside `shown` transparent; `colours` the two palette entries
+    (blue, green, red, 0 each) and `words` the two words of the directory entry (the hot spot
+    of a cursor, planes and bits of an icon)."""
+    xor = mono_rows(ones, SIZE)
     mask = mono_rows({(x, y) for y in range(SIZE) for x in range(SIZE)} - shown, SIZE)
     info = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 1, 0, len(xor) + len(mask),
                        0, 0, 2, 0)
     image = info + colours + xor + mask
-    directory = struct.pack("<HHH", 0, 2, 1)
-    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 2, 0, HOT[0], HOT[1], len(image), 6 + 16)
+    directory = struct.pack("<HHH", 0, kind, 1)
+    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 2, 0, words[0], words[1], len(image), 6 + 16)
     return directory + entry + image
+
+
+def cur(black):
+    """A CUR file of one 1-bit image: `black` dots black inside a white outline."""
+    white = outline(black)
+    # Colour 1 (white) on the outline, colour 0 (black) elsewhere.
+    return one_plane(2, bytes((0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0)), white, black | white, HOT)
 
 
 def move_cross():

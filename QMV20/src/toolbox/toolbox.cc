@@ -77,26 +77,29 @@ void AddToolboxResources() {
     });
 }
 
+Dib LetterPicture(const char* const* rows, int width, int height) {
+    Dib d = Dib::Create(width, height);
+    if (!d) return d;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t px = 0xC0C0C0;
+            switch (rows[y][x]) {
+                case 'W': px = 0xFFFFFF; break;
+                case 'D': px = 0x404040; break;
+                case 'P': px = 0xA0A0A0; break;
+                case 'K': px = 0x000000; break;
+                case 'G': px = 0x808080; break;
+                default: break;
+            }
+            d.SetPixel(x, y, px);
+        }
+    }
+    return d;
+}
+
 Dib ToolboxBitmap(int resourceId) {
     for (const ToolboxImage& img : kToolboxImages) {
-        if (img.resourceId != resourceId) continue;
-        Dib d = Dib::Create(kArrowSide, kArrowSide);
-        if (!d) return d;
-        for (int y = 0; y < kArrowSide; ++y) {
-            for (int x = 0; x < kArrowSide; ++x) {
-                std::uint32_t px = 0xC0C0C0;
-                switch (img.rows[y][x]) {
-                    case 'W': px = 0xFFFFFF; break;
-                    case 'D': px = 0x404040; break;
-                    case 'P': px = 0xA0A0A0; break;
-                    case 'K': px = 0x000000; break;
-                    case 'G': px = 0x808080; break;
-                    default: break;
-                }
-                d.SetPixel(x, y, px);
-            }
-        }
-        return d;
+        if (img.resourceId == resourceId) return LetterPicture(img.rows, kArrowSide, kArrowSide);
     }
     return Dib();
 }
@@ -138,7 +141,7 @@ bool ToolBoxDlg::OnInitDialog() {
 
 void ToolBoxDlg::LayoutToolBox() {
     if (hwnd() == nullptr) return;
-    if (auto* list = ItemControl<ComboBox>(kIdScaleList)) list->Select(OVMapGetScale(ctrl_.MapId()));
+    SelectScale(OVMapGetScale(ctrl_.MapId()));
     const auto& p = ctrl_.props();
     // In the order the layout takes them.
     struct Slot {
@@ -180,6 +183,10 @@ void ToolBoxDlg::LayoutToolBox() {
     Rect r{};
     GetWindowRect(hwnd(), &r);
     MoveWindow(hwnd(), r.left, r.top, n == 0 ? 132 : n == 4 ? 270 : 195, 150, true);
+}
+
+void ToolBoxDlg::SelectScale(std::int32_t step) {
+    if (auto* list = ItemControl<ComboBox>(kIdScaleList)) list->Select(step);
 }
 
 void ToolBoxDlg::Show(bool show) {
@@ -274,8 +281,9 @@ namespace qmv20 {
 
 using namespace plat;
 
+// The toolbox shows only once it has an owner, the control's window.
 bool CQMV20Ctrl::GetToolboxVisible() {
-    if (AmbientUserMode() && toolbox_ && toolbox_->hwnd() != nullptr &&
+    if (AmbientUserMode() && toolbox_ && GetOwner(toolbox_->hwnd()) != nullptr &&
         !IsWindowVisible(toolbox_->hwnd())) {
         p_.toolboxVisible = false;
     }
@@ -284,7 +292,7 @@ bool CQMV20Ctrl::GetToolboxVisible() {
 
 void CQMV20Ctrl::SetToolboxVisible(bool v) {
     p_.toolboxVisible = v;
-    if (AmbientUserMode() && toolbox_) toolbox_->Show(v);
+    if (AmbientUserMode() && toolbox_ && GetOwner(toolbox_->hwnd()) != nullptr) toolbox_->Show(v);
     SetModifiedFlag();
 }
 
@@ -309,7 +317,8 @@ void CQMV20Ctrl::SetSetEnabled(bool v) { SetToolboxSwitch(p_.setEnabled, v); }
 
 void CQMV20Ctrl::OnAmbientPropertyChange(DISPID id) {
     if (id == DISPID_AMBIENT_USERMODE && toolbox_) {
-        toolbox_->Show(AmbientUserMode() && p_.toolboxVisible);
+        toolbox_->Show(AmbientUserMode() && GetOwner(toolbox_->hwnd()) != nullptr &&
+                       p_.toolboxVisible);
     }
     Control::OnAmbientPropertyChange(id);
 }

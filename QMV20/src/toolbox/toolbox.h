@@ -39,6 +39,9 @@ void AddToolboxResources();
 
 // A bitmap resource of the arrow buttons (29 x 29); empty for an unknown id.
 plat::Dib ToolboxBitmap(int resourceId);
+// A picture kept as rows of letters, one a dot: W white, D dark grey, P pressed face, K black,
+// G grey, anything else the button face.
+plat::Dib LetterPicture(const char* const* rows, int width, int height);
 
 class ToolBoxDlg : public plat::Dialog {
 public:
@@ -51,6 +54,8 @@ public:
     plat::LRESULT OnMessage(plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) override;
     // Selects the map's scale and places the enabled buttons; resizes the window to fit them.
     void LayoutToolBox();
+    // Selects a scale step in the scale list.
+    void SelectScale(std::int32_t step);
     // Shows the toolbox at its corner of the work area (when it was hidden) or hides it.
     void Show(bool show);
 

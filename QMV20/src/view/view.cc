@@ -228,6 +228,7 @@ void CQMV20Ctrl::SetMapScale(std::int32_t v) {
     if (!OVMapSetScale(mapId_, v)) ScaleRefused();
     p_.mapScale = v;
     TakeScaleFromEngine();
+    ScaleChanged();
     FireEvent(kEvOnChangeScaleComplete);
     SetModifiedFlag();
 }
@@ -240,6 +241,7 @@ void CQMV20Ctrl::SetMapScaleEx(std::int32_t v) {
     if (!OVMapSetScaleEx(mapId_, denominator)) ScaleRefused();
     mapScaleEx_ = denominator;
     p_.mapScale = OVMapGetScale(mapId_);
+    ScaleChanged();
     FireEvent(kEvOnChangeScaleComplete);
     SetModifiedFlag();
 }
@@ -308,6 +310,7 @@ bool CQMV20Ctrl::JumpMap(const std::string& x, const std::string& y, std::int32_
     p_.centerY = y;
     p_.mapScale = scale;
     TakeScaleFromEngine();
+    ScaleChanged();
     return true;
 }
 

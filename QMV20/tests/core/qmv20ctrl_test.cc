@@ -690,7 +690,6 @@ TEST_F(QMV20Test, MembersNotOfferedSaySoInAnErrorOfTheirOwn) {
     expectNotAvailable("GetLayer", [&] {
         c.Call("GetLayer", {Variant::I4(1), Variant::RefBool(&visible), Variant::RefStr(&text), Variant::RefI4(&pin)});
     });
-    expectNotAvailable("QMSBar", [&] { c.Get("QMSBar"); });
     // A setter not offered yet says so too.
     expectNotAvailable("MapServerUsed", [&] { c.Put("MapServerUsed", Variant::Bool(true)); });
     EXPECT_EQ(c.Get("MapServerUsed").boolVal(), 0);
@@ -711,8 +710,8 @@ TEST_F(QMV20Test, MembersNotOfferedSaySoInAnErrorOfTheirOwn) {
     } catch (const AutomationError& e) {
         EXPECT_EQ(e.scode(), static_cast<SCODE>(0x800A017F));
     }
-    EXPECT_EQ(c.Get("CtrlPtr").i4(),
-              static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(ctrl)));
+    // It names the control in the table of live controls.
+    EXPECT_EQ(CQMV20Ctrl::FromHandle(c.Get("CtrlPtr").i4()), ctrl);
 }
 
 TEST_F(QMV20Test, ResultTableAndMessages) {

@@ -73,7 +73,7 @@ TEST_F(QMV20ToolboxTest, ResourceAndInitialLayout) {
     EXPECT_EQ(list->Item(0), Sjis("1/1280万"));
     EXPECT_EQ(list->Item(10), Sjis("1/1万2千5百"));
     EXPECT_EQ(list->Item(16), Sjis("1/1千"));
-    EXPECT_EQ(list->Selection(), 0);  // laid out when the map had its first scale
+    EXPECT_EQ(list->Selection(), 11);  // the list follows MapScale
     // All four buttons, in their 2 x 2 block; the full width.
     EXPECT_EQ(ItemRect(kIdFind).left, 190);
     EXPECT_EQ(ItemRect(kIdSetMap).top, 60);
@@ -239,6 +239,54 @@ TEST_F(QMV20ToolboxTest, ButtonsOfMembersNotBuiltReportTheError) {
     ASSERT_EQ(script.records().size(), 1u);
     EXPECT_NE(script.records()[0].text.find("ShowFind"), std::string::npos);
     EXPECT_TRUE(IsWindow(tb->hwnd()));
+}
+
+}  // namespace
+
+namespace {
+
+// A scale the engine refuses (here: its map instance is gone) raises inside the list's
+// handling, which reports it; the list keeps the user's choice and the property its value.
+TEST_F(QMV20ToolboxTest, ScaleTheEngineRefusesKeepsTheListSelection) {
+    auto* list = tb->ItemControl<ComboBox>(kIdScaleList);
+    ASSERT_EQ(list->Selection(), 11);
+    ASSERT_EQ(OVMapDeleteLayer(ctrl->MapId()), 1);
+    HWND h = tb->Item(kIdScaleList);
+    InjectMouse(h, WM_LBUTTONDOWN, MK_LBUTTON, 5, 5);
+    PumpDialogMessages();
+    InjectMouse(h, WM_LBUTTONDOWN, MK_LBUTTON, 5, ComboBox::kFieldHeight + 5 * ComboBox::kItemHeight + 4);
+    PumpDialogMessages();
+    EXPECT_EQ(list->Selection(), 5);
+    EXPECT_EQ(c.Get("MapScale").i4(), 11);
+    ASSERT_EQ(modal.size(), 1u);
+    EXPECT_EQ(modal[0].kind, ModalKind::MessageBox);
+    EXPECT_TRUE(c.EventsNamed("OnChangeScaleComplete").empty());
+}
+
+class QMV20ToolboxBeforeWindowTest : public qmv20_test::QMV20Fixture {
+protected:
+    QMV20ToolboxBeforeWindowTest() : QMV20Fixture("qmv20toolbox0") {}
+};
+
+// The toolbox exists from the construction, hidden and without an owner, and stays hidden until
+// the window creation makes it again for the control's window.
+TEST_F(QMV20ToolboxBeforeWindowTest, UnownedToolboxBeforeTheWindow) {
+    CQMV20Ctrl* ctrl = Place();
+    ASSERT_EQ(c.InitNew(), S_OK);
+    ToolBoxDlg* early = ctrl->Toolbox();
+    ASSERT_NE(early, nullptr);
+    HWND first = early->hwnd();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetOwner(first), nullptr);
+    EXPECT_EQ(early->ItemControl<ComboBox>(kIdScaleList)->Count(), 17);
+    c.Put("ToolboxVisible", Variant::Bool(true));
+    EXPECT_FALSE(IsWindowVisible(first));
+    EXPECT_TRUE(c.Get("ToolboxVisible").boolVal());
+    ASSERT_EQ(c.Show(320, 240), S_OK);
+    EXPECT_FALSE(IsWindow(first));
+    ASSERT_NE(ctrl->Toolbox(), nullptr);
+    EXPECT_EQ(GetOwner(ctrl->Toolbox()->hwnd()), c.ControlWindow());
+    EXPECT_TRUE(IsWindowVisible(ctrl->Toolbox()->hwnd()));
 }
 
 }  // namespace

@@ -19,7 +19,13 @@
 //   --save-bag FILE       write the control's properties as a property bag
 //   --answer N            answer the next message box or dialog with N (IDOK 1, IDCANCEL 2,
 //                         IDYES 6, IDNO 7); unanswered ones take their default
-// Events are printed as they arrive ("event Name(args)"), and so are message boxes and dialogs
+//   --control PROGID      place a further control, in a window of its own; the options and
+//                         actions that follow address it (controls count from 1, the first
+//                         being the one named first)
+//   --use N               the options and actions that follow address control N
+// A VALUE of the form @N is the dispatch interface of control N; @0 is no object.
+// Events are printed as they arrive ("event Name(args)", "event N Name(args)" for a control
+// other than the first), and so are message boxes and dialogs
 // ("modal box "text" -> answer", "modal dialog ID "title" -> answer"). Texts on the command line and in the
 // output are UTF-8; the control sees CP932. Exit status 0, or 1 after the first failure.
 #include <algorithm>
@@ -28,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -51,8 +58,14 @@ bool ParseInt(const std::string& s, long long& v) {
     return errno == 0 && end && *end == '\0';
 }
 
+// The dispatch interfaces of the controls, for values of the form @N.
+std::vector<IDispatch*> g_controls;
+
 Variant ValueOf(const std::string& text) {
     long long n = 0;
+    if (text.size() > 1 && text[0] == '@' && ParseInt(text.substr(1), n) && n >= 0 &&
+        n <= static_cast<long long>(g_controls.size()))
+        return Variant::Dispatch(n == 0 ? nullptr : g_controls[static_cast<std::size_t>(n - 1)]);
     if (ParseInt(text, n) && n >= INT32_MIN && n <= INT32_MAX) return Variant::I4(static_cast<std::int32_t>(n));
     if (text == "true") return Variant::Bool(true);
     if (text == "false") return Variant::Bool(false);
@@ -90,17 +103,43 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: ovcontainer PROGID [--bag FILE] [--design] [--size WxH] [--show]\n"
                              "       [--set NAME=VALUE] [--get NAME] [--call NAME[=A,B]] [--click X,Y]\n"
                              "       [--rclick X,Y] [--dblclick X,Y] [--move X,Y] [--pump MS]\n"
-                             "       [--png FILE] [--save-bag FILE] [--answer N]\n");
+                             "       [--png FILE] [--save-bag FILE] [--answer N]\n"
+                             "       [--control PROGID] [--use N]\n");
         return 2;
     }
-    TestContainer c;
-    HRESULT hr = c.Create(argv[1]);
-    if (FAILED(hr)) return Fail("cannot create " + std::string(argv[1]) + ": " + Hex(hr));
+    // One container for each control, with what has been done with it.
+    struct Slot {
+        std::unique_ptr<TestContainer> container = std::make_unique<TestContainer>();
+        bool loaded = false;
+        int width = 400, height = 300;
+        std::size_t printed = 0;
+    };
+    std::vector<Slot> slots;
+    std::size_t current = 0;
+    auto place = [&](const std::string& progId) -> bool {
+        Slot slot;
+        HRESULT hr = slot.container->Create(progId);
+        if (FAILED(hr)) {
+            Fail("cannot create " + progId + ": " + Hex(hr));
+            return false;
+        }
+        g_controls.push_back(slot.container->Dispatch());
+        slots.push_back(std::move(slot));
+        current = slots.size() - 1;
+        return true;
+    };
+    if (!place(argv[1])) return 1;
     ModalScript modal;
-    std::size_t printed = 0, printedModal = 0;
+    std::size_t printedModal = 0;
     auto printEvents = [&] {
-        for (; printed < c.Events().size(); ++printed)
-            std::printf("event %s\n", ToUtf8(c.Events()[printed].Describe()).c_str());
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+            Slot& slot = slots[k];
+            const auto& events = slot.container->Events();
+            for (; slot.printed < events.size(); ++slot.printed) {
+                std::string prefix = k == 0 ? "" : std::to_string(k + 1) + " ";
+                std::printf("event %s%s\n", prefix.c_str(), ToUtf8(events[slot.printed].Describe()).c_str());
+            }
+        }
         for (; printedModal < modal.records().size(); ++printedModal) {
             const ModalScript::Record& r = modal.records()[printedModal];
             if (r.kind == ModalKind::MessageBox)
@@ -109,17 +148,17 @@ int main(int argc, char** argv) {
                 std::printf("modal dialog %d \"%s\" -> %d\n", r.dialogId, ToUtf8(r.title).c_str(), r.answer);
         }
     };
-    bool loaded = false;
-    int width = 400, height = 300;
     auto ensureLoaded = [&]() -> bool {
-        if (loaded) return true;
-        loaded = true;
-        return SUCCEEDED(c.InitNew());
+        Slot& slot = slots[current];
+        if (slot.loaded) return true;
+        slot.loaded = true;
+        return SUCCEEDED(slot.container->InitNew());
     };
     auto ensureShown = [&]() -> bool {
         if (!ensureLoaded()) return false;
-        if (c.Frame()) return true;
-        return SUCCEEDED(c.Show(width, height));
+        Slot& slot = slots[current];
+        if (slot.container->Frame()) return true;
+        return SUCCEEDED(slot.container->Show(slot.width, slot.height));
     };
 
     for (int i = 2; i < argc; ++i) {
@@ -131,8 +170,16 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
+        TestContainer& c = *slots[current].container;
         try {
-            if (opt == "--bag") {
+            if (opt == "--control") {
+                if (!place(arg())) return 1;
+            } else if (opt == "--use") {
+                long long n = 0;
+                if (!ParseInt(arg(), n) || n < 1 || n > static_cast<long long>(slots.size()))
+                    return Fail("no control " + std::string(argv[i]));
+                current = static_cast<std::size_t>(n - 1);
+            } else if (opt == "--bag") {
                 std::ifstream in(arg(), std::ios::binary);
                 if (!in) return Fail("cannot read the bag");
                 std::stringstream ss;
@@ -144,7 +191,7 @@ int main(int argc, char** argv) {
                 else if (report.skippedLines)
                     std::fprintf(stderr, "ovcontainer: %zu damaged lines skipped (first: line %zu)\n",
                                  report.skippedLines, report.firstSkippedLine);
-                loaded = true;
+                slots[current].loaded = true;
             } else if (opt == "--design") {
                 c.SetUserMode(false);
             } else if (opt == "--size") {
@@ -153,9 +200,10 @@ int main(int argc, char** argv) {
                 long long w = 0, h = 0;
                 if (x == std::string::npos || !ParseInt(s.substr(0, x), w) || !ParseInt(s.substr(x + 1), h))
                     return Fail("bad size " + s);
-                width = static_cast<int>(w);
-                height = static_cast<int>(h);
-                if (c.Frame() && FAILED(c.Resize(width, height))) return Fail("the control refused the size");
+                slots[current].width = static_cast<int>(w);
+                slots[current].height = static_cast<int>(h);
+                if (c.Frame() && FAILED(c.Resize(slots[current].width, slots[current].height)))
+                    return Fail("the control refused the size");
             } else if (opt == "--show") {
                 if (!ensureShown()) return Fail("cannot show the control");
             } else if (opt == "--set") {
@@ -263,5 +311,7 @@ int main(int argc, char** argv) {
         printEvents();
     }
     printEvents();
+    // The controls are closed in the order they were placed.
+    for (Slot& slot : slots) slot.container->Close();
     return 0;
 }

@@ -1,7 +1,10 @@
 // The standard controls: their window classes, focus, injected keys and each control's model.
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <string>
 
+#include "dlg_paint.h"
 #include "platform/dc.h"
 #include "platform/dlg.h"
 #include "platform/gdi_objects.h"
@@ -9,11 +12,7 @@
 namespace plat {
 namespace {
 
-constexpr ColorRef kFace = Rgb(192, 192, 192);
-constexpr ColorRef kShadow = Rgb(128, 128, 128);
-constexpr ColorRef kWindow = Rgb(255, 255, 255);
-constexpr ColorRef kHighlight = Rgb(0, 0, 128);
-constexpr ColorRef kText = Rgb(0, 0, 0);
+using namespace dlgpaint;
 constexpr UINT_PTR kRepeatTimer = 0x7A01;
 
 thread_local HWND t_focus = nullptr;
@@ -26,16 +25,15 @@ bool Inside(HWND h, LPARAM lp) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-void Fill(Dc& dc, int l, int t, int r, int b, ColorRef c) {
-    dc.FillRect(Rect{l, t, r, b}, Brush::Solid(c));
-}
+void Fill(Dc& dc, int l, int t, int r, int b, ColorRef c) { dlgpaint::Fill(dc, Rect{l, t, r, b}, c); }
 
-template <class T>
-LRESULT ControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+// The window procedure of a control's window: make builds its model at WM_CREATE.
+LRESULT ModelProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, DlgControl* (*make)(HWND)) {
     if (msg == WM_CREATE) {
-        auto* c = new T(h);
-        SetWindowLongPtr(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<DlgControl*>(c)));
-        if (auto* s = dynamic_cast<Static*>(static_cast<DlgControl*>(c))) {
+        DlgControl* c = make != nullptr ? make(h) : nullptr;
+        if (c == nullptr) return -1;
+        SetWindowLongPtr(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
+        if (auto* s = dynamic_cast<Static*>(c)) {
             auto* cs = reinterpret_cast<const CREATESTRUCT*>(lp);
             s->SetText(cs->lpszName != nullptr ? cs->lpszName : "");
         }
@@ -50,6 +48,42 @@ LRESULT ControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     if (c == nullptr) return DefWindowProc(h, msg, wp, lp);
     return c->Handle(msg, wp, lp);
+}
+
+template <class T>
+DlgControl* MakeModel(HWND h) {
+    return new T(h);
+}
+
+template <class T>
+LRESULT ControlProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    return ModelProc(h, msg, wp, lp, &MakeModel<T>);
+}
+
+// The model makers of the classes registered with RegisterControlClass, by folded name.
+struct Makers {
+    std::mutex m;
+    std::map<std::string, DlgControl* (*)(HWND)> byName;
+};
+Makers& RegisteredMakers() {
+    static Makers makers;
+    return makers;
+}
+std::string Fold(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+LRESULT RegisteredProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    DlgControl* (*make)(HWND) = nullptr;
+    if (msg == WM_CREATE) {
+        Makers& r = RegisteredMakers();
+        std::lock_guard lk(r.m);
+        auto it = r.byName.find(Fold(GetClassName(h)));
+        if (it != r.byName.end()) make = it->second;
+    }
+    return ModelProc(h, msg, wp, lp, make);
 }
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
@@ -71,8 +105,26 @@ void RegisterDialogClasses() {
         reg(kListBoxClass, ControlProc<ListBox>);
         reg(kComboBoxClass, ControlProc<ComboBox>);
         reg(kTabControlClass, ControlProc<TabControl>);
+        reg(kTrackBarClass, ControlProc<TrackBar>);
         RegisterDialogWindowClass();
     });
+}
+
+bool RegisterControlClass(const std::string& className, DlgControl* (*make)(HWND)) {
+    if (className.empty() || make == nullptr) return false;
+    RegisterDialogClasses();
+    Makers& r = RegisteredMakers();
+    {
+        std::lock_guard lk(r.m);
+        if (!r.byName.emplace(Fold(className), make).second) return false;
+    }
+    WNDCLASS wc;
+    wc.lpfnWndProc = RegisteredProc;
+    wc.lpszClassName = className;
+    if (RegisterClass(wc) != 0) return true;
+    std::lock_guard lk(r.m);
+    r.byName.erase(Fold(className));
+    return false;
 }
 
 // ---- Focus and keys -----------------------------------------------------------------------
@@ -186,7 +238,8 @@ void Button::Press() {
     pressed_ = true;
     Repaint();
     if (repeatMs_ != 0) {
-        SetTimer(hwnd_, kRepeatTimer, repeatMs_, nullptr);
+        delaying_ = delayMs_ != 0;
+        SetTimer(hwnd_, kRepeatTimer, delaying_ ? delayMs_ : repeatMs_, nullptr);
         HWND self = hwnd_;
         Notify(BN_PUSHED);
         if (IsWindow(self)) Notify(BN_REPEAT);
@@ -236,6 +289,10 @@ LRESULT Button::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_TIMER:
             if (wp == kRepeatTimer) {
+                if (delaying_) {
+                    delaying_ = false;
+                    SetTimer(hwnd_, kRepeatTimer, repeatMs_, nullptr);
+                }
                 if (held_ && pressed_) Notify(BN_REPEAT);
                 return 0;
             }

@@ -97,7 +97,7 @@ bool Dialog::Create(HWND owner) {
     res_ = FindDialogResource(id_);
     if (res_ == nullptr) return false;
     ended_ = 0;
-    hwnd_ = CreateWindow(kDialogClass, res_->title, res_->style & ~WS_VISIBLE & ~WS_CHILD, 0, 0,
+    hwnd_ = CreateWindow(kDialogClass, res_->title, res_->style & ~WS_VISIBLE, 0, 0,
                          res_->cx, res_->cy, owner, this);
     if (hwnd_ == nullptr) return false;
     t_dialogs.push_back(this);

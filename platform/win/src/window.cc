@@ -190,6 +190,29 @@ HWND GetOwner(HWND h) {
     return WithWindow(h, HWND{}, [](const Window& w) { return w.owner; });
 }
 
+HWND ChildWindowFromPoint(HWND h, Point* p) {
+    auto& reg = Reg();
+    std::lock_guard lk(reg.m);
+    if (!FindLocked(h)) return nullptr;
+    for (bool found = true; found;) {
+        found = false;
+        std::shared_ptr<Window> best;
+        for (auto& [handle, w] : reg.windows) {
+            if (w->parent != h || w->destroying || (w->style & WS_VISIBLE) == 0) continue;
+            if (p->x < w->x || p->y < w->y || p->x >= w->x + w->width || p->y >= w->y + w->height)
+                continue;
+            if (!best || w->handle > best->handle) best = w;
+        }
+        if (best) {
+            p->x -= best->x;
+            p->y -= best->y;
+            h = ToHwnd(best->handle);
+            found = true;
+        }
+    }
+    return h;
+}
+
 std::string GetClassName(HWND h) {
     return WithWindow(h, std::string(), [](const Window& w) { return w.className; });
 }

@@ -273,7 +273,12 @@ bool TestContainer::Repaint() {
 
 bool TestContainer::Mouse(UINT msg, int x, int y, WPARAM keys) {
     HWND h = ControlWindow();
-    if (!h || !InjectMouse(h, msg, keys, x, y)) return false;
+    if (!h) return false;
+    // As the system does: to the window under the pointer, a child of the control's window
+    // when one is there (the capture window takes it anyway).
+    Point p{x, y};
+    HWND target = GetCapture() != nullptr ? h : ChildWindowFromPoint(h, &p);
+    if (!target || !InjectMouse(target, msg, keys, p.x, p.y)) return false;
     Pump();
     return true;
 }

@@ -4,7 +4,8 @@
 // styles, positions and texts (positions are client pixels of the dialog), a menu resource is a
 // tree of items. A Dialog creates a headless window of the dialog class with one child window per
 // item; each child is a control whose state lives in a model (Button, Static, Edit, ListBox,
-// ComboBox, TabControl) reached through ControlOf<T>(hwnd). Controls answer injected mouse input
+// ComboBox, TabControl, TrackBar, or a library's own model registered with
+// RegisterControlClass) reached through ControlOf<T>(hwnd). Controls answer injected mouse input
 // and injected keys (key down, character, key up), notify their dialog through WM_COMMAND and
 // WM_NOTIFY, take the focus on a click and draw their state into their window's pixels. Modal
 // dialogs run through the process's modal hook (platform/modal.h); modeless ones live until
@@ -33,6 +34,8 @@ inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_CHAR = 0x0102;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_HSCROLL = 0x0114;
+inline constexpr UINT WM_VSCROLL = 0x0115;
 
 // WM_COMMAND: wParam = MAKEWPARAM(item id, code), lParam = the control's window.
 inline constexpr WPARAM MAKEWPARAM(int lo, int hi) {
@@ -85,6 +88,26 @@ inline constexpr UINT BS_TYPEMASK = 0xF;
 inline constexpr UINT BS_BITMAP = 0x80;
 inline constexpr UINT CBS_DROPDOWNLIST = 0x3;
 inline constexpr UINT LBS_NOTIFY = 0x1;
+// Track bar styles: ticks below or right by default, TBS_TOP (= TBS_LEFT) above or left,
+// TBS_BOTH on both sides, TBS_NOTICKS none.
+inline constexpr UINT TBS_HORZ = 0x0;
+inline constexpr UINT TBS_VERT = 0x2;
+inline constexpr UINT TBS_TOP = 0x4;
+inline constexpr UINT TBS_LEFT = 0x4;
+inline constexpr UINT TBS_BOTH = 0x8;
+inline constexpr UINT TBS_NOTICKS = 0x10;
+// What a track bar tells its parent in WM_HSCROLL or WM_VSCROLL (by its orientation):
+// wParam = MAKEWPARAM(code, position for TB_THUMBTRACK and TB_THUMBPOSITION), lParam = its window.
+inline constexpr int TB_LINEUP = 0;
+inline constexpr int TB_LINEDOWN = 1;
+inline constexpr int TB_PAGEUP = 2;
+inline constexpr int TB_PAGEDOWN = 3;
+inline constexpr int TB_THUMBPOSITION = 4;
+inline constexpr int TB_THUMBTRACK = 5;
+inline constexpr int TB_TOP = 6;
+inline constexpr int TB_BOTTOM = 7;
+inline constexpr int TB_ENDTRACK = 8;
+inline constexpr int SB_THUMBTRACK = TB_THUMBTRACK;
 
 inline constexpr WPARAM VK_BACK = 0x08;
 inline constexpr WPARAM VK_TAB = 0x09;
@@ -106,10 +129,17 @@ inline constexpr const char* kEditClass = "Edit";
 inline constexpr const char* kListBoxClass = "ListBox";
 inline constexpr const char* kComboBoxClass = "ComboBox";
 inline constexpr const char* kTabControlClass = "SysTabControl32";
+inline constexpr const char* kTrackBarClass = "msctls_trackbar32";
 inline constexpr const char* kDialogClass = "#32770";
 // Registers the dialog and control classes once per process (idempotent).
 void RegisterDialogClasses();
 void RegisterDialogWindowClass();
+
+class DlgControl;
+// Registers a window class whose windows are backed by the control model that make returns
+// (a control class of a library's own, usually a standard control's model with behaviour
+// added). False when the name is empty or taken.
+bool RegisterControlClass(const std::string& className, DlgControl* (*make)(HWND));
 
 // ---- Resources ----------------------------------------------------------------------------
 
@@ -203,8 +233,12 @@ public:
     // normal). Drawn stretched to the window.
     void SetImages(Dib normal, Dib pressed, Dib focused, Dib disabled);
     // While held down (and the pointer is over it): BN_PUSHED and one BN_REPEAT at the press,
-    // another BN_REPEAT every periodMs of the kernel clock, BN_UNPUSHED at the release. 0 stops.
-    void SetAutoRepeat(UINT periodMs) { repeatMs_ = periodMs; }
+    // another BN_REPEAT every periodMs of the kernel clock (the first one firstDelayMs after the
+    // press when that is nonzero), BN_UNPUSHED at the release. 0 stops.
+    void SetAutoRepeat(UINT periodMs, UINT firstDelayMs = 0) {
+        repeatMs_ = periodMs;
+        delayMs_ = firstDelayMs;
+    }
     LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp) override;
 
 protected:
@@ -218,6 +252,8 @@ private:
     bool heldByKey_ = false;
     bool checked_ = false;
     UINT repeatMs_ = 0;
+    UINT delayMs_ = 0;
+    bool delaying_ = false;  // the repeat timer runs the first delay
     Dib images_[4];
 };
 
@@ -306,6 +342,49 @@ private:
     int sel_ = -1;
 };
 
+// A slider over the range Min()..Max() with a position and tick marks. Its channel runs along
+// the window (top to bottom with TBS_VERT, else left to right) from kMargin pixels after the
+// start to kMargin pixels before the end; the thumb, kThumbLength pixels along the channel, is
+// centred on PixelOf(position). A drag of the thumb tracks the pointer (TB_THUMBTRACK, then
+// TB_THUMBPOSITION and TB_ENDTRACK at the release), a click on the channel pages towards the
+// point, the arrow keys step by one, Home and End go to the ends.
+class TrackBar : public DlgControl {
+public:
+    static constexpr int kMargin = 14;
+    static constexpr int kThumbLength = 10;
+    static constexpr int kPageSize = 10;
+    explicit TrackBar(HWND h) : DlgControl(h) {}
+    int Min() const { return min_; }
+    int Max() const { return max_; }
+    int Pos() const { return pos_; }
+    void SetRange(int min, int max, bool redraw);
+    // Limited to the range.
+    void SetPos(int pos, bool redraw);
+    void ClearTicks(bool redraw);
+    void SetTick(int pos);
+    const std::vector<int>& Ticks() const { return ticks_; }
+    bool Vertical() const;
+    // The window's extent along the channel.
+    int Length() const;
+    // The coordinate along the channel of a position, and the position at a coordinate
+    // (below kMargin the minimum, beyond Length() - kMargin the maximum, else rounded).
+    int PixelOf(int pos) const;
+    int PosAt(int coordinate) const;
+    Rect ThumbRect() const;
+    LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp) override;
+
+protected:
+    void Paint(Dc& dc, const Rect& r) override;
+    // WM_HSCROLL or WM_VSCROLL to the parent.
+    void Scroll(int code);
+
+private:
+    void Step(int pos, int code);
+    int min_ = 0, max_ = 100, pos_ = 0;
+    std::vector<int> ticks_;
+    bool dragging_ = false;
+};
+
 // ---- Dialogs ------------------------------------------------------------------------------
 
 // A dialog built from a resource. Modeless: Create, then the thread's pump serves it until
@@ -318,8 +397,8 @@ public:
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
 
-    // Creates the window (hidden unless the resource has WS_VISIBLE) owned by owner, the items,
-    // then OnInitDialog; the focus goes to the first enabled tab stop. False when the resource
+    // Creates the window (hidden unless the resource has WS_VISIBLE) owned by owner (a child of
+    // it when the resource has WS_CHILD), the items, then OnInitDialog; the focus goes to the first enabled tab stop. False when the resource
     // is unknown, a window cannot be created or OnInitDialog refuses.
     bool Create(HWND owner);
     void Destroy();

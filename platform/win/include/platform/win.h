@@ -184,6 +184,10 @@ PLAT_WIN_API LONG_PTR GetWindowLongPtr(HWND h, int index);
 // Copies the window's pixel buffer (width x height words, top row first).
 PLAT_WIN_API bool GetWindowPixels(HWND h, std::vector<std::uint32_t>* pixels, int* width,
                                   int* height);
+// The deepest visible child of h whose rectangle holds p (h's client coordinates), the child
+// made last winning among overlapping siblings; h itself when no child holds it; none when h is
+// not a window. p becomes the point in the client coordinates of the window answered.
+PLAT_WIN_API HWND ChildWindowFromPoint(HWND h, Point* p);
 
 // ---- Messages -----------------------------------------------------------------------------
 

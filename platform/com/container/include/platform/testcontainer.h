@@ -83,7 +83,8 @@ public:
     // Invalidates the control's window and pumps until it has been painted.
     bool Repaint();
 
-    // Mouse input at client coordinates of the control's window, then a pump.
+    // Mouse input at client coordinates of the control's window (to the child window under the
+    // point when there is one), then a pump.
     bool Mouse(UINT msg, int x, int y, WPARAM keys = 0);
     bool Click(int x, int y);        // left button down and up
     bool RightClick(int x, int y);   // right button down and up
