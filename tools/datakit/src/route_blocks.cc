@@ -62,6 +62,11 @@ Bytes buildDetailBlock(const DetailBlock& block, DetailBlockLayout* layoutOut) {
     };
     std::map<std::uint32_t, std::vector<NodeLink>> nodes;
     std::vector<std::pair<std::size_t, std::uint16_t>> boundaries;  // point position, number
+    struct NamedPoint {
+        std::size_t field;  // byte position in d of the point's first attribute word
+        const DetailPoint* point;
+    };
+    std::vector<NamedPoint> named;
 
     for (std::size_t g = 0; g < block.groups.size(); ++g) {
         const DetailGroup& group = block.groups[g];
@@ -112,6 +117,11 @@ Bytes buildDetailBlock(const DetailBlock& block, DetailBlockLayout* layoutOut) {
                 if (p.crossing) xw |= 0x0400;
                 std::uint16_t yw = static_cast<std::uint16_t>(p.y | code << 11);
                 if (p.turnRegulations) yw |= 0x8000;
+                if (p.crossingName) {
+                    if (p.yExtra) throw std::invalid_argument("a crossing name beside other y fields");
+                    if (p.crossingName->size() > 0xFF) throw std::invalid_argument("a crossing name above 255 bytes");
+                    yw |= 0x4000;
+                }
                 if (p.yExtra) {
                     const std::size_t want = p.yExtra->size() >= 2 && ((*p.yExtra)[1] & 0xC0) == 0xC0 ? 3 : 2;
                     if (p.yExtra->size() != want) throw std::invalid_argument("y fields of the wrong length");
@@ -136,6 +146,10 @@ Bytes buildDetailBlock(const DetailBlock& block, DetailBlockLayout* layoutOut) {
                     for (std::uint16_t v : *p.turnRegulations) d.u16le(v);
                 if (p.yExtra)
                     for (std::uint16_t v : *p.yExtra) d.u16le(v);
+                if (p.crossingName) {
+                    named.push_back({d.size(), &p});
+                    d.u16le(0).u16le(0);
+                }
                 if (l.pointWords) d.u16le(p.extraWord);
             }
             d.u16le(word16((d.size() - start) / 2, "back link"));
@@ -176,6 +190,42 @@ Bytes buildDetailBlock(const DetailBlock& block, DetailBlockLayout* layoutOut) {
             throw std::invalid_argument("parcel limits must be multiples of 4 up to 1,020");
         d.u32le(static_cast<std::uint32_t>(p.parcel) << 16 | static_cast<std::uint32_t>(p.xLimit / 4) << 8 |
                 static_cast<std::uint32_t>(p.yLimit / 4));
+    }
+
+    // The crossing names behind the parcel table; a pair's word offset has 18 bits.
+    const auto pair = [](std::size_t target, std::uint16_t kindBits) {
+        const std::size_t offset = target / 2;
+        if (offset >= (std::size_t{1} << 18)) throw std::invalid_argument("a name target beyond 18-bit word offsets");
+        return std::array<std::uint16_t, 2>{static_cast<std::uint16_t>(offset & 0xFFFF),
+                                            static_cast<std::uint16_t>(kindBits | offset >> 16)};
+    };
+    constexpr std::uint16_t kNamePair = kAttributeCrossingName << 8 | 0x40;
+    for (const NamedPoint& n : named) {
+        std::array<std::uint16_t, 2> field{};
+        std::size_t list = 0;
+        if (n.point->crossingNameListed) {
+            list = d.size();
+            d.zeros(8);
+            const std::size_t other = d.size();
+            d.u16le(0);
+            const auto otherPair = pair(other, 0x05 << 8 | 0x40);
+            d.putU16le(list, otherPair[0]);
+            d.putU16le(list + 2, otherPair[1]);
+            field = pair(list, 2 << 8 | 0x80);
+        }
+        const std::size_t target = d.size();
+        d.u16le(kCrossingNameMark).u8(static_cast<std::uint32_t>(n.point->crossingName->size()));
+        d.raw(*n.point->crossingName);
+        if (d.size() % 2) d.u8(0);
+        const auto namePair = pair(target, kNamePair);
+        if (n.point->crossingNameListed) {
+            d.putU16le(list + 4, namePair[0]);
+            d.putU16le(list + 6, namePair[1]);
+        } else {
+            field = namePair;
+        }
+        d.putU16le(n.field, field[0]);
+        d.putU16le(n.field + 2, field[1]);
     }
     w.raw(d.bytes());
     if (layoutOut) *layoutOut = std::move(layout);

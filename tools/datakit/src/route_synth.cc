@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "platform/text.h"
+
 namespace datakit {
 namespace {
 
@@ -42,40 +44,68 @@ double metres(std::int32_t dx, std::int32_t dy) {
     return std::sqrt(x * x + y * y);
 }
 
-// One piece of a road inside one mesh of a given size (512 detailed, 2,560 coarse).
+// One piece of a road inside one mesh of a given size (512 detailed, 2,560 coarse): the points
+// of the road's line from where it enters the mesh to where it leaves it.
 struct Piece {
     int cx = 0, cy = 0;            // mesh column and row in the frame
-    RoadNode a{}, b{};             // frame positions of its ends
+    std::vector<RoadNode> points;  // frame positions, at least two
     bool startsAtNode = false, endsAtNode = false;
 };
 
-std::vector<Piece> splitRoad(const RoadNode& a, const RoadNode& b, int size) {
-    std::vector<double> ts{0.0, 1.0};
-    const auto cuts = [&](std::int32_t p, std::int32_t q) {
-        const std::int32_t lo = std::min(p, q), hi = std::max(p, q);
-        for (std::int32_t k = lo / size + 1; k * size < hi; ++k) ts.push_back(double(k * size - p) / double(q - p));
-    };
-    if (a.x != b.x) cuts(a.x, b.x);
-    if (a.y != b.y) cuts(a.y, b.y);
-    std::sort(ts.begin(), ts.end());
-    ts.erase(std::unique(ts.begin(), ts.end(), [](double u, double v) { return std::abs(u - v) < 1e-12; }), ts.end());
-    const auto at = [&](double t) {
-        return RoadNode{static_cast<std::int32_t>(std::lround(a.x + t * (b.x - a.x))),
-                        static_cast<std::int32_t>(std::lround(a.y + t * (b.y - a.y)))};
-    };
+// The line of a road: its from node, its shape points, its to node.
+std::vector<RoadNode> roadLine(const RoadGraph& graph, const Road& road) {
+    std::vector<RoadNode> line{graph.nodes[road.from]};
+    line.insert(line.end(), road.shape.begin(), road.shape.end());
+    line.push_back(graph.nodes[road.to]);
+    return line;
+}
+
+std::vector<Piece> splitRoad(const std::vector<RoadNode>& line, int size) {
     std::vector<Piece> pieces;
-    for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
-        const double tm = (ts[i] + ts[i + 1]) / 2;
-        Piece p;
-        p.cx = static_cast<int>(std::floor((a.x + tm * (b.x - a.x)) / size));
-        p.cy = static_cast<int>(std::floor((a.y + tm * (b.y - a.y)) / size));
-        p.a = at(ts[i]);
-        p.b = at(ts[i + 1]);
-        p.startsAtNode = i == 0;
-        p.endsAtNode = i + 2 == ts.size();
-        pieces.push_back(p);
+    for (std::size_t s = 0; s + 1 < line.size(); ++s) {
+        const RoadNode a = line[s], b = line[s + 1];
+        std::vector<double> ts{0.0, 1.0};
+        const auto cuts = [&](std::int32_t p, std::int32_t q) {
+            const std::int32_t lo = std::min(p, q), hi = std::max(p, q);
+            for (std::int32_t k = lo / size + 1; k * size < hi; ++k) ts.push_back(double(k * size - p) / double(q - p));
+        };
+        if (a.x != b.x) cuts(a.x, b.x);
+        if (a.y != b.y) cuts(a.y, b.y);
+        std::sort(ts.begin(), ts.end());
+        ts.erase(std::unique(ts.begin(), ts.end(), [](double u, double v) { return std::abs(u - v) < 1e-12; }), ts.end());
+        const auto at = [&](double t) {
+            if (t == 0.0) return a;
+            if (t == 1.0) return b;
+            return RoadNode{static_cast<std::int32_t>(std::lround(a.x + t * (b.x - a.x))),
+                            static_cast<std::int32_t>(std::lround(a.y + t * (b.y - a.y)))};
+        };
+        for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
+            const double tm = (ts[i] + ts[i + 1]) / 2;
+            const int cx = static_cast<int>(std::floor((a.x + tm * (b.x - a.x)) / size));
+            const int cy = static_cast<int>(std::floor((a.y + tm * (b.y - a.y)) / size));
+            const RoadNode p = at(ts[i]), q = at(ts[i + 1]);
+            if (!pieces.empty() && pieces.back().cx == cx && pieces.back().cy == cy) {
+                pieces.back().points.push_back(q);
+                continue;
+            }
+            Piece piece;
+            piece.cx = cx;
+            piece.cy = cy;
+            piece.points = {p, q};
+            pieces.push_back(std::move(piece));
+        }
+    }
+    if (!pieces.empty()) {
+        pieces.front().startsAtNode = true;
+        pieces.back().endsAtNode = true;
     }
     return pieces;
+}
+
+double lineMetres(const std::vector<RoadNode>& line) {
+    double m = 0;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) m += metres(line[i + 1].x - line[i].x, line[i + 1].y - line[i].y);
+    return m;
 }
 
 // Turn code of the move from direction (ux, uy) onto (vx, vy): 0 straight on, 3 left, 5 right.
@@ -159,6 +189,40 @@ LinkId SyntheticRouteData::link(const DirectedRoad& road) const {
     if (!rl.network) throw std::invalid_argument("a local road has no link");
     if (!road.forward && !rl.backward) throw std::invalid_argument("the reverse of a one-way road");
     return {kKindBaseNetwork, rl.parcel, road.forward ? rl.forward : *rl.backward};
+}
+
+DirectedRoad SyntheticRouteData::road(const LinkId& link) const {
+    if (link.kind == kKindBaseNetwork)
+        for (std::uint32_t r = 0; r < roads.size(); ++r) {
+            const RoadLinks& rl = roads[r];
+            if (!rl.network || rl.parcel != link.parcel) continue;
+            if (rl.forward == link.link) return {r, true};
+            if (rl.backward && *rl.backward == link.link) return {r, false};
+        }
+    throw std::invalid_argument("no road of link " + std::to_string(link.parcel) + ":" + std::to_string(link.link));
+}
+
+std::vector<AbsPoint> referenceRouteShape(const RoadGraph& graph, const SyntheticRouteData& data,
+                                          const std::vector<DirectedRoad>& path) {
+    std::vector<AbsPoint> out;
+    std::optional<std::uint32_t> at;  // the node the path has reached
+    for (const DirectedRoad& d : path) {
+        if (d.road >= graph.roads.size()) throw std::invalid_argument("no road " + std::to_string(d.road));
+        const Road& road = graph.roads[d.road];
+        const std::uint32_t from = d.forward ? road.from : road.to, to = d.forward ? road.to : road.from;
+        if (at && *at != from) throw std::invalid_argument("road " + std::to_string(d.road) + " does not start where the path is");
+        at = to;
+        std::vector<RoadNode> points;
+        for (const Piece& pc : splitRoad(roadLine(graph, road), kDetailUnits))
+            points.insert(points.end(), pc.points.begin(), pc.points.end());
+        if (!d.forward) std::reverse(points.begin(), points.end());
+        for (const RoadNode& p : points) {
+            const auto pos = data.position(p.x, p.y);
+            const AbsPoint a{pos.absX, pos.absY};
+            if (out.empty() || !(out.back() == a)) out.push_back(a);
+        }
+    }
+    return out;
 }
 
 SyntheticRouteData::Position SyntheticRouteData::position(std::int32_t x, std::int32_t y) const {
@@ -293,6 +357,21 @@ RoadGraph makeGridGraph(const GridSpec& spec) {
         r.local = true;
         g.roads.push_back(r);
     }
+    if (spec.shapePoints) {
+        const int bend = spec.spacing / 32;
+        for (Road& r : g.roads) {
+            if (r.local) continue;
+            const RoadNode a = g.nodes[r.from], b = g.nodes[r.to];
+            const int dx = b.x - a.x, dy = b.y - a.y;
+            const int lx = -(dy > 0) + (dy < 0), ly = (dx > 0) - (dx < 0);  // to the left
+            r.shape = {RoadNode{a.x + dx / 4, a.y + dy / 4}, RoadNode{a.x + dx / 2 + lx * bend, a.y + dy / 2 + ly * bend}};
+        }
+    }
+    if (spec.crossingNames) {
+        static const char* const kNames[4] = {"本町一丁目", "東京駅八重洲口前交差点", "国道1号日比谷交差点前", "ｶｽﾐｶﾞｾｷ"};
+        for (const auto& [ij, n] : crossingOf)
+            g.crossingNames[n] = plat::Sjis(kNames[(ij.first + ij.second) % 4]) + std::to_string(n);
+    }
     if (spec.closures && cols > 0 && rows > 1) {
         DateClosure c;
         c.road = {roadOf.at({false, 0, 0}), true};
@@ -331,16 +410,21 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
             throw std::invalid_argument("road " + std::to_string(r) + " without two nodes");
         if (road.roadClass > 10 || road.laneClass > 3) throw std::invalid_argument("road class above 10 or lane above 3");
         const RoadNode &a = graph.nodes[road.from], &b = graph.nodes[road.to];
-        for (const RoadNode* p : {&a, &b})
-            if (p->x < 0 || p->y < 0 || p->x > fr.width() || p->y > fr.height())
+        const std::vector<RoadNode> line = roadLine(graph, road);
+        for (const RoadNode& p : line)
+            if (p.x < 0 || p.y < 0 || p.x > fr.width() || p.y > fr.height())
                 throw std::invalid_argument("road " + std::to_string(r) + " leaves the frame");
+        for (std::size_t i = 0; i + 1 < line.size(); ++i)
+            if ((line[i].x == line[i + 1].x && line[i].x % kDetailUnits == 0) ||
+                (line[i].y == line[i + 1].y && line[i].y % kDetailUnits == 0))
+                throw std::invalid_argument("road " + std::to_string(r) + " runs along a mesh edge");
         if ((a.x == b.x && a.x % kDetailUnits == 0) || (a.y == b.y && a.y % kDetailUnits == 0))
             throw std::invalid_argument("road " + std::to_string(r) + " runs along a mesh edge");
         const int cx = (a.x + b.x) / 2 / kSecondaryUnits, cy = (a.y + b.y) / 2 / kSecondaryUnits;
         const int bx = std::min(cx, meshesX - 1), by = std::min(cy, meshesY - 1);
-        for (const RoadNode* p : {&a, &b})
-            if (p->x < bx * kSecondaryUnits || p->x > (bx + 1) * kSecondaryUnits || p->y < by * kSecondaryUnits ||
-                p->y > (by + 1) * kSecondaryUnits)
+        for (const RoadNode& p : line)
+            if (p.x < bx * kSecondaryUnits || p.x > (bx + 1) * kSecondaryUnits || p.y < by * kSecondaryUnits ||
+                p.y > (by + 1) * kSecondaryUnits)
                 throw std::invalid_argument("road " + std::to_string(r) + " crosses a secondary mesh edge");
         const int block = by * meshesX + bx;
         roadBlock[r] = block;
@@ -352,7 +436,7 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
             out.roads.push_back(rl);
             continue;
         }
-        const double m = metres(b.x - a.x, b.y - a.y);
+        const double m = lineMetres(line);
         const double seconds = m / (kSpeedKmh[road.roadClass] / 3.6);
         const long length = std::lround(m / 4), cost = std::max(1L, std::lround(seconds / 4));
         if (length < 7) throw std::invalid_argument("road " + std::to_string(r) + " shorter than 28 metres");
@@ -424,7 +508,7 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
             const Road& road = graph.roads[r];
             const RoadLinks& rl = out.roads[r];
             const unsigned cls = std::min(road.roadClass, 14u);
-            for (const Piece& pc : splitRoad(graph.nodes[road.from], graph.nodes[road.to], size)) {
+            for (const Piece& pc : splitRoad(roadLine(graph, road), size)) {
                 DetailLink dl;
                 dl.attr = static_cast<std::uint16_t>(cls << 10 | (road.highway || road.roadClass <= 4 ? 0x8000 : 0));
                 dl.flags = road.oneWay ? 0x1000 : 0;
@@ -445,8 +529,18 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
                                                                 boundary(size, false, p.y, p.x));
                     return d;
                 };
-                DetailPoint a = point(pc.a, pc.startsAtNode, road.from);
-                DetailPoint b = point(pc.b, pc.endsAtNode, road.to);
+                for (std::size_t i = 0; i < pc.points.size(); ++i) {
+                    const bool first = i == 0, last = i + 1 == pc.points.size();
+                    DetailPoint d;
+                    if (first || last) {
+                        d = point(pc.points[i], first ? pc.startsAtNode : pc.endsAtNode, first ? road.from : road.to);
+                    } else {
+                        d.x = static_cast<std::uint16_t>((pc.points[i].x - pc.cx * size) / divisor);
+                        d.y = static_cast<std::uint16_t>((pc.points[i].y - pc.cy * size) / divisor);
+                    }
+                    dl.points.push_back(d);
+                }
+                DetailPoint &a = dl.points.front(), &b = dl.points.back();
                 if (!rl.network) {
                     a.stretchLink = 0xFFFF;
                     b.reverseLink = 0xFFFF;
@@ -454,7 +548,6 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
                     a.stretchLink = rl.forward;
                     if (rl.backward) b.reverseLink = *rl.backward;
                 }
-                dl.points = {a, b};
                 records[{pc.cx, pc.cy}][cls].push_back({std::move(dl), r});
             }
         }
@@ -479,6 +572,17 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
                 }
             }
             applyTurnBans(graph, bans, b, roadOf);
+            // The crossing name of a node on the first of its points in the block.
+            std::set<std::uint32_t> named;
+            for (DetailGroup& g : b.groups)
+                for (DetailLink& l : g.links)
+                    for (DetailPoint& p : l.points) {
+                        if (!p.node) continue;
+                        const auto it = graph.crossingNames.find(*p.node);
+                        if (it == graph.crossingNames.end() || !named.insert(*p.node).second) continue;
+                        p.crossingName = it->second;
+                        p.crossingNameListed = *p.node % 2 == 1;
+                    }
             blocks.push_back(std::move(b));
         }
         return blocks;
@@ -532,7 +636,7 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
             const Road& road = graph.roads[r];
             ExpansionRecord rec;
             ShapeSub sub;
-            const auto pieces = splitRoad(graph.nodes[road.from], graph.nodes[road.to], kDetailUnits);
+            const auto pieces = splitRoad(roadLine(graph, road), kDetailUnits);
             const std::uint16_t xw = fr.xWord(pieces.front().cx), yw = fr.yWord(pieces.front().cy);
             rec.key = static_cast<std::uint32_t>(xw & 0xFF00) << 16 | (yw & 0xFF00);
             sub.cellWord = static_cast<std::uint16_t>((xw & 0xF0) | (yw & 0xF0) >> 4);
@@ -541,8 +645,10 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
                 const unsigned qx = static_cast<unsigned>(std::lround(lx * 31.0 / 512)), qy = static_cast<unsigned>(std::lround(ly * 31.0 / 512));
                 return static_cast<std::uint16_t>(qx | (fr.xWord(pc.cx) & 7u) << 5 | qy << 8 | (fr.yWord(pc.cy) & 7u) << 13);
             };
-            for (const Piece& pc : pieces) sub.points.push_back(word(pc, pc.a));
-            sub.points.push_back(word(pieces.back(), pieces.back().b));
+            // Every point of the road once: a piece's last point is the next piece's first.
+            for (const Piece& pc : pieces)
+                for (std::size_t i = 0; i + 1 < pc.points.size(); ++i) sub.points.push_back(word(pc, pc.points[i]));
+            sub.points.push_back(word(pieces.back(), pieces.back().points.back()));
             rec.shapes.push_back(std::move(sub));
             shape.records.push_back(std::move(rec));
             shape.links[out.roads[r].forward] = {shape.records.size() - 1, false};

@@ -115,6 +115,35 @@ TEST(DetailBlock, OptionalHeaderFieldsExtraWordsAndLongYFields) {
     EXPECT_EQ(wordsOf(e)[12], 0);
 }
 
+// Crossing names: a pair of kind 0x10 in the point's y field, or a list of two pairs behind it;
+// each target is 0x9F00, the length byte and the CP932 bytes, after the parcel table.
+TEST(DetailBlock, CrossingNamesAsAttributePairsAndLists) {
+    datakit::DetailBlock b;
+    datakit::DetailLink l;
+    datakit::DetailPoint p0{10, 20};
+    p0.crossingName = "AB";
+    datakit::DetailPoint p1{30, 40};
+    p1.crossingName = std::string("1\x93\x8C\x8B\x9E");  // "1" and two double-byte characters
+    p1.crossingNameListed = true;
+    l.points = {p0, p1};
+    b.groups.push_back({1, {l}});
+    const Bytes out = datakit::buildDetailBlock(b);
+    const std::vector<std::uint16_t> dir = {
+        18, 20, 1, 0, 0x0006, 0x1001,
+        0, 0, 2,
+        0x000A, 0x4014, 22, 0x1040,              // the name's own pair: word 22, kind 0x10
+        0x001E, 0x7828, 25, 0x0280,              // a list of two pairs at word 25
+        11,
+        0, 0,                                    // no boundary
+        0, 0,                                    // no parcel
+        0x9F00, 0x4102, 0x0042,                  // "AB", padded
+        29, 0x0540, 30, 0x1040,                  // the list: kind 5 at word 29, the name at word 30
+        0,
+        0x9F00, 0x3105, 0x8C93, 0x9E8B,          // five bytes
+    };
+    EXPECT_EQ(wordsOf(out, 32), dir);
+}
+
 TEST(DetailBlock, RefusesWhatTheLayoutCannotHold) {
     const auto base = [] {
         datakit::DetailBlock b;
@@ -135,6 +164,19 @@ TEST(DetailBlock, RefusesWhatTheLayoutCannotHold) {
          [](auto& b) { b.groups[0].links[0].points[0].yExtra = std::vector<std::uint16_t>{1, 0xC0}; }},
         {"long short y fields",
          [](auto& b) { b.groups[0].links[0].points[0].yExtra = std::vector<std::uint16_t>{1, 2, 3}; }},
+        {"name of 256 bytes",
+         [](auto& b) { b.groups[0].links[0].points[0].crossingName = std::string(256, 'a'); }},
+        {"name beside y fields",
+         [](auto& b) {
+             b.groups[0].links[0].points[0].crossingName = "a";
+             b.groups[0].links[0].points[0].yExtra = std::vector<std::uint16_t>{1, 2};
+         }},
+        {"name beyond 18-bit offsets",
+         [](auto& b) {
+             datakit::DetailPoint p{1, 2};
+             p.crossingName = std::string(255, 'a');
+             b.groups[0].links[0].points.assign(2100, p);
+         }},
         {"node and next node",
          [](auto& b) {
              b.groups[0].links[0].points[0].node = 1;

@@ -35,6 +35,13 @@
 //   Boundary table: u32 count, then (u16 word offset of a point from the directory, u16 boundary
 //   number). Parcel table: u32 count (at most 4), then u32 entries: parcel << 16 | (x limit / 4)
 //   << 8 | (y limit / 4).
+//   Point attributes (the two words of yWord bit 14): an attribute pair is a low word and a high
+//   word; the low word and bits 0..1 of the high word make an 18-bit word offset from the
+//   directory, bits 8..14 of the high word are the attribute's kind. A high word with bits 6..7
+//   equal to 0x80 leads instead to a list of (bits 8..14) pairs; otherwise bits 6..7 are not 0
+//   and the field is the only pair. A crossing name is a pair of kind 0x10 whose target is the
+//   word 0x9F00, a length byte and the name's CP932 bytes. The name targets follow the parcel
+//   table, each padded to whole words.
 //
 // Area index (kind 0x3103, one per primary mesh): header word 8 the word offset of the index
 // area; there a u16 not read, 96 cell descriptors of 4 bytes (u16: low byte type, high byte
@@ -129,8 +136,16 @@ struct DetailPoint {
     std::optional<std::array<std::uint16_t, 3>> turnRegulations{};  // yWord bit 15
     // yWord bit 14: two words, or three when the second has bits 6 and 7 set.
     std::optional<std::vector<std::uint16_t>> yExtra{};
+    // yWord bit 14 as a crossing name (CP932 bytes, at most 255): the field is the name's pair
+    // (high word 0x1040), or, when `crossingNameListed`, leads to a list of two pairs, one of
+    // kind 0x05 whose target is a word 0 and then the name's.
+    std::optional<std::string> crossingName{};
+    bool crossingNameListed = false;
     std::uint16_t extraWord = 0;  // written after the point when the record's attr has bit 6
 };
+
+inline constexpr std::uint16_t kAttributeCrossingName = 0x10;
+inline constexpr std::uint16_t kCrossingNameMark = 0x9F00;
 
 struct DetailLink {
     // Bits 4, 5 and 6 of attr and bit 11 of flags are set by the writer from the fields below.
@@ -178,8 +193,9 @@ struct DetailBlockLayout {
 // Throws std::invalid_argument for a kind other than 0x13 and 0x11, a coordinate above 1,023,
 // a point code above 7, a record without points, more than 4 parcels or a limit that is not a
 // multiple of 4 up to 1,020, a group of more than 4,095 records or a class above 15, a y field
-// of the wrong length, a node id beside a next-node word, or a block whose word offsets pass
-// 16 bits.
+// of the wrong length, a node id beside a next-node word, a crossing name beside other y fields
+// or longer than 255 bytes, a block whose word offsets pass 16 bits, or a name target beyond an
+// 18-bit word offset.
 Bytes buildDetailBlock(const DetailBlock& block, DetailBlockLayout* layout = nullptr);
 
 // ---- area index, corridor, upper parcels ----

@@ -72,6 +72,8 @@ struct Road {
     bool oneWay = false;     // only from -> to
     bool highway = false;    // toll road
     bool local = false;      // in the detailed and coarse data only, not in the network
+    // Shape points between `from` and `to`, in road order: the road is the line through them.
+    std::vector<RoadNode> shape{};
 };
 
 // A directed road: the road's link from -> to (forward) or to -> from.
@@ -97,6 +99,10 @@ struct RoadGraph {
     std::vector<Road> roads{};
     std::vector<TurnBan> bans{};
     std::vector<DateClosure> closures{};
+    // Crossing names (CP932) by node: the first point of the node in each detailed and coarse
+    // block carries the name, the points of even nodes as the attribute pair itself, those of odd
+    // nodes through an attribute list.
+    std::map<std::uint32_t, std::string> crossingNames{};
 };
 
 // A grid of roads over the frame: vertical roads at x = spacing / 2 + i x spacing, horizontal
@@ -108,8 +114,14 @@ struct RoadGraph {
 // are banned at the crossings with (i + j) % 4 == 1, and the first road of vertical road 0 is
 // closed from December 20 to January 10. Local roads of class 9 lead from every crossing with
 // (i + 2j) % 5 == 0 a quarter spacing north-east, where that stays inside one detailed mesh.
-// One-way roads, bans, local roads and the closure can each be left out. Throws std::invalid_argument when spacing does not
-// divide 2,560 or is below 64.
+// One-way roads, bans, local roads and the closure can each be left out. With `shapePoints`
+// every network road gets two shape points: one on its line a quarter of the way, and one
+// spacing / 32 to the left of its middle (so a road bends and its mesh crossings may fall on
+// the bent part). With `crossingNames` every crossing of the grid is named, by (i + j) % 4:
+// "本町一丁目" (10 bytes), "東京駅八重洲口前交差点" (22 bytes, a character ends at byte 16),
+// "国道1号日比谷交差点前" (21 bytes, byte 16 is the second byte of a character), "ｶｽﾐｶﾞｾｷ"
+// (7 one-byte characters), each followed by the node number in ASCII digits. Throws
+// std::invalid_argument when spacing does not divide 2,560 or is below 64.
 struct GridSpec {
     RoadFrame frame{};
     int spacing = 640;
@@ -118,6 +130,8 @@ struct GridSpec {
     bool turnBans = true;
     bool localRoads = true;
     bool closures = true;
+    bool shapePoints = false;
+    bool crossingNames = false;
 };
 RoadGraph makeGridGraph(const GridSpec& spec);
 
@@ -149,6 +163,9 @@ struct SyntheticRouteData {
         std::int32_t absX = 0, absY = 0;
     };
     Position position(std::int32_t x, std::int32_t y) const;
+    // The directed road of a base network link. Throws std::invalid_argument for a link that
+    // is not one of the graph's.
+    DirectedRoad road(const LinkId& link) const;
     RoadFrame frame{};
 };
 
@@ -164,6 +181,21 @@ struct SyntheticLayout {
     RouteDataSetLayout set;
     std::vector<std::string> reverseFiles;  // full paths
 };
+
+// The detailed geometry of a path of directed roads, as the detailed link blocks draw it: every
+// point of the roads' detailed records in travel order (shape points and the points where a
+// road crosses a detailed mesh edge), as absolute points (x = east longitude x 1,310,720 per
+// degree, y = (north latitude + 90) x 1,966,080 per degree). A position shared by consecutive
+// records (a mesh crossing, the node between two roads) is listed once. The path is in travel
+// order (a path of referenceShortestPath runs against it, from the destination). Throws
+// std::invalid_argument for a road that is not in the graph or a path whose roads do not meet.
+struct AbsPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const AbsPoint&, const AbsPoint&) = default;
+};
+std::vector<AbsPoint> referenceRouteShape(const RoadGraph& graph, const SyntheticRouteData& data,
+                                          const std::vector<DirectedRoad>& path);
 
 // Writes the data set and its reverse network files into `folder`.
 SyntheticLayout writeSyntheticRouteData(const SyntheticRouteData& data, const std::string& folder);
