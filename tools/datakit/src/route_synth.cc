@@ -3,6 +3,7 @@
 #include "datakit/route_synth.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <filesystem>
@@ -118,10 +119,11 @@ std::uint16_t turnCode(std::int64_t ux, std::int64_t uy, std::int64_t vx, std::i
 }
 
 struct DirectedLink {
-    std::uint32_t road;
-    bool forward;
-    std::uint32_t from, to;
-    int block;  // index in the networks
+    unsigned level;             // 0 base, 1 middle, 2 top
+    DirectedRoad first, last;   // its first and last road (the same for a base link)
+    std::uint32_t from, to;     // its end nodes
+    std::uint32_t prev, next;   // the start node of its last road, the end node of its first
+    int block;                  // index in the networks
     std::uint16_t link;
 };
 
@@ -200,6 +202,14 @@ DirectedRoad SyntheticRouteData::road(const LinkId& link) const {
             if (rl.backward && *rl.backward == link.link) return {r, false};
         }
     throw std::invalid_argument("no road of link " + std::to_string(link.parcel) + ":" + std::to_string(link.link));
+}
+
+std::vector<DirectedRoad> SyntheticRouteData::roadsOf(const LinkId& link) const {
+    if (link.kind == kKindBaseNetwork) return {road(link)};
+    const auto it = upperRoads.find(link);
+    if (it == upperRoads.end())
+        throw std::invalid_argument("no upper link " + std::to_string(link.parcel) + ":" + std::to_string(link.link));
+    return it->second;
 }
 
 std::vector<AbsPoint> referenceRouteShape(const RoadGraph& graph, const SyntheticRouteData& data,
@@ -357,6 +367,38 @@ RoadGraph makeGridGraph(const GridSpec& spec) {
         r.local = true;
         g.roads.push_back(r);
     }
+    if (spec.upperLevels) {
+        if (spec.highwayRow >= static_cast<unsigned>(rows) || cols < 10)
+            throw std::invalid_argument("upper levels need a highway of at least ten crossings");
+        const int j = static_cast<int>(spec.highwayRow);
+        // The highway's roads from crossing a to crossing b, eastwards (each of its roads runs
+        // west to east, split where it passes a secondary mesh edge).
+        const auto chain = [&](int a, int b) {
+            std::vector<DirectedRoad> roads;
+            for (int i = a; i < b; ++i) {
+                const std::uint32_t r = roadOf.at({true, i, j});
+                roads.push_back({r, true});
+                if (g.roads[r].to != crossingOf.at({i + 1, j})) roads.push_back({r + 1, true});
+            }
+            return roads;
+        };
+        const auto reversed = [](std::vector<DirectedRoad> roads) {
+            std::reverse(roads.begin(), roads.end());
+            for (DirectedRoad& d : roads) d.forward = !d.forward;
+            return roads;
+        };
+        const std::vector<int> middle = {0, 2, 4, cols - 5, cols - 3, cols - 1};
+        for (std::size_t k = 0; k + 1 < middle.size(); ++k) {
+            const auto east = chain(middle[k], middle[k + 1]);
+            g.upperLinks.push_back({1, east});
+            g.upperLinks.push_back({1, reversed(east)});
+        }
+        const auto east = chain(2, cols - 3);
+        g.upperLinks.push_back({2, east});
+        g.upperLinks.push_back({2, reversed(east)});
+        for (int i : {0, 4, cols - 5, cols - 1}) g.middleInterchanges.insert(crossingOf.at({i, j}));
+        for (int i : {2, cols - 3}) g.topInterchanges.insert(crossingOf.at({i, j}));
+    }
     if (spec.shapePoints) {
         const int bend = spec.spacing / 32;
         for (Road& r : g.roads) {
@@ -451,28 +493,86 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
             if (nb.links.size() >= kMaxRouteLinks) throw std::invalid_argument("more links in a parcel than 14 bits name");
             const std::uint16_t index = static_cast<std::uint16_t>(nb.links.size());
             nb.links.push_back(l);
-            links.push_back({r, forward, forward ? road.from : road.to, forward ? road.to : road.from, block, index});
+            const std::uint32_t from = forward ? road.from : road.to, to = forward ? road.to : road.from;
+            links.push_back({0, {r, forward}, {r, forward}, from, to, from, to, block, index});
             return index;
         };
         rl.forward = add(true);
         if (!road.oneWay) rl.backward = add(false);
         out.roads.push_back(rl);
     }
+    // ---- the upper levels ----
+    const std::size_t baseBlocks = networks.size();
+    std::array<std::optional<std::size_t>, 3> levelBlock{};  // index in the networks per level
+    for (std::size_t u = 0; u < graph.upperLinks.size(); ++u) {
+        const UpperLink& ul = graph.upperLinks[u];
+        if (ul.level < 1 || ul.level > 2) throw std::invalid_argument("an upper link of level other than 1 and 2");
+        if (ul.roads.empty()) throw std::invalid_argument("an upper link without roads");
+        if (!levelBlock[ul.level]) {
+            NetworkBlock nb;
+            nb.kind = ul.level == 1 ? kKindMiddleNetwork : kKindTopNetwork;
+            nb.parcel = ul.level == 1 ? f.middleParcel : f.topParcel;
+            if (nb.parcel > 0x3FFF || (nb.parcel >= f.firstParcel && nb.parcel < f.firstParcel + meshesX * meshesY) ||
+                f.middleParcel == f.topParcel)
+                throw std::invalid_argument("an upper parcel that is not apart from the others");
+            levelBlock[ul.level] = networks.size();
+            networks.push_back(std::move(nb));
+        }
+        NetworkBlock& nb = networks[*levelBlock[ul.level]];
+        RouteLink l;
+        std::uint32_t cost = 0, length = 0;
+        std::optional<std::uint32_t> at;
+        for (const DirectedRoad& d : ul.roads) {
+            const LinkId id = out.link(d);
+            const RouteLink& base = networks[static_cast<std::size_t>(roadBlock[d.road])].links[id.link];
+            const Road& road = graph.roads[d.road];
+            const std::uint32_t from = d.forward ? road.from : road.to;
+            if (at && *at != from) throw std::invalid_argument("an upper link whose roads do not meet");
+            at = d.forward ? road.to : road.from;
+            if (!l.attributes) l.attributes = base.attributes;
+            cost += base.cost;
+            length += base.length;
+        }
+        if (cost > 0xFFFF || length > 0xFFFF) throw std::invalid_argument("an upper link too long");
+        if (nb.links.size() >= kMaxRouteLinks) throw std::invalid_argument("more links in a parcel than 14 bits name");
+        // Less than its roads together by its level for each road, so that a route takes the
+        // highest level where it can.
+        const std::uint32_t discount = ul.level * static_cast<std::uint32_t>(ul.roads.size());
+        l.cost = static_cast<std::uint16_t>(cost > discount ? cost - discount : 1);
+        l.length = static_cast<std::uint16_t>(length);
+        const std::uint16_t index = static_cast<std::uint16_t>(nb.links.size());
+        nb.links.push_back(l);
+        const Road &r0 = graph.roads[ul.roads.front().road], &r1 = graph.roads[ul.roads.back().road];
+        const bool f0 = ul.roads.front().forward, f1 = ul.roads.back().forward;
+        links.push_back({ul.level, ul.roads.front(), ul.roads.back(), f0 ? r0.from : r0.to, f1 ? r1.to : r1.from,
+                         f1 ? r1.from : r1.to, f0 ? r0.to : r0.from, static_cast<int>(*levelBlock[ul.level]), index});
+        const LinkId id{nb.kind, nb.parcel, index};
+        out.upperLinks.push_back(id);
+        out.upperRoads[id] = ul.roads;
+    }
+
     // A link's connections name the links that lead into it (the search runs from the
     // destination against the direction of travel), each with the turn code of the turn from
-    // that link onto this one.
+    // that link onto this one; links of neighbouring levels meet at their interchanges.
     std::map<std::uint32_t, std::vector<std::size_t>> endingAt;
     for (std::size_t i = 0; i < links.size(); ++i) endingAt[links[i].to].push_back(i);
     for (const DirectedLink& l : links) {
-        RouteLink& rl = networks[static_cast<std::size_t>(l.block)].links[l.link];
-        const RoadNode &n = graph.nodes[l.from], &q = graph.nodes[l.to];
+        NetworkBlock& block = networks[static_cast<std::size_t>(l.block)];
+        RouteLink& rl = block.links[l.link];
+        const RoadNode &n = graph.nodes[l.from], &q = graph.nodes[l.next];
         std::vector<RouteConnection> own, cross;
         std::optional<int> other;
         for (std::size_t t : endingAt[l.from]) {
             const DirectedLink& source = links[t];
-            if (source.road == l.road) continue;  // no U-turn from its own road
-            if (bans.count({DirectedRoad{source.road, source.forward}, DirectedRoad{l.road, l.forward}})) continue;
-            const RoadNode& p = graph.nodes[source.from];
+            if (source.level != l.level) {
+                const unsigned upper = std::max(source.level, l.level);
+                if (upper - std::min(source.level, l.level) != 1) continue;
+                const auto& interchanges = upper == 1 ? graph.middleInterchanges : graph.topInterchanges;
+                if (!interchanges.count(l.from)) continue;
+            }
+            if (source.last.road == l.first.road) continue;  // no U-turn from its own road
+            if (bans.count({source.last, l.first})) continue;
+            const RoadNode& p = graph.nodes[source.prev];
             RouteConnection c;
             c.target = source.link;
             c.turnCode = turnCode(n.x - p.x, n.y - p.y, q.x - n.x, q.y - n.y);
@@ -489,7 +589,10 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         own.insert(own.end(), cross.begin(), cross.end());
         if (own.size() > 20) throw std::invalid_argument("a link with more than 20 connections");
         rl.connections = std::move(own);
-        if (other) rl.adjacentMesh = networkMeshWord(kKindBaseNetwork, networks[static_cast<std::size_t>(*other)].parcel);
+        if (other) {
+            const NetworkBlock& ob = networks[static_cast<std::size_t>(*other)];
+            rl.adjacentMesh = networkMeshWord(ob.kind, ob.parcel);
+        }
     }
 
     // ---- detailed and coarse link blocks ----
@@ -618,14 +721,57 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         corridor.key = key;
         corridor.parcelCount = 1;
         corridor.lists.emplace_back();
-        for (std::uint32_t other : out.primaryKeys) corridor.lists[0].push_back({other, {CorridorGroup{}}});
+        // Every route between two primary meshes of the frame passes the upper parcels.
+        CorridorGroup group;
+        for (unsigned level = 1; level <= 2; ++level)
+            if (levelBlock[level]) group.topParcels.push_back(networks[*levelBlock[level]].parcel);
+        for (std::uint32_t other : out.primaryKeys) corridor.lists[0].push_back({other, {group}});
         out.set.blocks.push_back({routeFullKind(kKindCorridor), blockCacheKey(kKindCorridor, key), buildCorridorBlock(corridor)});
-        upper.push_back({key, 0, 0});
+        if (levelBlock[1])
+            upper.push_back({key, 1, f.middleParcel});
+        else
+            upper.push_back({key, 0, 0});
     }
     out.set.blocks.push_back({routeFullKind(kKindUpperParcels), blockCacheKey(kKindUpperParcels, 0), buildUpperParcelTable(upper)});
 
     // ---- shape blocks: one record per road, read backward for its reverse link ----
-    for (std::size_t bi = 0; bi < networks.size(); ++bi) {
+    // The points of a chain of directed roads as level-1 point words, one sub-record per
+    // secondary mesh, under the key of the chain's first point.
+    const auto shapeRecord = [&](const std::vector<DirectedRoad>& chain) {
+        struct Word {
+            std::uint16_t xw, yw, point;
+        };
+        std::vector<Word> words;
+        for (const DirectedRoad& d : chain) {
+            std::vector<Word> road;
+            const auto pieces = splitRoad(roadLine(graph, graph.roads[d.road]), kDetailUnits);
+            const auto word = [&](const Piece& pc, const RoadNode& p) {
+                const int lx = p.x - pc.cx * kDetailUnits, ly = p.y - pc.cy * kDetailUnits;
+                const unsigned qx = static_cast<unsigned>(std::lround(lx * 31.0 / 512));
+                const unsigned qy = static_cast<unsigned>(std::lround(ly * 31.0 / 512));
+                const std::uint16_t xw = fr.xWord(pc.cx), yw = fr.yWord(pc.cy);
+                return Word{xw, yw, static_cast<std::uint16_t>(qx | (xw & 7u) << 5 | qy << 8 | (yw & 7u) << 13)};
+            };
+            // Every point of the road once: a piece's last point is the next piece's first.
+            for (const Piece& pc : pieces)
+                for (std::size_t i = 0; i + 1 < pc.points.size(); ++i) road.push_back(word(pc, pc.points[i]));
+            road.push_back(word(pieces.back(), pieces.back().points.back()));
+            if (!d.forward) std::reverse(road.begin(), road.end());
+            // The node between two roads once.
+            words.insert(words.end(), road.begin() + (words.empty() ? 0 : 1), road.end());
+        }
+        ExpansionRecord rec;
+        rec.key = static_cast<std::uint32_t>(words.front().xw & 0xFF00) << 16 | (words.front().yw & 0xFF00);
+        for (const Word& w : words) {
+            if (((w.xw & 0xFF00u) << 16 | (w.yw & 0xFF00u)) != rec.key)
+                throw std::invalid_argument("a shape whose points need two record keys");
+            const std::uint16_t cell = static_cast<std::uint16_t>((w.xw & 0xF0) | (w.yw & 0xF0) >> 4);
+            if (rec.shapes.empty() || rec.shapes.back().cellWord != cell) rec.shapes.push_back({cell, {}});
+            rec.shapes.back().points.push_back(w.point);
+        }
+        return rec;
+    };
+    for (std::size_t bi = 0; bi < baseBlocks; ++bi) {
         const NetworkBlock& nb = networks[bi];
         ExpansionBlock shape;
         shape.kind = kKindShapeBase;
@@ -633,28 +779,56 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         shape.links.resize(nb.links.size());
         for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {
             if (roadBlock[r] != static_cast<int>(bi) || !out.roads[r].network) continue;
-            const Road& road = graph.roads[r];
-            ExpansionRecord rec;
-            ShapeSub sub;
-            const auto pieces = splitRoad(roadLine(graph, road), kDetailUnits);
-            const std::uint16_t xw = fr.xWord(pieces.front().cx), yw = fr.yWord(pieces.front().cy);
-            rec.key = static_cast<std::uint32_t>(xw & 0xFF00) << 16 | (yw & 0xFF00);
-            sub.cellWord = static_cast<std::uint16_t>((xw & 0xF0) | (yw & 0xF0) >> 4);
-            const auto word = [&](const Piece& pc, const RoadNode& p) {
-                const int lx = p.x - pc.cx * kDetailUnits, ly = p.y - pc.cy * kDetailUnits;
-                const unsigned qx = static_cast<unsigned>(std::lround(lx * 31.0 / 512)), qy = static_cast<unsigned>(std::lround(ly * 31.0 / 512));
-                return static_cast<std::uint16_t>(qx | (fr.xWord(pc.cx) & 7u) << 5 | qy << 8 | (fr.yWord(pc.cy) & 7u) << 13);
-            };
-            // Every point of the road once: a piece's last point is the next piece's first.
-            for (const Piece& pc : pieces)
-                for (std::size_t i = 0; i + 1 < pc.points.size(); ++i) sub.points.push_back(word(pc, pc.points[i]));
-            sub.points.push_back(word(pieces.back(), pieces.back().points.back()));
-            rec.shapes.push_back(std::move(sub));
-            shape.records.push_back(std::move(rec));
+            shape.records.push_back(shapeRecord({{r, true}}));
             shape.links[out.roads[r].forward] = {shape.records.size() - 1, false};
             if (out.roads[r].backward) shape.links[*out.roads[r].backward] = {shape.records.size() - 1, true};
         }
         out.set.blocks.push_back({routeFullKind(kKindShapeBase), blockCacheKey(kKindShapeBase, nb.parcel), buildExpansionBlock(shape)});
+    }
+    // The upper levels: the level-1 shapes and the level-2 expansion into base links. A link
+    // whose roads reverse a chain of forward roads of two-way roads reads that chain's records
+    // backward (its base links are then the chain's links + 1).
+    for (unsigned level = 1; level <= 2; ++level) {
+        if (!levelBlock[level]) continue;
+        const NetworkBlock& nb = networks[*levelBlock[level]];
+        ExpansionBlock shape, expansion;
+        shape.kind = kKindShapeUpper;
+        expansion.kind = kKindExpansion;
+        shape.parcel = expansion.parcel = nb.parcel;
+        shape.links.resize(nb.links.size());
+        expansion.links.resize(nb.links.size());
+        std::map<std::vector<DirectedRoad>, std::size_t> recorded;  // forward chains
+        for (std::size_t u = 0; u < graph.upperLinks.size(); ++u) {
+            if (graph.upperLinks[u].level != level) continue;
+            const std::vector<DirectedRoad>& chain = graph.upperLinks[u].roads;
+            const std::uint16_t link = out.upperLinks[u].link;
+            std::vector<DirectedRoad> reversed;
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) reversed.push_back({it->road, !it->forward});
+            const auto found = recorded.find(reversed);
+            if (found != recorded.end()) {
+                shape.links[link] = {found->second, true};
+                expansion.links[link] = {found->second, true};
+                continue;
+            }
+            shape.records.push_back(shapeRecord(chain));
+            ExpansionRecord rec;
+            for (const DirectedRoad& d : chain) {
+                const LinkId id = out.link(d);
+                const RouteLink& base = networks[static_cast<std::size_t>(roadBlock[d.road])].links[id.link];
+                if (base.length >= 0x800) throw std::invalid_argument("a base link of an upper link whose length needs a code");
+                if (rec.expansion.empty() || rec.expansion.back().parcelWord != id.parcel) rec.expansion.push_back({id.parcel, {}});
+                rec.expansion.back().links.push_back({id.link, base.length});
+            }
+            expansion.records.push_back(std::move(rec));
+            shape.links[link] = {shape.records.size() - 1, false};
+            expansion.links[link] = {expansion.records.size() - 1, false};
+            const bool reversible = std::all_of(chain.begin(), chain.end(), [&](const DirectedRoad& d) {
+                return d.forward && out.roads[d.road].backward;
+            });
+            if (reversible) recorded[chain] = shape.records.size() - 1;
+        }
+        out.set.blocks.push_back({routeFullKind(kKindShapeUpper), blockCacheKey(kKindShapeUpper, nb.parcel), buildExpansionBlock(shape)});
+        out.set.blocks.push_back({routeFullKind(kKindExpansion), blockCacheKey(kKindExpansion, nb.parcel), buildExpansionBlock(expansion)});
     }
 
     // ---- date regulations ----
@@ -680,7 +854,7 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
     // ---- the set ----
     out.set.form = form;
     out.set.networks = std::move(networks);
-    out.set.sizeIndex = SizeIndex{};
+    out.set.sizeIndex = networkSizes(out.set.networks);
     out.set.groupStarts = std::vector<std::uint16_t>{0};
     Volume map;
     map.fileName = "QMSTD1.DAT";

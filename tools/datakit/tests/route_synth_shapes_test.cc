@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -219,6 +220,247 @@ TEST(SyntheticShape, CrossingNamesOnOnePointOfEachNode) {
     }
     EXPECT_GT(listed, 0u);
     EXPECT_GT(own, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+datakit::GridSpec upperGrid() {
+    auto spec = grid(false);
+    spec.upperLevels = true;
+    return spec;
+}
+
+const datakit::NetworkBlock& blockOf(const datakit::SyntheticRouteData& d, std::uint16_t kind, std::uint16_t parcel) {
+    for (const auto& n : d.set.networks)
+        if (n.kind == kind && n.parcel == parcel) return n;
+    throw std::logic_error("no such block");
+}
+
+const Bytes& routeBlock(const datakit::SyntheticRouteData& d, std::uint16_t kind, std::uint32_t key) {
+    for (const auto& b : d.set.blocks)
+        if (b.kind == datakit::routeFullKind(kind) && b.key == datakit::blockCacheKey(kind, key)) return b.data;
+    throw std::logic_error("no such route block");
+}
+
+// The highway (row 1, y = 960) has crossings H0 .. H11 at x = 320 + 640 i. Middle links run both
+// ways between H0, H2, H4, H7, H9 and H11, top links between H2 and H9; each is its chain of
+// highway roads (split at the secondary mesh edges x = 2,560 and 5,120), priced below them by
+// its level for each road.
+TEST(SyntheticUpperLevels, MiddleAndTopLinksAreChainsOfHighwayRoads) {
+    const auto g = datakit::makeGridGraph(upperGrid());
+    ASSERT_EQ(g.upperLinks.size(), 12u);
+    const auto data = datakit::buildSyntheticRouteData(g);
+    ASSERT_EQ(data.upperLinks.size(), 12u);
+    const auto& middle = blockOf(data, datakit::kKindMiddleNetwork, 0x3F00);
+    const auto& top = blockOf(data, datakit::kKindTopNetwork, 0x3F01);
+    EXPECT_EQ(middle.links.size(), 10u);
+    EXPECT_EQ(top.links.size(), 2u);
+    for (std::size_t u = 0; u < g.upperLinks.size(); ++u) {
+        const auto& id = data.upperLinks[u];
+        EXPECT_EQ(id.kind, g.upperLinks[u].level == 1 ? datakit::kKindMiddleNetwork : datakit::kKindTopNetwork);
+        EXPECT_EQ(data.roadsOf(id), g.upperLinks[u].roads);
+        std::uint32_t cost = 0, length = 0;
+        for (const auto& d : g.upperLinks[u].roads) {
+            const auto b = data.link(d);
+            const auto& l = blockOf(data, datakit::kKindBaseNetwork, b.parcel).links[b.link];
+            cost += l.cost;
+            length += l.length;
+            EXPECT_EQ(g.roads[d.road].highway, true);
+        }
+        const auto& l = (id.kind == datakit::kKindMiddleNetwork ? middle : top).links[id.link];
+        EXPECT_EQ(l.cost, cost - g.upperLinks[u].level * g.upperLinks[u].roads.size()) << u;
+        EXPECT_EQ(l.length, length) << u;
+    }
+    // The top link H2 -> H9: the roads of H2 .. H9, with the split at x = 5,120.
+    const auto shape = datakit::referenceRouteShape(g, data, data.roadsOf(data.upperLinks[10]));
+    EXPECT_EQ(shape.front(), abs(1600, 960));
+    EXPECT_EQ(shape.back(), abs(6080, 960));
+    EXPECT_THROW(data.roadsOf({datakit::kKindMiddleNetwork, 0x3F00, 10}), std::invalid_argument);
+
+    // The corridor of the frame's primary mesh lists both upper parcels, the upper-parcel table
+    // names the middle parcel (type 1), the size index sizes both blocks.
+    const Bytes& upper = routeBlock(data, datakit::kKindUpperParcels, 0);
+    const std::size_t at = 2u * wordAt(upper, 16);
+    ASSERT_EQ(wordAt(upper, at), 1);
+    EXPECT_EQ(wordAt(upper, at + 6) & 0xFF, 1);
+    EXPECT_EQ(wordAt(upper, at + 8), 0x3F00);
+    const Bytes& corridor = routeBlock(data, datakit::kKindCorridor, data.primaryKeys[0]);
+    const std::size_t list = 2u * wordAt(corridor, 24);
+    ASSERT_EQ(wordAt(corridor, list), 1);  // one record: the mesh itself
+    ASSERT_EQ(wordAt(corridor, list + 6), 1);
+    ASSERT_EQ(wordAt(corridor, list + 8), 2);
+    const std::size_t parcels = 2u * wordAt(corridor, list + 10);
+    EXPECT_EQ(wordAt(corridor, parcels), 0x3F00);
+    EXPECT_EQ(wordAt(corridor, parcels + 2), 0x3F01);
+    ASSERT_TRUE(data.set.sizeIndex);
+    ASSERT_EQ(data.set.sizeIndex->middle.size(), 1u);
+    ASSERT_EQ(data.set.sizeIndex->top.size(), 1u);
+    EXPECT_EQ(data.set.sizeIndex->middle[0].key, 0x3F00u);
+}
+
+// The levels meet at their interchanges: the middle link H4 -> H7 is entered from the base
+// links that end at H4 (not from the highway road it starts on), across into H4's parcel; the
+// base roads north and south from H4 are entered from the middle links that end at H4, across
+// into the middle parcel, but for the right turns that are banned at H4 (from the highway onto
+// the vertical road), which hold for the middle links' last roads as well; the top link H2 -> H9 from the middle link H0 -> H2. No base link meets the
+// middle level at H2.
+TEST(SyntheticUpperLevels, LevelsMeetAtTheirInterchanges) {
+    const auto g = datakit::makeGridGraph(upperGrid());
+    const auto data = datakit::buildSyntheticRouteData(g);
+    const auto& middle = blockOf(data, datakit::kKindMiddleNetwork, 0x3F00);
+    const auto& m47 = middle.links[data.upperLinks[4].link];  // H4 -> H7 east
+    const std::uint32_t h4 = g.roads[g.upperLinks[4].roads.front().road].from;
+    const auto base = data.link(g.upperLinks[4].roads.front());
+    EXPECT_EQ(m47.adjacentMesh, base.parcel);
+    std::set<std::uint16_t> entering;
+    for (const auto& c : m47.connections)
+        if (c.cross) entering.insert(c.target);
+    std::set<std::uint16_t> endingAtH4;
+    for (std::uint32_t r = 0; r < g.roads.size(); ++r) {
+        const auto& road = g.roads[r];
+        if (road.local || r == g.upperLinks[4].roads.front().road) continue;
+        if (road.to == h4) endingAtH4.insert(data.link({r, true}).link);
+        if (road.from == h4 && !road.oneWay) endingAtH4.insert(data.link({r, false}).link);
+    }
+    EXPECT_EQ(entering, endingAtH4);
+    std::set<std::uint16_t> own;
+    for (const auto& c : m47.connections)
+        if (!c.cross) own.insert(c.target);
+    EXPECT_EQ(own, (std::set<std::uint16_t>{data.upperLinks[2].link}));  // H2 -> H4
+
+    // The roads north and south from H4: the left turns from the highway.
+    for (const auto& [northwards, from] : {std::pair{true, 2}, std::pair{false, 5}}) {
+        std::uint32_t road = 0;
+        for (std::uint32_t r = 0; r < g.roads.size(); ++r)
+            if (g.nodes[g.roads[r].to].x == g.nodes[h4].x && g.nodes[g.roads[r].from].x == g.nodes[h4].x &&
+                (northwards ? g.roads[r].from == h4 : g.roads[r].to == h4))
+                road = r;
+        const auto id = data.link({road, northwards});
+        const auto& up = blockOf(data, datakit::kKindBaseNetwork, id.parcel).links[id.link];
+        EXPECT_EQ(up.adjacentMesh, 0x4000 | 0x3F00);
+        std::set<std::uint16_t> fromMiddle;
+        for (const auto& c : up.connections)
+            if (c.cross) fromMiddle.insert(c.target);
+        EXPECT_EQ(fromMiddle, (std::set<std::uint16_t>{data.upperLinks[from].link})) << northwards;
+    }
+
+    const auto& t29 = blockOf(data, datakit::kKindTopNetwork, 0x3F01).links[data.upperLinks[10].link];
+    EXPECT_EQ(t29.adjacentMesh, 0x4000 | 0x3F00);
+    ASSERT_EQ(t29.connections.size(), 1u);
+    EXPECT_TRUE(t29.connections[0].cross);
+    EXPECT_EQ(t29.connections[0].target, data.upperLinks[0].link);  // H0 -> H2
+
+    const std::uint32_t h2 = g.roads[g.upperLinks[2].roads.front().road].from;
+    for (std::uint32_t r = 0; r < g.roads.size(); ++r) {
+        if (g.roads[r].local || g.roads[r].from != h2) continue;
+        const auto b = data.link({r, true});
+        EXPECT_NE(blockOf(data, datakit::kKindBaseNetwork, b.parcel).links[b.link].adjacentMesh, 0x4000 | 0x3F00) << r;
+    }
+}
+
+// The expansion blocks of the middle level, read as their layout says: the table of word
+// offsets at byte 24; the level-2 record of H0 -> H2 lists its base links by parcel with their
+// lengths; its reverse H2 -> H0 reads the same record backward, whose links + 1 are the reverse
+// road's links; the level-1 record draws the chain's points within a step of 512 / 31.
+TEST(SyntheticUpperLevels, ExpansionRecordsOfTheUpperLinks) {
+    const auto g = datakit::makeGridGraph(upperGrid());
+    const auto data = datakit::buildSyntheticRouteData(g);
+    const Bytes& level2 = routeBlock(data, datakit::kKindExpansion, 0x3F00);
+    const Bytes& level1 = routeBlock(data, datakit::kKindShapeUpper, 0x3F00);
+    EXPECT_EQ(wordAt(level2, 2), 0x2110);
+    EXPECT_EQ(wordAt(level1, 2), 0x2108);
+    EXPECT_EQ(wordAt(level2, 16), 10);
+    const auto& east = g.upperLinks[0];
+    const std::uint16_t forward = wordAt(level2, 24 + 2 * data.upperLinks[0].link);
+    const std::uint16_t backward = wordAt(level2, 24 + 2 * data.upperLinks[1].link);
+    ASSERT_EQ(forward % 2, 0);
+    EXPECT_EQ(backward, forward + 1);
+    std::size_t at = 2u * forward;
+    ASSERT_EQ(wordAt(level2, at), 1);  // one base parcel: H0 .. H2 lie in the first mesh
+    EXPECT_EQ(wordAt(level2, at + 2), data.link(east.roads[0]).parcel);
+    ASSERT_EQ(wordAt(level2, at + 4), east.roads.size());
+    for (std::size_t i = 0; i < east.roads.size(); ++i) {
+        const auto id = data.link(east.roads[i]);
+        EXPECT_EQ(wordAt(level2, at + 6 + 4 * i), id.link);
+        EXPECT_EQ(wordAt(level2, at + 8 + 4 * i), blockOf(data, datakit::kKindBaseNetwork, id.parcel).links[id.link].length);
+        // Backward: the reverse link of the same road.
+        EXPECT_EQ(data.link(g.upperLinks[1].roads[east.roads.size() - 1 - i]).link, id.link + 1);
+    }
+
+    const std::uint16_t shapeAt = wordAt(level1, 24 + 2 * data.upperLinks[0].link);
+    at = 2u * shapeAt;
+    const std::uint16_t keyLow = wordAt(level1, at), keyHigh = wordAt(level1, at + 2);
+    ASSERT_EQ(wordAt(level1, at + 4), 1);
+    const std::uint16_t cell = wordAt(level1, at + 6), count = wordAt(level1, at + 8);
+    const auto shape = datakit::referenceRouteShape(g, data, east.roads);
+    ASSERT_EQ(count, shape.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t p = wordAt(level1, at + 10 + 2 * i);
+        const unsigned cellX = (((p & 0xFF) >> 5) + (cell & 0xF0)) | keyHigh;
+        const unsigned cellY = ((cell & 0x0F) << 4 | p >> 13) | keyLow;
+        const int col = static_cast<int>((cellX >> 4) - (39 * 8 + 2)) * 5 + static_cast<int>(cellX & 15);
+        const int row = static_cast<int>((cellY >> 4) - (53 * 8 + 2)) * 5 + static_cast<int>(cellY & 15);
+        const AbsPoint a = abs(col * 512 + (p & 31) * 512 / 31, row * 512 + ((p >> 8) & 31) * 512 / 31);
+        EXPECT_LE(std::abs(a.x - shape[i].x), 17 * 64) << i;
+        EXPECT_LE(std::abs(a.y - shape[i].y), 17 * 64) << i;
+    }
+}
+
+// A long route climbs the hierarchy: from the road that arrives at H0 from the south to the
+// road that leaves H11 northwards, the reference search over all three levels takes H0 -> H2
+// on the middle level, H2 -> H9 on the top level and H9 -> H11 on the middle level; its roads
+// are those of the cheapest route over the base level alone. (The search runs from the
+// destination, so its path is read backwards.)
+TEST(SyntheticUpperLevels, LongRouteClimbsTheHierarchy) {
+    const auto g = datakit::makeGridGraph(upperGrid());
+    const auto data = datakit::buildSyntheticRouteData(g);
+    const auto origin = data.link({roadBetween(g, {320, 320}, {320, 960}), true});
+    const auto goal = data.link({roadBetween(g, {7360, 960}, {7360, 1600}), true});
+    const auto all = datakit::referenceShortestPath(data.set.networks, goal, {origin});
+    ASSERT_TRUE(all.found);
+    std::vector<datakit::LinkId> travel(all.links.rbegin(), all.links.rend());
+    const std::vector<datakit::LinkId> want = {origin, data.upperLinks[0], data.upperLinks[10], data.upperLinks[8], goal};
+    EXPECT_EQ(travel, want);
+    EXPECT_TRUE(all.unique);
+
+    std::vector<datakit::NetworkBlock> base;
+    for (const auto& n : data.set.networks)
+        if (n.kind == datakit::kKindBaseNetwork) base.push_back(n);
+    const auto low = datakit::referenceShortestPath(base, goal, {origin});
+    ASSERT_TRUE(low.found);
+    std::vector<datakit::DirectedRoad> lowRoads, highRoads;
+    for (auto l = low.links.rbegin(); l != low.links.rend(); ++l) lowRoads.push_back(data.road(*l));
+    for (const auto& l : travel)
+        for (const auto& d : data.roadsOf(l)) highRoads.push_back(d);
+    EXPECT_EQ(highRoads, lowRoads);
+}
+
+TEST(SyntheticUpperLevels, RefusesUpperLinksTheDataCannotHold) {
+    const auto g = datakit::makeGridGraph(upperGrid());
+    const std::vector<std::pair<const char*, std::function<void(datakit::RoadGraph&)>>> cases = {
+        {"level 3", [](auto& x) { x.upperLinks[0].level = 3; }},
+        {"no roads", [](auto& x) { x.upperLinks[0].roads.clear(); }},
+        {"roads that do not meet", [](auto& x) { std::swap(x.upperLinks[0].roads.front(), x.upperLinks[0].roads.back()); }},
+        {"a local road", [](auto& x) {
+             for (std::uint32_t r = 0; r < x.roads.size(); ++r)
+                 if (x.roads[r].local) x.upperLinks[0].roads = {{r, true}};
+         }},
+        {"middle parcel among the base parcels", [](auto& x) { x.frame.middleParcel = x.frame.firstParcel + 1; }},
+        {"middle and top parcel alike", [](auto& x) { x.frame.topParcel = x.frame.middleParcel; }},
+        {"base and top links meeting a middle link at one node",
+         [](auto& x) { x.middleInterchanges.insert(*x.topInterchanges.begin()); }},
+    };
+    EXPECT_NO_THROW(datakit::buildSyntheticRouteData(g));
+    for (const auto& [what, change] : cases) {
+        auto x = g;
+        change(x);
+        EXPECT_THROW(datakit::buildSyntheticRouteData(x), std::invalid_argument) << what;
+    }
+    auto small = upperGrid();
+    small.frame.meshesX = 2;  // eight crossings along the highway
+    EXPECT_THROW(datakit::makeGridGraph(small), std::invalid_argument);
 }
 
 }  // namespace

@@ -3,6 +3,19 @@
 // corridor and upper-parcel blocks, the size index and group table, the shape blocks, the date
 // regulations and the reverse network files, written as a data path the route engine opens.
 //
+// The upper levels. A middle (top) link gets the attributes of its first road, the sum of its
+// roads' lengths, the sum of their costs less the level for each road (at least 1; so that a
+// route takes the highest level where it can), and connections from the links of its own level that end
+// where it starts (not the reverse of its own first road) and from the links of the base or top
+// (middle) level that end there when the node is one of their interchanges; a base link gets
+// connections from the middle links that end at its start node when that is an interchange.
+// Their level-1 shape blocks (0x2108) list each link's points as the base shape blocks do, one
+// sub-record per secondary mesh; their level-2 blocks (0x2110) list each link's base links, one
+// sub-record per base parcel, with the links' lengths. A link whose roads are the reverse of a
+// link of forward roads of two-way roads reads that link's records backward. With upper links
+// the upper-parcel table names the middle parcel for every primary mesh of the frame, each
+// corridor record lists the middle and top parcels, and the size index sizes both.
+//
 // The frame. The graph lies on a rectangle of secondary meshes; positions are detailed units
 // (512 per detailed mesh, 2,560 per secondary mesh) from the frame's south-west corner. One
 // detailed mesh is 2,260 metres wide and 1,848 metres high. Every secondary mesh of the frame is
@@ -36,6 +49,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +71,9 @@ struct RoadFrame {
     unsigned meshesX = 3;          // secondary meshes across and up (may pass primary edges)
     unsigned meshesY = 2;
     std::uint16_t firstParcel = 0x101;
+    // The parcels of the upper levels (one each for the whole frame); apart from the base ones.
+    std::uint16_t middleParcel = 0x3F00;
+    std::uint16_t topParcel = 0x3F01;
 };
 
 struct RoadNode {
@@ -88,6 +105,13 @@ struct TurnBan {
     DirectedRoad to;
 };
 
+// A link of an upper network level: a chain of directed network roads, each starting where the
+// one before ends. Level 1 is the middle level (kind 0x3104), level 2 the top level (0x3105).
+struct UpperLink {
+    unsigned level = 1;
+    std::vector<DirectedRoad> roads{};
+};
+
 struct DateClosure {
     DirectedRoad road;
     DateRegulation window;  // its links are filled in by the builder
@@ -103,6 +127,12 @@ struct RoadGraph {
     // block carries the name, the points of even nodes as the attribute pair itself, those of odd
     // nodes through an attribute list.
     std::map<std::uint32_t, std::string> crossingNames{};
+    // The upper levels. A link of one level leads into a link of the next level up or down
+    // where one ends and the other starts at a node of the interchanges between the two levels:
+    // `middleInterchanges` between base and middle, `topInterchanges` between middle and top.
+    std::vector<UpperLink> upperLinks{};
+    std::set<std::uint32_t> middleInterchanges{};
+    std::set<std::uint32_t> topInterchanges{};
 };
 
 // A grid of roads over the frame: vertical roads at x = spacing / 2 + i x spacing, horizontal
@@ -120,7 +150,11 @@ struct RoadGraph {
 // the bent part). With `crossingNames` every crossing of the grid is named, by (i + j) % 4:
 // "本町一丁目" (10 bytes), "東京駅八重洲口前交差点" (22 bytes, a character ends at byte 16),
 // "国道1号日比谷交差点前" (21 bytes, byte 16 is the second byte of a character), "ｶｽﾐｶﾞｾｷ"
-// (7 one-byte characters), each followed by the node number in ASCII digits. Throws
+// (7 one-byte characters), each followed by the node number in ASCII digits. With `upperLevels`
+// the highway gets the two upper levels: with H0 .. Hc-1 its crossings from the west, middle
+// links run both ways between consecutive nodes of H0, H2, H4, Hc-5, Hc-3, Hc-1 and top links
+// between H2 and Hc-3; the base and middle levels meet at H0, H4, Hc-5 and Hc-1, the middle and
+// top levels at H2 and Hc-3 (it needs a highway of at least ten crossings). Throws
 // std::invalid_argument when spacing does not divide 2,560 or is below 64.
 struct GridSpec {
     RoadFrame frame{};
@@ -132,6 +166,7 @@ struct GridSpec {
     bool closures = true;
     bool shapePoints = false;
     bool crossingNames = false;
+    bool upperLevels = false;
 };
 RoadGraph makeGridGraph(const GridSpec& spec);
 
@@ -166,6 +201,12 @@ struct SyntheticRouteData {
     // The directed road of a base network link. Throws std::invalid_argument for a link that
     // is not one of the graph's.
     DirectedRoad road(const LinkId& link) const;
+    // The links of the upper levels, in the order of the graph's upper links, and the directed
+    // roads of a link of any level. The latter throws std::invalid_argument for a link that is
+    // not one of the graph's.
+    std::vector<LinkId> upperLinks{};
+    std::vector<DirectedRoad> roadsOf(const LinkId& link) const;
+    std::map<LinkId, std::vector<DirectedRoad>> upperRoads{};
     RoadFrame frame{};
 };
 
