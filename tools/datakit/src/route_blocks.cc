@@ -379,6 +379,47 @@ Bytes buildTollNameTable(std::uint16_t kind, std::uint32_t key, const std::vecto
     return w.take();
 }
 
+namespace {
+
+// Words 0 to 11 of a toll body's block: class 5, the kind, the key's high and low half.
+ByteWriter tollHeader(std::uint16_t kind, std::uint32_t key) {
+    ByteWriter w;
+    w.u16le(5).u16le(kind).u16le(key >> 16).u16le(key & 0xFFFF);
+    w.zeros(16);
+    return w;
+}
+
+}  // namespace
+
+Bytes buildTollGateLinks(std::uint32_t key, const std::vector<TollGateLink>& entries) {
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        if (entries[i].key < entries[i - 1].key) throw std::invalid_argument("gate entries not ascending by key");
+    ByteWriter w = tollHeader(kKindTollGateLinks, key);
+    w.u16le(word16(entries.size(), "gate entry count")).u16le(0);
+    for (const TollGateLink& e : entries) w.u16le(e.key).u16le(e.gate).u16le(e.position).u16le(e.flags);
+    return w.take();
+}
+
+Bytes buildTollFares(std::uint32_t key, const std::vector<std::uint16_t>& gateList,
+                     const std::vector<TollFareGroup>& groups) {
+    ByteWriter w = tollHeader(kKindTollFares, key);
+    w.zeros(8);  // words 12 to 15
+    w.putU16le(16, word16(w.size() / 2, "fare group offset"));
+    w.u16le(word16(groups.size(), "fare group count"));
+    for (const TollFareGroup& g : groups) {
+        if (g.entrance == 0 || g.entrance > g.gates) throw std::invalid_argument("an entrance position outside the group");
+        if (g.fares.size() != gateList.size() * g.gates)
+            throw std::invalid_argument("a fare table of other than (gate list) x n fares");
+        w.u16le(g.gates).u16le(g.entrance).u16le(word16(g.entries.size(), "fare group entry count"));
+        for (const TollFareEntry& e : g.entries) w.u16le(e.value).u16le(e.mesh1).u16le(e.link1).u16le(e.mesh2).u16le(e.link2);
+        for (std::uint16_t f : g.fares) w.u16le(f);
+    }
+    w.putU16le(18, word16(w.size() / 2, "gate list offset"));
+    w.u16le(word16(gateList.size(), "gate count"));
+    for (std::uint16_t g : gateList) w.u16le(g);
+    return w.take();
+}
+
 std::string reverseNetworkPath(std::uint16_t kind, std::uint16_t parcel) {
     const char* ext = kind == kKindBaseNetwork     ? "r2p"
                       : kind == kKindMiddleNetwork ? "r3a"

@@ -296,6 +296,50 @@ TEST(TollNameTable, PairsFromWord14AndLengthPrefixedNames) {
     EXPECT_THROW(datakit::buildTollNameTable(0x1291, 1, {{1, std::string(256, 'x')}}), std::invalid_argument);
 }
 
+// The gate-to-link table: entries of four words from word 14, their number at word 12.
+TEST(TollGateLinks, EntriesFromWord14AscendingByKey) {
+    const Bytes t = datakit::buildTollGateLinks(2u << 16, {{5, 11, 1, datakit::kGateEntrance},
+                                                           {5, 12, 2, datakit::kGateExit},
+                                                           {9, 13, 0, 0x1000}});
+    const std::vector<std::uint16_t> want = {5, 0x1221, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0,
+                                             5, 11, 1, 0xC000, 5, 12, 2, 0x3000, 9, 13, 0, 0x1000};
+    EXPECT_EQ(wordsOf(t), want);
+    EXPECT_EQ(wordsOf(datakit::buildTollGateLinks(1, {})).size(), 14u);
+    EXPECT_THROW(datakit::buildTollGateLinks(1, {{9, 1, 0, 0}, {5, 2, 0, 0}}), std::invalid_argument);
+    EXPECT_THROW(datakit::buildTollGateLinks(1, std::vector<datakit::TollGateLink>(0x10000)), std::invalid_argument);
+}
+
+// The fare block: the groups at word 8's offset (n, entrance position, entries of five words,
+// the fare table by exit position), the gate list at word 9's offset.
+TEST(TollFares, GroupsAndGateListAtTheirWordOffsets) {
+    datakit::TollFareGroup g;
+    g.gates = 2;
+    g.entrance = 1;
+    g.entries = {{1, 0x101, 4, 0x102, 6}};
+    g.fares = {datakit::kNoFare, 50, 80, datakit::kNoFare};
+    const Bytes t = datakit::buildTollFares(0x60000007, {21, 22}, {g});
+    const std::vector<std::uint16_t> want = {
+        5, 0x1293, 0x6000, 0x0007, 0, 0, 0, 0, 16, 29, 0, 0, 0, 0, 0, 0,
+        1,                                   // one group at word 16
+        2, 1, 1, 1, 0x101, 4, 0x102, 6,      // n 2, entrance 1, one entry
+        0xFFFF, 50, 80, 0xFFFF,              // exit 1, exit 2
+        2, 21, 22,                           // the gate list at word 29
+    };
+    EXPECT_EQ(wordsOf(t), want);
+
+    const std::vector<std::pair<const char*, std::function<void(datakit::TollFareGroup&)>>> cases = {
+        {"entrance 0", [](auto& x) { x.entrance = 0; }},
+        {"entrance above n", [](auto& x) { x.entrance = 3; }},
+        {"fare table too short", [](auto& x) { x.fares.pop_back(); }},
+        {"gate list beyond 16-bit offsets", [](auto& x) { x.gates = 40000; x.fares.assign(80000, 1); }},
+    };
+    for (const auto& [what, change] : cases) {
+        auto x = g;
+        change(x);
+        EXPECT_THROW(datakit::buildTollFares(1, {21, 22}, {x}), std::invalid_argument) << what;
+    }
+}
+
 TEST(ReverseNetworkFiles, NamedByClassKindAndParcel) {
     EXPECT_EQ(datakit::reverseNetworkPath(0x3206, 0x123), "REV/00033206/01230000.r2p");
     EXPECT_EQ(datakit::reverseNetworkPath(0x3104, 0x11), "REV/00033104/00110000.r3a");

@@ -79,6 +79,19 @@
 // word 12 the number of (u16 key, u16 word offset) pairs that start at word 14; at each offset a
 // length byte and that many bytes of the name.
 //
+// Gate-to-link table (class 5 kind 0x1221 of a toll body's volume, key group << 16): words 0 to 3
+// as the name tables, word 12 the number of entries, word 13 zero, from word 14 the entries of
+// four u16 (route link key, gate id, position, flags: a bit of 0xC000 an entrance, of 0x3000 an
+// exit), ascending by key.
+//
+// Fare block (class 5 kind 0x1293, key 0x6000 << 16 | the entrance gate's key, or 0x2000 << 16 |
+// key): words 0 to 3 as the name tables, word 8 the word offset of the fare groups, word 9 the
+// word offset of the gate list (a u16 count and the gate ids; a gate's 1-based place in it is its
+// exit position). The fare groups: a u16 count, then per group u16 n (its number of gates), u16
+// the entrance's 1-based position in it, u16 e, e entries of five u16 (value, mesh, link, mesh,
+// link: the route links that lead into the group), and the fare table of (gate count) x n u16,
+// the fare from entrance position i to exit position j at (j - 1) x n + (i - 1) (0xFFFF: none).
+//
 // Reverse network files: "REV/<class << 16 | kind>/<parcel << 16>.<ext>" in lower-case
 // hexadecimal of eight digits, ext r2p for 0x3206, r3a for 0x3104, r3b for 0x3105, holding the
 // network block's bytes as they are.
@@ -318,6 +331,40 @@ struct TollName {
 
 // kind 0x1101 or 0x1291. Throws std::invalid_argument for another kind or a longer name.
 Bytes buildTollNameTable(std::uint16_t kind, std::uint32_t key, const std::vector<TollName>& names);
+
+inline constexpr std::uint16_t kKindTollGateLinks = 0x1221;
+inline constexpr std::uint16_t kKindTollFares = 0x1293;
+inline constexpr std::uint16_t kGateEntrance = 0xC000;  // bits of a gate entry's flags
+inline constexpr std::uint16_t kGateExit = 0x3000;
+inline constexpr std::uint16_t kNoFare = 0xFFFF;
+
+struct TollGateLink {
+    std::uint16_t key = 0;  // the route link
+    std::uint16_t gate = 0;
+    std::uint16_t position = 0;
+    std::uint16_t flags = 0;
+};
+
+// Throws std::invalid_argument for keys that do not ascend or more entries than a u16 counts.
+Bytes buildTollGateLinks(std::uint32_t key, const std::vector<TollGateLink>& entries);
+
+struct TollFareEntry {
+    std::uint16_t value = 0;
+    std::uint16_t mesh1 = 0, link1 = 0;
+    std::uint16_t mesh2 = 0, link2 = 0;
+};
+
+struct TollFareGroup {
+    std::uint16_t gates = 0;     // n
+    std::uint16_t entrance = 1;  // 1-based position of the entrance in the group
+    std::vector<TollFareEntry> entries{};
+    std::vector<std::uint16_t> fares{};  // (gate list size) x n, row by exit position
+};
+
+// Throws std::invalid_argument for a group whose fare table is not (gate list size) x n, whose
+// entrance position is 0 or above n, or a block whose counts or offsets pass 16 bits.
+Bytes buildTollFares(std::uint32_t key, const std::vector<std::uint16_t>& gateList,
+                     const std::vector<TollFareGroup>& groups);
 
 // ---- reverse network files ----
 
