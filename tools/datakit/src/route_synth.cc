@@ -399,6 +399,21 @@ RoadGraph makeGridGraph(const GridSpec& spec) {
         for (int i : {0, 4, cols - 5, cols - 1}) g.middleInterchanges.insert(crossingOf.at({i, j}));
         for (int i : {2, cols - 3}) g.topInterchanges.insert(crossingOf.at({i, j}));
     }
+    if (spec.tolls && spec.highwayRow < static_cast<unsigned>(rows)) {
+        const int j = static_cast<int>(spec.highwayRow);
+        for (int i = 0; i < cols; ++i) {
+            std::string name = i == 0   ? plat::Sjis("東京中央ジャンクション")
+                               : i == 1 ? plat::Sjis("1号東京中央入口")
+                                        : plat::Sjis("第") + std::to_string(i) + plat::Sjis("料金所");
+            g.tollGates.push_back({crossingOf.at({i, j}), std::move(name)});
+        }
+        g.tollFares.assign(static_cast<std::size_t>(cols), std::vector<std::uint16_t>(static_cast<std::size_t>(cols)));
+        for (int a = 0; a < cols; ++a)
+            for (int b = 0; b < cols; ++b)
+                g.tollFares[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] =
+                    a == b ? kNoFare : static_cast<std::uint16_t>(100 + 50 * std::abs(a - b));
+        g.tollLineName = plat::Sjis("湾岸高速道路1号線");
+    }
     if (spec.shapePoints) {
         const int bend = spec.spacing / 32;
         for (Road& r : g.roads) {
@@ -865,10 +880,87 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
             map.blocks.push_back({kind, key, buildDetailBlock(b), std::nullopt});
         }
     out.set.mapVolumes.push_back(std::move(map));
-    // Every toll body names the highway line.
-    for (int body = 0; body < 7; ++body)
-        out.set.tollBodies[body] = {RouteBlock{0x50000u | kKindTollLineNames, 1,
-                                               buildTollNameTable(kKindTollLineNames, 1, {{1, "HIGHWAY 1"}})}};
+    if (graph.tollGates.empty()) {
+        // Every toll body names the highway line.
+        for (int body = 0; body < 7; ++body)
+            out.set.tollBodies[body] = {RouteBlock{0x50000u | kKindTollLineNames, 1,
+                                                   buildTollNameTable(kKindTollLineNames, 1, {{1, "HIGHWAY 1"}})}};
+        return out;
+    }
+    // ---- tolls ----
+    const std::size_t gates = graph.tollGates.size();
+    if (gates > 0xFFFE) throw std::invalid_argument("more toll gates than a u16 names");
+    if (graph.tollFares.size() != gates)
+        throw std::invalid_argument("a fare table of other than one row per toll gate");
+    for (const auto& row : graph.tollFares)
+        if (row.size() != gates) throw std::invalid_argument("a fare table of other than one column per toll gate");
+    std::vector<std::uint16_t> starts;
+    for (const NetworkBlock& n : out.set.networks)
+        if (n.kind == kKindBaseNetwork) starts.push_back(n.parcel);
+    std::sort(starts.begin(), starts.end());
+    out.set.groupStarts = starts;
+    std::map<std::uint32_t, std::uint16_t> gateAt;  // node -> gate id
+    for (std::size_t i = 0; i < gates; ++i) {
+        if (graph.tollGates[i].node >= graph.nodes.size()) throw std::invalid_argument("a toll gate at no node");
+        if (!gateAt.emplace(graph.tollGates[i].node, static_cast<std::uint16_t>(i + 1)).second)
+            throw std::invalid_argument("two toll gates at one node");
+    }
+    // The gate-to-link tables by parcel, and the toll roads' fare group entries.
+    std::map<std::uint16_t, std::vector<TollGateLink>> gateLinks;
+    std::vector<TollFareEntry> tollRoads;
+    std::set<std::uint32_t> served;
+    for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {
+        const Road& road = graph.roads[r];
+        if (!road.highway || !out.roads[r].network) continue;
+        const RoadLinks& rl = out.roads[r];
+        const std::uint16_t back = rl.backward.value_or(rl.forward);
+        tollRoads.push_back({0, rl.parcel, rl.forward, rl.parcel, back});
+        for (const bool forward : {true, false}) {
+            if (!forward && !rl.backward) continue;
+            const std::uint16_t link = forward ? rl.forward : *rl.backward;
+            const std::uint32_t from = forward ? road.from : road.to, to = forward ? road.to : road.from;
+            if (gateAt.count(from)) gateLinks[rl.parcel].push_back({link, gateAt[from], 0, kGateEntrance});
+            if (gateAt.count(to)) gateLinks[rl.parcel].push_back({link, gateAt[to], 0, kGateExit});
+            served.insert(from);
+            served.insert(to);
+        }
+    }
+    for (const TollGate& g : graph.tollGates)
+        if (!served.count(g.node)) throw std::invalid_argument("a toll gate at a node without toll roads");
+    std::vector<std::uint16_t> gateList;
+    for (std::size_t i = 0; i < gates; ++i) gateList.push_back(static_cast<std::uint16_t>(i + 1));
+    for (int body = 0; body < 7; ++body) {
+        const unsigned percent = graph.tollBodyPercent[static_cast<std::size_t>(body)];
+        if (percent == 0) continue;
+        std::vector<RouteBlock> blocks;
+        blocks.push_back({0x50000u | kKindTollLineNames, 1, buildTollNameTable(kKindTollLineNames, 1, {{1, graph.tollLineName}})});
+        for (std::size_t i = 0; i < gates; ++i) {
+            const std::uint16_t id = static_cast<std::uint16_t>(i + 1);
+            blocks.push_back({0x50000u | kKindTollGateNames, static_cast<std::uint32_t>(id) << 16,
+                              buildTollNameTable(kKindTollGateNames, static_cast<std::uint32_t>(id) << 16,
+                                                 {{id, graph.tollGates[i].name}})});
+            TollFareGroup group;
+            group.gates = static_cast<std::uint16_t>(gates);
+            group.entrance = id;
+            group.entries = tollRoads;
+            for (std::size_t exit = 0; exit < gates; ++exit)
+                for (std::size_t entrance = 0; entrance < gates; ++entrance) {
+                    const std::uint16_t fare = graph.tollFares[entrance][exit];
+                    const std::uint64_t value = fare == kNoFare ? kNoFare : std::uint64_t{fare} * percent / 100;
+                    if (value >= kNoFare && fare != kNoFare) throw std::invalid_argument("a fare beyond 16 bits");
+                    group.fares.push_back(static_cast<std::uint16_t>(value));
+                }
+            const std::uint32_t key = 0x6000u << 16 | id;
+            blocks.push_back({0x50000u | kKindTollFares, key, buildTollFares(key, gateList, {group})});
+        }
+        for (auto& [parcel, entries] : gateLinks) {
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const TollGateLink& a, const TollGateLink& b) { return a.key < b.key; });
+            const std::uint32_t key = static_cast<std::uint32_t>(parcel) << 16;
+            blocks.push_back({0x50000u | kKindTollGateLinks, key, buildTollGateLinks(key, entries)});
+        }
+        out.set.tollBodies[body] = std::move(blocks);
+    }
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "datakit/route_reference.h"
@@ -461,6 +462,106 @@ TEST(SyntheticUpperLevels, RefusesUpperLinksTheDataCannotHold) {
     auto small = upperGrid();
     small.frame.meshesX = 2;  // eight crossings along the highway
     EXPECT_THROW(datakit::makeGridGraph(small), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+// The grid's tolls: gate i + 1 at Hi, the fare from Ha to Hb 100 + 50 |a - b| times the body's
+// percentage, found the way the fare block's layout says: the group at word 8's offset, the
+// exit's place in the gate list at word 9's offset, the fare at (exit - 1) x n + (entrance - 1).
+TEST(SyntheticTolls, FareBlocksGateNamesAndGateLinks) {
+    auto spec = grid(false);
+    spec.tolls = true;
+    const auto g = datakit::makeGridGraph(spec);
+    ASSERT_EQ(g.tollGates.size(), 12u);
+    EXPECT_EQ(g.tollGates[1].name, plat::Sjis("1号東京中央入口"));
+    EXPECT_EQ(plat::Cp932CutLength(g.tollGates[1].name, 12), 11u);
+    EXPECT_EQ(g.tollGates[5].name, plat::Sjis("第5料金所"));
+    const auto data = datakit::buildSyntheticRouteData(g);
+    EXPECT_EQ(data.set.tollBodies.size(), 5u);  // bodies 5 and 6 have no data
+
+    const auto find = [&](int body, std::uint32_t kind, std::uint32_t key) -> const Bytes& {
+        for (const auto& b : data.set.tollBodies.at(body))
+            if (b.kind == kind && b.key == key) return b.data;
+        throw std::logic_error("no such toll block");
+    };
+    // Body 1 (80 %), from H2 (gate 3) to H9 (gate 10): (100 + 350) x 0.8 = 360.
+    const Bytes& fares = find(1, 0x51293, 0x60000003);
+    EXPECT_EQ(wordAt(fares, 0), 5);
+    EXPECT_EQ(wordAt(fares, 2), 0x1293);
+    const std::size_t gates = 2u * wordAt(fares, 18);
+    ASSERT_EQ(wordAt(fares, gates), 12);
+    std::size_t exit = 0;
+    for (std::size_t i = 0; i < 12; ++i)
+        if (wordAt(fares, gates + 2 + 2 * i) == 10) exit = i + 1;
+    ASSERT_EQ(exit, 10u);
+    const std::size_t groups = 2u * wordAt(fares, 16);
+    ASSERT_EQ(wordAt(fares, groups), 1);
+    const std::uint16_t n = wordAt(fares, groups + 2), entrance = wordAt(fares, groups + 4), e = wordAt(fares, groups + 6);
+    EXPECT_EQ(n, 12);
+    EXPECT_EQ(entrance, 3);
+    const std::size_t table = groups + 8 + 10u * e;
+    EXPECT_EQ(wordAt(fares, table + 2 * ((exit - 1) * n + (entrance - 1))), 360);
+    EXPECT_EQ(wordAt(fares, table + 2 * ((3 - 1) * n + (entrance - 1))), 0xFFFF);  // to itself
+    // The group's entries name every highway road with its two links.
+    std::set<std::pair<std::uint16_t, std::uint16_t>> listed;
+    for (std::size_t i = 0; i < e; ++i) {
+        listed.insert({wordAt(fares, groups + 8 + 10 * i + 2), wordAt(fares, groups + 8 + 10 * i + 4)});
+        listed.insert({wordAt(fares, groups + 8 + 10 * i + 6), wordAt(fares, groups + 8 + 10 * i + 8)});
+    }
+    const std::uint32_t h2h3 = roadBetween(g, {1600, 960}, {2240, 960});
+    EXPECT_TRUE(listed.count({data.link({h2h3, true}).parcel, data.link({h2h3, true}).link}));
+    EXPECT_TRUE(listed.count({data.link({h2h3, false}).parcel, data.link({h2h3, false}).link}));
+
+    // Gate names under the gate's id; the line name under key 1.
+    const Bytes& name = find(0, 0x51291, 2u << 16);
+    EXPECT_EQ(wordAt(name, 24), 1);  // word 12: one pair
+    EXPECT_EQ(wordAt(name, 28), 2);  // word 14: the gate id, then the name's word offset
+    const std::size_t at = 2u * wordAt(name, 30);
+    EXPECT_EQ(std::string(name.begin() + static_cast<long>(at) + 1, name.begin() + static_cast<long>(at) + 1 + name[at]),
+              g.tollGates[1].name);
+
+    // The gate-to-link table of H2's parcel: the road H2 -> H3 is an entrance of gate 3 eastwards
+    // and an exit of gate 3 westwards; the keys ascend.
+    const auto east = data.link({h2h3, true}), west = data.link({h2h3, false});
+    const Bytes& links = find(4, 0x51221, static_cast<std::uint32_t>(east.parcel) << 16);
+    const std::uint16_t count = wordAt(links, 24);
+    std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>> entries;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t p = 28 + 8 * i;
+        if (i) EXPECT_LE(wordAt(links, p - 8), wordAt(links, p));
+        entries.insert({wordAt(links, p), wordAt(links, p + 2), wordAt(links, p + 6)});
+    }
+    EXPECT_TRUE(entries.count({east.link, 3, 0xC000}));
+    EXPECT_TRUE(entries.count({west.link, 3, 0x3000}));
+    EXPECT_FALSE(entries.count({east.link, 3, 0x3000}));
+
+    // Without gates: the line names alone, in all seven bodies.
+    const auto plain = datakit::buildSyntheticRouteData(datakit::makeGridGraph(grid(false)));
+    EXPECT_EQ(plain.set.tollBodies.size(), 7u);
+    for (const auto& [body, blocks] : plain.set.tollBodies) EXPECT_EQ(blocks.size(), 1u) << body;
+}
+
+TEST(SyntheticTolls, RefusesTollsTheDataCannotHold) {
+    auto spec = grid(false);
+    spec.tolls = true;
+    const auto g = datakit::makeGridGraph(spec);
+    const std::vector<std::pair<const char*, std::function<void(datakit::RoadGraph&)>>> cases = {
+        {"a fare row short", [](auto& x) { x.tollFares[0].pop_back(); }},
+        {"a fare row missing", [](auto& x) { x.tollFares.pop_back(); }},
+        {"two gates at one node", [](auto& x) { x.tollGates[1].node = x.tollGates[0].node; }},
+        {"a gate off the toll roads", [](auto& x) { x.tollGates[0].node = x.roads[0].from; }},
+        {"a fare beyond 16 bits", [](auto& x) { x.tollFares[0][1] = 60000; }},
+        {"a gate name of 256 bytes", [](auto& x) { x.tollGates[0].name = std::string(256, 'a'); }},
+    };
+    EXPECT_NO_THROW(datakit::buildSyntheticRouteData(g));
+    for (const auto& [what, change] : cases) {
+        auto x = g;
+        change(x);
+        EXPECT_THROW(datakit::buildSyntheticRouteData(x), std::invalid_argument) << what;
+    }
 }
 
 }  // namespace

@@ -363,6 +363,49 @@ TEST_P(SyntheticStore, OpensAndFindsEveryBlockByKindAndMesh) {
         EXPECT_EQ(datakit::readFile(layout.reverseFiles[i]), datakit::buildNetworkBlock(data.set.networks[i]));
 }
 
+// Everything the grid can carry, read back through the store: the upper levels' networks and
+// expansion blocks, the base blocks under a mesh group table of one group per parcel, and the
+// toll blocks of the bodies that have data (a body without data has no volume).
+TEST_P(SyntheticStore, UpperLevelsAndTollsAreFoundByKindAndKey) {
+    auto spec = smallGrid();
+    spec.upperLevels = spec.tolls = spec.shapePoints = spec.crossingNames = true;
+    const auto g = datakit::makeGridGraph(spec);
+    const auto data = datakit::buildSyntheticRouteData(g, GetParam());
+    datakit::writeSyntheticRouteData(data, dir_.path());
+    rte::RteOpenDataSet(dir_.path().c_str(), data.set.routeDataNo);
+    ASSERT_TRUE(data.set.groupStarts.has_value());
+    EXPECT_EQ(data.set.groupStarts->size(), 6u);
+    for (const auto& n : data.set.networks) {
+        const auto b = open(n.kind, n.parcel);
+        ASSERT_TRUE(b.has_value()) << n.kind << " " << n.parcel;
+        expectHolds(*b, datakit::buildNetworkBlock(n), GetParam());
+        rte::RteCacheRelease(rte::kUserCaller, b->slot, 1);
+        for (std::uint16_t kind : n.kind == datakit::kKindBaseNetwork ? std::vector<std::uint16_t>{0x2208}
+                                                                       : std::vector<std::uint16_t>{0x2108, 0x2110}) {
+            const auto s = open(kind, n.parcel);
+            ASSERT_TRUE(s.has_value()) << kind << " " << n.parcel;
+            EXPECT_EQ(wordAt(s->data, 8), n.links.size());
+            rte::RteCacheRelease(rte::kUserCaller, s->slot, 1);
+        }
+    }
+    for (int body = 0; body < 7 && GetParam() == datakit::RouteDataForm::Volumes; ++body) {
+        if (g.tollBodyPercent[static_cast<std::size_t>(body)] == 0) {
+            EXPECT_EQ(rte::RteSelectBody(body, nullptr), -1) << body;
+            continue;
+        }
+        ASSERT_EQ(rte::RteSelectBody(body, nullptr), 0) << body;
+        for (const auto& b : data.set.tollBodies.at(body)) {
+            std::uint16_t slot = 0;
+            void* got = nullptr;
+            ASSERT_EQ(rte::RteOpenBlock(b.kind, b.key, &slot, &got), 0) << std::hex << b.kind << " " << b.key;
+            const auto* d = static_cast<const std::uint8_t*>(got);
+            EXPECT_EQ(Bytes(d, d + b.data.size()), b.data);
+            rte::RteCacheRelease(rte::kUserCaller, slot, 1);
+        }
+    }
+    rte::RteSelectBody(-1, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, SyntheticStore,
                          ::testing::Values(datakit::RouteDataForm::Directory, datakit::RouteDataForm::Volumes));
 

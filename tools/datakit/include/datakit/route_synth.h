@@ -16,6 +16,16 @@
 // the upper-parcel table names the middle parcel for every primary mesh of the frame, each
 // corridor record lists the middle and top parcels, and the size index sizes both.
 //
+// Tolls. With toll gates the route data's mesh group table has one group per base parcel, and
+// every toll body with data holds: the line names (0x1101, key 1: the line under key 1), the
+// gate names (0x1291, key gate << 16: the gate's name under its id), per base parcel with toll
+// roads a gate-to-link table (0x1221, key parcel << 16: every toll link leaving a gate's node is
+// an entrance of that gate, every toll link arriving there an exit, at position 0), and per gate
+// a fare block (0x1293, key 0x6000 << 16 | gate): the gate list of all gates, one group of all
+// gates with the gate's own entrance position, an entry (0, parcel, forward link, parcel,
+// backward link) per toll road, and the body's fares. Without gates every toll body holds only
+// the line names, "HIGHWAY 1".
+//
 // The frame. The graph lies on a rectangle of secondary meshes; positions are detailed units
 // (512 per detailed mesh, 2,560 per secondary mesh) from the frame's south-west corner. One
 // detailed mesh is 2,260 metres wide and 1,848 metres high. Every secondary mesh of the frame is
@@ -46,6 +56,7 @@
 // link 0xFFFF (no upper-level link) and gets no network link.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -112,6 +123,12 @@ struct UpperLink {
     std::vector<DirectedRoad> roads{};
 };
 
+// A toll gate at a node of the toll roads (gate ids count from 1 in the graph's order).
+struct TollGate {
+    std::uint32_t node = 0;
+    std::string name{};  // CP932
+};
+
 struct DateClosure {
     DirectedRoad road;
     DateRegulation window;  // its links are filled in by the builder
@@ -133,6 +150,12 @@ struct RoadGraph {
     std::vector<UpperLink> upperLinks{};
     std::set<std::uint32_t> middleInterchanges{};
     std::set<std::uint32_t> topInterchanges{};
+    // Tolls. With gates, toll body k (0..6) holds data when its percentage is not 0: the fare
+    // from gate a to gate b is tollFares[a][b] (0xFFFF none) x the body's percentage / 100.
+    std::vector<TollGate> tollGates{};
+    std::vector<std::vector<std::uint16_t>> tollFares{};
+    std::array<unsigned, 7> tollBodyPercent{100, 80, 120, 165, 275, 0, 0};
+    std::string tollLineName{};  // CP932
 };
 
 // A grid of roads over the frame: vertical roads at x = spacing / 2 + i x spacing, horizontal
@@ -150,7 +173,11 @@ struct RoadGraph {
 // the bent part). With `crossingNames` every crossing of the grid is named, by (i + j) % 4:
 // "本町一丁目" (10 bytes), "東京駅八重洲口前交差点" (22 bytes, a character ends at byte 16),
 // "国道1号日比谷交差点前" (21 bytes, byte 16 is the second byte of a character), "ｶｽﾐｶﾞｾｷ"
-// (7 one-byte characters), each followed by the node number in ASCII digits. With `upperLevels`
+// (7 one-byte characters), each followed by the node number in ASCII digits. With `tolls` every
+// crossing Hi of the highway is toll gate i + 1, named "第<i>料金所" but for H0 "東京中央ジャン
+// クション" (22 bytes) and H1 "1号東京中央入口" (15 bytes, byte 12 the second byte of a
+// character); the fare from Ha to Hb is 100 + 50 x |a - b| (none for a = b), the line "湾岸高速道路
+// 1号線" (17 bytes). With `upperLevels`
 // the highway gets the two upper levels: with H0 .. Hc-1 its crossings from the west, middle
 // links run both ways between consecutive nodes of H0, H2, H4, Hc-5, Hc-3, Hc-1 and top links
 // between H2 and Hc-3; the base and middle levels meet at H0, H4, Hc-5 and Hc-1, the middle and
@@ -167,6 +194,7 @@ struct GridSpec {
     bool shapePoints = false;
     bool crossingNames = false;
     bool upperLevels = false;
+    bool tolls = false;
 };
 RoadGraph makeGridGraph(const GridSpec& spec);
 
