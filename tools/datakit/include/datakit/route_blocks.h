@@ -1,6 +1,7 @@
 // Writers of the route data blocks that the search reads besides the network blocks: the
 // detailed and coarse link blocks, the area index, the corridor block, the upper-parcel table,
-// the expansion blocks, the regulation blocks and the reverse network files.
+// the expansion blocks, the regulation blocks, the toll bodies' name, gate-to-link and fare
+// blocks, and the reverse network files.
 //
 // Every block but the link blocks opens with the 32-byte route block header of
 // route_data_set.h (word 0 the class, word 1 the kind, words 2 and 3 the normalised mesh key).

@@ -1,59 +1,60 @@
-// A synthetic route data set made from a road graph: the base network blocks with their
-// connections, the detailed and coarse link blocks that draw the same roads, the area index,
-// corridor and upper-parcel blocks, the size index and group table, the shape blocks, the date
-// regulations and the reverse network files, written as a data path the route engine opens.
+// A synthetic route data set made from a road graph: the network blocks of the base and upper
+// levels with their connections, the detailed and coarse link blocks that draw the same roads, the
+// area index, corridor and upper-parcel blocks, the size index and group table, the shape and
+// expansion blocks, the date regulations, the toll bodies and the reverse network files, written as
+// a data path the route engine opens.
 //
-// The upper levels. A middle (top) link gets the attributes of its first road, the sum of its
-// roads' lengths, the sum of their costs less the level for each road (at least 1; so that a
-// route takes the highest level where it can), and connections from the links of its own level that end
-// where it starts (not the reverse of its own first road) and from the links of the base or top
-// (middle) level that end there when the node is one of their interchanges; a base link gets
-// connections from the middle links that end at its start node when that is an interchange.
-// Their level-1 shape blocks (0x2108) list each link's points as the base shape blocks do, one
-// sub-record per secondary mesh; their level-2 blocks (0x2110) list each link's base links, one
-// sub-record per base parcel, with the links' lengths. A link whose roads are the reverse of a
-// link of forward roads of two-way roads reads that link's records backward. With upper links
-// the upper-parcel table names the middle parcel for every primary mesh of the frame, each
-// corridor record lists the middle and top parcels, and the size index sizes both.
+// The frame. The graph lies on a rectangle of secondary meshes; positions are detailed units (512
+// per detailed mesh, 2,560 per secondary mesh) from the frame's south-west corner. One detailed
+// mesh is 2,260 metres wide and 1,848 metres high. Every secondary mesh of the frame is one base
+// parcel, numbered firstParcel + row x meshesX + column from the south-west.
 //
-// Tolls. With toll gates the route data's mesh group table has one group per base parcel, and
-// every toll body with data holds: the line names (0x1101, key 1: the line under key 1), the
-// gate names (0x1291, key gate << 16: the gate's name under its id), per base parcel with toll
-// roads a gate-to-link table (0x1221, key parcel << 16: every toll link leaving a gate's node is
-// an entrance of that gate, every toll link arriving there an exit, at position 0), and per gate
-// a fare block (0x1293, key 0x6000 << 16 | gate): the gate list of all gates, one group of all
-// gates with the gate's own entrance position, an entry (0, parcel, forward link, parcel,
-// backward link) per toll road, and the body's fares. Without gates every toll body holds only
-// the line names, "HIGHWAY 1".
-//
-// The frame. The graph lies on a rectangle of secondary meshes; positions are detailed units
-// (512 per detailed mesh, 2,560 per secondary mesh) from the frame's south-west corner. One
-// detailed mesh is 2,260 metres wide and 1,848 metres high. Every secondary mesh of the frame is
-// one base parcel, numbered firstParcel + row x meshesX + column from the south-west.
-//
-// The network. Each road is a straight piece that lies in one secondary mesh (its end points may
-// lie on the mesh's edge); it becomes link L (from -> to) and, unless it is one way, link L + 1
-// (to -> from) of its mesh's parcel, in road order. The route search runs from the destination
-// against the direction of travel, so a link's connections name the links that lead into it: a
-// link that starts at node N connects to every link that ends at N except its own reverse and
-// the banned turns onto it, with the turn code of the turn from that link onto this one: 0
-// straight on, 3 a left turn, 5 a right turn. The link cost is the travel time in
-// seconds / 4 at the road class's speed, the length metres / 4 (both at least 1; lengths below
-// 7 are refused, so that no target ever needs the search's turn chain check). A link's cross
-// connections must all lead into one other parcel, and a link has at most 20 connections; the
-// builder refuses a graph where they do not.
+// The network. Each road is the line from its from node through its shape points to its to node and
+// lies in one secondary mesh (its end points may lie on the mesh's edge); it becomes link L (from
+// -> to) and, unless it is one way, link L + 1 (to -> from) of its mesh's parcel, in road order.
+// The route search runs from the destination against the direction of travel, so a link's
+// connections name the links that lead into it: a link that starts at node N connects to every link
+// that ends at N except its own reverse and the banned turns onto it, with the turn code of the
+// turn from that link onto this one: 0 straight on, 3 a left turn, 5 a right turn. The link cost is
+// the travel time in seconds / 4 at the road class's speed, the length metres / 4 (both at least 1;
+// lengths below 7 are refused, so that no target ever needs the search's turn chain check). A
+// link's cross connections must all lead into one other parcel, and a link has at most 20
+// connections; the builder refuses a graph where they do not.
 //
 // The detailed and coarse blocks draw every road as one record per detailed (coarse) mesh it
-// passes, in road direction: the first point carries the stretch link L, the last the reverse
-// link L + 1 (none for a one-way road, whose records carry passage code 1), node points join
-// their node's circle, and points on a mesh edge carry a crossing with a boundary number shared
-// by the two blocks. A banned turn is a turn regulation of the arriving point: the point P at
-// position j of the node circle after the arriving point F owns bits 15 - 2j (leaving P in record
-// order) and 14 - 2j (against it) of F's word R0 (arriving in record order) or R1 (against it);
-// each set bit announces, from index byte R2 of F's record on, the record's regulation word of
-// class 0x4000. Records are grouped by road class; each block has one parcel entry. A local
-// road (one that is not part of the network) is drawn the same way with the stretch and reverse
-// link 0xFFFF (no upper-level link) and gets no network link.
+// passes, in road direction, through its shape points: the first point carries the stretch link L,
+// the last the reverse link L + 1 (none for a one-way road, whose records carry passage code 1),
+// node points join their node's circle, and points on a mesh edge carry a crossing with a boundary
+// number shared by the two blocks. A banned turn is a turn regulation of the arriving point: the
+// point P at position j of the node circle after the arriving point F owns bits 15 - 2j (leaving P
+// in record order) and 14 - 2j (against it) of F's word R0 (arriving in record order) or R1
+// (against it); each set bit announces, from index byte R2 of F's record on, the record's
+// regulation word of class 0x4000. Records are grouped by road class; each block has one parcel
+// entry. A local road (one that is not part of the network) is drawn the same way with the stretch
+// and reverse link 0xFFFF (no upper-level link) and gets no network link.
+//
+// The upper levels. A middle (top) link gets the attributes of its first road, the sum of its
+// roads' lengths, the sum of their costs less the level for each road (at least 1; so that a route
+// takes the highest level where it can), and connections from the links of its own level that end
+// where it starts (not the reverse of its own first road) and from the links of the base or top
+// (middle) level that end there when the node is one of their interchanges; a base link gets
+// connections from the middle links that end at its start node when that is an interchange. Their
+// level-1 shape blocks (0x2108) list each link's points as the base shape blocks do, one sub-record
+// per secondary mesh; their level-2 blocks (0x2110) list each link's base links, one sub-record per
+// base parcel, with the links' lengths. A link whose roads are the reverse of a link of forward
+// roads of two-way roads reads that link's records backward. With upper links the upper-parcel
+// table names the middle parcel for every primary mesh of the frame, each corridor record lists the
+// middle and top parcels, and the size index sizes both.
+//
+// Tolls. With toll gates the route data's mesh group table has one group per base parcel, and every
+// toll body with data holds: the line names (0x1101, key 1: the line under key 1), the gate names
+// (0x1291, key gate << 16: the gate's name under its id), per base parcel with toll roads a
+// gate-to-link table (0x1221, key parcel << 16: every toll link leaving a gate's node is an
+// entrance of that gate, every toll link arriving there an exit, at position 0), and per gate a
+// fare block (0x1293, key 0x6000 << 16 | gate): the gate list of all gates, one group of all gates
+// with the gate's own entrance position, an entry (0, parcel, forward link, parcel, backward link)
+// per toll road, and the body's fares. Without gates every toll body holds only the line names,
+// "HIGHWAY 1".
 #pragma once
 
 #include <array>
@@ -172,16 +173,16 @@ struct RoadGraph {
 // spacing / 32 to the left of its middle (so a road bends and its mesh crossings may fall on
 // the bent part). With `crossingNames` every crossing of the grid is named, by (i + j) % 4:
 // "本町一丁目" (10 bytes), "東京駅八重洲口前交差点" (22 bytes, a character ends at byte 16),
-// "国道1号日比谷交差点前" (21 bytes, byte 16 is the second byte of a character), "ｶｽﾐｶﾞｾｷ"
-// (7 one-byte characters), each followed by the node number in ASCII digits. With `tolls` every
-// crossing Hi of the highway is toll gate i + 1, named "第<i>料金所" but for H0 "東京中央ジャン
-// クション" (22 bytes) and H1 "1号東京中央入口" (15 bytes, byte 12 the second byte of a
-// character); the fare from Ha to Hb is 100 + 50 x |a - b| (none for a = b), the line "湾岸高速道路
-// 1号線" (17 bytes). With `upperLevels`
-// the highway gets the two upper levels: with H0 .. Hc-1 its crossings from the west, middle
-// links run both ways between consecutive nodes of H0, H2, H4, Hc-5, Hc-3, Hc-1 and top links
-// between H2 and Hc-3; the base and middle levels meet at H0, H4, Hc-5 and Hc-1, the middle and
-// top levels at H2 and Hc-3 (it needs a highway of at least ten crossings). Throws
+// "国道1号日比谷交差点前" (21 bytes, byte 16 is the second byte of a character),
+// "ｶｽﾐｶﾞｾｷ" (7 one-byte characters), each followed by the node number in ASCII digits.
+// With `tolls` crossing Hi of the highway (H0 .. Hc-1 from the west) is toll gate i + 1,
+// named "第" i "料金所", but H0 "東京中央ジャンクション" (22 bytes) and H1 "1号東京中央入口"
+// (15 bytes, byte 12 the second byte of a character); the fare from Ha to Hb is
+// 100 + 50 x |a - b| (none for a = b); the line is "湾岸高速道路1号線" (17 bytes).
+// With `upperLevels` the highway gets the two upper levels: middle links run both ways
+// between consecutive nodes of H0, H2, H4, Hc-5, Hc-3, Hc-1 and top links between H2 and
+// Hc-3; the base and middle levels meet at H0, H4, Hc-5 and Hc-1, the middle and top levels
+// at H2 and Hc-3 (it needs a highway of at least ten crossings). Throws
 // std::invalid_argument when spacing does not divide 2,560 or is below 64.
 struct GridSpec {
     RoadFrame frame{};
