@@ -420,6 +420,22 @@ Bytes buildTollFares(std::uint32_t key, const std::vector<std::uint16_t>& gateLi
     return w.take();
 }
 
+Bytes buildSpecialCharges(const std::vector<SpecialCharge>& charges) {
+    if (charges.size() > 0xFFFFFFFFu / 24) throw std::invalid_argument("more special charges than the file holds");
+    ByteWriter w;
+    w.u32le(static_cast<std::uint32_t>(charges.size()));
+    for (const SpecialCharge& c : charges)
+        for (std::int32_t v : {c.entranceMesh, c.entranceLink, c.exitMesh, c.exitLink, c.charge, c.unread})
+            w.u32le(static_cast<std::uint32_t>(v));
+    w.zeros(4);
+    return w.take();
+}
+
+std::string specialChargesFile(int body) {
+    std::string path = tollBodyFile(body);  // checks the number
+    return path.replace(path.size() - 7, 3, "002");
+}
+
 std::string reverseNetworkPath(std::uint16_t kind, std::uint16_t parcel) {
     const char* ext = kind == kKindBaseNetwork     ? "r2p"
                       : kind == kKindMiddleNetwork ? "r3a"

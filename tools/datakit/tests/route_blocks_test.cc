@@ -340,6 +340,18 @@ TEST(TollFares, GroupsAndGateListAtTheirWordOffsets) {
     }
 }
 
+// Special charges: the count, 24-byte records of six i32, four bytes not read.
+TEST(SpecialCharges, CountRecordsAndFourTrailingBytes) {
+    const Bytes one = datakit::buildSpecialCharges({{0x101, 4, 0x102, -7, 250, 9}});
+    const Bytes want = {1, 0, 0, 0,
+                        0x01, 0x01, 0, 0, 4, 0, 0, 0, 0x02, 0x01, 0, 0, 0xF9, 0xFF, 0xFF, 0xFF, 250, 0, 0, 0, 9, 0, 0, 0,
+                        0, 0, 0, 0};
+    EXPECT_EQ(one, want);
+    EXPECT_EQ(datakit::buildSpecialCharges({}), Bytes(8, 0));
+    EXPECT_EQ(datakit::specialChargesFile(3), "BODY03/OVCHG002.STD");
+    EXPECT_THROW(datakit::specialChargesFile(7), std::invalid_argument);
+}
+
 TEST(ReverseNetworkFiles, NamedByClassKindAndParcel) {
     EXPECT_EQ(datakit::reverseNetworkPath(0x3206, 0x123), "REV/00033206/01230000.r2p");
     EXPECT_EQ(datakit::reverseNetworkPath(0x3104, 0x11), "REV/00033104/00110000.r3a");

@@ -93,6 +93,10 @@
 // link: the route links that lead into the group), and the fare table of (gate count) x n u16,
 // the fare from entrance position i to exit position j at (j - 1) x n + (i - 1) (0xFFFF: none).
 //
+// Special charges of a toll body ("BODYnn/OVCHG002.STD" beside its volume): u32 count n, n
+// records of six i32 (entrance mesh, entrance link, exit mesh, exit link, charge, a word not
+// read), then four bytes not read: 8 + 24 n bytes in all.
+//
 // Reverse network files: "REV/<class << 16 | kind>/<parcel << 16>.<ext>" in lower-case
 // hexadecimal of eight digits, ext r2p for 0x3206, r3a for 0x3104, r3b for 0x3105, holding the
 // network block's bytes as they are.
@@ -332,6 +336,17 @@ struct TollName {
 
 // kind 0x1101 or 0x1291. Throws std::invalid_argument for another kind or a longer name.
 Bytes buildTollNameTable(std::uint16_t kind, std::uint32_t key, const std::vector<TollName>& names);
+
+struct SpecialCharge {
+    std::int32_t entranceMesh = 0, entranceLink = 0;
+    std::int32_t exitMesh = 0, exitLink = 0;
+    std::int32_t charge = 0;
+    std::int32_t unread = 0;
+};
+
+Bytes buildSpecialCharges(const std::vector<SpecialCharge>& charges);
+// "BODYnn/OVCHG002.STD" of toll body 0..6. Throws std::invalid_argument out of range.
+std::string specialChargesFile(int body);
 
 inline constexpr std::uint16_t kKindTollGateLinks = 0x1221;
 inline constexpr std::uint16_t kKindTollFares = 0x1293;
