@@ -16,11 +16,13 @@ Bytes buildHolidayCalendar(const std::vector<MonthDay>& holidays) {
 }
 
 std::string holidayCalendarPath(int year) {
-    if (year < 1000 || year > 9999) throw std::invalid_argument("a calendar year of other than four digits");
+    if (year < 1000 || year > 9999)
+        throw std::invalid_argument("a calendar year of other than four digits");
     return "CAL/DJF028_" + std::to_string(year) + ".bin";
 }
 
-std::string writeHolidayCalendar(const std::string& folder, int year, const std::vector<MonthDay>& holidays) {
+std::string writeHolidayCalendar(const std::string& folder, int year,
+                                 const std::vector<MonthDay>& holidays) {
     const std::string path = folder + "/" + holidayCalendarPath(year);
     writeFile(path, buildHolidayCalendar(holidays));
     return path;

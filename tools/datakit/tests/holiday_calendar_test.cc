@@ -19,9 +19,10 @@ TEST(HolidayCalendar, BareMonthDayRecords) {
     EXPECT_EQ(datakit::buildHolidayCalendar({{1, 1}, {12, 31}, {11, 26}}),
               H({0x01, 0x00, 0x01, 0x00, 0x0C, 0x00, 0x1F, 0x00, 0x0B, 0x00, 0x1A, 0x00}));
     EXPECT_TRUE(datakit::buildHolidayCalendar({}).empty());
-    for (const datakit::MonthDay bad : {datakit::MonthDay{0, 1}, datakit::MonthDay{13, 1}, datakit::MonthDay{1, 0},
-                                        datakit::MonthDay{1, 32}})
-        EXPECT_THROW(datakit::buildHolidayCalendar({bad}), std::invalid_argument) << bad.month << "/" << bad.day;
+    for (const datakit::MonthDay bad : {datakit::MonthDay{0, 1}, datakit::MonthDay{13, 1},
+                                        datakit::MonthDay{1, 0}, datakit::MonthDay{1, 32}})
+        EXPECT_THROW(datakit::buildHolidayCalendar({bad}), std::invalid_argument)
+            << bad.month << "/" << bad.day;
 }
 
 TEST(HolidayCalendar, OneFilePerYearUnderCal) {

@@ -36,7 +36,8 @@ datakit::GridSpec grid(bool shapePoints) {
 std::uint32_t roadBetween(const datakit::RoadGraph& g, RoadNode a, RoadNode b) {
     for (std::uint32_t r = 0; r < g.roads.size(); ++r) {
         const auto &p = g.nodes[g.roads[r].from], &q = g.nodes[g.roads[r].to];
-        if ((p.x == a.x && p.y == a.y && q.x == b.x && q.y == b.y) || (p.x == b.x && p.y == b.y && q.x == a.x && q.y == a.y))
+        if ((p.x == a.x && p.y == a.y && q.x == b.x && q.y == b.y) ||
+            (p.x == b.x && p.y == b.y && q.x == a.x && q.y == a.y))
             return r;
     }
     throw std::logic_error("no such road");
@@ -45,26 +46,32 @@ std::uint32_t roadBetween(const datakit::RoadGraph& g, RoadNode a, RoadNode b) {
 // A frame position of the default frame (primary mesh 39, 53; secondary 2, 2) as an absolute
 // point: 64 units per detailed unit.
 AbsPoint abs(std::int32_t x, std::int32_t y) {
-    return {(100 + 39) * 1310720 + (2 * 2560 + x) * 64, 90 * 1966080 + 53 * 1310720 + (2 * 2560 + y) * 64};
+    return {(100 + 39) * 1310720 + (2 * 2560 + x) * 64,
+            90 * 1966080 + 53 * 1310720 + (2 * 2560 + y) * 64};
 }
 
-std::uint16_t wordAt(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
+std::uint16_t wordAt(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
 
 // The path east along the first row: (320, 320) -> (960, 320) -> (1600, 320); it crosses the
 // detailed mesh edges at x = 512 and 1,024 and 1,536.
 TEST(SyntheticShape, StraightRoadsGiveTheirNodesAndMeshCrossings) {
     const auto g = datakit::makeGridGraph(grid(false));
     const auto data = datakit::buildSyntheticRouteData(g);
-    const std::uint32_t r0 = roadBetween(g, {320, 320}, {960, 320}), r1 = roadBetween(g, {960, 320}, {1600, 320});
+    const std::uint32_t r0 = roadBetween(g, {320, 320}, {960, 320}),
+                        r1 = roadBetween(g, {960, 320}, {1600, 320});
     const bool f0 = g.nodes[g.roads[r0].from].x == 320, f1 = g.nodes[g.roads[r1].from].x == 960;
     const std::vector<AbsPoint> east = {abs(320, 320),  abs(512, 320),  abs(960, 320),
                                         abs(1024, 320), abs(1536, 320), abs(1600, 320)};
     EXPECT_EQ(datakit::referenceRouteShape(g, data, {{r0, f0}, {r1, f1}}), east);
     const std::vector<AbsPoint> west(east.rbegin(), east.rend());
     EXPECT_EQ(datakit::referenceRouteShape(g, data, {{r1, !f1}, {r0, !f0}}), west);
-    EXPECT_THROW(datakit::referenceRouteShape(g, data, {{r1, f1}, {r0, f0}}), std::invalid_argument);
-    EXPECT_THROW(datakit::referenceRouteShape(g, data, {{static_cast<std::uint32_t>(g.roads.size()), true}}),
+    EXPECT_THROW(datakit::referenceRouteShape(g, data, {{r1, f1}, {r0, f0}}),
                  std::invalid_argument);
+    EXPECT_THROW(
+        datakit::referenceRouteShape(g, data, {{static_cast<std::uint32_t>(g.roads.size()), true}}),
+        std::invalid_argument);
     EXPECT_TRUE(datakit::referenceRouteShape(g, data, {}).empty());
 }
 
@@ -86,7 +93,8 @@ TEST(SyntheticShape, ShapePointsBendTheRoadInEveryBlock) {
     // Link length in 4-metre units of the bent line (2,260 by 1,848 metres a detailed mesh).
     double m = 0;
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-        const double dx = (line[i + 1].x - line[i].x) * 2260.0 / 512, dy = (line[i + 1].y - line[i].y) * 1848.0 / 512;
+        const double dx = (line[i + 1].x - line[i].x) * 2260.0 / 512,
+                     dy = (line[i + 1].y - line[i].y) * 1848.0 / 512;
         m += std::sqrt(dx * dx + dy * dy);
     }
     const auto id = data.link({r, true});
@@ -117,8 +125,10 @@ TEST(SyntheticShape, ShapePointsBendTheRoadInEveryBlock) {
         const unsigned cellX = (((p & 0xFF) >> 5) + (cell & 0xF0)) | keyHigh;
         const unsigned cellY = ((cell & 0x0F) << 4 | p >> 13) | keyLow;
         // Detailed mesh words of the frame: (primary x 8 + secondary) << 4 | sub.
-        const int col = static_cast<int>((cellX >> 4) - (39 * 8 + 2)) * 5 + static_cast<int>(cellX & 15);
-        const int row = static_cast<int>((cellY >> 4) - (53 * 8 + 2)) * 5 + static_cast<int>(cellY & 15);
+        const int col =
+            static_cast<int>((cellX >> 4) - (39 * 8 + 2)) * 5 + static_cast<int>(cellX & 15);
+        const int row =
+            static_cast<int>((cellY >> 4) - (53 * 8 + 2)) * 5 + static_cast<int>(cellY & 15);
         const int x = col * 512 + (p & 31) * 512 / 31, y = row * 512 + ((p >> 8) & 31) * 512 / 31;
         EXPECT_LE(std::abs(x - line[i].x), 17) << i;
         EXPECT_LE(std::abs(y - line[i].y), 17) << i;
@@ -131,13 +141,16 @@ TEST(SyntheticShape, ShapePointsBendTheRoadInEveryBlock) {
 TEST(SyntheticShape, ReferencePathHasAConnectedShape) {
     const auto g = datakit::makeGridGraph(grid(true));
     const auto data = datakit::buildSyntheticRouteData(g);
-    const std::uint32_t a = roadBetween(g, {320, 320}, {320, 960}), b = roadBetween(g, {6720, 4160}, {7360, 4160});
-    const auto p = datakit::referenceShortestPath(data.set.networks, data.link({a, true}),
-                                                  {data.link({b, g.nodes[g.roads[b].from].x == 6720})});
+    const std::uint32_t a = roadBetween(g, {320, 320}, {320, 960}),
+                        b = roadBetween(g, {6720, 4160}, {7360, 4160});
+    const auto p =
+        datakit::referenceShortestPath(data.set.networks, data.link({a, true}),
+                                       {data.link({b, g.nodes[g.roads[b].from].x == 6720})});
     ASSERT_TRUE(p.found);
     std::vector<datakit::DirectedRoad> roads;
     for (auto l = p.links.rbegin(); l != p.links.rend(); ++l) roads.push_back(data.road(*l));
-    for (std::size_t i = 0; i < roads.size(); ++i) EXPECT_EQ(data.link(roads[i]), p.links[roads.size() - 1 - i]);
+    for (std::size_t i = 0; i < roads.size(); ++i)
+        EXPECT_EQ(data.link(roads[i]), p.links[roads.size() - 1 - i]);
     const auto shape = datakit::referenceRouteShape(g, data, roads);
     ASSERT_GE(shape.size(), 3 * roads.size());
     EXPECT_EQ(shape.front(), abs(6720, 4160));
@@ -145,7 +158,9 @@ TEST(SyntheticShape, ReferencePathHasAConnectedShape) {
     for (std::size_t i = 0; i + 1 < shape.size(); ++i) {
         EXPECT_FALSE(shape[i] == shape[i + 1]) << i;
         // No step longer than a road between crossings.
-        EXPECT_LE(std::abs(shape[i + 1].x - shape[i].x) + std::abs(shape[i + 1].y - shape[i].y), 640 * 64) << i;
+        EXPECT_LE(std::abs(shape[i + 1].x - shape[i].x) + std::abs(shape[i + 1].y - shape[i].y),
+                  640 * 64)
+            << i;
     }
     EXPECT_THROW(data.road({datakit::kKindBaseNetwork, 0x3FFF, 0}), std::invalid_argument);
 }
@@ -156,7 +171,8 @@ TEST(SyntheticShape, ReferencePathHasAConnectedShape) {
 std::optional<std::string> nameAt(const Bytes& b, std::size_t directory, std::size_t point) {
     const std::uint16_t xw = wordAt(b, point), yw = wordAt(b, point + 2);
     if (!(yw & 0x4000)) return std::nullopt;
-    std::size_t at = point + 4 + 2 * std::popcount(static_cast<unsigned>(xw >> 10)) + (yw & 0x8000 ? 6 : 0);
+    std::size_t at =
+        point + 4 + 2 * std::popcount(static_cast<unsigned>(xw >> 10)) + (yw & 0x8000 ? 6 : 0);
     const std::uint16_t low = wordAt(b, at), high = wordAt(b, at + 2);
     std::vector<std::pair<std::uint16_t, std::uint16_t>> pairs;
     if ((high & 0xC0) == 0x80) {
@@ -173,7 +189,8 @@ std::optional<std::string> nameAt(const Bytes& b, std::size_t directory, std::si
         if ((h & 0xC0) == 0 || ((h >> 8) & 0x7F) != 0x10) continue;
         const std::size_t target = directory + 2 * (l | (h & 3u) << 16);
         if (wordAt(b, target) != 0x9F00) continue;
-        return std::string(b.begin() + static_cast<long>(target) + 3, b.begin() + static_cast<long>(target) + 3 + b[target + 2]);
+        return std::string(b.begin() + static_cast<long>(target) + 3,
+                           b.begin() + static_cast<long>(target) + 3 + b[target + 2]);
     }
     return std::nullopt;
 }
@@ -233,15 +250,18 @@ datakit::GridSpec upperGrid() {
     return spec;
 }
 
-const datakit::NetworkBlock& blockOf(const datakit::SyntheticRouteData& d, std::uint16_t kind, std::uint16_t parcel) {
+const datakit::NetworkBlock& blockOf(const datakit::SyntheticRouteData& d, std::uint16_t kind,
+                                     std::uint16_t parcel) {
     for (const auto& n : d.set.networks)
         if (n.kind == kind && n.parcel == parcel) return n;
     throw std::logic_error("no such block");
 }
 
-const Bytes& routeBlock(const datakit::SyntheticRouteData& d, std::uint16_t kind, std::uint32_t key) {
+const Bytes& routeBlock(const datakit::SyntheticRouteData& d, std::uint16_t kind,
+                        std::uint32_t key) {
     for (const auto& b : d.set.blocks)
-        if (b.kind == datakit::routeFullKind(kind) && b.key == datakit::blockCacheKey(kind, key)) return b.data;
+        if (b.kind == datakit::routeFullKind(kind) && b.key == datakit::blockCacheKey(kind, key))
+            return b.data;
     throw std::logic_error("no such route block");
 }
 
@@ -260,7 +280,8 @@ TEST(SyntheticUpperLevels, MiddleAndTopLinksAreChainsOfHighwayRoads) {
     EXPECT_EQ(top.links.size(), 2u);
     for (std::size_t u = 0; u < g.upperLinks.size(); ++u) {
         const auto& id = data.upperLinks[u];
-        EXPECT_EQ(id.kind, g.upperLinks[u].level == 1 ? datakit::kKindMiddleNetwork : datakit::kKindTopNetwork);
+        EXPECT_EQ(id.kind, g.upperLinks[u].level == 1 ? datakit::kKindMiddleNetwork
+                                                      : datakit::kKindTopNetwork);
         EXPECT_EQ(data.roadsOf(id), g.upperLinks[u].roads);
         std::uint32_t cost = 0, length = 0;
         for (const auto& d : g.upperLinks[u].roads) {
@@ -305,8 +326,8 @@ TEST(SyntheticUpperLevels, MiddleAndTopLinksAreChainsOfHighwayRoads) {
 // links that end at H4 (not from the highway road it starts on), across into H4's parcel; the
 // base roads north and south from H4 are entered from the middle links that end at H4, across
 // into the middle parcel, but for the right turns that are banned at H4 (from the highway onto
-// the vertical road), which hold for the middle links' last roads as well; the top link H2 -> H9 from the middle link H0 -> H2. No base link meets the
-// middle level at H2.
+// the vertical road), which hold for the middle links' last roads as well; the top link H2 -> H9
+// from the middle link H0 -> H2. No base link meets the middle level at H2.
 TEST(SyntheticUpperLevels, LevelsMeetAtTheirInterchanges) {
     const auto g = datakit::makeGridGraph(upperGrid());
     const auto data = datakit::buildSyntheticRouteData(g);
@@ -335,7 +356,8 @@ TEST(SyntheticUpperLevels, LevelsMeetAtTheirInterchanges) {
     for (const auto& [northwards, from] : {std::pair{true, 2}, std::pair{false, 5}}) {
         std::uint32_t road = 0;
         for (std::uint32_t r = 0; r < g.roads.size(); ++r)
-            if (g.nodes[g.roads[r].to].x == g.nodes[h4].x && g.nodes[g.roads[r].from].x == g.nodes[h4].x &&
+            if (g.nodes[g.roads[r].to].x == g.nodes[h4].x &&
+                g.nodes[g.roads[r].from].x == g.nodes[h4].x &&
                 (northwards ? g.roads[r].from == h4 : g.roads[r].to == h4))
                 road = r;
         const auto id = data.link({road, northwards});
@@ -347,7 +369,8 @@ TEST(SyntheticUpperLevels, LevelsMeetAtTheirInterchanges) {
         EXPECT_EQ(fromMiddle, (std::set<std::uint16_t>{data.upperLinks[from].link})) << northwards;
     }
 
-    const auto& t29 = blockOf(data, datakit::kKindTopNetwork, 0x3F01).links[data.upperLinks[10].link];
+    const auto& t29 =
+        blockOf(data, datakit::kKindTopNetwork, 0x3F01).links[data.upperLinks[10].link];
     EXPECT_EQ(t29.adjacentMesh, 0x4000 | 0x3F00);
     ASSERT_EQ(t29.connections.size(), 1u);
     EXPECT_TRUE(t29.connections[0].cross);
@@ -357,7 +380,9 @@ TEST(SyntheticUpperLevels, LevelsMeetAtTheirInterchanges) {
     for (std::uint32_t r = 0; r < g.roads.size(); ++r) {
         if (g.roads[r].local || g.roads[r].from != h2) continue;
         const auto b = data.link({r, true});
-        EXPECT_NE(blockOf(data, datakit::kKindBaseNetwork, b.parcel).links[b.link].adjacentMesh, 0x4000 | 0x3F00) << r;
+        EXPECT_NE(blockOf(data, datakit::kKindBaseNetwork, b.parcel).links[b.link].adjacentMesh,
+                  0x4000 | 0x3F00)
+            << r;
     }
 }
 
@@ -385,7 +410,8 @@ TEST(SyntheticUpperLevels, ExpansionRecordsOfTheUpperLinks) {
     for (std::size_t i = 0; i < east.roads.size(); ++i) {
         const auto id = data.link(east.roads[i]);
         EXPECT_EQ(wordAt(level2, at + 6 + 4 * i), id.link);
-        EXPECT_EQ(wordAt(level2, at + 8 + 4 * i), blockOf(data, datakit::kKindBaseNetwork, id.parcel).links[id.link].length);
+        EXPECT_EQ(wordAt(level2, at + 8 + 4 * i),
+                  blockOf(data, datakit::kKindBaseNetwork, id.parcel).links[id.link].length);
         // Backward: the reverse link of the same road.
         EXPECT_EQ(data.link(g.upperLinks[1].roads[east.roads.size() - 1 - i]).link, id.link + 1);
     }
@@ -401,9 +427,12 @@ TEST(SyntheticUpperLevels, ExpansionRecordsOfTheUpperLinks) {
         const std::uint16_t p = wordAt(level1, at + 10 + 2 * i);
         const unsigned cellX = (((p & 0xFF) >> 5) + (cell & 0xF0)) | keyHigh;
         const unsigned cellY = ((cell & 0x0F) << 4 | p >> 13) | keyLow;
-        const int col = static_cast<int>((cellX >> 4) - (39 * 8 + 2)) * 5 + static_cast<int>(cellX & 15);
-        const int row = static_cast<int>((cellY >> 4) - (53 * 8 + 2)) * 5 + static_cast<int>(cellY & 15);
-        const AbsPoint a = abs(col * 512 + (p & 31) * 512 / 31, row * 512 + ((p >> 8) & 31) * 512 / 31);
+        const int col =
+            static_cast<int>((cellX >> 4) - (39 * 8 + 2)) * 5 + static_cast<int>(cellX & 15);
+        const int row =
+            static_cast<int>((cellY >> 4) - (53 * 8 + 2)) * 5 + static_cast<int>(cellY & 15);
+        const AbsPoint a =
+            abs(col * 512 + (p & 31) * 512 / 31, row * 512 + ((p >> 8) & 31) * 512 / 31);
         EXPECT_LE(std::abs(a.x - shape[i].x), 17 * 64) << i;
         EXPECT_LE(std::abs(a.y - shape[i].y), 17 * 64) << i;
     }
@@ -422,7 +451,8 @@ TEST(SyntheticUpperLevels, LongRouteClimbsTheHierarchy) {
     const auto all = datakit::referenceShortestPath(data.set.networks, goal, {origin});
     ASSERT_TRUE(all.found);
     std::vector<datakit::LinkId> travel(all.links.rbegin(), all.links.rend());
-    const std::vector<datakit::LinkId> want = {origin, data.upperLinks[0], data.upperLinks[10], data.upperLinks[8], goal};
+    const std::vector<datakit::LinkId> want = {origin, data.upperLinks[0], data.upperLinks[10],
+                                               data.upperLinks[8], goal};
     EXPECT_EQ(travel, want);
     EXPECT_TRUE(all.unique);
 
@@ -443,12 +473,15 @@ TEST(SyntheticUpperLevels, RefusesUpperLinksTheDataCannotHold) {
     const std::vector<std::pair<const char*, std::function<void(datakit::RoadGraph&)>>> cases = {
         {"level 3", [](auto& x) { x.upperLinks[0].level = 3; }},
         {"no roads", [](auto& x) { x.upperLinks[0].roads.clear(); }},
-        {"roads that do not meet", [](auto& x) { std::swap(x.upperLinks[0].roads.front(), x.upperLinks[0].roads.back()); }},
-        {"a local road", [](auto& x) {
+        {"roads that do not meet",
+         [](auto& x) { std::swap(x.upperLinks[0].roads.front(), x.upperLinks[0].roads.back()); }},
+        {"a local road",
+         [](auto& x) {
              for (std::uint32_t r = 0; r < x.roads.size(); ++r)
                  if (x.roads[r].local) x.upperLinks[0].roads = {{r, true}};
          }},
-        {"middle parcel among the base parcels", [](auto& x) { x.frame.middleParcel = x.frame.firstParcel + 1; }},
+        {"middle parcel among the base parcels",
+         [](auto& x) { x.frame.middleParcel = x.frame.firstParcel + 1; }},
         {"middle and top parcel alike", [](auto& x) { x.frame.topParcel = x.frame.middleParcel; }},
         {"base and top links meeting a middle link at one node",
          [](auto& x) { x.middleInterchanges.insert(*x.topInterchanges.begin()); }},
@@ -499,7 +532,8 @@ TEST(SyntheticTolls, FareBlocksGateNamesAndGateLinks) {
     ASSERT_EQ(exit, 10u);
     const std::size_t groups = 2u * wordAt(fares, 16);
     ASSERT_EQ(wordAt(fares, groups), 1);
-    const std::uint16_t n = wordAt(fares, groups + 2), entrance = wordAt(fares, groups + 4), e = wordAt(fares, groups + 6);
+    const std::uint16_t n = wordAt(fares, groups + 2), entrance = wordAt(fares, groups + 4),
+                        e = wordAt(fares, groups + 6);
     EXPECT_EQ(n, 12);
     EXPECT_EQ(entrance, 3);
     const std::size_t table = groups + 8 + 10u * e;
@@ -508,8 +542,10 @@ TEST(SyntheticTolls, FareBlocksGateNamesAndGateLinks) {
     // The group's entries name every highway road with its two links.
     std::set<std::pair<std::uint16_t, std::uint16_t>> listed;
     for (std::size_t i = 0; i < e; ++i) {
-        listed.insert({wordAt(fares, groups + 8 + 10 * i + 2), wordAt(fares, groups + 8 + 10 * i + 4)});
-        listed.insert({wordAt(fares, groups + 8 + 10 * i + 6), wordAt(fares, groups + 8 + 10 * i + 8)});
+        listed.insert(
+            {wordAt(fares, groups + 8 + 10 * i + 2), wordAt(fares, groups + 8 + 10 * i + 4)});
+        listed.insert(
+            {wordAt(fares, groups + 8 + 10 * i + 6), wordAt(fares, groups + 8 + 10 * i + 8)});
     }
     const std::uint32_t h2h3 = roadBetween(g, {1600, 960}, {2240, 960});
     EXPECT_TRUE(listed.count({data.link({h2h3, true}).parcel, data.link({h2h3, true}).link}));
@@ -520,7 +556,8 @@ TEST(SyntheticTolls, FareBlocksGateNamesAndGateLinks) {
     EXPECT_EQ(wordAt(name, 24), 1);  // word 12: one pair
     EXPECT_EQ(wordAt(name, 28), 2);  // word 14: the gate id, then the name's word offset
     const std::size_t at = 2u * wordAt(name, 30);
-    EXPECT_EQ(std::string(name.begin() + static_cast<long>(at) + 1, name.begin() + static_cast<long>(at) + 1 + name[at]),
+    EXPECT_EQ(std::string(name.begin() + static_cast<long>(at) + 1,
+                          name.begin() + static_cast<long>(at) + 1 + name[at]),
               g.tollGates[1].name);
 
     // The gate-to-link table of H2's parcel: the road H2 -> H3 is an entrance of gate 3 eastwards

@@ -24,6 +24,7 @@ Bytes buildHolidayCalendar(const std::vector<MonthDay>& holidays);
 std::string holidayCalendarPath(int year);
 
 // Writes the file of `year` under `folder` (creating "CAL") and returns its full path.
-std::string writeHolidayCalendar(const std::string& folder, int year, const std::vector<MonthDay>& holidays);
+std::string writeHolidayCalendar(const std::string& folder, int year,
+                                 const std::vector<MonthDay>& holidays);
 
 }  // namespace datakit
