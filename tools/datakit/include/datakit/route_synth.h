@@ -41,10 +41,11 @@
 // connections from the middle links that end at its start node when that is an interchange. Their
 // level-1 shape blocks (0x2108) list each link's points as the base shape blocks do, one sub-record
 // per secondary mesh; their level-2 blocks (0x2110) list each link's base links, one sub-record per
-// base parcel, with the links' lengths. A link whose roads are the reverse of a link of forward
-// roads of two-way roads reads that link's records backward. With upper links the upper-parcel
-// table names the middle parcel for every primary mesh of the frame, each corridor record lists the
-// middle and top parcels, and the size index sizes both.
+// base parcel, with the links' lengths (each below 2,048, where a length and its cost code agree).
+// A link whose roads are the reverse of a link of forward roads of two-way roads reads that link's
+// records backward. With upper links the upper-parcel table names the middle parcel for every
+// primary mesh of the frame, each corridor record lists the middle and top parcels, and the size
+// index sizes both.
 //
 // Tolls. With toll gates the route data's mesh group table has one group per base parcel, and every
 // toll body with data holds: the line names (0x1101, key 1: the line under key 1), the gate names
@@ -243,7 +244,10 @@ struct SyntheticRouteData {
 // std::invalid_argument for a graph the data cannot hold (a road outside the frame or across a
 // secondary mesh, a road along a detailed mesh edge or through a detailed mesh corner, a link of
 // length below 7, cross connections into two parcels, more links or boundary numbers than the
-// fields hold).
+// fields hold; an upper link of another level, without roads, whose roads do not meet or are
+// local, or in a parcel that is not apart from the others; a toll gate off the toll roads or
+// shared with another at one node, a fare table of other than gates x gates, a fare or a name
+// the fields cannot hold).
 SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph,
                                            RouteDataForm form = RouteDataForm::Directory);
 
