@@ -54,6 +54,21 @@ std::uint16_t wordAt(const Bytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
 }
 
+// A level-1 point word p of a record with key (keyHigh, keyLow) and sub-record cell word `cell`
+// as a frame position of the default frame: its detailed mesh (cell x = ((p & 0xFF) >> 5) +
+// (cell & 0xF0) | keyHigh, cell y = (cell & 0x0F) << 4 | p >> 13 | keyLow, each (primary x 8 +
+// secondary) << 4 | sub) and its place in it ((p & 31) and ((p >> 8) & 31) steps of 512 / 31).
+RoadNode upperPoint(std::uint16_t keyHigh, std::uint16_t keyLow, std::uint16_t cell,
+                    std::uint16_t p) {
+    const unsigned cellX = (((p & 0xFF) >> 5) + (cell & 0xF0)) | keyHigh;
+    const unsigned cellY = ((cell & 0x0F) << 4 | p >> 13) | keyLow;
+    const int col =
+        static_cast<int>((cellX >> 4) - (39 * 8 + 2)) * 5 + static_cast<int>(cellX & 15);
+    const int row =
+        static_cast<int>((cellY >> 4) - (53 * 8 + 2)) * 5 + static_cast<int>(cellY & 15);
+    return {col * 512 + (p & 31) * 512 / 31, row * 512 + ((p >> 8) & 31) * 512 / 31};
+}
+
 // The path east along the first row: (320, 320) -> (960, 320) -> (1600, 320); it crosses the
 // detailed mesh edges at x = 512 and 1,024 and 1,536.
 TEST(SyntheticShape, StraightRoadsGiveTheirNodesAndMeshCrossings) {
@@ -121,17 +136,9 @@ TEST(SyntheticShape, ShapePointsBendTheRoadInEveryBlock) {
     ASSERT_EQ(count, line.size());
     at += 10;
     for (std::size_t i = 0; i < count; ++i, at += 2) {
-        const std::uint16_t p = wordAt(s, at);
-        const unsigned cellX = (((p & 0xFF) >> 5) + (cell & 0xF0)) | keyHigh;
-        const unsigned cellY = ((cell & 0x0F) << 4 | p >> 13) | keyLow;
-        // Detailed mesh words of the frame: (primary x 8 + secondary) << 4 | sub.
-        const int col =
-            static_cast<int>((cellX >> 4) - (39 * 8 + 2)) * 5 + static_cast<int>(cellX & 15);
-        const int row =
-            static_cast<int>((cellY >> 4) - (53 * 8 + 2)) * 5 + static_cast<int>(cellY & 15);
-        const int x = col * 512 + (p & 31) * 512 / 31, y = row * 512 + ((p >> 8) & 31) * 512 / 31;
-        EXPECT_LE(std::abs(x - line[i].x), 17) << i;
-        EXPECT_LE(std::abs(y - line[i].y), 17) << i;
+        const RoadNode q = upperPoint(keyHigh, keyLow, cell, wordAt(s, at));
+        EXPECT_LE(std::abs(q.x - line[i].x), 17) << i;
+        EXPECT_LE(std::abs(q.y - line[i].y), 17) << i;
     }
 }
 
@@ -424,15 +431,8 @@ TEST(SyntheticUpperLevels, ExpansionRecordsOfTheUpperLinks) {
     const auto shape = datakit::referenceRouteShape(g, data, east.roads);
     ASSERT_EQ(count, shape.size());
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t p = wordAt(level1, at + 10 + 2 * i);
-        const unsigned cellX = (((p & 0xFF) >> 5) + (cell & 0xF0)) | keyHigh;
-        const unsigned cellY = ((cell & 0x0F) << 4 | p >> 13) | keyLow;
-        const int col =
-            static_cast<int>((cellX >> 4) - (39 * 8 + 2)) * 5 + static_cast<int>(cellX & 15);
-        const int row =
-            static_cast<int>((cellY >> 4) - (53 * 8 + 2)) * 5 + static_cast<int>(cellY & 15);
-        const AbsPoint a =
-            abs(col * 512 + (p & 31) * 512 / 31, row * 512 + ((p >> 8) & 31) * 512 / 31);
+        const RoadNode q = upperPoint(keyHigh, keyLow, cell, wordAt(level1, at + 10 + 2 * i));
+        const AbsPoint a = abs(q.x, q.y);
         EXPECT_LE(std::abs(a.x - shape[i].x), 17 * 64) << i;
         EXPECT_LE(std::abs(a.y - shape[i].y), 17 * 64) << i;
     }
