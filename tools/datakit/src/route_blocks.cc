@@ -62,6 +62,11 @@ Bytes buildDetailBlock(const DetailBlock& block, DetailBlockLayout* layoutOut) {
     };
     std::map<std::uint32_t, std::vector<NodeLink>> nodes;
     std::vector<std::pair<std::size_t, std::uint16_t>> boundaries;  // point position, number
+    struct NamedPoint {
+        std::size_t field;  // byte position in d of the point's first attribute word
+        const DetailPoint* point;
+    };
+    std::vector<NamedPoint> named;
 
     for (std::size_t g = 0; g < block.groups.size(); ++g) {
         const DetailGroup& group = block.groups[g];
@@ -112,6 +117,11 @@ Bytes buildDetailBlock(const DetailBlock& block, DetailBlockLayout* layoutOut) {
                 if (p.crossing) xw |= 0x0400;
                 std::uint16_t yw = static_cast<std::uint16_t>(p.y | code << 11);
                 if (p.turnRegulations) yw |= 0x8000;
+                if (p.crossingName) {
+                    if (p.yExtra) throw std::invalid_argument("a crossing name beside other y fields");
+                    if (p.crossingName->size() > 0xFF) throw std::invalid_argument("a crossing name above 255 bytes");
+                    yw |= 0x4000;
+                }
                 if (p.yExtra) {
                     const std::size_t want = p.yExtra->size() >= 2 && ((*p.yExtra)[1] & 0xC0) == 0xC0 ? 3 : 2;
                     if (p.yExtra->size() != want) throw std::invalid_argument("y fields of the wrong length");
@@ -136,6 +146,10 @@ Bytes buildDetailBlock(const DetailBlock& block, DetailBlockLayout* layoutOut) {
                     for (std::uint16_t v : *p.turnRegulations) d.u16le(v);
                 if (p.yExtra)
                     for (std::uint16_t v : *p.yExtra) d.u16le(v);
+                if (p.crossingName) {
+                    named.push_back({d.size(), &p});
+                    d.u16le(0).u16le(0);
+                }
                 if (l.pointWords) d.u16le(p.extraWord);
             }
             d.u16le(word16((d.size() - start) / 2, "back link"));
@@ -176,6 +190,42 @@ Bytes buildDetailBlock(const DetailBlock& block, DetailBlockLayout* layoutOut) {
             throw std::invalid_argument("parcel limits must be multiples of 4 up to 1,020");
         d.u32le(static_cast<std::uint32_t>(p.parcel) << 16 | static_cast<std::uint32_t>(p.xLimit / 4) << 8 |
                 static_cast<std::uint32_t>(p.yLimit / 4));
+    }
+
+    // The crossing names behind the parcel table; a pair's word offset has 18 bits.
+    const auto pair = [](std::size_t target, std::uint16_t kindBits) {
+        const std::size_t offset = target / 2;
+        if (offset >= (std::size_t{1} << 18)) throw std::invalid_argument("a name target beyond 18-bit word offsets");
+        return std::array<std::uint16_t, 2>{static_cast<std::uint16_t>(offset & 0xFFFF),
+                                            static_cast<std::uint16_t>(kindBits | offset >> 16)};
+    };
+    constexpr std::uint16_t kNamePair = kAttributeCrossingName << 8 | 0x40;
+    for (const NamedPoint& n : named) {
+        std::array<std::uint16_t, 2> field{};
+        std::size_t list = 0;
+        if (n.point->crossingNameListed) {
+            list = d.size();
+            d.zeros(8);
+            const std::size_t other = d.size();
+            d.u16le(0);
+            const auto otherPair = pair(other, 0x05 << 8 | 0x40);
+            d.putU16le(list, otherPair[0]);
+            d.putU16le(list + 2, otherPair[1]);
+            field = pair(list, 2 << 8 | 0x80);
+        }
+        const std::size_t target = d.size();
+        d.u16le(kCrossingNameMark).u8(static_cast<std::uint32_t>(n.point->crossingName->size()));
+        d.raw(*n.point->crossingName);
+        if (d.size() % 2) d.u8(0);
+        const auto namePair = pair(target, kNamePair);
+        if (n.point->crossingNameListed) {
+            d.putU16le(list + 4, namePair[0]);
+            d.putU16le(list + 6, namePair[1]);
+        } else {
+            field = namePair;
+        }
+        d.putU16le(n.field, field[0]);
+        d.putU16le(n.field + 2, field[1]);
     }
     w.raw(d.bytes());
     if (layoutOut) *layoutOut = std::move(layout);
@@ -327,6 +377,63 @@ Bytes buildTollNameTable(std::uint16_t kind, std::uint32_t key, const std::vecto
         w.u8(static_cast<std::uint32_t>(names[i].name.size())).raw(names[i].name);
     }
     return w.take();
+}
+
+namespace {
+
+// Words 0 to 11 of a toll body's block: class 5, the kind, the key's high and low half.
+ByteWriter tollHeader(std::uint16_t kind, std::uint32_t key) {
+    ByteWriter w;
+    w.u16le(5).u16le(kind).u16le(key >> 16).u16le(key & 0xFFFF);
+    w.zeros(16);
+    return w;
+}
+
+}  // namespace
+
+Bytes buildTollGateLinks(std::uint32_t key, const std::vector<TollGateLink>& entries) {
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        if (entries[i].key < entries[i - 1].key) throw std::invalid_argument("gate entries not ascending by key");
+    ByteWriter w = tollHeader(kKindTollGateLinks, key);
+    w.u16le(word16(entries.size(), "gate entry count")).u16le(0);
+    for (const TollGateLink& e : entries) w.u16le(e.key).u16le(e.gate).u16le(e.position).u16le(e.flags);
+    return w.take();
+}
+
+Bytes buildTollFares(std::uint32_t key, const std::vector<std::uint16_t>& gateList,
+                     const std::vector<TollFareGroup>& groups) {
+    ByteWriter w = tollHeader(kKindTollFares, key);
+    w.zeros(8);  // words 12 to 15
+    w.putU16le(16, word16(w.size() / 2, "fare group offset"));
+    w.u16le(word16(groups.size(), "fare group count"));
+    for (const TollFareGroup& g : groups) {
+        if (g.entrance == 0 || g.entrance > g.gates) throw std::invalid_argument("an entrance position outside the group");
+        if (g.fares.size() != gateList.size() * g.gates)
+            throw std::invalid_argument("a fare table of other than (gate list) x n fares");
+        w.u16le(g.gates).u16le(g.entrance).u16le(word16(g.entries.size(), "fare group entry count"));
+        for (const TollFareEntry& e : g.entries) w.u16le(e.value).u16le(e.mesh1).u16le(e.link1).u16le(e.mesh2).u16le(e.link2);
+        for (std::uint16_t f : g.fares) w.u16le(f);
+    }
+    w.putU16le(18, word16(w.size() / 2, "gate list offset"));
+    w.u16le(word16(gateList.size(), "gate count"));
+    for (std::uint16_t g : gateList) w.u16le(g);
+    return w.take();
+}
+
+Bytes buildSpecialCharges(const std::vector<SpecialCharge>& charges) {
+    if (charges.size() > 0xFFFFFFFFu / 24) throw std::invalid_argument("more special charges than the file holds");
+    ByteWriter w;
+    w.u32le(static_cast<std::uint32_t>(charges.size()));
+    for (const SpecialCharge& c : charges)
+        for (std::int32_t v : {c.entranceMesh, c.entranceLink, c.exitMesh, c.exitLink, c.charge, c.unread})
+            w.u32le(static_cast<std::uint32_t>(v));
+    w.zeros(4);
+    return w.take();
+}
+
+std::string specialChargesFile(int body) {
+    std::string path = tollBodyFile(body);  // checks the number
+    return path.replace(path.size() - 7, 3, "002");
 }
 
 std::string reverseNetworkPath(std::uint16_t kind, std::uint16_t parcel) {

@@ -3,12 +3,15 @@
 #include "datakit/route_synth.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <tuple>
+
+#include "platform/text.h"
 
 namespace datakit {
 namespace {
@@ -42,40 +45,68 @@ double metres(std::int32_t dx, std::int32_t dy) {
     return std::sqrt(x * x + y * y);
 }
 
-// One piece of a road inside one mesh of a given size (512 detailed, 2,560 coarse).
+// One piece of a road inside one mesh of a given size (512 detailed, 2,560 coarse): the points
+// of the road's line from where it enters the mesh to where it leaves it.
 struct Piece {
     int cx = 0, cy = 0;            // mesh column and row in the frame
-    RoadNode a{}, b{};             // frame positions of its ends
+    std::vector<RoadNode> points;  // frame positions, at least two
     bool startsAtNode = false, endsAtNode = false;
 };
 
-std::vector<Piece> splitRoad(const RoadNode& a, const RoadNode& b, int size) {
-    std::vector<double> ts{0.0, 1.0};
-    const auto cuts = [&](std::int32_t p, std::int32_t q) {
-        const std::int32_t lo = std::min(p, q), hi = std::max(p, q);
-        for (std::int32_t k = lo / size + 1; k * size < hi; ++k) ts.push_back(double(k * size - p) / double(q - p));
-    };
-    if (a.x != b.x) cuts(a.x, b.x);
-    if (a.y != b.y) cuts(a.y, b.y);
-    std::sort(ts.begin(), ts.end());
-    ts.erase(std::unique(ts.begin(), ts.end(), [](double u, double v) { return std::abs(u - v) < 1e-12; }), ts.end());
-    const auto at = [&](double t) {
-        return RoadNode{static_cast<std::int32_t>(std::lround(a.x + t * (b.x - a.x))),
-                        static_cast<std::int32_t>(std::lround(a.y + t * (b.y - a.y)))};
-    };
+// The line of a road: its from node, its shape points, its to node.
+std::vector<RoadNode> roadLine(const RoadGraph& graph, const Road& road) {
+    std::vector<RoadNode> line{graph.nodes[road.from]};
+    line.insert(line.end(), road.shape.begin(), road.shape.end());
+    line.push_back(graph.nodes[road.to]);
+    return line;
+}
+
+std::vector<Piece> splitRoad(const std::vector<RoadNode>& line, int size) {
     std::vector<Piece> pieces;
-    for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
-        const double tm = (ts[i] + ts[i + 1]) / 2;
-        Piece p;
-        p.cx = static_cast<int>(std::floor((a.x + tm * (b.x - a.x)) / size));
-        p.cy = static_cast<int>(std::floor((a.y + tm * (b.y - a.y)) / size));
-        p.a = at(ts[i]);
-        p.b = at(ts[i + 1]);
-        p.startsAtNode = i == 0;
-        p.endsAtNode = i + 2 == ts.size();
-        pieces.push_back(p);
+    for (std::size_t s = 0; s + 1 < line.size(); ++s) {
+        const RoadNode a = line[s], b = line[s + 1];
+        std::vector<double> ts{0.0, 1.0};
+        const auto cuts = [&](std::int32_t p, std::int32_t q) {
+            const std::int32_t lo = std::min(p, q), hi = std::max(p, q);
+            for (std::int32_t k = lo / size + 1; k * size < hi; ++k) ts.push_back(double(k * size - p) / double(q - p));
+        };
+        if (a.x != b.x) cuts(a.x, b.x);
+        if (a.y != b.y) cuts(a.y, b.y);
+        std::sort(ts.begin(), ts.end());
+        ts.erase(std::unique(ts.begin(), ts.end(), [](double u, double v) { return std::abs(u - v) < 1e-12; }), ts.end());
+        const auto at = [&](double t) {
+            if (t == 0.0) return a;
+            if (t == 1.0) return b;
+            return RoadNode{static_cast<std::int32_t>(std::lround(a.x + t * (b.x - a.x))),
+                            static_cast<std::int32_t>(std::lround(a.y + t * (b.y - a.y)))};
+        };
+        for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
+            const double tm = (ts[i] + ts[i + 1]) / 2;
+            const int cx = static_cast<int>(std::floor((a.x + tm * (b.x - a.x)) / size));
+            const int cy = static_cast<int>(std::floor((a.y + tm * (b.y - a.y)) / size));
+            const RoadNode p = at(ts[i]), q = at(ts[i + 1]);
+            if (!pieces.empty() && pieces.back().cx == cx && pieces.back().cy == cy) {
+                pieces.back().points.push_back(q);
+                continue;
+            }
+            Piece piece;
+            piece.cx = cx;
+            piece.cy = cy;
+            piece.points = {p, q};
+            pieces.push_back(std::move(piece));
+        }
+    }
+    if (!pieces.empty()) {
+        pieces.front().startsAtNode = true;
+        pieces.back().endsAtNode = true;
     }
     return pieces;
+}
+
+double lineMetres(const std::vector<RoadNode>& line) {
+    double m = 0;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) m += metres(line[i + 1].x - line[i].x, line[i + 1].y - line[i].y);
+    return m;
 }
 
 // Turn code of the move from direction (ux, uy) onto (vx, vy): 0 straight on, 3 left, 5 right.
@@ -88,10 +119,11 @@ std::uint16_t turnCode(std::int64_t ux, std::int64_t uy, std::int64_t vx, std::i
 }
 
 struct DirectedLink {
-    std::uint32_t road;
-    bool forward;
-    std::uint32_t from, to;
-    int block;  // index in the networks
+    unsigned level;             // 0 base, 1 middle, 2 top
+    DirectedRoad first, last;   // its first and last road (the same for a base link)
+    std::uint32_t from, to;     // its end nodes
+    std::uint32_t prev, next;   // the start node of its last road, the end node of its first
+    int block;                  // index in the networks
     std::uint16_t link;
 };
 
@@ -159,6 +191,48 @@ LinkId SyntheticRouteData::link(const DirectedRoad& road) const {
     if (!rl.network) throw std::invalid_argument("a local road has no link");
     if (!road.forward && !rl.backward) throw std::invalid_argument("the reverse of a one-way road");
     return {kKindBaseNetwork, rl.parcel, road.forward ? rl.forward : *rl.backward};
+}
+
+DirectedRoad SyntheticRouteData::road(const LinkId& link) const {
+    if (link.kind == kKindBaseNetwork)
+        for (std::uint32_t r = 0; r < roads.size(); ++r) {
+            const RoadLinks& rl = roads[r];
+            if (!rl.network || rl.parcel != link.parcel) continue;
+            if (rl.forward == link.link) return {r, true};
+            if (rl.backward && *rl.backward == link.link) return {r, false};
+        }
+    throw std::invalid_argument("no road of link " + std::to_string(link.parcel) + ":" + std::to_string(link.link));
+}
+
+std::vector<DirectedRoad> SyntheticRouteData::roadsOf(const LinkId& link) const {
+    if (link.kind == kKindBaseNetwork) return {road(link)};
+    const auto it = upperRoads.find(link);
+    if (it == upperRoads.end())
+        throw std::invalid_argument("no upper link " + std::to_string(link.parcel) + ":" + std::to_string(link.link));
+    return it->second;
+}
+
+std::vector<AbsPoint> referenceRouteShape(const RoadGraph& graph, const SyntheticRouteData& data,
+                                          const std::vector<DirectedRoad>& path) {
+    std::vector<AbsPoint> out;
+    std::optional<std::uint32_t> at;  // the node the path has reached
+    for (const DirectedRoad& d : path) {
+        if (d.road >= graph.roads.size()) throw std::invalid_argument("no road " + std::to_string(d.road));
+        const Road& road = graph.roads[d.road];
+        const std::uint32_t from = d.forward ? road.from : road.to, to = d.forward ? road.to : road.from;
+        if (at && *at != from) throw std::invalid_argument("road " + std::to_string(d.road) + " does not start where the path is");
+        at = to;
+        std::vector<RoadNode> points;
+        for (const Piece& pc : splitRoad(roadLine(graph, road), kDetailUnits))
+            points.insert(points.end(), pc.points.begin(), pc.points.end());
+        if (!d.forward) std::reverse(points.begin(), points.end());
+        for (const RoadNode& p : points) {
+            const auto pos = data.position(p.x, p.y);
+            const AbsPoint a{pos.absX, pos.absY};
+            if (out.empty() || !(out.back() == a)) out.push_back(a);
+        }
+    }
+    return out;
 }
 
 SyntheticRouteData::Position SyntheticRouteData::position(std::int32_t x, std::int32_t y) const {
@@ -293,6 +367,68 @@ RoadGraph makeGridGraph(const GridSpec& spec) {
         r.local = true;
         g.roads.push_back(r);
     }
+    if (spec.upperLevels) {
+        if (spec.highwayRow >= static_cast<unsigned>(rows) || cols < 10)
+            throw std::invalid_argument("upper levels need a highway of at least ten crossings");
+        const int j = static_cast<int>(spec.highwayRow);
+        // The highway's roads from crossing a to crossing b, eastwards (each of its roads runs
+        // west to east, split where it passes a secondary mesh edge).
+        const auto chain = [&](int a, int b) {
+            std::vector<DirectedRoad> roads;
+            for (int i = a; i < b; ++i) {
+                const std::uint32_t r = roadOf.at({true, i, j});
+                roads.push_back({r, true});
+                if (g.roads[r].to != crossingOf.at({i + 1, j})) roads.push_back({r + 1, true});
+            }
+            return roads;
+        };
+        const auto reversed = [](std::vector<DirectedRoad> roads) {
+            std::reverse(roads.begin(), roads.end());
+            for (DirectedRoad& d : roads) d.forward = !d.forward;
+            return roads;
+        };
+        const std::vector<int> middle = {0, 2, 4, cols - 5, cols - 3, cols - 1};
+        for (std::size_t k = 0; k + 1 < middle.size(); ++k) {
+            const auto east = chain(middle[k], middle[k + 1]);
+            g.upperLinks.push_back({1, east});
+            g.upperLinks.push_back({1, reversed(east)});
+        }
+        const auto east = chain(2, cols - 3);
+        g.upperLinks.push_back({2, east});
+        g.upperLinks.push_back({2, reversed(east)});
+        for (int i : {0, 4, cols - 5, cols - 1}) g.middleInterchanges.insert(crossingOf.at({i, j}));
+        for (int i : {2, cols - 3}) g.topInterchanges.insert(crossingOf.at({i, j}));
+    }
+    if (spec.tolls && spec.highwayRow < static_cast<unsigned>(rows)) {
+        const int j = static_cast<int>(spec.highwayRow);
+        for (int i = 0; i < cols; ++i) {
+            std::string name = i == 0   ? plat::Sjis("東京中央ジャンクション")
+                               : i == 1 ? plat::Sjis("1号東京中央入口")
+                                        : plat::Sjis("第") + std::to_string(i) + plat::Sjis("料金所");
+            g.tollGates.push_back({crossingOf.at({i, j}), std::move(name)});
+        }
+        g.tollFares.assign(static_cast<std::size_t>(cols), std::vector<std::uint16_t>(static_cast<std::size_t>(cols)));
+        for (int a = 0; a < cols; ++a)
+            for (int b = 0; b < cols; ++b)
+                g.tollFares[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] =
+                    a == b ? kNoFare : static_cast<std::uint16_t>(100 + 50 * std::abs(a - b));
+        g.tollLineName = plat::Sjis("湾岸高速道路1号線");
+    }
+    if (spec.shapePoints) {
+        const int bend = spec.spacing / 32;
+        for (Road& r : g.roads) {
+            if (r.local) continue;
+            const RoadNode a = g.nodes[r.from], b = g.nodes[r.to];
+            const int dx = b.x - a.x, dy = b.y - a.y;
+            const int lx = -(dy > 0) + (dy < 0), ly = (dx > 0) - (dx < 0);  // to the left
+            r.shape = {RoadNode{a.x + dx / 4, a.y + dy / 4}, RoadNode{a.x + dx / 2 + lx * bend, a.y + dy / 2 + ly * bend}};
+        }
+    }
+    if (spec.crossingNames) {
+        static const char* const kNames[4] = {"本町一丁目", "東京駅八重洲口前交差点", "国道1号日比谷交差点前", "ｶｽﾐｶﾞｾｷ"};
+        for (const auto& [ij, n] : crossingOf)
+            g.crossingNames[n] = plat::Sjis(kNames[(ij.first + ij.second) % 4]) + std::to_string(n);
+    }
     if (spec.closures && cols > 0 && rows > 1) {
         DateClosure c;
         c.road = {roadOf.at({false, 0, 0}), true};
@@ -331,16 +467,21 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
             throw std::invalid_argument("road " + std::to_string(r) + " without two nodes");
         if (road.roadClass > 10 || road.laneClass > 3) throw std::invalid_argument("road class above 10 or lane above 3");
         const RoadNode &a = graph.nodes[road.from], &b = graph.nodes[road.to];
-        for (const RoadNode* p : {&a, &b})
-            if (p->x < 0 || p->y < 0 || p->x > fr.width() || p->y > fr.height())
+        const std::vector<RoadNode> line = roadLine(graph, road);
+        for (const RoadNode& p : line)
+            if (p.x < 0 || p.y < 0 || p.x > fr.width() || p.y > fr.height())
                 throw std::invalid_argument("road " + std::to_string(r) + " leaves the frame");
+        for (std::size_t i = 0; i + 1 < line.size(); ++i)
+            if ((line[i].x == line[i + 1].x && line[i].x % kDetailUnits == 0) ||
+                (line[i].y == line[i + 1].y && line[i].y % kDetailUnits == 0))
+                throw std::invalid_argument("road " + std::to_string(r) + " runs along a mesh edge");
         if ((a.x == b.x && a.x % kDetailUnits == 0) || (a.y == b.y && a.y % kDetailUnits == 0))
             throw std::invalid_argument("road " + std::to_string(r) + " runs along a mesh edge");
         const int cx = (a.x + b.x) / 2 / kSecondaryUnits, cy = (a.y + b.y) / 2 / kSecondaryUnits;
         const int bx = std::min(cx, meshesX - 1), by = std::min(cy, meshesY - 1);
-        for (const RoadNode* p : {&a, &b})
-            if (p->x < bx * kSecondaryUnits || p->x > (bx + 1) * kSecondaryUnits || p->y < by * kSecondaryUnits ||
-                p->y > (by + 1) * kSecondaryUnits)
+        for (const RoadNode& p : line)
+            if (p.x < bx * kSecondaryUnits || p.x > (bx + 1) * kSecondaryUnits || p.y < by * kSecondaryUnits ||
+                p.y > (by + 1) * kSecondaryUnits)
                 throw std::invalid_argument("road " + std::to_string(r) + " crosses a secondary mesh edge");
         const int block = by * meshesX + bx;
         roadBlock[r] = block;
@@ -352,7 +493,7 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
             out.roads.push_back(rl);
             continue;
         }
-        const double m = metres(b.x - a.x, b.y - a.y);
+        const double m = lineMetres(line);
         const double seconds = m / (kSpeedKmh[road.roadClass] / 3.6);
         const long length = std::lround(m / 4), cost = std::max(1L, std::lround(seconds / 4));
         if (length < 7) throw std::invalid_argument("road " + std::to_string(r) + " shorter than 28 metres");
@@ -367,28 +508,86 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
             if (nb.links.size() >= kMaxRouteLinks) throw std::invalid_argument("more links in a parcel than 14 bits name");
             const std::uint16_t index = static_cast<std::uint16_t>(nb.links.size());
             nb.links.push_back(l);
-            links.push_back({r, forward, forward ? road.from : road.to, forward ? road.to : road.from, block, index});
+            const std::uint32_t from = forward ? road.from : road.to, to = forward ? road.to : road.from;
+            links.push_back({0, {r, forward}, {r, forward}, from, to, from, to, block, index});
             return index;
         };
         rl.forward = add(true);
         if (!road.oneWay) rl.backward = add(false);
         out.roads.push_back(rl);
     }
+    // ---- the upper levels ----
+    const std::size_t baseBlocks = networks.size();
+    std::array<std::optional<std::size_t>, 3> levelBlock{};  // index in the networks per level
+    for (std::size_t u = 0; u < graph.upperLinks.size(); ++u) {
+        const UpperLink& ul = graph.upperLinks[u];
+        if (ul.level < 1 || ul.level > 2) throw std::invalid_argument("an upper link of level other than 1 and 2");
+        if (ul.roads.empty()) throw std::invalid_argument("an upper link without roads");
+        if (!levelBlock[ul.level]) {
+            NetworkBlock nb;
+            nb.kind = ul.level == 1 ? kKindMiddleNetwork : kKindTopNetwork;
+            nb.parcel = ul.level == 1 ? f.middleParcel : f.topParcel;
+            if (nb.parcel > 0x3FFF || (nb.parcel >= f.firstParcel && nb.parcel < f.firstParcel + meshesX * meshesY) ||
+                f.middleParcel == f.topParcel)
+                throw std::invalid_argument("an upper parcel that is not apart from the others");
+            levelBlock[ul.level] = networks.size();
+            networks.push_back(std::move(nb));
+        }
+        NetworkBlock& nb = networks[*levelBlock[ul.level]];
+        RouteLink l;
+        std::uint32_t cost = 0, length = 0;
+        std::optional<std::uint32_t> at;
+        for (const DirectedRoad& d : ul.roads) {
+            const LinkId id = out.link(d);
+            const RouteLink& base = networks[static_cast<std::size_t>(roadBlock[d.road])].links[id.link];
+            const Road& road = graph.roads[d.road];
+            const std::uint32_t from = d.forward ? road.from : road.to;
+            if (at && *at != from) throw std::invalid_argument("an upper link whose roads do not meet");
+            at = d.forward ? road.to : road.from;
+            if (!l.attributes) l.attributes = base.attributes;
+            cost += base.cost;
+            length += base.length;
+        }
+        if (cost > 0xFFFF || length > 0xFFFF) throw std::invalid_argument("an upper link too long");
+        if (nb.links.size() >= kMaxRouteLinks) throw std::invalid_argument("more links in a parcel than 14 bits name");
+        // Less than its roads together by its level for each road, so that a route takes the
+        // highest level where it can.
+        const std::uint32_t discount = ul.level * static_cast<std::uint32_t>(ul.roads.size());
+        l.cost = static_cast<std::uint16_t>(cost > discount ? cost - discount : 1);
+        l.length = static_cast<std::uint16_t>(length);
+        const std::uint16_t index = static_cast<std::uint16_t>(nb.links.size());
+        nb.links.push_back(l);
+        const Road &r0 = graph.roads[ul.roads.front().road], &r1 = graph.roads[ul.roads.back().road];
+        const bool f0 = ul.roads.front().forward, f1 = ul.roads.back().forward;
+        links.push_back({ul.level, ul.roads.front(), ul.roads.back(), f0 ? r0.from : r0.to, f1 ? r1.to : r1.from,
+                         f1 ? r1.from : r1.to, f0 ? r0.to : r0.from, static_cast<int>(*levelBlock[ul.level]), index});
+        const LinkId id{nb.kind, nb.parcel, index};
+        out.upperLinks.push_back(id);
+        out.upperRoads[id] = ul.roads;
+    }
+
     // A link's connections name the links that lead into it (the search runs from the
     // destination against the direction of travel), each with the turn code of the turn from
-    // that link onto this one.
+    // that link onto this one; links of neighbouring levels meet at their interchanges.
     std::map<std::uint32_t, std::vector<std::size_t>> endingAt;
     for (std::size_t i = 0; i < links.size(); ++i) endingAt[links[i].to].push_back(i);
     for (const DirectedLink& l : links) {
-        RouteLink& rl = networks[static_cast<std::size_t>(l.block)].links[l.link];
-        const RoadNode &n = graph.nodes[l.from], &q = graph.nodes[l.to];
+        NetworkBlock& block = networks[static_cast<std::size_t>(l.block)];
+        RouteLink& rl = block.links[l.link];
+        const RoadNode &n = graph.nodes[l.from], &q = graph.nodes[l.next];
         std::vector<RouteConnection> own, cross;
         std::optional<int> other;
         for (std::size_t t : endingAt[l.from]) {
             const DirectedLink& source = links[t];
-            if (source.road == l.road) continue;  // no U-turn from its own road
-            if (bans.count({DirectedRoad{source.road, source.forward}, DirectedRoad{l.road, l.forward}})) continue;
-            const RoadNode& p = graph.nodes[source.from];
+            if (source.level != l.level) {
+                const unsigned upper = std::max(source.level, l.level);
+                if (upper - std::min(source.level, l.level) != 1) continue;
+                const auto& interchanges = upper == 1 ? graph.middleInterchanges : graph.topInterchanges;
+                if (!interchanges.count(l.from)) continue;
+            }
+            if (source.last.road == l.first.road) continue;  // no U-turn from its own road
+            if (bans.count({source.last, l.first})) continue;
+            const RoadNode& p = graph.nodes[source.prev];
             RouteConnection c;
             c.target = source.link;
             c.turnCode = turnCode(n.x - p.x, n.y - p.y, q.x - n.x, q.y - n.y);
@@ -405,7 +604,10 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         own.insert(own.end(), cross.begin(), cross.end());
         if (own.size() > 20) throw std::invalid_argument("a link with more than 20 connections");
         rl.connections = std::move(own);
-        if (other) rl.adjacentMesh = networkMeshWord(kKindBaseNetwork, networks[static_cast<std::size_t>(*other)].parcel);
+        if (other) {
+            const NetworkBlock& ob = networks[static_cast<std::size_t>(*other)];
+            rl.adjacentMesh = networkMeshWord(ob.kind, ob.parcel);
+        }
     }
 
     // ---- detailed and coarse link blocks ----
@@ -424,7 +626,7 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
             const Road& road = graph.roads[r];
             const RoadLinks& rl = out.roads[r];
             const unsigned cls = std::min(road.roadClass, 14u);
-            for (const Piece& pc : splitRoad(graph.nodes[road.from], graph.nodes[road.to], size)) {
+            for (const Piece& pc : splitRoad(roadLine(graph, road), size)) {
                 DetailLink dl;
                 dl.attr = static_cast<std::uint16_t>(cls << 10 | (road.highway || road.roadClass <= 4 ? 0x8000 : 0));
                 dl.flags = road.oneWay ? 0x1000 : 0;
@@ -445,8 +647,18 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
                                                                 boundary(size, false, p.y, p.x));
                     return d;
                 };
-                DetailPoint a = point(pc.a, pc.startsAtNode, road.from);
-                DetailPoint b = point(pc.b, pc.endsAtNode, road.to);
+                for (std::size_t i = 0; i < pc.points.size(); ++i) {
+                    const bool first = i == 0, last = i + 1 == pc.points.size();
+                    DetailPoint d;
+                    if (first || last) {
+                        d = point(pc.points[i], first ? pc.startsAtNode : pc.endsAtNode, first ? road.from : road.to);
+                    } else {
+                        d.x = static_cast<std::uint16_t>((pc.points[i].x - pc.cx * size) / divisor);
+                        d.y = static_cast<std::uint16_t>((pc.points[i].y - pc.cy * size) / divisor);
+                    }
+                    dl.points.push_back(d);
+                }
+                DetailPoint &a = dl.points.front(), &b = dl.points.back();
                 if (!rl.network) {
                     a.stretchLink = 0xFFFF;
                     b.reverseLink = 0xFFFF;
@@ -454,7 +666,6 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
                     a.stretchLink = rl.forward;
                     if (rl.backward) b.reverseLink = *rl.backward;
                 }
-                dl.points = {a, b};
                 records[{pc.cx, pc.cy}][cls].push_back({std::move(dl), r});
             }
         }
@@ -479,6 +690,17 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
                 }
             }
             applyTurnBans(graph, bans, b, roadOf);
+            // The crossing name of a node on the first of its points in the block.
+            std::set<std::uint32_t> named;
+            for (DetailGroup& g : b.groups)
+                for (DetailLink& l : g.links)
+                    for (DetailPoint& p : l.points) {
+                        if (!p.node) continue;
+                        const auto it = graph.crossingNames.find(*p.node);
+                        if (it == graph.crossingNames.end() || !named.insert(*p.node).second) continue;
+                        p.crossingName = it->second;
+                        p.crossingNameListed = *p.node % 2 == 1;
+                    }
             blocks.push_back(std::move(b));
         }
         return blocks;
@@ -514,14 +736,57 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         corridor.key = key;
         corridor.parcelCount = 1;
         corridor.lists.emplace_back();
-        for (std::uint32_t other : out.primaryKeys) corridor.lists[0].push_back({other, {CorridorGroup{}}});
+        // Every route between two primary meshes of the frame passes the upper parcels.
+        CorridorGroup group;
+        for (unsigned level = 1; level <= 2; ++level)
+            if (levelBlock[level]) group.topParcels.push_back(networks[*levelBlock[level]].parcel);
+        for (std::uint32_t other : out.primaryKeys) corridor.lists[0].push_back({other, {group}});
         out.set.blocks.push_back({routeFullKind(kKindCorridor), blockCacheKey(kKindCorridor, key), buildCorridorBlock(corridor)});
-        upper.push_back({key, 0, 0});
+        if (levelBlock[1])
+            upper.push_back({key, 1, f.middleParcel});
+        else
+            upper.push_back({key, 0, 0});
     }
     out.set.blocks.push_back({routeFullKind(kKindUpperParcels), blockCacheKey(kKindUpperParcels, 0), buildUpperParcelTable(upper)});
 
     // ---- shape blocks: one record per road, read backward for its reverse link ----
-    for (std::size_t bi = 0; bi < networks.size(); ++bi) {
+    // The points of a chain of directed roads as level-1 point words, one sub-record per
+    // secondary mesh, under the key of the chain's first point.
+    const auto shapeRecord = [&](const std::vector<DirectedRoad>& chain) {
+        struct Word {
+            std::uint16_t xw, yw, point;
+        };
+        std::vector<Word> words;
+        for (const DirectedRoad& d : chain) {
+            std::vector<Word> road;
+            const auto pieces = splitRoad(roadLine(graph, graph.roads[d.road]), kDetailUnits);
+            const auto word = [&](const Piece& pc, const RoadNode& p) {
+                const int lx = p.x - pc.cx * kDetailUnits, ly = p.y - pc.cy * kDetailUnits;
+                const unsigned qx = static_cast<unsigned>(std::lround(lx * 31.0 / 512));
+                const unsigned qy = static_cast<unsigned>(std::lround(ly * 31.0 / 512));
+                const std::uint16_t xw = fr.xWord(pc.cx), yw = fr.yWord(pc.cy);
+                return Word{xw, yw, static_cast<std::uint16_t>(qx | (xw & 7u) << 5 | qy << 8 | (yw & 7u) << 13)};
+            };
+            // Every point of the road once: a piece's last point is the next piece's first.
+            for (const Piece& pc : pieces)
+                for (std::size_t i = 0; i + 1 < pc.points.size(); ++i) road.push_back(word(pc, pc.points[i]));
+            road.push_back(word(pieces.back(), pieces.back().points.back()));
+            if (!d.forward) std::reverse(road.begin(), road.end());
+            // The node between two roads once.
+            words.insert(words.end(), road.begin() + (words.empty() ? 0 : 1), road.end());
+        }
+        ExpansionRecord rec;
+        rec.key = static_cast<std::uint32_t>(words.front().xw & 0xFF00) << 16 | (words.front().yw & 0xFF00);
+        for (const Word& w : words) {
+            if (((w.xw & 0xFF00u) << 16 | (w.yw & 0xFF00u)) != rec.key)
+                throw std::invalid_argument("a shape whose points need two record keys");
+            const std::uint16_t cell = static_cast<std::uint16_t>((w.xw & 0xF0) | (w.yw & 0xF0) >> 4);
+            if (rec.shapes.empty() || rec.shapes.back().cellWord != cell) rec.shapes.push_back({cell, {}});
+            rec.shapes.back().points.push_back(w.point);
+        }
+        return rec;
+    };
+    for (std::size_t bi = 0; bi < baseBlocks; ++bi) {
         const NetworkBlock& nb = networks[bi];
         ExpansionBlock shape;
         shape.kind = kKindShapeBase;
@@ -529,26 +794,56 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         shape.links.resize(nb.links.size());
         for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {
             if (roadBlock[r] != static_cast<int>(bi) || !out.roads[r].network) continue;
-            const Road& road = graph.roads[r];
-            ExpansionRecord rec;
-            ShapeSub sub;
-            const auto pieces = splitRoad(graph.nodes[road.from], graph.nodes[road.to], kDetailUnits);
-            const std::uint16_t xw = fr.xWord(pieces.front().cx), yw = fr.yWord(pieces.front().cy);
-            rec.key = static_cast<std::uint32_t>(xw & 0xFF00) << 16 | (yw & 0xFF00);
-            sub.cellWord = static_cast<std::uint16_t>((xw & 0xF0) | (yw & 0xF0) >> 4);
-            const auto word = [&](const Piece& pc, const RoadNode& p) {
-                const int lx = p.x - pc.cx * kDetailUnits, ly = p.y - pc.cy * kDetailUnits;
-                const unsigned qx = static_cast<unsigned>(std::lround(lx * 31.0 / 512)), qy = static_cast<unsigned>(std::lround(ly * 31.0 / 512));
-                return static_cast<std::uint16_t>(qx | (fr.xWord(pc.cx) & 7u) << 5 | qy << 8 | (fr.yWord(pc.cy) & 7u) << 13);
-            };
-            for (const Piece& pc : pieces) sub.points.push_back(word(pc, pc.a));
-            sub.points.push_back(word(pieces.back(), pieces.back().b));
-            rec.shapes.push_back(std::move(sub));
-            shape.records.push_back(std::move(rec));
+            shape.records.push_back(shapeRecord({{r, true}}));
             shape.links[out.roads[r].forward] = {shape.records.size() - 1, false};
             if (out.roads[r].backward) shape.links[*out.roads[r].backward] = {shape.records.size() - 1, true};
         }
         out.set.blocks.push_back({routeFullKind(kKindShapeBase), blockCacheKey(kKindShapeBase, nb.parcel), buildExpansionBlock(shape)});
+    }
+    // The upper levels: the level-1 shapes and the level-2 expansion into base links. A link
+    // whose roads reverse a chain of forward roads of two-way roads reads that chain's records
+    // backward (its base links are then the chain's links + 1).
+    for (unsigned level = 1; level <= 2; ++level) {
+        if (!levelBlock[level]) continue;
+        const NetworkBlock& nb = networks[*levelBlock[level]];
+        ExpansionBlock shape, expansion;
+        shape.kind = kKindShapeUpper;
+        expansion.kind = kKindExpansion;
+        shape.parcel = expansion.parcel = nb.parcel;
+        shape.links.resize(nb.links.size());
+        expansion.links.resize(nb.links.size());
+        std::map<std::vector<DirectedRoad>, std::size_t> recorded;  // forward chains
+        for (std::size_t u = 0; u < graph.upperLinks.size(); ++u) {
+            if (graph.upperLinks[u].level != level) continue;
+            const std::vector<DirectedRoad>& chain = graph.upperLinks[u].roads;
+            const std::uint16_t link = out.upperLinks[u].link;
+            std::vector<DirectedRoad> reversed;
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) reversed.push_back({it->road, !it->forward});
+            const auto found = recorded.find(reversed);
+            if (found != recorded.end()) {
+                shape.links[link] = {found->second, true};
+                expansion.links[link] = {found->second, true};
+                continue;
+            }
+            shape.records.push_back(shapeRecord(chain));
+            ExpansionRecord rec;
+            for (const DirectedRoad& d : chain) {
+                const LinkId id = out.link(d);
+                const RouteLink& base = networks[static_cast<std::size_t>(roadBlock[d.road])].links[id.link];
+                if (base.length >= 0x800) throw std::invalid_argument("a base link of an upper link whose length needs a code");
+                if (rec.expansion.empty() || rec.expansion.back().parcelWord != id.parcel) rec.expansion.push_back({id.parcel, {}});
+                rec.expansion.back().links.push_back({id.link, base.length});
+            }
+            expansion.records.push_back(std::move(rec));
+            shape.links[link] = {shape.records.size() - 1, false};
+            expansion.links[link] = {expansion.records.size() - 1, false};
+            const bool reversible = std::all_of(chain.begin(), chain.end(), [&](const DirectedRoad& d) {
+                return d.forward && out.roads[d.road].backward;
+            });
+            if (reversible) recorded[chain] = shape.records.size() - 1;
+        }
+        out.set.blocks.push_back({routeFullKind(kKindShapeUpper), blockCacheKey(kKindShapeUpper, nb.parcel), buildExpansionBlock(shape)});
+        out.set.blocks.push_back({routeFullKind(kKindExpansion), blockCacheKey(kKindExpansion, nb.parcel), buildExpansionBlock(expansion)});
     }
 
     // ---- date regulations ----
@@ -574,7 +869,7 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
     // ---- the set ----
     out.set.form = form;
     out.set.networks = std::move(networks);
-    out.set.sizeIndex = SizeIndex{};
+    out.set.sizeIndex = networkSizes(out.set.networks);
     out.set.groupStarts = std::vector<std::uint16_t>{0};
     Volume map;
     map.fileName = "QMSTD1.DAT";
@@ -585,10 +880,87 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
             map.blocks.push_back({kind, key, buildDetailBlock(b), std::nullopt});
         }
     out.set.mapVolumes.push_back(std::move(map));
-    // Every toll body names the highway line.
-    for (int body = 0; body < 7; ++body)
-        out.set.tollBodies[body] = {RouteBlock{0x50000u | kKindTollLineNames, 1,
-                                               buildTollNameTable(kKindTollLineNames, 1, {{1, "HIGHWAY 1"}})}};
+    if (graph.tollGates.empty()) {
+        // Every toll body names the highway line.
+        for (int body = 0; body < 7; ++body)
+            out.set.tollBodies[body] = {RouteBlock{0x50000u | kKindTollLineNames, 1,
+                                                   buildTollNameTable(kKindTollLineNames, 1, {{1, "HIGHWAY 1"}})}};
+        return out;
+    }
+    // ---- tolls ----
+    const std::size_t gates = graph.tollGates.size();
+    if (gates > 0xFFFE) throw std::invalid_argument("more toll gates than a u16 names");
+    if (graph.tollFares.size() != gates)
+        throw std::invalid_argument("a fare table of other than one row per toll gate");
+    for (const auto& row : graph.tollFares)
+        if (row.size() != gates) throw std::invalid_argument("a fare table of other than one column per toll gate");
+    std::vector<std::uint16_t> starts;
+    for (const NetworkBlock& n : out.set.networks)
+        if (n.kind == kKindBaseNetwork) starts.push_back(n.parcel);
+    std::sort(starts.begin(), starts.end());
+    out.set.groupStarts = starts;
+    std::map<std::uint32_t, std::uint16_t> gateAt;  // node -> gate id
+    for (std::size_t i = 0; i < gates; ++i) {
+        if (graph.tollGates[i].node >= graph.nodes.size()) throw std::invalid_argument("a toll gate at no node");
+        if (!gateAt.emplace(graph.tollGates[i].node, static_cast<std::uint16_t>(i + 1)).second)
+            throw std::invalid_argument("two toll gates at one node");
+    }
+    // The gate-to-link tables by parcel, and the toll roads' fare group entries.
+    std::map<std::uint16_t, std::vector<TollGateLink>> gateLinks;
+    std::vector<TollFareEntry> tollRoads;
+    std::set<std::uint32_t> served;
+    for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {
+        const Road& road = graph.roads[r];
+        if (!road.highway || !out.roads[r].network) continue;
+        const RoadLinks& rl = out.roads[r];
+        const std::uint16_t back = rl.backward.value_or(rl.forward);
+        tollRoads.push_back({0, rl.parcel, rl.forward, rl.parcel, back});
+        for (const bool forward : {true, false}) {
+            if (!forward && !rl.backward) continue;
+            const std::uint16_t link = forward ? rl.forward : *rl.backward;
+            const std::uint32_t from = forward ? road.from : road.to, to = forward ? road.to : road.from;
+            if (gateAt.count(from)) gateLinks[rl.parcel].push_back({link, gateAt[from], 0, kGateEntrance});
+            if (gateAt.count(to)) gateLinks[rl.parcel].push_back({link, gateAt[to], 0, kGateExit});
+            served.insert(from);
+            served.insert(to);
+        }
+    }
+    for (const TollGate& g : graph.tollGates)
+        if (!served.count(g.node)) throw std::invalid_argument("a toll gate at a node without toll roads");
+    std::vector<std::uint16_t> gateList;
+    for (std::size_t i = 0; i < gates; ++i) gateList.push_back(static_cast<std::uint16_t>(i + 1));
+    for (int body = 0; body < 7; ++body) {
+        const unsigned percent = graph.tollBodyPercent[static_cast<std::size_t>(body)];
+        if (percent == 0) continue;
+        std::vector<RouteBlock> blocks;
+        blocks.push_back({0x50000u | kKindTollLineNames, 1, buildTollNameTable(kKindTollLineNames, 1, {{1, graph.tollLineName}})});
+        for (std::size_t i = 0; i < gates; ++i) {
+            const std::uint16_t id = static_cast<std::uint16_t>(i + 1);
+            blocks.push_back({0x50000u | kKindTollGateNames, static_cast<std::uint32_t>(id) << 16,
+                              buildTollNameTable(kKindTollGateNames, static_cast<std::uint32_t>(id) << 16,
+                                                 {{id, graph.tollGates[i].name}})});
+            TollFareGroup group;
+            group.gates = static_cast<std::uint16_t>(gates);
+            group.entrance = id;
+            group.entries = tollRoads;
+            for (std::size_t exit = 0; exit < gates; ++exit)
+                for (std::size_t entrance = 0; entrance < gates; ++entrance) {
+                    const std::uint16_t fare = graph.tollFares[entrance][exit];
+                    const std::uint64_t value = fare == kNoFare ? kNoFare : std::uint64_t{fare} * percent / 100;
+                    if (value >= kNoFare && fare != kNoFare) throw std::invalid_argument("a fare beyond 16 bits");
+                    group.fares.push_back(static_cast<std::uint16_t>(value));
+                }
+            const std::uint32_t key = 0x6000u << 16 | id;
+            blocks.push_back({0x50000u | kKindTollFares, key, buildTollFares(key, gateList, {group})});
+        }
+        for (auto& [parcel, entries] : gateLinks) {
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const TollGateLink& a, const TollGateLink& b) { return a.key < b.key; });
+            const std::uint32_t key = static_cast<std::uint32_t>(parcel) << 16;
+            blocks.push_back({0x50000u | kKindTollGateLinks, key, buildTollGateLinks(key, entries)});
+        }
+        out.set.tollBodies[body] = std::move(blocks);
+    }
     return out;
 }
 

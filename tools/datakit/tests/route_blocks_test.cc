@@ -115,6 +115,35 @@ TEST(DetailBlock, OptionalHeaderFieldsExtraWordsAndLongYFields) {
     EXPECT_EQ(wordsOf(e)[12], 0);
 }
 
+// Crossing names: a pair of kind 0x10 in the point's y field, or a list of two pairs behind it;
+// each target is 0x9F00, the length byte and the CP932 bytes, after the parcel table.
+TEST(DetailBlock, CrossingNamesAsAttributePairsAndLists) {
+    datakit::DetailBlock b;
+    datakit::DetailLink l;
+    datakit::DetailPoint p0{10, 20};
+    p0.crossingName = "AB";
+    datakit::DetailPoint p1{30, 40};
+    p1.crossingName = std::string("1\x93\x8C\x8B\x9E");  // "1" and two double-byte characters
+    p1.crossingNameListed = true;
+    l.points = {p0, p1};
+    b.groups.push_back({1, {l}});
+    const Bytes out = datakit::buildDetailBlock(b);
+    const std::vector<std::uint16_t> dir = {
+        18, 20, 1, 0, 0x0006, 0x1001,
+        0, 0, 2,
+        0x000A, 0x4014, 22, 0x1040,              // the name's own pair: word 22, kind 0x10
+        0x001E, 0x7828, 25, 0x0280,              // a list of two pairs at word 25
+        11,
+        0, 0,                                    // no boundary
+        0, 0,                                    // no parcel
+        0x9F00, 0x4102, 0x0042,                  // "AB", padded
+        29, 0x0540, 30, 0x1040,                  // the list: kind 5 at word 29, the name at word 30
+        0,
+        0x9F00, 0x3105, 0x8C93, 0x9E8B,          // five bytes
+    };
+    EXPECT_EQ(wordsOf(out, 32), dir);
+}
+
 TEST(DetailBlock, RefusesWhatTheLayoutCannotHold) {
     const auto base = [] {
         datakit::DetailBlock b;
@@ -135,6 +164,19 @@ TEST(DetailBlock, RefusesWhatTheLayoutCannotHold) {
          [](auto& b) { b.groups[0].links[0].points[0].yExtra = std::vector<std::uint16_t>{1, 0xC0}; }},
         {"long short y fields",
          [](auto& b) { b.groups[0].links[0].points[0].yExtra = std::vector<std::uint16_t>{1, 2, 3}; }},
+        {"name of 256 bytes",
+         [](auto& b) { b.groups[0].links[0].points[0].crossingName = std::string(256, 'a'); }},
+        {"name beside y fields",
+         [](auto& b) {
+             b.groups[0].links[0].points[0].crossingName = "a";
+             b.groups[0].links[0].points[0].yExtra = std::vector<std::uint16_t>{1, 2};
+         }},
+        {"name beyond 18-bit offsets",
+         [](auto& b) {
+             datakit::DetailPoint p{1, 2};
+             p.crossingName = std::string(255, 'a');
+             b.groups[0].links[0].points.assign(2100, p);
+         }},
         {"node and next node",
          [](auto& b) {
              b.groups[0].links[0].points[0].node = 1;
@@ -252,6 +294,62 @@ TEST(TollNameTable, PairsFromWord14AndLengthPrefixedNames) {
     EXPECT_EQ(t, expected);
     EXPECT_THROW(datakit::buildTollNameTable(0x1293, 1, {}), std::invalid_argument);
     EXPECT_THROW(datakit::buildTollNameTable(0x1291, 1, {{1, std::string(256, 'x')}}), std::invalid_argument);
+}
+
+// The gate-to-link table: entries of four words from word 14, their number at word 12.
+TEST(TollGateLinks, EntriesFromWord14AscendingByKey) {
+    const Bytes t = datakit::buildTollGateLinks(2u << 16, {{5, 11, 1, datakit::kGateEntrance},
+                                                           {5, 12, 2, datakit::kGateExit},
+                                                           {9, 13, 0, 0x1000}});
+    const std::vector<std::uint16_t> want = {5, 0x1221, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0,
+                                             5, 11, 1, 0xC000, 5, 12, 2, 0x3000, 9, 13, 0, 0x1000};
+    EXPECT_EQ(wordsOf(t), want);
+    EXPECT_EQ(wordsOf(datakit::buildTollGateLinks(1, {})).size(), 14u);
+    EXPECT_THROW(datakit::buildTollGateLinks(1, {{9, 1, 0, 0}, {5, 2, 0, 0}}), std::invalid_argument);
+    EXPECT_THROW(datakit::buildTollGateLinks(1, std::vector<datakit::TollGateLink>(0x10000)), std::invalid_argument);
+}
+
+// The fare block: the groups at word 8's offset (n, entrance position, entries of five words,
+// the fare table by exit position), the gate list at word 9's offset.
+TEST(TollFares, GroupsAndGateListAtTheirWordOffsets) {
+    datakit::TollFareGroup g;
+    g.gates = 2;
+    g.entrance = 1;
+    g.entries = {{1, 0x101, 4, 0x102, 6}};
+    g.fares = {datakit::kNoFare, 50, 80, datakit::kNoFare};
+    const Bytes t = datakit::buildTollFares(0x60000007, {21, 22}, {g});
+    const std::vector<std::uint16_t> want = {
+        5, 0x1293, 0x6000, 0x0007, 0, 0, 0, 0, 16, 29, 0, 0, 0, 0, 0, 0,
+        1,                                   // one group at word 16
+        2, 1, 1, 1, 0x101, 4, 0x102, 6,      // n 2, entrance 1, one entry
+        0xFFFF, 50, 80, 0xFFFF,              // exit 1, exit 2
+        2, 21, 22,                           // the gate list at word 29
+    };
+    EXPECT_EQ(wordsOf(t), want);
+
+    const std::vector<std::pair<const char*, std::function<void(datakit::TollFareGroup&)>>> cases = {
+        {"entrance 0", [](auto& x) { x.entrance = 0; }},
+        {"entrance above n", [](auto& x) { x.entrance = 3; }},
+        {"fare table too short", [](auto& x) { x.fares.pop_back(); }},
+        {"gate list beyond 16-bit offsets", [](auto& x) { x.gates = 40000; x.fares.assign(80000, 1); }},
+    };
+    for (const auto& [what, change] : cases) {
+        auto x = g;
+        change(x);
+        EXPECT_THROW(datakit::buildTollFares(1, {21, 22}, {x}), std::invalid_argument) << what;
+    }
+}
+
+// Special charges: the count, 24-byte records of six i32, four bytes not read.
+TEST(SpecialCharges, CountRecordsAndFourTrailingBytes) {
+    const Bytes one = datakit::buildSpecialCharges({{0x101, 4, 0x102, -7, 250, 9}});
+    const Bytes want = {1, 0, 0, 0,
+                        0x01, 0x01, 0, 0, 4, 0, 0, 0, 0x02, 0x01, 0, 0, 0xF9, 0xFF, 0xFF, 0xFF, 250, 0, 0, 0, 9, 0, 0, 0,
+                        0, 0, 0, 0};
+    EXPECT_EQ(one, want);
+    EXPECT_EQ(datakit::buildSpecialCharges({}), Bytes(8, 0));
+    EXPECT_EQ(datakit::specialChargesFile(3), "BODY03/OVCHG002.STD");
+    EXPECT_THROW(datakit::specialChargesFile(7), std::invalid_argument);
 }
 
 TEST(ReverseNetworkFiles, NamedByClassKindAndParcel) {

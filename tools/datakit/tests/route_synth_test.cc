@@ -171,76 +171,97 @@ TEST(SyntheticData, NetworkMatchesTheGraph) {
 
 // The detailed and coarse blocks draw the network: every link starts a stretch in its parcel's
 // blocks, two-way roads end theirs with the reverse link, and every crossing point meets a point
-// of the neighbouring block with the same boundary number at the same place on the shared edge.
+// of the neighbouring block with the same boundary number at the same place on the shared edge;
+// so also when the roads bend through shape points (whose points carry none of these fields).
 TEST(SyntheticData, LinkBlocksDrawTheNetwork) {
-    const auto g = datakit::makeGridGraph(smallGrid());
-    const auto data = datakit::buildSyntheticRouteData(g);
-    for (const auto* list : {&data.details, &data.coarse}) {
-        const int step = list == &data.details ? 1 : 0x10;  // one detailed / one coarse mesh
-        std::map<std::uint32_t, const datakit::DetailBlock*> byMesh;
-        for (const auto& b : *list) byMesh[b.mesh] = &b;
-        std::set<std::pair<std::uint16_t, std::uint16_t>> stretches, reverses;
-        std::size_t crossings = 0, locals = 0;
-        for (const auto& b : *list) {
-            ASSERT_EQ(b.parcels.size(), 1u);
-            for (const auto& grp : b.groups) {
-                for (const auto& l : grp.links) {
-                    EXPECT_EQ((l.attr >> 10) & 15, grp.groupClass);
-                    ASSERT_EQ(l.points.size(), 2u);
-                    ASSERT_TRUE(l.points[0].stretchLink.has_value());
-                    if (*l.points[0].stretchLink == 0xFFFF) {  // a local road
-                        ++locals;
-                        EXPECT_EQ(l.points[1].reverseLink, std::optional<std::uint16_t>(0xFFFF));
-                        continue;
-                    }
-                    stretches.insert({b.parcels[0].parcel, *l.points[0].stretchLink});
-                    if (l.points[1].reverseLink) {
-                        EXPECT_EQ(*l.points[1].reverseLink, *l.points[0].stretchLink + 1);
-                        EXPECT_EQ(l.flags & 0x7000, 0);
-                        reverses.insert({b.parcels[0].parcel, *l.points[1].reverseLink});
-                    } else {
-                        EXPECT_EQ(l.flags & 0x7000, 0x1000);  // one way
-                    }
-                    for (const auto& p : l.points) {
-                        if (!p.crossing) continue;
-                        ++crossings;
-                        const int dir = *p.crossing >> 13;
-                        std::uint32_t col = b.mesh >> 16, row = b.mesh & 0xFFFF;
-                        const auto stepIndex = [](std::uint32_t v, int by) {  // one detailed mesh
-                            const int lin = static_cast<int>(v >> 4) * 5 + static_cast<int>(v & 15) + by;
-                            return static_cast<std::uint32_t>((lin / 5) << 4 | lin % 5);
-                        };
-                        if (dir == datakit::kCrossEast) col = step == 1 ? stepIndex(col, 1) : col + 0x10;
-                        if (dir == datakit::kCrossWest) col = step == 1 ? stepIndex(col, -1) : col - 0x10;
-                        if (dir == datakit::kCrossNorth) row = step == 1 ? stepIndex(row, 1) : row + 0x10;
-                        if (dir == datakit::kCrossSouth) row = step == 1 ? stepIndex(row, -1) : row - 0x10;
-                        const auto it = byMesh.find(col << 16 | row);
-                        ASSERT_NE(it, byMesh.end()) << std::hex << b.mesh << " " << dir;
-                        bool met = false;
-                        for (const auto& og : it->second->groups)
-                            for (const auto& ol : og.links)
-                                for (const auto& op : ol.points)
-                                    if (op.crossing && (*op.crossing & 0x1FFF) == (*p.crossing & 0x1FFF)) {
-                                        met = true;
-                                        EXPECT_EQ(*op.crossing >> 13, dir == 1 ? 4 : dir == 4 ? 1 : dir == 2 ? 3 : 2);
-                                        if (dir == 2 || dir == 3) {
-                                            EXPECT_EQ(op.y, p.y);
-                                            EXPECT_EQ(op.x + p.x, 512);
-                                        } else {
-                                            EXPECT_EQ(op.x, p.x);
-                                            EXPECT_EQ(op.y + p.y, 512);
+    for (const bool shapePoints : {false, true}) {
+        SCOPED_TRACE(shapePoints ? "shape points" : "straight roads");
+        auto spec = smallGrid();
+        spec.shapePoints = shapePoints;
+        const auto g = datakit::makeGridGraph(spec);
+        const auto data = datakit::buildSyntheticRouteData(g);
+        for (const auto* list : {&data.details, &data.coarse}) {
+            const int step = list == &data.details ? 1 : 0x10;  // one detailed / one coarse mesh
+            std::map<std::uint32_t, const datakit::DetailBlock*> byMesh;
+            for (const auto& b : *list) byMesh[b.mesh] = &b;
+            std::set<std::pair<std::uint16_t, std::uint16_t>> stretches, reverses;
+            std::size_t crossings = 0, locals = 0;
+            for (const auto& b : *list) {
+                ASSERT_EQ(b.parcels.size(), 1u);
+                for (const auto& grp : b.groups) {
+                    for (const auto& l : grp.links) {
+                        EXPECT_EQ((l.attr >> 10) & 15, grp.groupClass);
+                        ASSERT_GE(l.points.size(), 2u);
+                        const auto& first = l.points.front();
+                        const auto& last = l.points.back();
+                        for (std::size_t i = 1; i + 1 < l.points.size(); ++i)
+                            EXPECT_FALSE(l.points[i].stretchLink || l.points[i].reverseLink ||
+                                         l.points[i].node || l.points[i].crossing);
+                        ASSERT_TRUE(first.stretchLink.has_value());
+                        if (*first.stretchLink == 0xFFFF) {  // a local road
+                            ++locals;
+                            EXPECT_EQ(last.reverseLink, std::optional<std::uint16_t>(0xFFFF));
+                            continue;
+                        }
+                        stretches.insert({b.parcels[0].parcel, *first.stretchLink});
+                        if (last.reverseLink) {
+                            EXPECT_EQ(*last.reverseLink, *first.stretchLink + 1);
+                            EXPECT_EQ(l.flags & 0x7000, 0);
+                            reverses.insert({b.parcels[0].parcel, *last.reverseLink});
+                        } else {
+                            EXPECT_EQ(l.flags & 0x7000, 0x1000);  // one way
+                        }
+                        for (const auto& p : l.points) {
+                            if (!p.crossing) continue;
+                            ++crossings;
+                            const int dir = *p.crossing >> 13;
+                            std::uint32_t col = b.mesh >> 16, row = b.mesh & 0xFFFF;
+                            const auto stepIndex = [](std::uint32_t v,
+                                                      int by) {  // one detailed mesh
+                                const int lin =
+                                    static_cast<int>(v >> 4) * 5 + static_cast<int>(v & 15) + by;
+                                return static_cast<std::uint32_t>((lin / 5) << 4 | lin % 5);
+                            };
+                            if (dir == datakit::kCrossEast)
+                                col = step == 1 ? stepIndex(col, 1) : col + 0x10;
+                            if (dir == datakit::kCrossWest)
+                                col = step == 1 ? stepIndex(col, -1) : col - 0x10;
+                            if (dir == datakit::kCrossNorth)
+                                row = step == 1 ? stepIndex(row, 1) : row + 0x10;
+                            if (dir == datakit::kCrossSouth)
+                                row = step == 1 ? stepIndex(row, -1) : row - 0x10;
+                            const auto it = byMesh.find(col << 16 | row);
+                            ASSERT_NE(it, byMesh.end()) << std::hex << b.mesh << " " << dir;
+                            bool met = false;
+                            for (const auto& og : it->second->groups)
+                                for (const auto& ol : og.links)
+                                    for (const auto& op : ol.points)
+                                        if (op.crossing &&
+                                            (*op.crossing & 0x1FFF) == (*p.crossing & 0x1FFF)) {
+                                            met = true;
+                                            EXPECT_EQ(*op.crossing >> 13, dir == 1   ? 4
+                                                                          : dir == 4 ? 1
+                                                                          : dir == 2 ? 3
+                                                                                     : 2);
+                                            if (dir == 2 || dir == 3) {
+                                                EXPECT_EQ(op.y, p.y);
+                                                EXPECT_EQ(op.x + p.x, 512);
+                                            } else {
+                                                EXPECT_EQ(op.x, p.x);
+                                                EXPECT_EQ(op.y + p.y, 512);
+                                            }
                                         }
-                                    }
-                        EXPECT_TRUE(met);
+                            EXPECT_TRUE(met);
+                        }
                     }
                 }
             }
+            EXPECT_GT(crossings, 0u);
+            EXPECT_GT(locals, 0u);
+            std::size_t links = 0;
+            for (const auto& n : data.set.networks) links += n.links.size();
+            EXPECT_EQ(stretches.size() + reverses.size(), links);
         }
-        EXPECT_GT(crossings, 0u);
-        EXPECT_GT(locals, 0u);
-        std::size_t links = 0;
-        for (const auto& n : data.set.networks) links += n.links.size();
-        EXPECT_EQ(stretches.size() + reverses.size(), links);
     }
 }
 
@@ -361,6 +382,49 @@ TEST_P(SyntheticStore, OpensAndFindsEveryBlockByKindAndMesh) {
     ASSERT_EQ(layout.reverseFiles.size(), data.set.networks.size());
     for (std::size_t i = 0; i < data.set.networks.size(); ++i)
         EXPECT_EQ(datakit::readFile(layout.reverseFiles[i]), datakit::buildNetworkBlock(data.set.networks[i]));
+}
+
+// Everything the grid can carry, read back through the store: the upper levels' networks and
+// expansion blocks, the base blocks under a mesh group table of one group per parcel, and the
+// toll blocks of the bodies that have data (a body without data has no volume).
+TEST_P(SyntheticStore, UpperLevelsAndTollsAreFoundByKindAndKey) {
+    auto spec = smallGrid();
+    spec.upperLevels = spec.tolls = spec.shapePoints = spec.crossingNames = true;
+    const auto g = datakit::makeGridGraph(spec);
+    const auto data = datakit::buildSyntheticRouteData(g, GetParam());
+    datakit::writeSyntheticRouteData(data, dir_.path());
+    rte::RteOpenDataSet(dir_.path().c_str(), data.set.routeDataNo);
+    ASSERT_TRUE(data.set.groupStarts.has_value());
+    EXPECT_EQ(data.set.groupStarts->size(), 6u);
+    for (const auto& n : data.set.networks) {
+        const auto b = open(n.kind, n.parcel);
+        ASSERT_TRUE(b.has_value()) << n.kind << " " << n.parcel;
+        expectHolds(*b, datakit::buildNetworkBlock(n), GetParam());
+        rte::RteCacheRelease(rte::kUserCaller, b->slot, 1);
+        for (std::uint16_t kind : n.kind == datakit::kKindBaseNetwork ? std::vector<std::uint16_t>{0x2208}
+                                                                       : std::vector<std::uint16_t>{0x2108, 0x2110}) {
+            const auto s = open(kind, n.parcel);
+            ASSERT_TRUE(s.has_value()) << kind << " " << n.parcel;
+            EXPECT_EQ(wordAt(s->data, 8), n.links.size());
+            rte::RteCacheRelease(rte::kUserCaller, s->slot, 1);
+        }
+    }
+    for (int body = 0; body < 7 && GetParam() == datakit::RouteDataForm::Volumes; ++body) {
+        if (g.tollBodyPercent[static_cast<std::size_t>(body)] == 0) {
+            EXPECT_EQ(rte::RteSelectBody(body, nullptr), -1) << body;
+            continue;
+        }
+        ASSERT_EQ(rte::RteSelectBody(body, nullptr), 0) << body;
+        for (const auto& b : data.set.tollBodies.at(body)) {
+            std::uint16_t slot = 0;
+            void* got = nullptr;
+            ASSERT_EQ(rte::RteOpenBlock(b.kind, b.key, &slot, &got), 0) << std::hex << b.kind << " " << b.key;
+            const auto* d = static_cast<const std::uint8_t*>(got);
+            EXPECT_EQ(Bytes(d, d + b.data.size()), b.data);
+            rte::RteCacheRelease(rte::kUserCaller, slot, 1);
+        }
+    }
+    rte::RteSelectBody(-1, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, SyntheticStore,

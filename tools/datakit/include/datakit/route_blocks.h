@@ -1,6 +1,7 @@
 // Writers of the route data blocks that the search reads besides the network blocks: the
 // detailed and coarse link blocks, the area index, the corridor block, the upper-parcel table,
-// the expansion blocks, the regulation blocks and the reverse network files.
+// the expansion blocks, the regulation blocks, the toll bodies' name, gate-to-link and fare
+// blocks, and the reverse network files.
 //
 // Every block but the link blocks opens with the 32-byte route block header of
 // route_data_set.h (word 0 the class, word 1 the kind, words 2 and 3 the normalised mesh key).
@@ -35,6 +36,13 @@
 //   Boundary table: u32 count, then (u16 word offset of a point from the directory, u16 boundary
 //   number). Parcel table: u32 count (at most 4), then u32 entries: parcel << 16 | (x limit / 4)
 //   << 8 | (y limit / 4).
+//   Point attributes (the two words of yWord bit 14): an attribute pair is a low word and a high
+//   word; the low word and bits 0..1 of the high word make an 18-bit word offset from the
+//   directory, bits 8..14 of the high word are the attribute's kind. A high word with bits 6..7
+//   equal to 0x80 leads instead to a list of (bits 8..14) pairs; otherwise bits 6..7 are not 0
+//   and the field is the only pair. A crossing name is a pair of kind 0x10 whose target is the
+//   word 0x9F00, a length byte and the name's CP932 bytes. The name targets follow the parcel
+//   table, each padded to whole words.
 //
 // Area index (kind 0x3103, one per primary mesh): header word 8 the word offset of the index
 // area; there a u16 not read, 96 cell descriptors of 4 bytes (u16: low byte type, high byte
@@ -71,6 +79,23 @@
 // volume): u16 word 0 the class 5, word 1 the kind, words 2 and 3 the key's high and low half,
 // word 12 the number of (u16 key, u16 word offset) pairs that start at word 14; at each offset a
 // length byte and that many bytes of the name.
+//
+// Gate-to-link table (class 5 kind 0x1221 of a toll body's volume, key group << 16): words 0 to 3
+// as the name tables, word 12 the number of entries, word 13 zero, from word 14 the entries of
+// four u16 (route link key, gate id, position, flags: a bit of 0xC000 an entrance, of 0x3000 an
+// exit), ascending by key.
+//
+// Fare block (class 5 kind 0x1293, key 0x6000 << 16 | the entrance gate's key, or 0x2000 << 16 |
+// key): words 0 to 3 as the name tables, word 8 the word offset of the fare groups, word 9 the
+// word offset of the gate list (a u16 count and the gate ids; a gate's 1-based place in it is its
+// exit position). The fare groups: a u16 count, then per group u16 n (its number of gates), u16
+// the entrance's 1-based position in it, u16 e, e entries of five u16 (value, mesh, link, mesh,
+// link: the route links that lead into the group), and the fare table of (gate count) x n u16,
+// the fare from entrance position i to exit position j at (j - 1) x n + (i - 1) (0xFFFF: none).
+//
+// Special charges of a toll body ("BODYnn/OVCHG002.STD" beside its volume): u32 count n, n
+// records of six i32 (entrance mesh, entrance link, exit mesh, exit link, charge, a word not
+// read), then four bytes not read: 8 + 24 n bytes in all.
 //
 // Reverse network files: "REV/<class << 16 | kind>/<parcel << 16>.<ext>" in lower-case
 // hexadecimal of eight digits, ext r2p for 0x3206, r3a for 0x3104, r3b for 0x3105, holding the
@@ -129,8 +154,16 @@ struct DetailPoint {
     std::optional<std::array<std::uint16_t, 3>> turnRegulations{};  // yWord bit 15
     // yWord bit 14: two words, or three when the second has bits 6 and 7 set.
     std::optional<std::vector<std::uint16_t>> yExtra{};
+    // yWord bit 14 as a crossing name (CP932 bytes, at most 255): the field is the name's pair
+    // (high word 0x1040), or, when `crossingNameListed`, leads to a list of two pairs, one of
+    // kind 0x05 whose target is a word 0 and then the name's.
+    std::optional<std::string> crossingName{};
+    bool crossingNameListed = false;
     std::uint16_t extraWord = 0;  // written after the point when the record's attr has bit 6
 };
+
+inline constexpr std::uint16_t kAttributeCrossingName = 0x10;
+inline constexpr std::uint16_t kCrossingNameMark = 0x9F00;
 
 struct DetailLink {
     // Bits 4, 5 and 6 of attr and bit 11 of flags are set by the writer from the fields below.
@@ -178,8 +211,9 @@ struct DetailBlockLayout {
 // Throws std::invalid_argument for a kind other than 0x13 and 0x11, a coordinate above 1,023,
 // a point code above 7, a record without points, more than 4 parcels or a limit that is not a
 // multiple of 4 up to 1,020, a group of more than 4,095 records or a class above 15, a y field
-// of the wrong length, a node id beside a next-node word, or a block whose word offsets pass
-// 16 bits.
+// of the wrong length, a node id beside a next-node word, a crossing name beside other y fields
+// or longer than 255 bytes, a block whose word offsets pass 16 bits, or a name target beyond an
+// 18-bit word offset.
 Bytes buildDetailBlock(const DetailBlock& block, DetailBlockLayout* layout = nullptr);
 
 // ---- area index, corridor, upper parcels ----
@@ -302,6 +336,51 @@ struct TollName {
 
 // kind 0x1101 or 0x1291. Throws std::invalid_argument for another kind or a longer name.
 Bytes buildTollNameTable(std::uint16_t kind, std::uint32_t key, const std::vector<TollName>& names);
+
+struct SpecialCharge {
+    std::int32_t entranceMesh = 0, entranceLink = 0;
+    std::int32_t exitMesh = 0, exitLink = 0;
+    std::int32_t charge = 0;
+    std::int32_t unread = 0;
+};
+
+Bytes buildSpecialCharges(const std::vector<SpecialCharge>& charges);
+// "BODYnn/OVCHG002.STD" of toll body 0..6. Throws std::invalid_argument out of range.
+std::string specialChargesFile(int body);
+
+inline constexpr std::uint16_t kKindTollGateLinks = 0x1221;
+inline constexpr std::uint16_t kKindTollFares = 0x1293;
+inline constexpr std::uint16_t kGateEntrance = 0xC000;  // bits of a gate entry's flags
+inline constexpr std::uint16_t kGateExit = 0x3000;
+inline constexpr std::uint16_t kNoFare = 0xFFFF;
+
+struct TollGateLink {
+    std::uint16_t key = 0;  // the route link
+    std::uint16_t gate = 0;
+    std::uint16_t position = 0;
+    std::uint16_t flags = 0;
+};
+
+// Throws std::invalid_argument for keys that do not ascend or more entries than a u16 counts.
+Bytes buildTollGateLinks(std::uint32_t key, const std::vector<TollGateLink>& entries);
+
+struct TollFareEntry {
+    std::uint16_t value = 0;
+    std::uint16_t mesh1 = 0, link1 = 0;
+    std::uint16_t mesh2 = 0, link2 = 0;
+};
+
+struct TollFareGroup {
+    std::uint16_t gates = 0;     // n
+    std::uint16_t entrance = 1;  // 1-based position of the entrance in the group
+    std::vector<TollFareEntry> entries{};
+    std::vector<std::uint16_t> fares{};  // (gate list size) x n, row by exit position
+};
+
+// Throws std::invalid_argument for a group whose fare table is not (gate list size) x n, whose
+// entrance position is 0 or above n, or a block whose counts or offsets pass 16 bits.
+Bytes buildTollFares(std::uint32_t key, const std::vector<std::uint16_t>& gateList,
+                     const std::vector<TollFareGroup>& groups);
 
 // ---- reverse network files ----
 
