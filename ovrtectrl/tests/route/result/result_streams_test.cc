@@ -1,0 +1,480 @@
+// The result streams and their readers on the synthetic route data set: a route link string of
+// the reference shortest path written through the shape blocks and read back (links, upper-level
+// points against the road graph's nodes), forced growth and rollback with small capacities, a
+// section without route links, an access path record out of a word offset's reach; the shape of
+// the route traced through the detailed blocks against the road graph's geometry; a 9-point node
+// ring and crossing names cut at a CP932 character boundary on hand-written blocks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "../synthetic_grid_fixture.h"
+#include "datakit/route_reference.h"
+#include "mesh_slots.h"
+#include "network_search.h"
+#include "platform/text.h"
+#include "result_streams.h"
+#include "section_data.h"
+#include "shape_tracer.h"
+#include "stream_readers.h"
+
+namespace {
+
+using datakit::LinkId;
+
+struct Step {
+    std::uint32_t road;
+    bool forward;
+};
+
+class ResultStreams : public routefix::SyntheticGrid {
+public:
+    // The reference path between two links, in the direction of travel (from b to a).
+    std::vector<LinkId> Path(const LinkId& a, const LinkId& b) {
+        const auto ref = datakit::referenceShortestPath(data_.set.networks, a, {b});
+        EXPECT_TRUE(ref.found);
+        // The search runs against the direction of travel: the route is the path read backward.
+        return std::vector<LinkId>(ref.links.rbegin(), ref.links.rend());
+    }
+    Step RoadOf(const LinkId& l) const {
+        for (std::uint32_t r = 0; r < data_.roads.size(); ++r) {
+            const auto& rl = data_.roads[r];
+            if (!rl.network || rl.parcel != l.parcel) continue;
+            if (rl.forward == l.link) return {r, true};
+            if (rl.backward && *rl.backward == l.link) return {r, false};
+        }
+        ADD_FAILURE() << "no road";
+        return {0, true};
+    }
+    std::uint16_t LengthWord(const LinkId& l) const {
+        for (const auto& n : data_.set.networks)
+            if (n.parcel == l.parcel) return rte::RteCostCode(n.links[l.link].length);
+        return 0;
+    }
+    // The links written into a route link string in a work slot, with the section ends.
+    std::uint16_t StringSlot(const std::vector<LinkId>& links, std::vector<std::uint16_t> ends) {
+        const std::uint16_t slot = rte::RteWorkSlotAlloc(sizeof(rte::RteRouteLinkString));
+        EXPECT_NE(slot, 0xFFFF);
+        void* data = nullptr;
+        rte::RteWorkSlotGet(slot, &data);
+        auto* s = static_cast<rte::RteRouteLinkString*>(data);
+        std::memset(s, 0xFF, sizeof *s);
+        for (std::size_t i = 0; i < links.size(); ++i)
+            s->entries[i] = {links[i].parcel, links[i].link, LengthWord(links[i]), 0};
+        rte::RteSectionEnds().fill(0xFFFF);
+        for (std::size_t i = 0; i < ends.size(); ++i) rte::RteSectionEnds()[i] = ends[i];
+        return slot;
+    }
+    // A plan that loads every shape block at the start.
+    std::vector<rte::RteLoadPlanStep> Plan() {
+        meshes_.clear();
+        meshes_.reserve(data_.set.networks.size());
+        for (const auto& n : data_.set.networks) meshes_.push_back({nullptr, 0x2208, n.parcel});
+        for (std::size_t i = 0; i + 1 < meshes_.size(); ++i) meshes_[i].next = &meshes_[i + 1];
+        return {{&meshes_[0], nullptr, 0}, {nullptr, nullptr, 0xFFFF}};
+    }
+    rte::RteStreamBytes Stream2() const {
+        const auto& s = rte::RteResultStreamState(2);
+        return {s.data, static_cast<std::size_t>(rte::RtePackingArea() + rte::kPackingAreaBytes - s.data)};
+    }
+    rte::RteStreamBytes Stream1() const {
+        const auto& s = rte::RteResultStreamState(1);
+        return {s.data, s.used};
+    }
+    // The parcel-group links of section s as read back.
+    std::vector<LinkId> ReadLinks(std::uint16_t s) const {
+        std::vector<LinkId> v;
+        rte::RteLinkInfo info;
+        for (std::uint16_t k = 0; rte::RteLinkInfoAt(Stream2(), s, k, 0, &info) == 0; ++k)
+            if (info.where == 0) v.push_back({rte::kKindBaseNetwork, info.parcel, info.link});
+        return v;
+    }
+    std::vector<rte::RteLoadPlanMesh> meshes_;
+};
+
+const LinkId kFrom{rte::kKindBaseNetwork, 0x101, 0};
+
+std::vector<LinkId> Longest(ResultStreams& t, const datakit::SyntheticRouteData& data) {
+    // A long route: from the first link of the south-west parcel to the last of the north-east one.
+    const auto& last = data.set.networks.back();
+    return t.Path(kFrom, {rte::kKindBaseNetwork, last.parcel, static_cast<std::uint16_t>(last.links.size() - 1)});
+}
+
+// A route written and read back: one section, every link in order with its class bits, lengths
+// summed from the decoded length codes, and stream 1's points on the road graph's nodes.
+TEST_F(ResultStreams, WrittenAndReadBack) {
+    const auto path = Longest(*this, data_);
+    ASSERT_GT(path.size(), 6u);
+    const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
+    rte::RteResultSectionsReset();
+    rte::RteInitResultStreams();
+    const auto plan = Plan();
+    rte::RteStreamHeads heads;
+    std::uint16_t done = 0;
+    ASSERT_EQ(rte::RteWriteResultStreams(slot, &heads, plan.data(), &done), 0);
+    EXPECT_EQ(done, path.size());
+    EXPECT_EQ(rte::RteGetError(), 0);
+    EXPECT_EQ(rte::RteStreamSectionCount(Stream2()), 1);
+    EXPECT_EQ(ReadLinks(0), path);
+    std::uint16_t a = 0, b = 0, c = 0;
+    rte::RteSectionFlags(Stream2(), 0, &a, &b, &c);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(c, 0);
+
+    // Lengths: every link's decoded length code x 4, the first and last taking the partial
+    // lengths of the section block (0 here).
+    std::uint32_t general = 0, special = 0, expected = 0;
+    for (std::size_t i = 1; i + 1 < path.size(); ++i) expected += rte::RteCostValue(LengthWord(path[i])) * 4;
+    rte::RteSectionLengths(Stream2(), 0, &general, &special);
+    EXPECT_EQ(general + special, expected);
+    std::uint32_t total = 0;
+    for (const auto& l : path) total += rte::RteCostValue(LengthWord(l));
+    EXPECT_EQ(heads.data[2][0] | heads.data[2][1] << 8 | heads.data[2][2] << 16, total);
+
+    // Stream 1: the first and last point of each record lie on the road's end nodes, within the
+    // point words' 1/31 steps.
+    const auto origin = data_.position(0, 0);
+    auto frameX = [&](const rte::RteUpperPoint& p) {
+        const int cells = ((p.cellX >> 4) * 5 + (p.cellX & 15)) - ((origin.xWord >> 4) * 5 + (origin.xWord & 15));
+        return cells * 512 + p.x;
+    };
+    auto frameY = [&](const rte::RteUpperPoint& p) {
+        const int cells = ((p.cellY >> 4) * 5 + (p.cellY & 15)) - ((origin.yWord >> 4) * 5 + (origin.yWord & 15));
+        return cells * 512 + p.y;
+    };
+    for (std::uint16_t t = 0; t < path.size(); ++t) {
+        rte::RteUpperPoint first, last;
+        ASSERT_EQ(rte::RteStream1Points(Stream2(), Stream1(), 0, t, &first, &last), 0) << t;
+        const Step st = RoadOf(path[t]);
+        const auto& road = graph_.roads[st.road];
+        const auto& from = graph_.nodes[st.forward ? road.from : road.to];
+        const auto& to = graph_.nodes[st.forward ? road.to : road.from];
+        EXPECT_NEAR(frameX(first), from.x, 17) << t;
+        EXPECT_NEAR(frameY(first), from.y, 17) << t;
+        EXPECT_NEAR(frameX(last), to.x, 17) << t;
+        EXPECT_NEAR(frameY(last), to.y, 17) << t;
+    }
+    rte::RteUpperPoint p1, p2;
+    EXPECT_EQ(rte::RteStream1Points(Stream2(), Stream1(), 0, static_cast<std::uint16_t>(path.size()), &p1, &p2), 0xFFFF);
+}
+
+// Small capacities: the streams grow by rebalancing and read back the same route; when the area
+// cannot hold the route, stream 1's last entries are rolled back and both streams end with the
+// same shorter route.
+TEST_F(ResultStreams, GrowthAndRollback) {
+    const auto path = Longest(*this, data_);
+    const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
+    const auto plan = Plan();
+    rte::RteResultSectionsReset();
+    rte::RteInitResultStreams(1024, 80, 108);
+    std::uint16_t done = 0;
+    ASSERT_EQ(rte::RteWriteResultStreams(slot, nullptr, plan.data(), &done), 0);
+    EXPECT_EQ(done, path.size());
+    EXPECT_EQ(ReadLinks(0), path);
+    const auto& s0 = rte::RteResultStreamState(0);
+    const auto& s1 = rte::RteResultStreamState(1);
+    const auto& s2 = rte::RteResultStreamState(2);
+    EXPECT_EQ(s0.capacity + s1.capacity + s2.capacity, 1024u + 80u + 108u);
+    EXPECT_LE(s1.used, s1.capacity);
+    EXPECT_LE(s2.used, s2.capacity);
+
+    // The rollback: an area too small for the route.
+    for (std::uint32_t cap : {80u, 120u, 200u}) {
+        rte::RteResetError();
+        rte::RteResultSectionsReset();
+        rte::RteInitResultStreams(76, cap, 108);
+        ASSERT_EQ(rte::RteWriteResultStreams(slot, nullptr, plan.data(), &done), 0) << cap;
+        EXPECT_LT(done, path.size()) << cap;
+        const auto got = ReadLinks(0);
+        EXPECT_EQ(got, std::vector<LinkId>(path.begin(), path.begin() + done)) << cap;
+        EXPECT_EQ(rte::RteResultStreamState(1).entriesWritten, done);
+        EXPECT_EQ(rte::RteResultStreamState(2).entriesWritten, done);
+        rte::RteUpperPoint a, b;
+        if (done > 0) EXPECT_NE(rte::RteStream1Points(Stream2(), Stream1(), 0, static_cast<std::uint16_t>(done - 1), &a, &b), 0xFFFF);
+        EXPECT_EQ(rte::RteStream1Points(Stream2(), Stream1(), 0, done, &a, &b), 0xFFFF);
+    }
+}
+
+// Three sections, the second without route links: three section entries, the second with no
+// block; stream 1 has an empty record there; the first section's block keeps its words.
+TEST_F(ResultStreams, SectionWithoutLinks) {
+    const auto path = Longest(*this, data_);
+    const std::uint16_t k = static_cast<std::uint16_t>(path.size() / 2), n = static_cast<std::uint16_t>(path.size());
+    const std::uint16_t slot = StringSlot(path, {k, k, n});
+    const auto plan = Plan();
+    rte::RteResultSectionsReset();
+    for (auto& r : rte::RteResultSections()) r.startHeader = {1, 2, 3, 4, 5, 6, 7}, r.endHeader = {8, 9, 10, 11, 12, 13, 14};
+    rte::RteInitResultStreams();
+    std::uint16_t done = 0;
+    ASSERT_EQ(rte::RteWriteResultStreams(slot, nullptr, plan.data(), &done), 0);
+    EXPECT_EQ(done, n);
+    EXPECT_EQ(rte::RteStreamSectionCount(Stream2()), 3);
+    std::uint16_t a = 0, b = 0, c = 0;
+    rte::RteSectionFlags(Stream2(), 1, &a, &b, &c);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(ReadLinks(0), std::vector<LinkId>(path.begin(), path.begin() + k));
+    EXPECT_TRUE(ReadLinks(1).empty());
+    EXPECT_EQ(ReadLinks(2), std::vector<LinkId>(path.begin() + k, path.end()));
+    std::uint16_t points = 0;
+    std::uint32_t record = 0;
+    ASSERT_EQ(rte::RteStream1Section(Stream1(), 1, &points, &record), 0);
+    EXPECT_EQ(points, 0);
+    ASSERT_EQ(rte::RteStream1Section(Stream1(), 2, &points, &record), 0);
+    EXPECT_GT(points, 0);
+    // Section 0's block: its candidate list words stay "none", its end points as written.
+    std::uint16_t pa[4], pb[4], kind = 0, value = 0;
+    rte::RteSectionEndPoints(Stream2(), 0, 2, pa, pb, &kind, &value);
+    EXPECT_EQ(pb[0], 10);
+    EXPECT_EQ(pb[1], 9);
+    EXPECT_EQ(kind, 2);  // the end candidate has no point: its coarse point
+    EXPECT_EQ(rte::RteResultSections()[1].secondStartList, 0xFFFF);
+}
+
+// An access path record that a u16 word offset of stream 2 cannot reach fails the writing with
+// 32104 instead of wrapping.
+TEST_F(ResultStreams, AccessPathOutOfReach) {
+    const auto path = Longest(*this, data_);
+    const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
+    const auto plan = Plan();
+    rte::RteResultSectionsReset();
+    rte::RteResultSections()[0].start[0].parcel = path[0].parcel;
+    rte::RteResultSections()[0].start[0].accessPath = 20000;
+    std::uint8_t* word = rte::RtePackingArea() + rte::kPackingAccessWord;
+    const std::uint32_t far = 200000;
+    std::memcpy(word, &far, 4);
+    rte::RteInitResultStreams();
+    std::uint16_t done = 0;
+    EXPECT_EQ(rte::RteWriteResultStreams(slot, nullptr, plan.data(), &done), -1);
+    EXPECT_EQ(rte::RteGetError(), rte::kErrResultStream);
+    // Within reach it is written and read back as the section's start path.
+    rte::RteResetError();
+    const std::uint32_t near = rte::kPackingAccessCopy;
+    std::memcpy(word, &near, 4);
+    rte::RteInitResultStreams();
+    ASSERT_EQ(rte::RteWriteResultStreams(slot, nullptr, plan.data(), &done), 0);
+    std::uint16_t a = 0, b = 0, c = 0;
+    rte::RteSectionFlags(Stream2(), 0, &a, &b, &c);
+    EXPECT_EQ(a, 1);
+}
+
+// ---- the shape ----
+
+struct Collected {
+    std::vector<rte::RteTracePoint> points;
+};
+
+std::uint16_t Collect(const rte::RteLinkInfo&, const rte::RteTracePoint* p, std::size_t n, void* context) {
+    auto* c = static_cast<Collected*>(context);
+    for (std::size_t i = 0; i < n; ++i)
+        if (c->points.empty() || !(c->points.back() == p[i])) c->points.push_back(p[i]);
+    return 0;
+}
+
+struct XY {
+    int x, y;
+    friend bool operator==(const XY&, const XY&) = default;
+};
+
+// Consecutive duplicates and points on a straight line between their neighbours dropped.
+std::vector<XY> Corners(std::vector<XY> v) {
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    std::vector<XY> out;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i > 0 && i + 1 < v.size()) {
+            const XY a = out.back(), b = v[i], c = v[i + 1];
+            if ((b.x - a.x) * (c.y - b.y) == (b.y - a.y) * (c.x - b.x)) continue;
+        }
+        out.push_back(v[i]);
+    }
+    return out;
+}
+
+// The route's shape traced through the detailed blocks, link after link from the first link's
+// start node, across mesh edges and along reversed stretches, equals the polyline of the road
+// graph's nodes along the reference path.
+TEST_F(ResultStreams, ShapeOfTheRouteIsTheReferenceGeometry) {
+    for (const auto& [a, b] : std::vector<std::pair<LinkId, LinkId>>{
+             {kFrom, {rte::kKindBaseNetwork, data_.set.networks.back().parcel,
+                      static_cast<std::uint16_t>(data_.set.networks.back().links.size() - 1)}},
+             {{rte::kKindBaseNetwork, data_.set.networks.back().parcel, 1}, kFrom}}) {
+        const auto path = Path(a, b);
+        ASSERT_FALSE(path.empty());
+        const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
+        const auto plan = Plan();
+        rte::RteResultSectionsReset();
+        rte::RteInitResultStreams();
+        std::uint16_t done = 0;
+        ASSERT_EQ(rte::RteWriteResultStreams(slot, nullptr, plan.data(), &done), 0);
+        rte::RteWorkSlotFree(slot);
+
+        // The cursor: the detailed point where the first link's stretch begins.
+        const Step first = RoadOf(path[0]);
+        const auto& road = graph_.roads[first.road];
+        const auto& start = graph_.nodes[first.forward ? road.from : road.to];
+        const auto sp = data_.position(start.x, start.y);
+        rte::RteTracePoint cursor{sp.xWord, sp.yWord, 1, 0};
+        // The start node's point offset in its block: the point at the node's position that
+        // carries a link number.
+        for (const auto& d : data_.details) {
+            if (d.mesh != (static_cast<std::uint32_t>(sp.xWord) << 16 | sp.yWord)) continue;
+            datakit::DetailBlockLayout layout;
+            datakit::buildDetailBlock(d, &layout);
+            for (std::size_t g = 0; g < d.groups.size(); ++g)
+                for (std::size_t l = 0; l < d.groups[g].links.size(); ++l)
+                    for (std::size_t p = 0; p < d.groups[g].links[l].points.size(); ++p) {
+                        const auto& pt = d.groups[g].links[l].points[p];
+                        if (pt.x == sp.x && pt.y == sp.y && (pt.stretchLink || pt.reverseLink) && cursor.point == 0)
+                            cursor.point = static_cast<std::uint16_t>((layout.points[g][l][p] - layout.directory) / 2);
+                    }
+        }
+        ASSERT_NE(cursor.point, 0);
+
+        Collected got;
+        rte::RteLinkInfo info;
+        for (std::uint16_t k = 0; rte::RteLinkInfoAt(Stream2(), 0, k, 0, &info) == 0; ++k) {
+            info.firstLink = info.lastLink = 0;
+            std::vector<rte::RteTracePoint> list;
+            ASSERT_EQ(rte::RteTraceLinkShape(info, &cursor, 1, rte::RteTraceEnds{}, &list, Collect, &got), 0) << k << " link " << info.parcel << ":" << info.link << " cursor " << std::hex << cursor.meshHigh << " " << cursor.meshLow << " " << std::dec << cursor.point << " road " << RoadOf(path[k]).road << (RoadOf(path[k]).forward ? "f" : "b") << " prev " << (k ? RoadOf(path[k-1]).road : 0);
+            EXPECT_TRUE(list.empty());
+        }
+        const auto origin = data_.position(0, 0);
+        auto cells = [](std::uint16_t w) { return (w >> 4) * 5 + (w & 15); };
+        std::vector<XY> shape;
+        for (const auto& p : got.points) {
+            rte::RteDetailBlock blk;
+            ASSERT_TRUE(rte::RteRouteBlock(p.meshHigh, p.meshLow, 1, &blk));
+            rte::RteDetailSections sec;
+            ASSERT_TRUE(rte::RteDetailBlockSections(blk, &sec));
+            int x = 0, y = 0;
+            ASSERT_TRUE(rte::RteDetailPointXY(blk, sec.directory + 2 * p.point, &x, &y));
+            shape.push_back({(cells(p.meshHigh) - cells(origin.xWord)) * 512 + x,
+                             (cells(p.meshLow) - cells(origin.yWord)) * 512 + y});
+        }
+        std::vector<XY> expected;
+        for (const auto& l : path) {
+            const Step st = RoadOf(l);
+            const auto& r = graph_.roads[st.road];
+            for (auto n : {st.forward ? r.from : r.to, st.forward ? r.to : r.from})
+                expected.push_back({graph_.nodes[n].x, graph_.nodes[n].y});
+        }
+        EXPECT_EQ(Corners(shape), Corners(expected));
+        rte::RteRouteBlocksRelease();
+    }
+}
+
+// ---- hand-written blocks ----
+
+// A block with one record whose first point joins a node ring of `ring` points (the others are
+// single-point records).
+std::vector<std::uint8_t> RingBlock(std::size_t ring, datakit::DetailBlockLayout* layout) {
+    datakit::DetailBlock b;
+    b.mesh = 0x13A013A0;
+    b.parcels = {{0x101, 512, 512}};
+    datakit::DetailGroup g;
+    for (std::size_t i = 0; i < ring; ++i) {
+        datakit::DetailLink l;
+        datakit::DetailPoint p0, p1;
+        p0.x = p0.y = 100;
+        p0.node = 1;
+        p0.stretchLink = static_cast<std::uint16_t>(2 * i + 10);
+        p1.x = 200;
+        p1.y = static_cast<std::uint16_t>(100 + 10 * i);
+        p1.reverseLink = static_cast<std::uint16_t>(2 * i + 11);
+        l.points = {p0, p1};
+        g.links.push_back(l);
+    }
+    b.groups = {g};
+    return datakit::buildDetailBlock(b, layout);
+}
+
+// A node ring of 8 points is walked round to its start (no stretch of the link: 0xFFFF); a ring
+// of 9 points does not close within 8 steps and fails the trace with 1.
+TEST(ShapeTracer, NodeRingOfNinePointsFails) {
+    for (std::size_t ring : {8u, 9u}) {
+        datakit::GridSpec spec;
+        auto data = datakit::buildSyntheticRouteData(datakit::makeGridGraph(spec));
+        const std::uint32_t mesh = 0x13A013A0;  // outside the grid's frame
+        datakit::DetailBlockLayout layout;
+        const auto bytes = RingBlock(ring, &layout);
+        data.set.mapVolumes[0].blocks.push_back({0x10013, mesh << 16 | mesh >> 16, bytes, std::nullopt});
+        routefix::TempDir dir;
+        datakit::writeSyntheticRouteData(data, dir.path());
+        rte::RteOpenDataSet(dir.path().c_str(), data.set.routeDataNo);
+        rte::RteMeshSlotsInit();
+        rte::RteTracePoint cursor{0x13A0, 0x13A0, 1, static_cast<std::uint16_t>((layout.points[0][0][0] - layout.directory) / 2)};
+        rte::RteLinkInfo info;
+        info.parcel = 0x101;
+        info.link = 999;
+        std::vector<rte::RteTracePoint> list;
+        EXPECT_EQ(rte::RteTraceLinkShape(info, &cursor, 1, rte::RteTraceEnds{}, &list, nullptr, nullptr),
+                  ring == 8 ? 0xFFFF : 1);
+        // A link of a record within the first 8 points of the ring is found.
+        info.link = 10 + 2 * 5;
+        EXPECT_EQ(rte::RteTraceLinkShape(info, &cursor, 1, rte::RteTraceEnds{}, &list, nullptr, nullptr), 0);
+        rte::RteRouteBlocksRelease();
+        rte::RteMeshReleaseAll();
+        rte::RteCloseDataSet();
+    }
+}
+
+TEST(ShapeTracer, NeighbourMeshAcrossEdges) {
+    // Level 1: one detailed mesh; sub 4 east goes to sub 0 of the next secondary mesh.
+    EXPECT_EQ(rte::RteNeighbourMesh(0x13A413A2, 1, 3 << 13), 0x13B013A2u);
+    EXPECT_EQ(rte::RteNeighbourMesh(0x13B013A2, 1, 2 << 13), 0x13A413A2u);
+    EXPECT_EQ(rte::RteNeighbourMesh(0x13A213A4, 1, 1 << 13), 0x13A213B0u);
+    EXPECT_EQ(rte::RteNeighbourMesh(0x13A213B0, 1, 4 << 13), 0x13A213A4u);
+    // Level 2: a whole secondary mesh.
+    EXPECT_EQ(rte::RteNeighbourMesh(0x13A013A0, 2, 3 << 13), 0x13B013A0u);
+    EXPECT_EQ(rte::RteNeighbourMesh(0x13A013A0, 2, 0), 0x13A013A0u);
+}
+
+// A crossing name: the point's attribute field names a name record 0x9F00; at most 16 bytes,
+// cut before a double-byte character that would not fit.
+TEST(ShapeTracer, CrossingNamesAreCutAtACharacterBoundary) {
+    struct Case {
+        std::string name;
+        std::size_t expected;
+    };
+    const std::string kanji = plat::Sjis("東京駅前交差点北");   // 8 double-byte characters, 16 bytes
+    const std::string odd = "A" + plat::Sjis("東京駅前交差点北");  // 17 bytes: the last character does not fit
+    for (const Case& c : {Case{"GINZA 4", 7}, Case{kanji, 16}, Case{odd, 15}, Case{"ABCDEFGHIJKLMNOPQRST", 16}}) {
+        datakit::DetailBlock b;
+        b.mesh = 0x13A213A2;
+        b.parcels = {{0x101, 512, 512}};
+        datakit::DetailLink l;
+        datakit::DetailPoint p0, p1;
+        p0.x = p0.y = 10;
+        p0.yExtra = std::vector<std::uint16_t>{0, 0x1040};
+        p1.x = p1.y = 20;
+        l.points = {p0, p1};
+        b.groups = {datakit::DetailGroup{0, {l}}};
+        datakit::DetailBlockLayout layout;
+        auto bytes = datakit::buildDetailBlock(b, &layout);
+        // The name record behind the block, at a word offset from the directory.
+        while (bytes.size() % 2) bytes.push_back(0);
+        const std::size_t target = (bytes.size() - layout.directory) / 2;
+        b.groups[0].links[0].points[0].yExtra = std::vector<std::uint16_t>{static_cast<std::uint16_t>(target), 0x1040};
+        bytes = datakit::buildDetailBlock(b, &layout);
+        while (bytes.size() % 2) bytes.push_back(0);
+        ASSERT_EQ((bytes.size() - layout.directory) / 2, target);
+        bytes.push_back(0x00);
+        bytes.push_back(0x9F);
+        bytes.push_back(static_cast<std::uint8_t>(c.name.size()));
+        bytes.insert(bytes.end(), c.name.begin(), c.name.end());
+        const rte::RteDetailBlock blk{bytes.data(), bytes.size()};
+        char name[16];
+        std::uint16_t length = 0;
+        const std::uint16_t point = static_cast<std::uint16_t>((layout.points[0][0][0] - layout.directory) / 2);
+        ASSERT_EQ(rte::RteCrossingName(blk, point, name, &length), 0) << c.name;
+        EXPECT_EQ(length, c.expected);
+        EXPECT_EQ(std::string(name, length), c.name.substr(0, c.expected));
+        // The other point has no name.
+        const std::uint16_t other = static_cast<std::uint16_t>((layout.points[0][0][1] - layout.directory) / 2);
+        EXPECT_EQ(rte::RteCrossingName(blk, other, name, &length), -1);
+    }
+}
+
+}  // namespace
