@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../synthetic_grid_fixture.h"
+#include "../route_stream_fixture.h"
 #include "datakit/route_reference.h"
 #include "mesh_slots.h"
 #include "network_search.h"
@@ -24,75 +24,9 @@ namespace {
 
 using datakit::LinkId;
 
-struct Step {
-    std::uint32_t road;
-    bool forward;
-};
+using routefix::Step;
 
-class ResultStreams : public routefix::SyntheticGrid {
-public:
-    // The reference path between two links, in the direction of travel (from b to a).
-    std::vector<LinkId> Path(const LinkId& a, const LinkId& b) {
-        const auto ref = datakit::referenceShortestPath(data_.set.networks, a, {b});
-        EXPECT_TRUE(ref.found);
-        // The search runs against the direction of travel: the route is the path read backward.
-        return std::vector<LinkId>(ref.links.rbegin(), ref.links.rend());
-    }
-    Step RoadOf(const LinkId& l) const {
-        for (std::uint32_t r = 0; r < data_.roads.size(); ++r) {
-            const auto& rl = data_.roads[r];
-            if (!rl.network || rl.parcel != l.parcel) continue;
-            if (rl.forward == l.link) return {r, true};
-            if (rl.backward && *rl.backward == l.link) return {r, false};
-        }
-        ADD_FAILURE() << "no road";
-        return {0, true};
-    }
-    std::uint16_t LengthWord(const LinkId& l) const {
-        for (const auto& n : data_.set.networks)
-            if (n.parcel == l.parcel) return rte::RteCostCode(n.links[l.link].length);
-        return 0;
-    }
-    // The links written into a route link string in a work slot, with the section ends.
-    std::uint16_t StringSlot(const std::vector<LinkId>& links, std::vector<std::uint16_t> ends) {
-        const std::uint16_t slot = rte::RteWorkSlotAlloc(sizeof(rte::RteRouteLinkString));
-        EXPECT_NE(slot, 0xFFFF);
-        void* data = nullptr;
-        rte::RteWorkSlotGet(slot, &data);
-        auto* s = static_cast<rte::RteRouteLinkString*>(data);
-        std::memset(s, 0xFF, sizeof *s);
-        for (std::size_t i = 0; i < links.size(); ++i)
-            s->entries[i] = {links[i].parcel, links[i].link, LengthWord(links[i]), 0};
-        rte::RteSectionEnds().fill(0xFFFF);
-        for (std::size_t i = 0; i < ends.size(); ++i) rte::RteSectionEnds()[i] = ends[i];
-        return slot;
-    }
-    // A plan that loads every shape block at the start.
-    std::vector<rte::RteLoadPlanStep> Plan() {
-        meshes_.clear();
-        meshes_.reserve(data_.set.networks.size());
-        for (const auto& n : data_.set.networks) meshes_.push_back({nullptr, 0x2208, n.parcel});
-        for (std::size_t i = 0; i + 1 < meshes_.size(); ++i) meshes_[i].next = &meshes_[i + 1];
-        return {{&meshes_[0], nullptr, 0}, {nullptr, nullptr, 0xFFFF}};
-    }
-    rte::RteStreamBytes Stream2() const {
-        const auto& s = rte::RteResultStreamState(2);
-        return {s.data, static_cast<std::size_t>(rte::RtePackingArea() + rte::kPackingAreaBytes - s.data)};
-    }
-    rte::RteStreamBytes Stream1() const {
-        const auto& s = rte::RteResultStreamState(1);
-        return {s.data, s.used};
-    }
-    // The parcel-group links of section s as read back.
-    std::vector<LinkId> ReadLinks(std::uint16_t s) const {
-        std::vector<LinkId> v;
-        rte::RteLinkInfo info;
-        for (std::uint16_t k = 0; rte::RteLinkInfoAt(Stream2(), s, k, 0, &info) == 0; ++k)
-            if (info.where == 0) v.push_back({rte::kKindBaseNetwork, info.parcel, info.link});
-        return v;
-    }
-    std::vector<rte::RteLoadPlanMesh> meshes_;
-};
+class ResultStreams : public routefix::RouteStreamGrid {};
 
 const LinkId kFrom{rte::kKindBaseNetwork, 0x101, 0};
 
