@@ -14,6 +14,7 @@
 #include "network_search.h"
 #include "result_streams.h"
 #include "section_data.h"
+#include "shape_tracer.h"
 #include "stream_readers.h"
 #include "synthetic_grid_fixture.h"
 
@@ -87,6 +88,28 @@ public:
         for (std::uint16_t k = 0; rte::RteLinkInfoAt(Stream2(), s, k, 0, &info) == 0; ++k)
             if (info.where == 0) v.push_back({rte::kKindBaseNetwork, info.parcel, info.link});
         return v;
+    }
+    // The word offset of the point at frame position (x, y) in the detailed block there that
+    // belongs to a record carrying link number `link` (as stretch or reverse link); 0 when none.
+    rte::RteTracePoint NodePoint(int x, int y, std::uint16_t link) const {
+        const auto p = data_.position(x, y);
+        rte::RteTracePoint out{p.xWord, p.yWord, 1, 0};
+        for (const auto& d : data_.details) {
+            if (d.mesh != (static_cast<std::uint32_t>(p.xWord) << 16 | p.yWord)) continue;
+            datakit::DetailBlockLayout layout;
+            datakit::buildDetailBlock(d, &layout);
+            for (std::size_t g = 0; g < d.groups.size(); ++g)
+                for (std::size_t l = 0; l < d.groups[g].links.size(); ++l) {
+                    const auto& pts = d.groups[g].links[l].points;
+                    bool carries = false;
+                    for (const auto& pt : pts) carries = carries || pt.stretchLink == link || pt.reverseLink == link;
+                    if (!carries) continue;
+                    for (std::size_t i = 0; i < pts.size(); ++i)
+                        if (pts[i].x == p.x && pts[i].y == p.y && out.point == 0)
+                            out.point = static_cast<std::uint16_t>((layout.points[g][l][i] - layout.directory) / 2);
+                }
+        }
+        return out;
     }
     std::vector<rte::RteLoadPlanMesh> meshes_;
 };

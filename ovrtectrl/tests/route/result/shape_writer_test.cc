@@ -1,0 +1,182 @@
+// The shape writer and the position conversions: mesh codes against the regional grid square
+// definition (JIS X 0410), the secondary-mesh grid and layer positions at their edges; and the
+// route record of a route on the synthetic data set, read back through the result block reader,
+// whose shape points are every detailed point of the road graph's geometry along the reference
+// path.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "../route_stream_fixture.h"
+#include "geodata/coords.h"
+#include "ovrte_result.h"
+#include "result_reader.h"
+#include "shape_writer.h"
+
+namespace {
+
+using datakit::LinkId;
+
+// Tokyo Station, 35.681236 N 139.767125 E, lies in the third-level mesh 5339-46-11.
+TEST(PositionConversions, MeshCodesOfTheRegionalGrid) {
+    const AbsolutePoint tokyo{static_cast<std::int32_t>(139.767125 * 1310720), static_cast<std::int32_t>((35.681236 + 90) * 1966080)};
+    RegionalMeshCode code{};
+    rte::RteAbsToMeshCode(&code, tokyo);
+    EXPECT_EQ(code.primaryLat, 0x35);  // 53, units digit first
+    EXPECT_EQ(code.primaryLon, 0x93);  // 39
+    EXPECT_EQ(code.secondary, 0x64);   // column 6, row 4
+    EXPECT_EQ(code.third, 0x11);       // column 1, row 1
+    AbsolutePoint corner{};
+    rte::RteMeshCodeToAbs(&corner, code);
+    // 139 degrees 45 minutes 45 seconds east, 35 degrees 40 minutes 30 seconds north.
+    EXPECT_EQ(corner.x, static_cast<std::int32_t>((139 * 3600 + 45 * 60 + 45) * 1310720LL / 3600));
+    EXPECT_EQ(corner.y, static_cast<std::int32_t>((35 * 3600 + 40 * 60 + 30 + 90 * 3600) * 1966080LL / 3600));
+    rte::RteMeshCodeOffset off;
+    rte::RteAbsToMeshCodeOffset(&off, tokyo);
+    EXPECT_EQ(off.x, tokyo.x - corner.x);
+    EXPECT_EQ(off.y, tokyo.y - corner.y);
+}
+
+TEST(PositionConversions, SecondaryGridAndLayers) {
+    rte::RteMesh2Index i;
+    // West of 122 degrees east: column 0 and -1; inside: no clamp.
+    EXPECT_EQ(rte::RteAbsToMesh2Index(&i, {121 * 1310720, 0xD700000}), -1);
+    EXPECT_EQ(i.column, 0);
+    EXPECT_EQ(rte::RteAbsToMesh2Index(&i, {0x9880000 + 5 * 0x28000 + 7, 0xD700000 + 9 * 0x28000}), 0);
+    EXPECT_EQ(i.column, 5);
+    EXPECT_EQ(i.row, 9);
+    AbsolutePoint a;
+    rte::RteMesh2IndexToAbs(&a, i);
+    EXPECT_EQ(a.x, 0x9880000 + 5 * 0x28000);
+    EXPECT_EQ(a.y, 0xD700000 + 9 * 0x28000);
+
+    const AbsolutePoint p{183195000, 247000123};
+    for (std::uint16_t layer = 0; layer < 6; ++layer) {
+        rte::RteLayerPosition pos;
+        ASSERT_EQ(rte::RteAbsToLayerPos(&pos, p, layer), 0);
+        AbsolutePoint back;
+        ASSERT_EQ(rte::RteLayerPosToAbs(&back, pos, layer), 0);
+        // The corner of the point's cell of the layer.
+        static constexpr std::int32_t kUnits[] = {10240, 32768, 163840, 655360, 2621440, 10485760};
+        const std::int32_t unit = kUnits[layer];
+        EXPECT_EQ(back.x, p.x / unit * unit) << layer;
+        EXPECT_EQ(back.y, p.y / unit * unit) << layer;
+    }
+    rte::RteLayerPosition pos;
+    EXPECT_EQ(rte::RteAbsToLayerPos(&pos, p, 6), -1);
+    EXPECT_EQ(rte::RteLayerPosToAbs(&a, pos, 6), -1);
+    // Offsets: times the multiplier, plus half the divisor, over the divisor.
+    rte::RteLayerPoint lp{{16, 16}, 3, -3};
+    ASSERT_EQ(rte::RteLayerPointToAbs(&a, lp, 0), 0);
+    EXPECT_EQ(a.x, 163840 + (3 * 5 + 1) / 2);
+    EXPECT_EQ(a.y, 163840 + (-3 * 5 + 1) / 2);
+}
+
+class ShapeWriter : public routefix::RouteStreamGrid {};
+
+bool TimeOf(const rte::RteLinkInfo&, std::uint32_t metres, std::uint32_t* seconds, void*) {
+    *seconds = metres / 10;
+    return true;
+}
+
+struct XY {
+    std::int64_t x, y;
+    friend bool operator==(const XY&, const XY&) = default;
+};
+
+std::vector<XY> Corners(std::vector<XY> v) {
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    std::vector<XY> out;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i > 0 && i + 1 < v.size()) {
+            const XY a = out.back(), b = v[i], c = v[i + 1];
+            if ((b.x - a.x) * (c.y - b.y) == (b.y - a.y) * (c.x - b.x)) continue;
+        }
+        out.push_back(v[i]);
+    }
+    return out;
+}
+
+// A route of one section from the start node of its first link to the end node of its last: the
+// record passes the result block check, its shape is the road graph's polyline along the path
+// (every detailed point, each one once), and its distance is the section's lengths.
+TEST_F(ShapeWriter, RouteRecordOfTheReferencePath) {
+    const auto& last = data_.set.networks.back();
+    auto path = Path({rte::kKindBaseNetwork, 0x101, 0},
+                     {rte::kKindBaseNetwork, last.parcel, static_cast<std::uint16_t>(last.links.size() - 1)});
+    auto ends = [&](const LinkId& l) {
+        const auto st = RoadOf(l);
+        const auto& r = graph_.roads[st.road];
+        return std::pair{graph_.nodes[st.forward ? r.from : r.to], graph_.nodes[st.forward ? r.to : r.from]};
+    };
+    // End the route at a node inside a detailed mesh (not on its edge).
+    while (path.size() > 2 && (ends(path.back()).second.x % 512 == 0 || ends(path.back()).second.y % 512 == 0))
+        path.pop_back();
+    const auto start = ends(path.front()).first, end = ends(path.back()).second;
+    const rte::RteTracePoint sp = NodePoint(start.x, start.y, path.front().link);
+    const rte::RteTracePoint ep = NodePoint(end.x, end.y, path.back().link);
+    ASSERT_NE(sp.point, 0);
+    ASSERT_NE(ep.point, 0);
+
+    rte::RteResultSectionsReset();
+    auto& rec = rte::RteResultSections()[0];
+    rec.startHeader = {0, sp.meshLow, sp.meshHigh, 0, 0, 0, 0};
+    rec.endHeader = {0, ep.meshLow, ep.meshHigh, 0, 0, 0, 0};
+    rec.start[0].fromPoint = sp.point;
+    rec.end[0].fromPoint = ep.point;
+    const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
+    const auto plan = Plan();
+    rte::RteInitResultStreams();
+    std::uint16_t done = 0;
+    ASSERT_EQ(rte::RteWriteResultStreams(slot, nullptr, plan.data(), &done), 0);
+
+    std::vector<std::uint8_t> record;
+    ASSERT_EQ(rte::RteMakeShape(Stream2(), &record, TimeOf, nullptr), 0);
+    ASSERT_EQ(rte::CheckResultBlock(record.data(), record.size()), rte::Status::Ok);
+    const rte::BlockView view(record.data(), record.size());
+    std::uint64_t at = 0;
+    std::uint32_t sections = 0;
+    ASSERT_EQ(rte::FindRoute(view, 1, at, sections), rte::Status::Ok);
+    ASSERT_EQ(sections, 1u);
+    rte::SectionView sv;
+    ASSERT_EQ(rte::ReadSection(view, at, 0, sv), rte::Status::Ok);
+
+    std::vector<XY> shape;
+    std::uint32_t base = 0;
+    for (std::uint32_t i = 0; i < sv.pointCount; ++i) {
+        std::uint16_t x = 0, y = 0;
+        view.u16(sv.pointPos(i), x);
+        view.u16(sv.pointPos(i) + 2, y);
+        if (x & kShapeXNextBase) ++base;
+        std::uint32_t lon = 0, lat = 0;
+        view.u32(sv.basePos(base), lon);
+        view.u32(sv.basePos(base) + 4, lat);
+        const RouteBasePoint b{static_cast<std::int32_t>(lon), static_cast<std::int32_t>(lat)};
+        const RouteShapePoint p{x, y};
+        AbsolutePoint a;
+        RouteShapePointToAbs(&b, &p, &a);
+        shape.push_back({a.x, a.y});
+        EXPECT_EQ((y & kShapeYBreak) != 0, i + 1 == sv.pointCount) << i;
+    }
+    // Every point once: no two neighbours at one position.
+    for (std::size_t i = 1; i < shape.size(); ++i) EXPECT_FALSE(shape[i] == shape[i - 1]) << i;
+    std::vector<XY> expected;
+    for (const auto& l : path) {
+        const auto [a, b] = ends(l);
+        for (const auto& n : {a, b}) {
+            const auto p = data_.position(n.x, n.y);
+            expected.push_back({p.absX, p.absY});
+        }
+    }
+    EXPECT_EQ(Corners(shape), Corners(expected));
+
+    std::uint32_t general = 0, special = 0;
+    rte::RteSectionLengths(Stream2(), 0, &general, &special);
+    EXPECT_EQ(sv.words[0], general + special);
+    std::uint32_t distance = 0;
+    view.u32(at + 4, distance);
+    EXPECT_EQ(distance, general + special);
+}
+
+}  // namespace
