@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -110,6 +111,29 @@ public:
                 }
         }
         return out;
+    }
+    // Adds blocks to the data set (replacing those of the same kind and key), writes it again and
+    // opens it with the detailed and coarse link blocks loaded.
+    void Rewrite(const std::vector<datakit::RouteBlock>& blocks) {
+        rte::RteMeshReleaseAll();
+        rte::RteCloseDataSet();
+        for (const auto& b : blocks) {
+            auto& all = data_.set.blocks;
+            all.erase(std::remove_if(all.begin(), all.end(),
+                                     [&](const datakit::RouteBlock& o) { return o.kind == b.kind && o.key == b.key; }),
+                      all.end());
+            all.push_back(b);
+        }
+        datakit::writeSyntheticRouteData(data_, dir_.path());
+        rte::RteOpenDataSet(dir_.path().c_str(), data_.set.routeDataNo);
+        rte::RteMeshSlotsInit();
+        rte::RteResetError();
+        for (const auto* list : {&data_.details, &data_.coarse}) {
+            std::vector<std::uint32_t> keys;
+            for (const auto& d : *list) keys.push_back(d.mesh);
+            keys.push_back(rte::kKeyListEnd);
+            ASSERT_EQ(rte::RteMeshLoadKindWide(list->front().kind, keys.data()), 0);
+        }
     }
     std::vector<rte::RteLoadPlanMesh> meshes_;
 };

@@ -19,6 +19,8 @@
 #include "section_data.h"
 #include "shape_tracer.h"
 #include "stream_readers.h"
+#include "candidate_links.h"
+#include "candidate_lengths.h"
 
 namespace {
 
@@ -192,6 +194,169 @@ TEST_F(ResultStreams, AccessPathOutOfReach) {
     std::uint16_t a = 0, b = 0, c = 0;
     rte::RteSectionFlags(Stream2(), 0, &a, &b, &c);
     EXPECT_EQ(a, 1);
+}
+
+// An upper-level group: each entry is expanded through the level-2 block into the links of the
+// most detailed level, grouped by parcel, the first and last link of each expansion marked, a
+// record read backward giving its links last to first as the opposite links (+1); an entry with
+// both class bits is written without them and marks the link written before it; the class flag.
+TEST_F(ResultStreams, UpperLevelEntriesExpandThroughLevelTwo) {
+    constexpr std::uint16_t kUpper = 0x21, kWord = 0x4000 | kUpper;
+    datakit::ExpansionBlock shapes;
+    shapes.kind = datakit::kKindShapeUpper;
+    shapes.parcel = kUpper;
+    shapes.records = {{0x13001A00, {{0x22, {0x0101, 0x0202, 0x0303}}}, {}}, {0x13001A00, {{0x23, {0x0404, 0x1F1F}}}, {}}};
+    shapes.links = {{0, false}, {0, true}, {1, false}, {1, true}};
+    datakit::ExpansionBlock level2;
+    level2.kind = datakit::kKindExpansion;
+    level2.parcel = kUpper;
+    level2.records = {{0, {}, {{0x101, {{4, 100}, {6, 200}}}, {0x102, {{8, 300}}}}}, {0, {}, {{0x102, {{10, 50}}}}}};
+    level2.links = shapes.links;
+    Rewrite({{datakit::routeFullKind(datakit::kKindShapeUpper), datakit::blockCacheKey(datakit::kKindShapeUpper, kUpper),
+              datakit::buildExpansionBlock(shapes)},
+             {datakit::routeFullKind(datakit::kKindExpansion), datakit::blockCacheKey(datakit::kKindExpansion, kUpper),
+              datakit::buildExpansionBlock(level2)}});
+    const std::vector<LinkId> links{{0x3104, kWord, 0}, {0x3104, kWord, 3}, {0x3104, kWord, 2}};
+    const std::uint16_t slot = StringSlot(links, {3});
+    void* data = nullptr;
+    rte::RteWorkSlotGet(slot, &data);
+    auto* string = static_cast<rte::RteRouteLinkString*>(data);
+    string->entries[0].length = 1000;
+    string->entries[1].length = 0x8000 | 20;
+    string->entries[2].length = 0xC000;
+    std::vector<rte::RteLoadPlanMesh> meshes{{nullptr, 0x2108, kWord}, {nullptr, 0x2110, kWord}};
+    meshes[0].next = &meshes[1];
+    const std::vector<rte::RteLoadPlanStep> plan{{&meshes[0], nullptr, 0}, {nullptr, nullptr, 0xFFFF}};
+    rte::RteResultSectionsReset();
+    rte::RteInitResultStreams();
+    rte::RteStreamHeads heads;
+    std::uint16_t done = 0;
+    ASSERT_EQ(rte::RteWriteResultStreams(slot, &heads, plan.data(), &done), 0);
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(rte::RteGetError(), 0);
+    struct Got {
+        std::uint16_t parcel, link;
+        std::uint8_t both, one;
+        bool operator==(const Got&) const = default;
+    };
+    std::vector<Got> got;
+    rte::RteLinkInfo info;
+    for (std::uint16_t k = 0; rte::RteLinkInfoAt(Stream2(), 0, k, 0, &info) == 0; ++k)
+        got.push_back({info.parcel, info.link, info.bothClassBits, info.oneClassBit});
+    EXPECT_EQ(got, (std::vector<Got>{{0x101, 4, 0, 0}, {0x101, 6, 0, 0}, {0x102, 8, 0, 0}, {0x102, 11, 1, 0}, {0x102, 10, 0, 0}}));
+    // The length words: first and last marks of each expansion.
+    const std::uint8_t* s2 = heads.data[2];
+    const std::size_t block = 2u * rte::RteWord(s2 + 8 + 4);
+    EXPECT_EQ(rte::RteWord(s2 + block + 36), 2);  // two parcel groups
+    const std::uint16_t words[] = {rte::RteWord(s2 + block + 44 + 6), rte::RteWord(s2 + block + 44 + 10),
+                                   rte::RteWord(s2 + block + 56 + 6), rte::RteWord(s2 + block + 56 + 10),
+                                   rte::RteWord(s2 + block + 56 + 14)};
+    EXPECT_EQ(words[0], 0x8000 | 100);
+    EXPECT_EQ(words[1], 200);
+    EXPECT_EQ(words[2], 0x4000 | 300);
+    EXPECT_EQ(words[3], 0xC000 | 50);
+    EXPECT_EQ(words[4], 0xC000 | 50);
+    EXPECT_EQ(s2[0] | s2[1] << 8, 700);  // the decoded lengths
+    // Stream 1: the second entry's points read backward.
+    rte::RteUpperPoint a, b;
+    ASSERT_EQ(rte::RteStream1Points(Stream2(), Stream1(), 0, 1, &a, &b), 0);
+    rte::RteUpperPoint first, last;
+    rte::RteDecodeUpperPoint(0x1300, 0x1A00, 0x23, 0x1F1F, &first);
+    rte::RteDecodeUpperPoint(0x1300, 0x1A00, 0x23, 0x0404, &last);
+    EXPECT_EQ(a.x, 512);  // point word 0x1F1F: the cell's far corner
+    EXPECT_EQ(a.y, 512);
+    EXPECT_EQ(b.x, 4 * 512 / 31);
+    EXPECT_EQ(a.cellX, first.cellX);
+    EXPECT_EQ(b.cellY, last.cellY);
+    EXPECT_EQ(rte::RteStream1Points(Stream2(), Stream1(), 0, 2, &a, &b), 1);  // both class bits
+    // The class flag of the string.
+    rte::RteMarkClassFlag(0, nullptr);
+    rte::RteMarkClassFlag(1, string->entries);
+    rte::RteMarkClassFlag(0xFFFF, heads.data[2]);
+    EXPECT_EQ(rte::RteWord(heads.data[2] + 6), 1);
+
+    // A link beyond the expansion table: 32105.
+    string->entries[1].link = 9;
+    rte::RteResetError();
+    rte::RteInitResultStreams();
+    EXPECT_EQ(rte::RteWriteResultStreams(slot, &heads, plan.data(), &done), -1);
+    EXPECT_EQ(rte::RteGetError(), rte::kErrExpansionLink);
+}
+
+// A group holds at most 100 entries: 101 entries of one parcel are two groups, the second
+// beginning at entry 100, where the load plan's step for that index is applied.
+TEST_F(ResultStreams, HundredAndOneEntriesAreTwoGroups) {
+    const auto& n = data_.set.networks.front();
+    std::vector<LinkId> links;
+    for (std::uint16_t i = 0; i < 101; ++i) links.push_back({rte::kKindBaseNetwork, n.parcel, static_cast<std::uint16_t>(i % n.links.size())});
+    const std::uint16_t slot = StringSlot(links, {101});
+    const std::uint32_t area = data_.primaryKeys.at(0);
+    for (std::uint16_t key : {101, 100}) {
+        auto plan = Plan();
+        rte::RteLoadPlanMesh extra{nullptr, 0x3103, area};
+        plan.insert(plan.end() - 1, rte::RteLoadPlanStep{&extra, nullptr, key});
+        rte::RteResultSectionsReset();
+        rte::RteInitResultStreams();
+        std::uint16_t done = 0;
+        ASSERT_EQ(rte::RteWriteResultStreams(slot, nullptr, plan.data(), &done), 0);
+        EXPECT_EQ(done, 101);
+        EXPECT_EQ(ReadLinks(0), links);
+        EXPECT_EQ(rte::RteMeshIsLoaded(0x3103, area), key == 100 ? 0 : -1) << key;
+    }
+}
+
+// The candidate point lists of a section: the first start and end candidates' lists behind the
+// section's data, their offsets in the block, the second candidates' offsets handed back; every
+// candidate marked as having none. A section without links writes no list and leaves the
+// section before it as it was.
+TEST_F(ResultStreams, CandidatePointLists) {
+    // Candidates beside the road x = 960 whose walks each record one mesh-edge point.
+    std::vector<rte::RteMeshListEntry> list{{data_.positionKey(512, 1024), 970 - 512, 1300 - 1024}, {rte::kKeyListEnd, 0, 0}};
+    rte::RteCandidateParams p;
+    p.radius1 = p.radius2 = p.radius3 = 30;
+    std::array<rte::RteCandidate, rte::kCandidatesPerSide> found{};
+    ASSERT_EQ(rte::RteFindCandidateLinks(list.data(), p, found.data(), 0xFFFF, 0xFFFF, 0, 0x13), 2);
+    std::uint16_t poolCount = 0;
+    const rte::RteCandidatePoint* pool = rte::RteCandidatePoints(&poolCount);
+    ASSERT_GE(poolCount, 2);
+
+    const auto path = Longest(*this, data_);
+    const std::uint16_t k = static_cast<std::uint16_t>(path.size() / 2), n = static_cast<std::uint16_t>(path.size());
+    const std::uint16_t slot = StringSlot(path, {k, k, n});
+    const auto plan = Plan();
+    rte::RteResultSectionsReset();
+    auto& secs = rte::RteResultSections();
+    secs[0].start = {found[0], found[1]};
+    secs[0].end = {found[1], found[0]};
+    secs[1].start = {found[0], found[1]};  // the section without links
+    std::uint16_t f0 = 0, c0 = 0, f1 = 0, c1 = 0;
+    rte::RteCandidatePointsOf(found[0].upperAux, &f0, &c0);
+    rte::RteCandidatePointsOf(found[1].upperAux, &f1, &c1);
+    ASSERT_EQ(c0, 1);
+    ASSERT_EQ(c1, 1);
+    rte::RteInitResultStreams();
+    std::uint16_t done = 0;
+    ASSERT_EQ(rte::RteWriteResultStreams(slot, nullptr, plan.data(), &done), 0);
+    const std::uint8_t* s2 = rte::RteResultStreamState(2).data;
+    const std::size_t block = 2u * rte::RteWord(s2 + 8 + 4);
+    auto listAt = [&](std::uint16_t offset) { return s2 + block + 2u * offset; };
+    auto expectList = [&](std::uint16_t offset, std::uint16_t first) {
+        ASSERT_NE(offset, 0xFFFF);
+        const std::uint8_t* l = listAt(offset);
+        EXPECT_EQ(rte::RteWord(l), 1);
+        EXPECT_EQ(rte::RteWord(l + 4), pool[first].meshLow);
+        EXPECT_EQ(rte::RteWord(l + 8), pool[first].x);
+        EXPECT_EQ(rte::RteWord(l + 14), pool[first].length);
+    };
+    expectList(rte::RteWord(s2 + block + 14), f0);
+    expectList(secs[0].secondStartList, f1);
+    expectList(rte::RteWord(s2 + block + 30), f1);
+    expectList(secs[0].secondEndList, f0);
+    for (const auto* side : {&secs[0].start, &secs[0].end, &secs[1].start})
+        for (const auto& c : *side) EXPECT_EQ(c.upperAux, 0xFFFF);
+    EXPECT_EQ(secs[1].secondStartList, 0xFFFF);
+    // Section 0's block offsets were not taken by the empty section.
+    expectList(rte::RteWord(s2 + block + 14), f0);
 }
 
 // ---- the shape ----

@@ -24,27 +24,13 @@ class AlternativeRoutes : public routefix::RouteStreamGrid {
 protected:
     void SetUp() override {
         RouteStreamGrid::SetUp();
-        rte::RteMeshReleaseAll();
-        rte::RteCloseDataSet();
-        for (auto& b : data_.set.blocks)
-            if ((b.kind & 0xFFFF) == datakit::kKindUpperParcels)
-                b.data = datakit::buildUpperParcelTable({{data_.primaryKeys.at(0), 1, kUpperParcel}});
         datakit::ExpansionBlock level2;
         level2.kind = datakit::kKindExpansion;
         level2.parcel = kUpperParcel;
-        data_.set.blocks.push_back({datakit::routeFullKind(datakit::kKindExpansion),
-                                    datakit::blockCacheKey(datakit::kKindExpansion, kUpperParcel),
-                                    datakit::buildExpansionBlock(level2)});
-        datakit::writeSyntheticRouteData(data_, dir_.path());
-        rte::RteOpenDataSet(dir_.path().c_str(), data_.set.routeDataNo);
-        rte::RteMeshSlotsInit();
-        rte::RteResetError();
-        for (const auto* list : {&data_.details, &data_.coarse}) {
-            std::vector<std::uint32_t> keys;
-            for (const auto& d : *list) keys.push_back(d.mesh);
-            keys.push_back(rte::kKeyListEnd);
-            ASSERT_EQ(rte::RteMeshLoadKindWide(list->front().kind, keys.data()), 0);
-        }
+        Rewrite({{datakit::routeFullKind(datakit::kKindUpperParcels), datakit::blockCacheKey(datakit::kKindUpperParcels, 0),
+                  datakit::buildUpperParcelTable({{data_.primaryKeys.at(0), 1, kUpperParcel}})},
+                 {datakit::routeFullKind(datakit::kKindExpansion), datakit::blockCacheKey(datakit::kKindExpansion, kUpperParcel),
+                  datakit::buildExpansionBlock(level2)}});
     }
     void LoadNetwork() {
         std::vector<std::uint32_t> keys;
