@@ -28,8 +28,41 @@ struct Step {
     bool forward;
 };
 
+// A polyline with repeated points and points on a straight line between their neighbours left out.
+struct XY {
+    std::int64_t x, y;
+    bool operator==(const XY&) const = default;
+};
+inline std::vector<XY> Corners(std::vector<XY> v) {
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    std::vector<XY> out;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i > 0 && i + 1 < v.size()) {
+            const XY a = out.back(), b = v[i], c = v[i + 1];
+            if ((b.x - a.x) * (c.y - b.y) == (b.y - a.y) * (c.x - b.x)) continue;
+        }
+        out.push_back(v[i]);
+    }
+    return out;
+}
+
 class RouteStreamGrid : public SyntheticGrid {
 public:
+    // A long route: from the first link of the south-west parcel to the last link of the
+    // north-east one.
+    std::vector<LinkId> LongRoute() {
+        const auto& last = data_.set.networks.back();
+        return Path({rte::kKindBaseNetwork, 0x101, 0},
+                    {rte::kKindBaseNetwork, last.parcel, static_cast<std::uint16_t>(last.links.size() - 1)});
+    }
+    // The streams written from the route link string in `slot` with the plan of Plan(); the
+    // number of entries expanded, or -1 when the writing failed.
+    int WriteStreams(std::uint16_t slot) {
+        const auto plan = Plan();
+        rte::RteInitResultStreams();
+        std::uint16_t done = 0;
+        return rte::RteWriteResultStreams(slot, nullptr, plan.data(), &done) == 0 ? done : -1;
+    }
     // The reference path between two links, in the direction of travel (from b to a).
     std::vector<LinkId> Path(const LinkId& a, const LinkId& b) {
         const auto ref = datakit::referenceShortestPath(data_.set.networks, a, {b});

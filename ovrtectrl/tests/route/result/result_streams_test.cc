@@ -32,16 +32,10 @@ class ResultStreams : public routefix::RouteStreamGrid {};
 
 const LinkId kFrom{rte::kKindBaseNetwork, 0x101, 0};
 
-std::vector<LinkId> Longest(ResultStreams& t, const datakit::SyntheticRouteData& data) {
-    // A long route: from the first link of the south-west parcel to the last of the north-east one.
-    const auto& last = data.set.networks.back();
-    return t.Path(kFrom, {rte::kKindBaseNetwork, last.parcel, static_cast<std::uint16_t>(last.links.size() - 1)});
-}
-
 // A route written and read back: one section, every link in order with its class bits, lengths
 // summed from the decoded length codes, and stream 1's points on the road graph's nodes.
 TEST_F(ResultStreams, WrittenAndReadBack) {
-    const auto path = Longest(*this, data_);
+    const auto path = LongRoute();
     ASSERT_GT(path.size(), 6u);
     const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
     rte::RteResultSectionsReset();
@@ -101,7 +95,7 @@ TEST_F(ResultStreams, WrittenAndReadBack) {
 // cannot hold the route, stream 1's last entries are rolled back and both streams end with the
 // same shorter route.
 TEST_F(ResultStreams, GrowthAndRollback) {
-    const auto path = Longest(*this, data_);
+    const auto path = LongRoute();
     const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
     const auto plan = Plan();
     rte::RteResultSectionsReset();
@@ -137,7 +131,7 @@ TEST_F(ResultStreams, GrowthAndRollback) {
 // Three sections, the second without route links: three section entries, the second with no
 // block; stream 1 has an empty record there; the first section's block keeps its words.
 TEST_F(ResultStreams, SectionWithoutLinks) {
-    const auto path = Longest(*this, data_);
+    const auto path = LongRoute();
     const std::uint16_t k = static_cast<std::uint16_t>(path.size() / 2), n = static_cast<std::uint16_t>(path.size());
     const std::uint16_t slot = StringSlot(path, {k, k, n});
     const auto plan = Plan();
@@ -172,7 +166,7 @@ TEST_F(ResultStreams, SectionWithoutLinks) {
 // An access path record that a u16 word offset of stream 2 cannot reach fails the writing with
 // 32104 instead of wrapping.
 TEST_F(ResultStreams, AccessPathOutOfReach) {
-    const auto path = Longest(*this, data_);
+    const auto path = LongRoute();
     const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
     const auto plan = Plan();
     rte::RteResultSectionsReset();
@@ -320,7 +314,7 @@ TEST_F(ResultStreams, CandidatePointLists) {
     const rte::RteCandidatePoint* pool = rte::RteCandidatePoints(&poolCount);
     ASSERT_GE(poolCount, 2);
 
-    const auto path = Longest(*this, data_);
+    const auto path = LongRoute();
     const std::uint16_t k = static_cast<std::uint16_t>(path.size() / 2), n = static_cast<std::uint16_t>(path.size());
     const std::uint16_t slot = StringSlot(path, {k, k, n});
     const auto plan = Plan();
@@ -372,24 +366,8 @@ std::uint16_t Collect(const rte::RteLinkInfo&, const rte::RteTracePoint* p, std:
     return 0;
 }
 
-struct XY {
-    int x, y;
-    friend bool operator==(const XY&, const XY&) = default;
-};
-
-// Consecutive duplicates and points on a straight line between their neighbours dropped.
-std::vector<XY> Corners(std::vector<XY> v) {
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-    std::vector<XY> out;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (i > 0 && i + 1 < v.size()) {
-            const XY a = out.back(), b = v[i], c = v[i + 1];
-            if ((b.x - a.x) * (c.y - b.y) == (b.y - a.y) * (c.x - b.x)) continue;
-        }
-        out.push_back(v[i]);
-    }
-    return out;
-}
+using routefix::Corners;
+using routefix::XY;
 
 // The route's shape traced through the detailed blocks, link after link from the first link's
 // start node, across mesh edges and along reversed stretches, equals the polyline of the road
@@ -402,33 +380,15 @@ TEST_F(ResultStreams, ShapeOfTheRouteIsTheReferenceGeometry) {
         const auto path = Path(a, b);
         ASSERT_FALSE(path.empty());
         const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
-        const auto plan = Plan();
         rte::RteResultSectionsReset();
-        rte::RteInitResultStreams();
-        std::uint16_t done = 0;
-        ASSERT_EQ(rte::RteWriteResultStreams(slot, nullptr, plan.data(), &done), 0);
+        ASSERT_EQ(WriteStreams(slot), static_cast<int>(path.size()));
         rte::RteWorkSlotFree(slot);
 
         // The cursor: the detailed point where the first link's stretch begins.
         const Step first = RoadOf(path[0]);
         const auto& road = graph_.roads[first.road];
         const auto& start = graph_.nodes[first.forward ? road.from : road.to];
-        const auto sp = data_.position(start.x, start.y);
-        rte::RteTracePoint cursor{sp.xWord, sp.yWord, 1, 0};
-        // The start node's point offset in its block: the point at the node's position that
-        // carries a link number.
-        for (const auto& d : data_.details) {
-            if (d.mesh != (static_cast<std::uint32_t>(sp.xWord) << 16 | sp.yWord)) continue;
-            datakit::DetailBlockLayout layout;
-            datakit::buildDetailBlock(d, &layout);
-            for (std::size_t g = 0; g < d.groups.size(); ++g)
-                for (std::size_t l = 0; l < d.groups[g].links.size(); ++l)
-                    for (std::size_t p = 0; p < d.groups[g].links[l].points.size(); ++p) {
-                        const auto& pt = d.groups[g].links[l].points[p];
-                        if (pt.x == sp.x && pt.y == sp.y && (pt.stretchLink || pt.reverseLink) && cursor.point == 0)
-                            cursor.point = static_cast<std::uint16_t>((layout.points[g][l][p] - layout.directory) / 2);
-                    }
-        }
+        rte::RteTracePoint cursor = NodePoint(start.x, start.y, path[0].link);
         ASSERT_NE(cursor.point, 0);
 
         Collected got;

@@ -80,31 +80,14 @@ bool TimeOf(const rte::RteLinkInfo&, std::uint32_t metres, std::uint32_t* second
     return true;
 }
 
-struct XY {
-    std::int64_t x, y;
-    friend bool operator==(const XY&, const XY&) = default;
-};
-
-std::vector<XY> Corners(std::vector<XY> v) {
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-    std::vector<XY> out;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (i > 0 && i + 1 < v.size()) {
-            const XY a = out.back(), b = v[i], c = v[i + 1];
-            if ((b.x - a.x) * (c.y - b.y) == (b.y - a.y) * (c.x - b.x)) continue;
-        }
-        out.push_back(v[i]);
-    }
-    return out;
-}
+using routefix::Corners;
+using routefix::XY;
 
 // A route of one section from the start node of its first link to the end node of its last: the
 // record passes the result block check, its shape is the road graph's polyline along the path
 // (every detailed point, each one once), and its distance is the section's lengths.
 TEST_F(ShapeWriter, RouteRecordOfTheReferencePath) {
-    const auto& last = data_.set.networks.back();
-    auto path = Path({rte::kKindBaseNetwork, 0x101, 0},
-                     {rte::kKindBaseNetwork, last.parcel, static_cast<std::uint16_t>(last.links.size() - 1)});
+    auto path = LongRoute();
     auto ends = [&](const LinkId& l) {
         const auto st = RoadOf(l);
         const auto& r = graph_.roads[st.road];
@@ -126,10 +109,7 @@ TEST_F(ShapeWriter, RouteRecordOfTheReferencePath) {
     rec.start[0].fromPoint = sp.point;
     rec.end[0].fromPoint = ep.point;
     const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
-    const auto plan = Plan();
-    rte::RteInitResultStreams();
-    std::uint16_t done = 0;
-    ASSERT_EQ(rte::RteWriteResultStreams(slot, nullptr, plan.data(), &done), 0);
+    ASSERT_EQ(WriteStreams(slot), static_cast<int>(path.size()));
 
     std::vector<std::uint8_t> record;
     ASSERT_EQ(rte::RteMakeShape(Stream2(), &record, TimeOf, nullptr), 0);

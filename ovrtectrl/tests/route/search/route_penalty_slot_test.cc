@@ -61,16 +61,11 @@ protected:
 };
 
 TEST_F(AlternativeRoutes, SecondAndThirdRoutePenaltiesFromTheResultSlot) {
-    const auto& last = data_.set.networks.back();
-    const auto path = Path({rte::kKindBaseNetwork, 0x101, 0},
-                           {rte::kKindBaseNetwork, last.parcel, static_cast<std::uint16_t>(last.links.size() - 1)});
+    const auto path = LongRoute();
     ASSERT_GT(path.size(), 10u);
     const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
-    const auto plan = Plan();
     rte::RteResultSectionsReset();
-    rte::RteInitResultStreams();
-    std::uint16_t done = 0;
-    ASSERT_EQ(rte::RteWriteResultStreams(slot, nullptr, plan.data(), &done), 0);
+    ASSERT_EQ(WriteStreams(slot), static_cast<int>(path.size()));
     void* data = nullptr;
     ASSERT_EQ(rte::RteWorkSlotGet(slot, &data), 0);
     const auto links = *static_cast<const rte::RteRouteLinkString*>(data);
