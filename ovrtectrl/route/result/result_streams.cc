@@ -682,7 +682,6 @@ void EmptyGroup(std::uint16_t index) {
     Put16(s2.data + 4, static_cast<std::uint16_t>(n + 1));
     ++s2.sectionCount;
     g_group = 0;
-    g_remembered = 0;
 }
 
 // Expands a group of n entries from `first` with parcel word P: -1 after an error, else the

@@ -352,15 +352,7 @@ std::uint16_t RteTraceLinkShape(const RteLinkInfo& info, RteTracePoint* cursor, 
     for (int pass = 0; pass < kTraceHopsMax; ++pass) {
         Match m;
         const std::uint32_t blockMesh = static_cast<std::uint32_t>(cursor->meshHigh) << 16 | cursor->meshLow;
-        int found = FindStretch(k, blockMesh, info, ends, cursor->point, direction, &table, &m);
-        if (found == 0 && pass == 0) {
-            // A node on a mesh edge: the link may leave it in the block across the edge.
-            const RteTracePoint before = *cursor;
-            if (Cross(&k, cursor) == 0 && !(*cursor == before)) {
-                const std::uint32_t crossedMesh = static_cast<std::uint32_t>(cursor->meshHigh) << 16 | cursor->meshLow;
-                found = FindStretch(k, crossedMesh, info, ends, cursor->point, direction, &table, &m);
-            }
-        }
+        const int found = FindStretch(k, blockMesh, info, ends, cursor->point, direction, &table, &m);
         if (found < 0) return 1;
         if (found == 0) return pass == 0 ? 0xFFFF : 0;
         if (!Collect(table, m.first, m.last, *cursor, list)) return 1;
