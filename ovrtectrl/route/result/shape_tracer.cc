@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "candidate_lengths.h"
 #include "mesh_slots.h"
 #include "platform/text.h"
 #include "section_data.h"
@@ -300,6 +301,18 @@ void RteRouteBlocksRelease() {
         }
         kept = Kept{};
     }
+}
+
+int RteLocateLinkAt(const std::uint16_t location[4], std::uint16_t parcel, std::uint16_t link, std::uint16_t* point) {
+    RteCandidate query;
+    std::memset(&query, 0xFF, sizeof query);
+    query.segment = nullptr;
+    query.parcel = parcel;
+    query.link = link;
+    query.mesh = location[2] | static_cast<std::uint32_t>(location[3]) << 16;
+    if (RteLocateLink(2, location[1], &query) != 0) return -1;
+    *point = query.fromPoint;
+    return 0;
 }
 
 std::uint32_t RteNeighbourMesh(std::uint32_t mesh, std::uint16_t level, std::uint16_t crossing) {

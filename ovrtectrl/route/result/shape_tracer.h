@@ -60,6 +60,11 @@ std::uint16_t RteTraceLinkShape(const RteLinkInfo& info, RteTracePoint* cursor, 
                                 const RteTraceEnds& ends, std::vector<RteTracePoint>* list,
                                 RteShapeEmitter emit, void* context);
 
+// The point where a link's whole extent begins in a block: a candidate query of the parcel and
+// link on the mesh of `location` (its u32 at words 2-3) is located with op 2 in the data kind of
+// the location's word 1. 0 with the point's word offset, or -1.
+int RteLocateLinkAt(const std::uint16_t location[4], std::uint16_t parcel, std::uint16_t link, std::uint16_t* point);
+
 // The neighbouring mesh across a crossing (bits 13-15: 1 row up, 2 column down, 3 column up, 4
 // row down), one detailed mesh at level 1 and one coarse mesh (5) at level 2.
 std::uint32_t RteNeighbourMesh(std::uint32_t mesh, std::uint16_t level, std::uint16_t crossing);

@@ -424,6 +424,22 @@ TEST_F(ResultStreams, ShapeOfTheRouteIsTheReferenceGeometry) {
     }
 }
 
+// A link located in the detailed block of its start: the point where its extent begins is the
+// point at its start node; a link of another parcel is not found.
+TEST_F(ResultStreams, LocateLinkAtItsStart) {
+    const auto path = LongRoute();
+    const Step first = RoadOf(path[0]);
+    const auto& road = graph_.roads[first.road];
+    const auto& start = graph_.nodes[first.forward ? road.from : road.to];
+    const rte::RteTracePoint node = NodePoint(start.x, start.y, path[0].link);
+    ASSERT_NE(node.point, 0);
+    const std::uint16_t location[4] = {0, 0x13, node.meshLow, node.meshHigh};
+    std::uint16_t point = 0;
+    ASSERT_EQ(rte::RteLocateLinkAt(location, path[0].parcel, path[0].link, &point), 0);
+    EXPECT_EQ(point, node.point);
+    EXPECT_EQ(rte::RteLocateLinkAt(location, 0x3FF, path[0].link, &point), -1);
+}
+
 // ---- hand-written blocks ----
 
 // A block with one record whose first point joins a node ring of `ring` points (the others are
