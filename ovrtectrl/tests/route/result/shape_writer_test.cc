@@ -12,6 +12,7 @@
 #include "geodata/coords.h"
 #include "ovrte_result.h"
 #include "result_reader.h"
+#include "platform/text.h"
 #include "shape_writer.h"
 
 namespace {
@@ -157,6 +158,96 @@ TEST_F(ShapeWriter, RouteRecordOfTheReferencePath) {
     std::uint32_t distance = 0;
     view.u32(at + 4, distance);
     EXPECT_EQ(distance, general + special);
+}
+
+// A crossing name at the start node of a middle link: the record has one crossing entry with the
+// name, on the shape point at that node.
+TEST_F(ShapeWriter, CrossingNameOfAMiddleLink) {
+    auto path = LongRoute();
+    const std::size_t middle = path.size() / 2;
+    const routefix::Step st = RoadOf(path[middle]);
+    const auto& road = graph_.roads[st.road];
+    const auto& node = graph_.nodes[st.forward ? road.from : road.to];
+    const rte::RteTracePoint np = NodePoint(node.x, node.y, path[middle].link);
+    ASSERT_NE(np.point, 0);
+    const std::string name = plat::Sjis("銀座四丁目");
+    // The name record behind the node's block, named by the point's attribute field.
+    const std::uint32_t mesh = static_cast<std::uint32_t>(np.meshHigh) << 16 | np.meshLow;
+    auto detail = std::find_if(data_.details.begin(), data_.details.end(), [&](const auto& d) { return d.mesh == mesh; });
+    ASSERT_NE(detail, data_.details.end());
+    datakit::DetailBlockLayout layout;
+    datakit::buildDetailBlock(*detail, &layout);
+    datakit::DetailPoint* target = nullptr;
+    for (std::size_t g = 0; g < detail->groups.size(); ++g)
+        for (std::size_t l = 0; l < detail->groups[g].links.size(); ++l)
+            for (std::size_t i = 0; i < detail->groups[g].links[l].points.size(); ++i)
+                if ((layout.points[g][l][i] - layout.directory) / 2 == np.point) target = &detail->groups[g].links[l].points[i];
+    ASSERT_NE(target, nullptr);
+    target->yExtra = std::vector<std::uint16_t>{0, 0x1040};
+    auto bytes = datakit::buildDetailBlock(*detail, &layout);
+    bytes.resize((bytes.size() + 1) / 2 * 2);
+    const std::size_t at = (bytes.size() - layout.directory) / 2;
+    target->yExtra = std::vector<std::uint16_t>{static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(0x1040 | (at >> 16))};
+    bytes = datakit::buildDetailBlock(*detail, &layout);
+    bytes.resize((bytes.size() + 1) / 2 * 2);
+    bytes.push_back(0x00);
+    bytes.push_back(0x9F);
+    bytes.push_back(static_cast<std::uint8_t>(name.size()));
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    for (auto& b : data_.set.mapVolumes[0].blocks)
+        if (b.kind == 0x10013 && b.code == (mesh << 16 | mesh >> 16)) b.data = bytes;
+    Rewrite({});
+
+    const routefix::Step first = RoadOf(path.front());
+    const auto& r0 = graph_.roads[first.road];
+    const auto& s0 = graph_.nodes[first.forward ? r0.from : r0.to];
+    const rte::RteTracePoint sp = NodePoint(s0.x, s0.y, path.front().link);
+    rte::RteResultSectionsReset();
+    auto& rec = rte::RteResultSections()[0];
+    rec.startHeader = {0, sp.meshLow, sp.meshHigh, 0, 0, 0, 0};
+    rec.start[0].fromPoint = sp.point;
+    const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
+    ASSERT_EQ(WriteStreams(slot), static_cast<int>(path.size()));
+    std::vector<std::uint8_t> record;
+    ASSERT_EQ(rte::RteMakeShape(Stream2(), &record, TimeOf, nullptr), 0);
+    ASSERT_EQ(rte::CheckResultBlock(record.data(), record.size()), rte::Status::Ok);
+    const rte::BlockView view(record.data(), record.size());
+    std::uint64_t rat = 0;
+    std::uint32_t sections = 0;
+    ASSERT_EQ(rte::FindRoute(view, 1, rat, sections), rte::Status::Ok);
+    rte::SectionView sv;
+    ASSERT_EQ(rte::ReadSection(view, rat, 0, sv), rte::Status::Ok);
+    ASSERT_EQ(sv.crossCount, 1u);
+    std::uint32_t flags = 0, offset = 0;
+    view.u32(sv.crossPos(0), flags);
+    view.u32(sv.crossPos(0) + 4, offset);
+    EXPECT_EQ(flags, kCrossHasName);
+    std::uint16_t length = 0;
+    view.u16(sv.crossTable + 4ull * offset + 2, length);
+    ASSERT_EQ(length, name.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.at(sv.crossTable + 4ull * offset + 4)), length), name);
+    // The flagged point lies at the node.
+    std::uint32_t base = 0;
+    int flagged = 0;
+    const auto want = data_.position(node.x, node.y);
+    for (std::uint32_t i = 0; i < sv.pointCount; ++i) {
+        std::uint16_t x = 0, y = 0;
+        view.u16(sv.pointPos(i), x);
+        view.u16(sv.pointPos(i) + 2, y);
+        if (x & kShapeXNextBase) ++base;
+        if (!(x & kShapeXCrossing)) continue;
+        ++flagged;
+        std::uint32_t lon = 0, lat = 0;
+        view.u32(sv.basePos(base), lon);
+        view.u32(sv.basePos(base) + 4, lat);
+        const RouteBasePoint b{static_cast<std::int32_t>(lon), static_cast<std::int32_t>(lat)};
+        const RouteShapePoint p{x, y};
+        AbsolutePoint a;
+        RouteShapePointToAbs(&b, &p, &a);
+        EXPECT_EQ(a.x, want.absX);
+        EXPECT_EQ(a.y, want.absY);
+    }
+    EXPECT_EQ(flagged, 1);
 }
 
 }  // namespace
