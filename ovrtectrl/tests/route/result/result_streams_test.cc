@@ -123,7 +123,9 @@ TEST_F(ResultStreams, GrowthAndRollback) {
         EXPECT_EQ(rte::RteResultStreamState(1).entriesWritten, done);
         EXPECT_EQ(rte::RteResultStreamState(2).entriesWritten, done);
         rte::RteUpperPoint a, b;
-        if (done > 0) EXPECT_NE(rte::RteStream1Points(Stream2(), Stream1(), 0, static_cast<std::uint16_t>(done - 1), &a, &b), 0xFFFF);
+        if (done > 0) {
+            EXPECT_NE(rte::RteStream1Points(Stream2(), Stream1(), 0, static_cast<std::uint16_t>(done - 1), &a, &b), 0xFFFF);
+        }
         EXPECT_EQ(rte::RteStream1Points(Stream2(), Stream1(), 0, done, &a, &b), 0xFFFF);
     }
 }
