@@ -442,6 +442,50 @@ TEST_F(ResultStreams, LocateLinkAtItsStart) {
     EXPECT_EQ(rte::RteLocateLinkAt(location, 0x3FF, path[0].link, &point), -1);
 }
 
+// An access path run: the points of its record from its first to its last point offset, in
+// record order for travel with the route and from the higher to the lower offset against it;
+// kept for the caller as the run is a first link.
+TEST_F(ResultStreams, AccessRunBothWays) {
+    const auto path = LongRoute();
+    const Step first = RoadOf(path[0]);
+    const auto& road = graph_.roads[first.road];
+    const auto& start = graph_.nodes[first.forward ? road.from : road.to];
+    const rte::RteTracePoint node = NodePoint(start.x, start.y, path[0].link);
+    // The offsets of the record that holds the node's point.
+    std::vector<std::uint16_t> record;
+    for (const auto& d : data_.details) {
+        if (d.mesh != (static_cast<std::uint32_t>(node.meshHigh) << 16 | node.meshLow)) continue;
+        datakit::DetailBlockLayout layout;
+        datakit::buildDetailBlock(d, &layout);
+        for (const auto& group : layout.points)
+            for (const auto& rec : group) {
+                std::vector<std::uint16_t> offsets;
+                for (std::size_t p : rec) offsets.push_back(static_cast<std::uint16_t>((p - layout.directory) / 2));
+                if (std::find(offsets.begin(), offsets.end(), node.point) != offsets.end()) record = offsets;
+            }
+    }
+    ASSERT_GE(record.size(), 2u);
+    rte::RteLinkInfo info;
+    info.where = 1;
+    info.firstLink = 1;
+    info.pieceMeshHigh = node.meshHigh;
+    info.pieceMeshLow = node.meshLow;
+    info.runFirst = record.front();
+    info.runLast = record.back();
+    for (int direction : {1, 0}) {
+        rte::RteTracePoint cursor{};
+        std::vector<rte::RteTracePoint> list;
+        ASSERT_EQ(rte::RteTraceLinkShape(info, &cursor, direction, rte::RteTraceEnds{}, &list, nullptr, nullptr), 0);
+        std::vector<std::uint16_t> got;
+        for (const auto& p : list) got.push_back(p.point);
+        auto want = record;
+        if (direction == 0) std::reverse(want.begin(), want.end());
+        EXPECT_EQ(got, want) << direction;
+        EXPECT_EQ(list.front().meshHigh, node.meshHigh);
+    }
+    rte::RteRouteBlocksRelease();
+}
+
 // ---- hand-written blocks ----
 
 // A block with one record whose first point joins a node ring of `ring` points (the others are
