@@ -130,6 +130,39 @@ TEST_F(ResultStreams, GrowthAndRollback) {
     }
 }
 
+// Growth moves stream 2: the word offsets of its access path records move with it, so the start
+// path read back after the writing is the record that was named.
+TEST_F(ResultStreams, AccessPathOffsetsFollowAMovedStream) {
+    const auto path = LongRoute();
+    const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
+    std::uint8_t* packing = rte::RtePackingArea();
+    const std::uint32_t copy = 30000, record = 10000;
+    std::memcpy(packing + rte::kPackingAccessWord, &copy, 4);
+    const std::uint16_t words[10] = {7, 0x1AA2, 0x13A2, 111, 222, 0, 0, 1, 0, 0};
+    std::memcpy(packing + copy + record, words, sizeof words);
+    rte::RteResultSectionsReset();
+    rte::RteResultSections()[0].start[0].parcel = path[0].parcel;
+    rte::RteResultSections()[0].start[0].accessPath = record;
+    const auto plan = Plan();
+    // The access area copy lies behind the (small) stream area, as in the packing area.
+    for (std::uint32_t cap2 : {108u, 4096u}) {
+        rte::RteInitResultStreams(1024, 80, cap2);
+        const std::uint8_t* before = rte::RteResultStreamState(2).data;
+        std::uint16_t done = 0;
+        ASSERT_EQ(rte::RteWriteResultStreams(slot, nullptr, plan.data(), &done), 0) << cap2 << " err " << rte::RteGetError();
+        EXPECT_EQ(done, path.size());
+        EXPECT_NE(rte::RteResultStreamState(2).data, before);
+        std::uint16_t a = 0, l = 0, e = 0;
+        rte::RteSectionFlags(Stream2(), 0, &a, &l, &e);
+        EXPECT_EQ(a, 1);
+        std::uint16_t pa[4], pb[4], kind = 0, value = 0;
+        rte::RteSectionEndPoints(Stream2(), 0, 1, pa, pb, &kind, &value);
+        EXPECT_EQ((std::vector<std::uint16_t>(pa, pa + 4)), (std::vector<std::uint16_t>{0x13A2, 0x1AA2, 111, 222})) << cap2;
+    }
+    const std::uint32_t standard = rte::kPackingAccessCopy;
+    std::memcpy(packing + rte::kPackingAccessWord, &standard, 4);
+}
+
 // Three sections, the second without route links: three section entries, the second with no
 // block; stream 1 has an empty record there; the first section's block keeps its words.
 TEST_F(ResultStreams, SectionWithoutLinks) {
