@@ -145,6 +145,17 @@ public:
         }
         return out;
     }
+    // The end nodes of a link's road in the direction of travel.
+    std::pair<datakit::RoadNode, datakit::RoadNode> Ends(const LinkId& l) const {
+        const Step st = RoadOf(l);
+        const auto& r = graph_.roads[st.road];
+        return {graph_.nodes[st.forward ? r.from : r.to], graph_.nodes[st.forward ? r.to : r.from]};
+    }
+    // The point at a link's start node in the record that carries it.
+    rte::RteTracePoint StartNode(const LinkId& l) const {
+        const auto n = Ends(l).first;
+        return NodePoint(n.x, n.y, l.link);
+    }
     // Adds blocks to the data set (replacing those of the same kind and key), writes it again and
     // opens it with the detailed and coarse link blocks loaded.
     void Rewrite(const std::vector<datakit::RouteBlock>& blocks) {

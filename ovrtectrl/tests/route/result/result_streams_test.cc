@@ -420,10 +420,7 @@ TEST_F(ResultStreams, ShapeOfTheRouteIsTheReferenceGeometry) {
         rte::RteWorkSlotFree(slot);
 
         // The cursor: the detailed point where the first link's stretch begins.
-        const Step first = RoadOf(path[0]);
-        const auto& road = graph_.roads[first.road];
-        const auto& start = graph_.nodes[first.forward ? road.from : road.to];
-        rte::RteTracePoint cursor = NodePoint(start.x, start.y, path[0].link);
+        rte::RteTracePoint cursor = StartNode(path[0]);
         ASSERT_NE(cursor.point, 0);
 
         Collected got;
@@ -463,10 +460,7 @@ TEST_F(ResultStreams, ShapeOfTheRouteIsTheReferenceGeometry) {
 // point at its start node; a link of another parcel is not found.
 TEST_F(ResultStreams, LocateLinkAtItsStart) {
     const auto path = LongRoute();
-    const Step first = RoadOf(path[0]);
-    const auto& road = graph_.roads[first.road];
-    const auto& start = graph_.nodes[first.forward ? road.from : road.to];
-    const rte::RteTracePoint node = NodePoint(start.x, start.y, path[0].link);
+    const rte::RteTracePoint node = StartNode(path[0]);
     ASSERT_NE(node.point, 0);
     const std::uint16_t location[4] = {0, 0x13, node.meshLow, node.meshHigh};
     std::uint16_t point = 0;
@@ -480,10 +474,7 @@ TEST_F(ResultStreams, LocateLinkAtItsStart) {
 // kept for the caller as the run is a first link.
 TEST_F(ResultStreams, AccessRunBothWays) {
     const auto path = LongRoute();
-    const Step first = RoadOf(path[0]);
-    const auto& road = graph_.roads[first.road];
-    const auto& start = graph_.nodes[first.forward ? road.from : road.to];
-    const rte::RteTracePoint node = NodePoint(start.x, start.y, path[0].link);
+    const rte::RteTracePoint node = StartNode(path[0]);
     // The offsets of the record that holds the node's point.
     std::vector<std::uint16_t> record;
     for (const auto& d : data_.details) {

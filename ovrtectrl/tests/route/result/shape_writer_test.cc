@@ -18,6 +18,8 @@
 namespace {
 
 using datakit::LinkId;
+using routefix::Corners;
+using routefix::XY;
 
 // Tokyo Station, 35.681236 N 139.767125 E, lies in the third-level mesh 5339-46-11.
 TEST(PositionConversions, MeshCodesOfTheRegionalGrid) {
@@ -74,77 +76,91 @@ TEST(PositionConversions, SecondaryGridAndLayers) {
     EXPECT_EQ(a.y, 163840 + (-3 * 5 + 1) / 2);
 }
 
-class ShapeWriter : public routefix::RouteStreamGrid {};
-
 bool TimeOf(const rte::RteLinkInfo&, std::uint32_t metres, std::uint32_t* seconds, void*) {
     *seconds = metres / 10;
     return true;
 }
 
-using routefix::Corners;
-using routefix::XY;
+class ShapeWriter : public routefix::RouteStreamGrid {
+protected:
+    // The route as one section from its first link's start node (and to its last link's end node
+    // when `end` is given): its record made, checked as a result block, and its first section.
+    void MakeRecord(const std::vector<LinkId>& path, const rte::RteTracePoint* end) {
+        const rte::RteTracePoint sp = StartNode(path.front());
+        ASSERT_NE(sp.point, 0);
+        rte::RteResultSectionsReset();
+        auto& rec = rte::RteResultSections()[0];
+        rec.startHeader = {0, sp.meshLow, sp.meshHigh, 0, 0, 0, 0};
+        rec.start[0].fromPoint = sp.point;
+        if (end) {
+            rec.endHeader = {0, end->meshLow, end->meshHigh, 0, 0, 0, 0};
+            rec.end[0].fromPoint = end->point;
+        }
+        const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
+        ASSERT_EQ(WriteStreams(slot), static_cast<int>(path.size()));
+        ASSERT_EQ(rte::RteMakeShape(Stream2(), &record_, TimeOf, nullptr), 0);
+        ASSERT_EQ(rte::CheckResultBlock(record_.data(), record_.size()), rte::Status::Ok);
+        view_ = rte::BlockView(record_.data(), record_.size());
+        std::uint32_t sections = 0;
+        ASSERT_EQ(rte::FindRoute(view_, 1, at_, sections), rte::Status::Ok);
+        ASSERT_EQ(sections, 1u);
+        ASSERT_EQ(rte::ReadSection(view_, at_, 0, section_), rte::Status::Ok);
+    }
+    // The section's shape points: absolute positions with their x and y words.
+    struct Point {
+        XY at;
+        std::uint16_t x, y;
+    };
+    std::vector<Point> Points() const {
+        std::vector<Point> out;
+        std::uint32_t base = 0;
+        for (std::uint32_t i = 0; i < section_.pointCount; ++i) {
+            std::uint16_t x = 0, y = 0;
+            view_.u16(section_.pointPos(i), x);
+            view_.u16(section_.pointPos(i) + 2, y);
+            if (x & kShapeXNextBase) ++base;
+            std::uint32_t lon = 0, lat = 0;
+            view_.u32(section_.basePos(base), lon);
+            view_.u32(section_.basePos(base) + 4, lat);
+            const RouteBasePoint b{static_cast<std::int32_t>(lon), static_cast<std::int32_t>(lat)};
+            const RouteShapePoint p{x, y};
+            AbsolutePoint a;
+            RouteShapePointToAbs(&b, &p, &a);
+            out.push_back({{a.x, a.y}, x, y});
+        }
+        return out;
+    }
+    std::vector<std::uint8_t> record_;
+    rte::BlockView view_{nullptr, 0};
+    std::uint64_t at_ = 0;
+    rte::SectionView section_;
+};
 
 // A route of one section from the start node of its first link to the end node of its last: the
 // record passes the result block check, its shape is the road graph's polyline along the path
 // (every detailed point, each one once), and its distance is the section's lengths.
 TEST_F(ShapeWriter, RouteRecordOfTheReferencePath) {
     auto path = LongRoute();
-    auto ends = [&](const LinkId& l) {
-        const auto st = RoadOf(l);
-        const auto& r = graph_.roads[st.road];
-        return std::pair{graph_.nodes[st.forward ? r.from : r.to], graph_.nodes[st.forward ? r.to : r.from]};
-    };
     // End the route at a node inside a detailed mesh (not on its edge).
-    while (path.size() > 2 && (ends(path.back()).second.x % 512 == 0 || ends(path.back()).second.y % 512 == 0))
+    while (path.size() > 2 && (Ends(path.back()).second.x % 512 == 0 || Ends(path.back()).second.y % 512 == 0))
         path.pop_back();
-    const auto start = ends(path.front()).first, end = ends(path.back()).second;
-    const rte::RteTracePoint sp = NodePoint(start.x, start.y, path.front().link);
+    const auto end = Ends(path.back()).second;
     const rte::RteTracePoint ep = NodePoint(end.x, end.y, path.back().link);
-    ASSERT_NE(sp.point, 0);
     ASSERT_NE(ep.point, 0);
-
-    rte::RteResultSectionsReset();
-    auto& rec = rte::RteResultSections()[0];
-    rec.startHeader = {0, sp.meshLow, sp.meshHigh, 0, 0, 0, 0};
-    rec.endHeader = {0, ep.meshLow, ep.meshHigh, 0, 0, 0, 0};
-    rec.start[0].fromPoint = sp.point;
-    rec.end[0].fromPoint = ep.point;
-    const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
-    ASSERT_EQ(WriteStreams(slot), static_cast<int>(path.size()));
-
-    std::vector<std::uint8_t> record;
-    ASSERT_EQ(rte::RteMakeShape(Stream2(), &record, TimeOf, nullptr), 0);
-    ASSERT_EQ(rte::CheckResultBlock(record.data(), record.size()), rte::Status::Ok);
-    const rte::BlockView view(record.data(), record.size());
-    std::uint64_t at = 0;
-    std::uint32_t sections = 0;
-    ASSERT_EQ(rte::FindRoute(view, 1, at, sections), rte::Status::Ok);
-    ASSERT_EQ(sections, 1u);
-    rte::SectionView sv;
-    ASSERT_EQ(rte::ReadSection(view, at, 0, sv), rte::Status::Ok);
+    MakeRecord(path, &ep);
+    if (HasFatalFailure()) return;
 
     std::vector<XY> shape;
-    std::uint32_t base = 0;
-    for (std::uint32_t i = 0; i < sv.pointCount; ++i) {
-        std::uint16_t x = 0, y = 0;
-        view.u16(sv.pointPos(i), x);
-        view.u16(sv.pointPos(i) + 2, y);
-        if (x & kShapeXNextBase) ++base;
-        std::uint32_t lon = 0, lat = 0;
-        view.u32(sv.basePos(base), lon);
-        view.u32(sv.basePos(base) + 4, lat);
-        const RouteBasePoint b{static_cast<std::int32_t>(lon), static_cast<std::int32_t>(lat)};
-        const RouteShapePoint p{x, y};
-        AbsolutePoint a;
-        RouteShapePointToAbs(&b, &p, &a);
-        shape.push_back({a.x, a.y});
-        EXPECT_EQ((y & kShapeYBreak) != 0, i + 1 == sv.pointCount) << i;
+    const auto points = Points();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        shape.push_back(points[i].at);
+        EXPECT_EQ((points[i].y & kShapeYBreak) != 0, i + 1 == points.size()) << i;
     }
     // Every point once: no two neighbours at one position.
     for (std::size_t i = 1; i < shape.size(); ++i) EXPECT_FALSE(shape[i] == shape[i - 1]) << i;
     std::vector<XY> expected;
     for (const auto& l : path) {
-        const auto [a, b] = ends(l);
+        const auto [a, b] = Ends(l);
         for (const auto& n : {a, b}) {
             const auto p = data_.position(n.x, n.y);
             expected.push_back({p.absX, p.absY});
@@ -154,9 +170,9 @@ TEST_F(ShapeWriter, RouteRecordOfTheReferencePath) {
 
     std::uint32_t general = 0, special = 0;
     rte::RteSectionLengths(Stream2(), 0, &general, &special);
-    EXPECT_EQ(sv.words[0], general + special);
+    EXPECT_EQ(section_.words[0], general + special);
     std::uint32_t distance = 0;
-    view.u32(at + 4, distance);
+    view_.u32(at_ + 4, distance);
     EXPECT_EQ(distance, general + special);
 }
 
@@ -165,10 +181,8 @@ TEST_F(ShapeWriter, RouteRecordOfTheReferencePath) {
 TEST_F(ShapeWriter, CrossingNameOfAMiddleLink) {
     auto path = LongRoute();
     const std::size_t middle = path.size() / 2;
-    const routefix::Step st = RoadOf(path[middle]);
-    const auto& road = graph_.roads[st.road];
-    const auto& node = graph_.nodes[st.forward ? road.from : road.to];
-    const rte::RteTracePoint np = NodePoint(node.x, node.y, path[middle].link);
+    const auto node = Ends(path[middle]).first;
+    const rte::RteTracePoint np = StartNode(path[middle]);
     ASSERT_NE(np.point, 0);
     const std::string name = plat::Sjis("銀座四丁目");
     // The name record behind the node's block, named by the point's attribute field.
@@ -198,25 +212,10 @@ TEST_F(ShapeWriter, CrossingNameOfAMiddleLink) {
         if (b.kind == 0x10013 && b.code == (mesh << 16 | mesh >> 16)) b.data = bytes;
     Rewrite({});
 
-    const routefix::Step first = RoadOf(path.front());
-    const auto& r0 = graph_.roads[first.road];
-    const auto& s0 = graph_.nodes[first.forward ? r0.from : r0.to];
-    const rte::RteTracePoint sp = NodePoint(s0.x, s0.y, path.front().link);
-    rte::RteResultSectionsReset();
-    auto& rec = rte::RteResultSections()[0];
-    rec.startHeader = {0, sp.meshLow, sp.meshHigh, 0, 0, 0, 0};
-    rec.start[0].fromPoint = sp.point;
-    const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
-    ASSERT_EQ(WriteStreams(slot), static_cast<int>(path.size()));
-    std::vector<std::uint8_t> record;
-    ASSERT_EQ(rte::RteMakeShape(Stream2(), &record, TimeOf, nullptr), 0);
-    ASSERT_EQ(rte::CheckResultBlock(record.data(), record.size()), rte::Status::Ok);
-    const rte::BlockView view(record.data(), record.size());
-    std::uint64_t rat = 0;
-    std::uint32_t sections = 0;
-    ASSERT_EQ(rte::FindRoute(view, 1, rat, sections), rte::Status::Ok);
-    rte::SectionView sv;
-    ASSERT_EQ(rte::ReadSection(view, rat, 0, sv), rte::Status::Ok);
+    MakeRecord(path, nullptr);
+    if (HasFatalFailure()) return;
+    const rte::SectionView& sv = section_;
+    const rte::BlockView& view = view_;
     ASSERT_EQ(sv.crossCount, 1u);
     std::uint32_t flags = 0, offset = 0;
     view.u32(sv.crossPos(0), flags);
@@ -227,25 +226,12 @@ TEST_F(ShapeWriter, CrossingNameOfAMiddleLink) {
     ASSERT_EQ(length, name.size());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.at(sv.crossTable + 4ull * offset + 4)), length), name);
     // The flagged point lies at the node.
-    std::uint32_t base = 0;
     int flagged = 0;
     const auto want = data_.position(node.x, node.y);
-    for (std::uint32_t i = 0; i < sv.pointCount; ++i) {
-        std::uint16_t x = 0, y = 0;
-        view.u16(sv.pointPos(i), x);
-        view.u16(sv.pointPos(i) + 2, y);
-        if (x & kShapeXNextBase) ++base;
-        if (!(x & kShapeXCrossing)) continue;
+    for (const Point& p : Points()) {
+        if (!(p.x & kShapeXCrossing)) continue;
         ++flagged;
-        std::uint32_t lon = 0, lat = 0;
-        view.u32(sv.basePos(base), lon);
-        view.u32(sv.basePos(base) + 4, lat);
-        const RouteBasePoint b{static_cast<std::int32_t>(lon), static_cast<std::int32_t>(lat)};
-        const RouteShapePoint p{x, y};
-        AbsolutePoint a;
-        RouteShapePointToAbs(&b, &p, &a);
-        EXPECT_EQ(a.x, want.absX);
-        EXPECT_EQ(a.y, want.absY);
+        EXPECT_EQ(p.at, (XY{want.absX, want.absY}));
     }
     EXPECT_EQ(flagged, 1);
 }
