@@ -133,7 +133,7 @@ int RtePenalizePreviousRoute(std::uint16_t limit, const RteCandidate* origin) {
                 if (RteSlotNetworkTables(static_cast<std::uint16_t>(slot), &t) != 0) return -1;
                 Penalise(t, e.link, e.factor & 0x3FFF);
             }
-            if (i > 0 && base) sum += e.length & 0x3FFF;
+            if (i > 0 && base) sum += e.length == 0xFFFF ? 0 : RteCostValue(e.length & 0x3FFFu);
         }
         for (std::size_t i = 0; i < n; ++i) {
             const RtePenaltyEntry& e = list[i];
@@ -160,7 +160,8 @@ struct StreamLink {
     std::uint16_t parcel, link, length;
 };
 
-std::uint32_t LengthOf(std::uint16_t lengthWord) { return lengthWord == 0xFFFF ? 0 : lengthWord & 0x3FFFu; }
+// A length word's length: its length code decoded; a word of 0xFFFF has none.
+std::uint32_t LengthOf(std::uint16_t lengthWord) { return lengthWord == 0xFFFF ? 0 : RteCostValue(lengthWord & 0x3FFFu); }
 
 // The section's links in group order, as far as the block holds them.
 std::vector<StreamLink> SectionLinks(const RtePenaltyRoute& r, std::uint32_t* sectionLength) {
@@ -338,6 +339,43 @@ std::uint16_t RteBuildPenaltyList(const RtePenaltyRoute& r, const RteCandidate* 
     }
     list[n < kPenaltyEntries ? n : kPenaltyEntries] = RtePenaltyEntry{};
     return limit;
+}
+
+RtePenaltyRoute RtePenaltyRouteOf(const RteResultSlotData& slot, std::uint16_t section) {
+    RtePenaltyRoute r;
+    r.emptyMark = slot.emptyMark;
+    r.entries = slot.links.entries;
+    r.entryCount = kRouteLinkSlots;
+    if (section < kMaxSections && slot.sectionEnd[section] != 0xFFFF) {
+        r.firstEntry = slot.sectionFirst[section];
+        r.endEntry = slot.sectionEnd[section];
+    }
+    const RteStreamBytes s2 = RteResultSlotStream(slot);
+    std::uint16_t first = 0, parts = 0;
+    RteSectionEntryRange(s2, section, &first, &parts);
+    const std::size_t entry = 8u + 8u * first;
+    if (parts > 0 && entry + 8 <= s2.size) {
+        const std::uint16_t block = RteWord(s2.data + entry + 4);
+        if (block != 0xFFFF && 2u * block < s2.size) {
+            r.sectionBlock = s2.data + 2u * block;
+            r.sectionBlockSize = s2.size - 2u * block;
+        }
+    }
+    return r;
+}
+
+int RtePenalizeRoute2(std::uint16_t section, const RteCandidate* origin) {
+    const std::uint16_t limit =
+        RteBuildPenaltyList(RtePenaltyRouteOf(RteResultSlot(1), section), origin, RtePenaltyListOf(0), section);
+    return RtePenalizePreviousRoute(limit, origin);
+}
+
+int RtePenalizeRoute3(std::uint16_t section, const RteCandidate* origin) {
+    const std::uint16_t a =
+        RteBuildPenaltyList(RtePenaltyRouteOf(RteResultSlot(1), section), origin, RtePenaltyListOf(0), section);
+    const std::uint16_t b =
+        RteBuildPenaltyList(RtePenaltyRouteOf(RteResultSlot(2), section), origin, RtePenaltyListOf(1), section);
+    return RtePenalizePreviousRoute(std::min(a, b), origin);
 }
 
 }  // namespace rte

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "candidate.h"
+#include "result_slot.h"
 #include "mesh_slots.h"
 
 namespace rte {
@@ -76,5 +77,16 @@ int RtePenalizePreviousRoute(std::uint16_t limit, const RteCandidate* origin);
 // successors. Each dummy is passed once, so the closure ends on every network. -1 for slot 0xFF
 // or a block that cannot be read.
 int RteCloseClassSuccessors(std::uint16_t slot, std::uint16_t link);
+
+// The penalty list's view of a result slot's section: the route link string with the section's
+// entry range and the section's block of the link stream (none for a section without links).
+RtePenaltyRoute RtePenaltyRouteOf(const RteResultSlotData& slot, std::uint16_t section);
+
+// The penalties of the second route: the first list from result slot 1 and the origin candidates,
+// then the multiplication up to its limit. The penalties of the third route: both lists (from
+// slots 1 and 2), then the multiplication up to the smaller limit. 0, or -1 when a listed parcel's
+// block cannot be read.
+int RtePenalizeRoute2(std::uint16_t section, const RteCandidate* origin);
+int RtePenalizeRoute3(std::uint16_t section, const RteCandidate* origin);
 
 }  // namespace rte

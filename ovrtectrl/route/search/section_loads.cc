@@ -25,6 +25,8 @@ RteSectionMeshLists Empty() {
 }
 
 RteSectionMeshLists g_lists = Empty();
+// The primary mesh whose corridor block was loaded last (0xFFFFFFFF none).
+std::uint32_t g_corridor = kNoMesh;
 
 bool Contains(const std::uint32_t* keys, std::size_t n, std::uint32_t key) {
     return key != kNoMesh && std::find(keys, keys + n, key) != keys + n;
@@ -78,7 +80,10 @@ std::uint16_t SizeList(std::uint16_t kind, std::uint32_t* list) {
 
 RteSectionMeshLists& RteSectionMeshes() { return g_lists; }
 
-void RteSectionMeshesReset() { g_lists = Empty(); }
+void RteSectionMeshesReset() {
+    g_lists = Empty();
+    g_corridor = kNoMesh;
+}
 
 std::uint16_t RteDetailMeshesAround(const RteCellPosition& p, std::uint32_t keys[16]) {
     std::uint32_t around[10];
@@ -227,5 +232,35 @@ int RteRefreshAreaKeys(bool firstSection, const RteCellPosition& o, const RteCel
 
 std::uint16_t RteSizeMiddleList(std::uint32_t* list) { return SizeList(kKindMiddleNetwork, list); }
 std::uint16_t RteSizeTopList(std::uint32_t* list) { return SizeList(kKindTopNetwork, list); }
+
+RteCorridorEnds RteOrderCorridorEnds(const RteCellPosition& o, const RteCellPosition& d) {
+    const std::uint32_t ko = static_cast<std::uint32_t>(o.xMesh) << 16 | o.yMesh;
+    const std::uint32_t kd = static_cast<std::uint32_t>(d.xMesh) << 16 | d.yMesh;
+    const auto swap = [](std::uint32_t k) { return k << 16 | k >> 16; };
+    RteCorridorEnds e;
+    const bool oFirst = swap(ko & 0xFF80FF80u) >= swap(kd & 0xFF80FF80u);
+    const std::uint32_t first = oFirst ? ko : kd, second = oFirst ? kd : ko;
+    e.firstPrimary = first & 0xFF80FF80u;
+    e.firstDigits = first & 0x700070u;
+    e.secondPrimary = second & 0xFF80FF80u;
+    e.secondDigits = second & 0x700070u;
+    return e;
+}
+
+int RteRefreshCorridorBlock(const RteCellPosition& o, const RteCellPosition& d) {
+    const std::uint32_t primary = RteOrderCorridorEnds(o, d).firstPrimary;
+    if (primary == g_corridor) return 0;
+    if (g_corridor != kNoMesh) {
+        const std::uint32_t old[2] = {g_corridor, kKeyListEnd};
+        RteMeshUnloadKind(0x3107, old);
+        g_corridor = kNoMesh;
+    }
+    const std::uint32_t keys[2] = {primary, kKeyListEnd};
+    const int r = RteMeshLoadKind(0x3107, keys);
+    if (r != 0) return r;
+    // The block now loaded is the one a later refresh compares with and unloads.
+    g_corridor = primary;
+    return 0;
+}
 
 }  // namespace rte

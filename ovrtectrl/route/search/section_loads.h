@@ -66,6 +66,19 @@ int RteCheckMeshList(std::uint16_t kind, std::uint16_t side, std::uint32_t* list
 // ones that are no longer around O, and stores the eight. 0 or the load error.
 int RteRefreshAreaKeys(bool firstSection, const RteCellPosition& o, const RteCellPosition& d);
 
+// O's and D's primary meshes (position-key form, key & 0xFF80FF80) with their second-level digits
+// (key & 0x700070), ordered for the corridor: the one whose key with exchanged halves is the
+// larger comes first.
+struct RteCorridorEnds {
+    std::uint32_t firstPrimary = 0, firstDigits = 0;
+    std::uint32_t secondPrimary = 0, secondDigits = 0;
+};
+RteCorridorEnds RteOrderCorridorEnds(const RteCellPosition& o, const RteCellPosition& d);
+// Keeps the corridor block (kind 0x3107) of the first primary mesh of the order loaded: when it
+// differs from the one loaded last, that one is unloaded and the new one loaded. 0 or the load
+// error.
+int RteRefreshCorridorBlock(const RteCellPosition& o, const RteCellPosition& d);
+
 // The sizes of the middle-level (0x3104) and top-level (0x3105) key lists in budget units: each
 // key's size goes into bits 24-31 of its entry; the total is returned. The lists end with
 // 0xFFFFFFFF; their keys are read in their low 16 bits.

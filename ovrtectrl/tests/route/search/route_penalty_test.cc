@@ -11,6 +11,7 @@
 #include "block_cache.h"
 #include "mesh_slots.h"
 #include "route_penalty.h"
+#include "section_data.h"
 #include "../route_store_fixture.h"
 #include "datakit/route_blocks.h"
 #include "datakit/route_data_set.h"
@@ -213,7 +214,9 @@ std::vector<std::uint8_t> SectionBlock(std::uint32_t length, const std::vector<S
         put(countAt, static_cast<std::uint16_t>(b[countAt] + 1));
         b.resize(b.size() + 4);
         put(b.size() - 4, links[i].link);
-        put(b.size() - 2, links[i].length);
+        // The stream holds length codes; the table's lengths are their values.
+        const std::uint16_t w = links[i].length;
+        put(b.size() - 2, static_cast<std::uint16_t>((w & 0xC000) | rte::RteCostCode(w & 0x3FFF)));
     }
     put(36, groups);
     return b;

@@ -175,4 +175,66 @@ TEST_F(SectionLoads, AreaKeysAroundBothPoints) {
     EXPECT_EQ(rte::RteCheckAreaKeys(2, none), -1);
 }
 
+// The corridor's order of O's and D's primary meshes: the larger key with exchanged halves (rows
+// first) comes first, each with its own second-level digits.
+TEST(CorridorOrder, LargerKeyWithExchangedHalvesFirst) {
+    struct Case {
+        rte::RteCellPosition o, d;
+        bool oFirst;
+    };
+    // {yMesh, xMesh, x, y}: primary row 53 or 54, column 39 or 40, second-level digits 2..5.
+    const Case cases[] = {
+        {{0x1AA2, 0x13A2, 1, 1}, {0x1B32, 0x13A2, 1, 1}, false},  // D a row further north
+        {{0x1B32, 0x13A2, 1, 1}, {0x1AA2, 0x1422, 1, 1}, true},   // O north, D east
+        {{0x1AA2, 0x1422, 1, 1}, {0x1AD2, 0x13B2, 1, 1}, true},   // one row: O east
+        {{0x1AA2, 0x13A2, 1, 1}, {0x1AD2, 0x13D2, 1, 1}, true},   // one primary mesh: O
+    };
+    for (const Case& c : cases) {
+        const auto e = rte::RteOrderCorridorEnds(c.o, c.d);
+        const rte::RteCellPosition& f = c.oFirst ? c.o : c.d;
+        const rte::RteCellPosition& g = c.oFirst ? c.d : c.o;
+        const std::uint32_t fk = static_cast<std::uint32_t>(f.xMesh) << 16 | f.yMesh;
+        const std::uint32_t gk = static_cast<std::uint32_t>(g.xMesh) << 16 | g.yMesh;
+        EXPECT_EQ(e.firstPrimary, fk & 0xFF80FF80u);
+        EXPECT_EQ(e.firstDigits, fk & 0x700070u);
+        EXPECT_EQ(e.secondPrimary, gk & 0xFF80FF80u);
+        EXPECT_EQ(e.secondDigits, gk & 0x700070u);
+    }
+}
+
+// The corridor block of the first primary mesh stays loaded while the sections keep it, and the
+// block loaded before is unloaded when the first mesh changes, so that one slot at most holds a
+// loaded corridor block however often the sections change (a mesh without a block keeps the
+// slot that records its failed load).
+TEST_F(SectionLoads, CorridorBlockFollowsTheFirstPrimaryMesh) {
+    auto corridorSlots = [] {
+        std::vector<std::pair<std::uint16_t, std::uint32_t>> v;
+        for (std::uint16_t s = 0; s < rte::kMeshSlots; ++s) {
+            const rte::MeshSlot* m = rte::RteMeshSlotAt(s);
+            if (m->state == rte::kMeshLoaded && (m->kind & 0x3FFF) == 0x3107) v.push_back({s, m->key});
+        }
+        return v;
+    };
+    const auto o = At(1300, 1300), d = At(6000, 3000);
+    const std::uint32_t primary = rte::RteOrderCorridorEnds(o, d).firstPrimary;
+    ASSERT_EQ(rte::RteRefreshCorridorBlock(o, d), 0);
+    const auto first = corridorSlots();
+    ASSERT_EQ(first.size(), 1u);
+    void* block = nullptr;
+    EXPECT_EQ(rte::RteReadBlock(0x3107, primary, &block), 0);
+    ASSERT_EQ(rte::RteRefreshCorridorBlock(d, o), 0);
+    EXPECT_EQ(corridorSlots(), first);  // kept, not loaded again
+
+    // Another primary mesh (without data) and back: the old block goes each time.
+    const rte::RteCellPosition far{0x1B32, 0x1422, 10, 10};
+    for (int round = 0; round < 3; ++round) {
+        rte::RteRefreshCorridorBlock(far, far);
+        EXPECT_NE(rte::RteReadBlock(0x3107, primary, &block), 0);
+        EXPECT_TRUE(corridorSlots().empty());
+        ASSERT_EQ(rte::RteRefreshCorridorBlock(o, d), 0);
+        EXPECT_EQ(rte::RteReadBlock(0x3107, primary, &block), 0);
+        EXPECT_EQ(corridorSlots().size(), 1u);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,239 @@
+// The shape writer and the position conversions: mesh codes against the regional grid square
+// definition (JIS X 0410), the secondary-mesh grid and layer positions at their edges; and the
+// route record of a route on the synthetic data set, read back through the result block reader,
+// whose shape points are every detailed point of the road graph's geometry along the reference
+// path.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "../route_stream_fixture.h"
+#include "geodata/coords.h"
+#include "ovrte_result.h"
+#include "result_reader.h"
+#include "platform/text.h"
+#include "shape_writer.h"
+
+namespace {
+
+using datakit::LinkId;
+using routefix::Corners;
+using routefix::XY;
+
+// Tokyo Station, 35.681236 N 139.767125 E, lies in the third-level mesh 5339-46-11.
+TEST(PositionConversions, MeshCodesOfTheRegionalGrid) {
+    const AbsolutePoint tokyo{static_cast<std::int32_t>(139.767125 * 1310720), static_cast<std::int32_t>((35.681236 + 90) * 1966080)};
+    RegionalMeshCode code{};
+    rte::RteAbsToMeshCode(&code, tokyo);
+    EXPECT_EQ(code.primaryLat, 0x35);  // 53, units digit first
+    EXPECT_EQ(code.primaryLon, 0x93);  // 39
+    EXPECT_EQ(code.secondary, 0x64);   // column 6, row 4
+    EXPECT_EQ(code.third, 0x11);       // column 1, row 1
+    AbsolutePoint corner{};
+    rte::RteMeshCodeToAbs(&corner, code);
+    // 139 degrees 45 minutes 45 seconds east, 35 degrees 40 minutes 30 seconds north.
+    EXPECT_EQ(corner.x, static_cast<std::int32_t>((139 * 3600 + 45 * 60 + 45) * 1310720LL / 3600));
+    EXPECT_EQ(corner.y, static_cast<std::int32_t>((35 * 3600 + 40 * 60 + 30 + 90 * 3600) * 1966080LL / 3600));
+    rte::RteMeshCodeOffset off;
+    rte::RteAbsToMeshCodeOffset(&off, tokyo);
+    EXPECT_EQ(off.x, tokyo.x - corner.x);
+    EXPECT_EQ(off.y, tokyo.y - corner.y);
+}
+
+TEST(PositionConversions, SecondaryGridAndLayers) {
+    rte::RteMesh2Index i;
+    // West of 122 degrees east: column 0 and -1; inside: no clamp.
+    EXPECT_EQ(rte::RteAbsToMesh2Index(&i, {121 * 1310720, 0xD700000}), -1);
+    EXPECT_EQ(i.column, 0);
+    EXPECT_EQ(rte::RteAbsToMesh2Index(&i, {0x9880000 + 5 * 0x28000 + 7, 0xD700000 + 9 * 0x28000}), 0);
+    EXPECT_EQ(i.column, 5);
+    EXPECT_EQ(i.row, 9);
+    AbsolutePoint a;
+    rte::RteMesh2IndexToAbs(&a, i);
+    EXPECT_EQ(a.x, 0x9880000 + 5 * 0x28000);
+    EXPECT_EQ(a.y, 0xD700000 + 9 * 0x28000);
+
+    const AbsolutePoint p{183195000, 247000123};
+    for (std::uint16_t layer = 0; layer < 6; ++layer) {
+        rte::RteLayerPosition pos;
+        ASSERT_EQ(rte::RteAbsToLayerPos(&pos, p, layer), 0);
+        AbsolutePoint back;
+        ASSERT_EQ(rte::RteLayerPosToAbs(&back, pos, layer), 0);
+        // The corner of the point's cell of the layer.
+        static constexpr std::int32_t kUnits[] = {10240, 32768, 163840, 655360, 2621440, 10485760};
+        const std::int32_t unit = kUnits[layer];
+        EXPECT_EQ(back.x, p.x / unit * unit) << layer;
+        EXPECT_EQ(back.y, p.y / unit * unit) << layer;
+    }
+    rte::RteLayerPosition pos;
+    EXPECT_EQ(rte::RteAbsToLayerPos(&pos, p, 6), -1);
+    EXPECT_EQ(rte::RteLayerPosToAbs(&a, pos, 6), -1);
+    // Offsets: times the multiplier, plus half the divisor, over the divisor.
+    rte::RteLayerPoint lp{{16, 16}, 3, -3};
+    ASSERT_EQ(rte::RteLayerPointToAbs(&a, lp, 0), 0);
+    EXPECT_EQ(a.x, 163840 + (3 * 5 + 1) / 2);
+    EXPECT_EQ(a.y, 163840 + (-3 * 5 + 1) / 2);
+}
+
+bool TimeOf(const rte::RteLinkInfo&, std::uint32_t metres, std::uint32_t* seconds, void*) {
+    *seconds = metres / 10;
+    return true;
+}
+
+class ShapeWriter : public routefix::RouteStreamGrid {
+protected:
+    // The route as one section from its first link's start node (and to its last link's end node
+    // when `end` is given): its record made, checked as a result block, and its first section.
+    void MakeRecord(const std::vector<LinkId>& path, const rte::RteTracePoint* end) {
+        const rte::RteTracePoint sp = StartNode(path.front());
+        ASSERT_NE(sp.point, 0);
+        rte::RteResultSectionsReset();
+        auto& rec = rte::RteResultSections()[0];
+        rec.startHeader = {0, sp.meshLow, sp.meshHigh, 0, 0, 0, 0};
+        rec.start[0].fromPoint = sp.point;
+        if (end) {
+            rec.endHeader = {0, end->meshLow, end->meshHigh, 0, 0, 0, 0};
+            rec.end[0].fromPoint = end->point;
+        }
+        const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
+        ASSERT_EQ(WriteStreams(slot), static_cast<int>(path.size()));
+        ASSERT_EQ(rte::RteMakeShape(Stream2(), &record_, TimeOf, nullptr), 0);
+        ASSERT_EQ(rte::CheckResultBlock(record_.data(), record_.size()), rte::Status::Ok);
+        view_ = rte::BlockView(record_.data(), record_.size());
+        std::uint32_t sections = 0;
+        ASSERT_EQ(rte::FindRoute(view_, 1, at_, sections), rte::Status::Ok);
+        ASSERT_EQ(sections, 1u);
+        ASSERT_EQ(rte::ReadSection(view_, at_, 0, section_), rte::Status::Ok);
+    }
+    // The section's shape points: absolute positions with their x and y words.
+    struct Point {
+        XY at;
+        std::uint16_t x, y;
+    };
+    std::vector<Point> Points() const {
+        std::vector<Point> out;
+        std::uint32_t base = 0;
+        for (std::uint32_t i = 0; i < section_.pointCount; ++i) {
+            std::uint16_t x = 0, y = 0;
+            view_.u16(section_.pointPos(i), x);
+            view_.u16(section_.pointPos(i) + 2, y);
+            if (x & kShapeXNextBase) ++base;
+            std::uint32_t lon = 0, lat = 0;
+            view_.u32(section_.basePos(base), lon);
+            view_.u32(section_.basePos(base) + 4, lat);
+            const RouteBasePoint b{static_cast<std::int32_t>(lon), static_cast<std::int32_t>(lat)};
+            const RouteShapePoint p{x, y};
+            AbsolutePoint a;
+            RouteShapePointToAbs(&b, &p, &a);
+            out.push_back({{a.x, a.y}, x, y});
+        }
+        return out;
+    }
+    std::vector<std::uint8_t> record_;
+    rte::BlockView view_{nullptr, 0};
+    std::uint64_t at_ = 0;
+    rte::SectionView section_;
+};
+
+// A route of one section from the start node of its first link to the end node of its last: the
+// record passes the result block check, its shape is the road graph's polyline along the path
+// (every detailed point, each one once), and its distance is the section's lengths.
+TEST_F(ShapeWriter, RouteRecordOfTheReferencePath) {
+    auto path = LongRoute();
+    // End the route at a node inside a detailed mesh (not on its edge).
+    while (path.size() > 2 && (Ends(path.back()).second.x % 512 == 0 || Ends(path.back()).second.y % 512 == 0))
+        path.pop_back();
+    const auto end = Ends(path.back()).second;
+    const rte::RteTracePoint ep = NodePoint(end.x, end.y, path.back().link);
+    ASSERT_NE(ep.point, 0);
+    MakeRecord(path, &ep);
+    if (HasFatalFailure()) return;
+
+    std::vector<XY> shape;
+    const auto points = Points();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        shape.push_back(points[i].at);
+        EXPECT_EQ((points[i].y & kShapeYBreak) != 0, i + 1 == points.size()) << i;
+    }
+    // Every point once: no two neighbours at one position.
+    for (std::size_t i = 1; i < shape.size(); ++i) EXPECT_FALSE(shape[i] == shape[i - 1]) << i;
+    std::vector<XY> expected;
+    for (const auto& l : path) {
+        const auto [a, b] = Ends(l);
+        for (const auto& n : {a, b}) {
+            const auto p = data_.position(n.x, n.y);
+            expected.push_back({p.absX, p.absY});
+        }
+    }
+    EXPECT_EQ(Corners(shape), Corners(expected));
+
+    std::uint32_t general = 0, special = 0;
+    rte::RteSectionLengths(Stream2(), 0, &general, &special);
+    EXPECT_EQ(section_.words[0], general + special);
+    std::uint32_t distance = 0;
+    view_.u32(at_ + 4, distance);
+    EXPECT_EQ(distance, general + special);
+}
+
+// A crossing name at the start node of a middle link: the record has one crossing entry with the
+// name, on the shape point at that node.
+TEST_F(ShapeWriter, CrossingNameOfAMiddleLink) {
+    auto path = LongRoute();
+    const std::size_t middle = path.size() / 2;
+    const auto node = Ends(path[middle]).first;
+    const rte::RteTracePoint np = StartNode(path[middle]);
+    ASSERT_NE(np.point, 0);
+    const std::string name = plat::Sjis("銀座四丁目");
+    // The name record behind the node's block, named by the point's attribute field.
+    const std::uint32_t mesh = static_cast<std::uint32_t>(np.meshHigh) << 16 | np.meshLow;
+    auto detail = std::find_if(data_.details.begin(), data_.details.end(), [&](const auto& d) { return d.mesh == mesh; });
+    ASSERT_NE(detail, data_.details.end());
+    datakit::DetailBlockLayout layout;
+    datakit::buildDetailBlock(*detail, &layout);
+    datakit::DetailPoint* target = nullptr;
+    for (std::size_t g = 0; g < detail->groups.size(); ++g)
+        for (std::size_t l = 0; l < detail->groups[g].links.size(); ++l)
+            for (std::size_t i = 0; i < detail->groups[g].links[l].points.size(); ++i)
+                if ((layout.points[g][l][i] - layout.directory) / 2 == np.point) target = &detail->groups[g].links[l].points[i];
+    ASSERT_NE(target, nullptr);
+    target->yExtra = std::vector<std::uint16_t>{0, 0x1040};
+    auto bytes = datakit::buildDetailBlock(*detail, &layout);
+    bytes.resize((bytes.size() + 1) / 2 * 2);
+    const std::size_t at = (bytes.size() - layout.directory) / 2;
+    target->yExtra = std::vector<std::uint16_t>{static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(0x1040 | (at >> 16))};
+    bytes = datakit::buildDetailBlock(*detail, &layout);
+    bytes.resize((bytes.size() + 1) / 2 * 2);
+    bytes.push_back(0x00);
+    bytes.push_back(0x9F);
+    bytes.push_back(static_cast<std::uint8_t>(name.size()));
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    for (auto& b : data_.set.mapVolumes[0].blocks)
+        if (b.kind == 0x10013 && b.code == (mesh << 16 | mesh >> 16)) b.data = bytes;
+    Rewrite({});
+
+    MakeRecord(path, nullptr);
+    if (HasFatalFailure()) return;
+    const rte::SectionView& sv = section_;
+    const rte::BlockView& view = view_;
+    ASSERT_EQ(sv.crossCount, 1u);
+    std::uint32_t flags = 0, offset = 0;
+    view.u32(sv.crossPos(0), flags);
+    view.u32(sv.crossPos(0) + 4, offset);
+    EXPECT_EQ(flags, kCrossHasName);
+    std::uint16_t length = 0;
+    view.u16(sv.crossTable + 4ull * offset + 2, length);
+    ASSERT_EQ(length, name.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.at(sv.crossTable + 4ull * offset + 4)), length), name);
+    // The flagged point lies at the node.
+    int flagged = 0;
+    const auto want = data_.position(node.x, node.y);
+    for (const Point& p : Points()) {
+        if (!(p.x & kShapeXCrossing)) continue;
+        ++flagged;
+        EXPECT_EQ(p.at, (XY{want.absX, want.absY}));
+    }
+    EXPECT_EQ(flagged, 1);
+}
+
+}  // namespace
