@@ -173,6 +173,7 @@ int CQMV20Ctrl::OnCreate(const CREATESTRUCT& cs) {
     toolbox_ = std::move(toolbox);
     toolbox_->LayoutToolBox();
     if (AmbientUserMode() && p_.toolboxVisible) toolbox_->Show(true);
+    RegisterUserPictures();
     return 0;
 }
 
@@ -197,6 +198,7 @@ bool CQMV20Ctrl::OnSetExtent(Size& size) {
 void CQMV20Ctrl::OnDestroy() {
     toolbox_.reset();
     if (mapId_ != 0) {
+        ReleasePinPictures();
         OVMapDeleteLayer(mapId_);
         mapId_ = 0;
     }
