@@ -441,6 +441,11 @@ private:
         std::int32_t id = 0;
     };
     std::vector<EntryIcon> entryIcons_;
+    // The number of user pictures the engine took when the window was made (-1 without a
+    // window): pictures added or deleted later reach the engine with the next window, so the
+    // ids convert with the engine's count.
+    std::int32_t enginePictures_ = -1;
+    std::int32_t UserPictureCount() const;
     std::vector<BackBitmap> backBitmaps_;
     // Records the engine's result of a pin member that failed and hands `r` back.
     std::int32_t PinResult(std::int32_t r, bool failed);

@@ -8,7 +8,6 @@
 #include "ovmapctrl/pin.h"
 #include "pin_util.h"
 #include "platform/dib.h"
-#include "platform/file.h"
 #include "platform/pictobj.h"
 #include "platform/text.h"
 #include "qmv20/qmv20ctrl.h"
@@ -76,12 +75,14 @@ void CQMV20Ctrl::RegisterUserPictures() {
             OVMapEntryPinBitmapHandle(mapId_, &blank);
         }
     }
+    enginePictures_ = static_cast<std::int32_t>(pictures_.size());
 }
 
 void CQMV20Ctrl::ReleasePinPictures() {
     for (int i = OVMapGetIconCount(mapId_); i-- > 0;)
         OVMapDeletePinIcon(mapId_, kFirstRegisteredIndex + i);
     entryIcons_.clear();
+    enginePictures_ = -1;
     if (!backBitmaps_.empty()) {
         OVMapClearBackPicture(mapId_);
         backBitmaps_.clear();
@@ -91,13 +92,9 @@ void CQMV20Ctrl::ReleasePinPictures() {
 // ---- Pin icons from files ----------------------------------------------------------------
 
 ComPtr<IDispatch> CQMV20Ctrl::CreatePinIconPictureDisp(const std::string& fileName) {
-    File f = File::Open(fileName, FileAccess::Read);
-    if (!f) return {};
-    const std::optional<std::uint64_t> size = f.Size();
-    if (!size || *size == 0 || *size > kMaxPictureFileBytes) return {};
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
-    if (!f.ReadExact(bytes.data(), bytes.size())) return {};
-    return LoadPicture(bytes);
+    const std::optional<std::vector<std::uint8_t>> bytes =
+        ReadFileBytes(fileName, kMaxPictureFileBytes);
+    return bytes ? LoadPicture(*bytes) : ComPtr<IDispatch>();
 }
 
 // A file the engine takes but that gives no picture object is let go by the engine again, so

@@ -48,12 +48,16 @@ std::int32_t PinIconIndexToId(std::int32_t index, std::int32_t userPictures) {
 bool CheckBearingX(const std::string& text) { return Check(text, &ExCheckBearingX); }
 bool CheckBearingY(const std::string& text) { return Check(text, &ExCheckBearingY); }
 
+std::int32_t CQMV20Ctrl::UserPictureCount() const {
+    return enginePictures_ >= 0 ? enginePictures_ : static_cast<std::int32_t>(pictures_.size());
+}
+
 std::int32_t CQMV20Ctrl::PinIconIdToIndex(std::int32_t id) const {
-    return qmv20::PinIconIdToIndex(id, static_cast<std::int32_t>(pictures_.size()));
+    return qmv20::PinIconIdToIndex(id, UserPictureCount());
 }
 
 std::int32_t CQMV20Ctrl::PinIconIndexToId(std::int32_t index) const {
-    return qmv20::PinIconIndexToId(index, static_cast<std::int32_t>(pictures_.size()));
+    return qmv20::PinIconIndexToId(index, UserPictureCount());
 }
 
 }  // namespace qmv20

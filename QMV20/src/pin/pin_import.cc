@@ -1,10 +1,12 @@
-// AddCSVLayer: pin layers and their pins from a pin file.
+// AddCSVLayer: pin layers and their pins from a pin file; the reading of whole files that the
+// pin file and the picture files share.
 #include <cstring>
 #include <vector>
 
 #include "ctrl_util.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/pin.h"
+#include "pin_util.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "qmv20/pin_file.h"
@@ -25,24 +27,25 @@ constexpr std::uint64_t kMaxPinFileBytes = 64u << 20;
 const char* const kCannotReadUtf8 = "ﾌｧｲﾙが読み込めませんでした。";
 const char* const kBadFileUtf8 = "ﾌｧｲﾙの読み込みに失敗しました。";
 
-std::optional<std::vector<std::uint8_t>> ReadWhole(const std::string& path) {
-    if (path.empty() || path.size() > kMaxPathBytes) return std::nullopt;
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path,
+                                                       std::uint64_t maxBytes) {
     File f = File::Open(path, FileAccess::Read, FileCreate::OpenExisting);
     if (!f) return std::nullopt;
     const std::optional<std::uint64_t> size = f.Size();
-    if (!size || *size == 0 || *size > kMaxPinFileBytes) return std::nullopt;
+    if (!size || *size == 0 || *size > maxBytes) return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
     if (!f.ReadExact(bytes.data(), bytes.size())) return std::nullopt;
     return bytes;
 }
 
-}  // namespace
-
 // Each line sets or adds its layer, then adds its pin and sets whether the pin's comment shows.
 // When the engine refuses the pin, the line's change of its layer is undone (a new layer is
 // deleted again, an existing one gets its old settings back), so no line is half taken.
 bool CQMV20Ctrl::AddCSVLayer(const std::string& fileName) {
-    const std::optional<std::vector<std::uint8_t>> data = ReadWhole(fileName);
+    const std::optional<std::vector<std::uint8_t>> data =
+        fileName.size() <= kMaxPathBytes ? ReadFileBytes(fileName, kMaxPinFileBytes) : std::nullopt;
     if (!data) {
         ClearLastErr();
         SetLastErr(kScMapError, 0, Sjis(kCannotReadUtf8).c_str());

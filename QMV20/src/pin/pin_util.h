@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qmv20 {
 
@@ -18,5 +20,10 @@ std::int32_t PinIconIndexToId(std::int32_t index, std::int32_t userPictures);
 // The extension library's checks of a longitude and a latitude text (CP932).
 bool CheckBearingX(const std::string& text);
 bool CheckBearingY(const std::string& text);
+
+// The bytes of a whole file named by a system path; nullopt when it cannot be opened or read,
+// is empty, or holds more than maxBytes.
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path,
+                                                       std::uint64_t maxBytes);
 
 }  // namespace qmv20

@@ -104,6 +104,21 @@ TEST_F(PicturesTest, EntryPinIconGivesIdsAfterTheUserPictures) {
     Bstr comment;
     c.Call("GetLayer", {Variant::I4(1), Variant::RefBool(&v), Variant::RefStr(&comment), Variant::RefI4(&back)});
     EXPECT_EQ(back, 258);
+
+    // Pictures added or deleted while the window exists reach the engine with the next
+    // window: the ids of the file icons stay as they were.
+    ASSERT_TRUE(AddPicture(Picture(kBlue)));
+    EXPECT_TRUE(c.Call("DelPicture", {Variant::I4(0)}).boolVal());
+    ASSERT_TRUE(AddPicture(Picture(kBlue)));
+    EXPECT_EQ(c.Call("GetIconCount").i4(), 6);
+    ASSERT_NE(c.Call("SetLayer", {Variant::I4(1), Variant::Bool(true), Variant::Text("L"), Variant::I4(257)})
+                  .boolVal(),
+              0);
+    ASSERT_EQ(OVMapGetPinLayer(id, 1, &vis, text, &icon), 1);
+    EXPECT_EQ(icon, 11);
+    c.Call("GetLayer", {Variant::I4(1), Variant::RefBool(&v), Variant::RefStr(&comment), Variant::RefI4(&back)});
+    EXPECT_EQ(back, 257);
+    EXPECT_EQ(EntryPinIcon(file), 259);
 }
 
 // With 3 user pictures, id 300 is engine index 54 and reads back as 300.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../src/pin/pin_util.h"
+#include "platform/fontobj.h"
 #include "platform/server.h"
 #include "qmv20/bearing_list.h"
 #include "pin_fixture.h"
@@ -381,6 +382,26 @@ TEST_F(PinMembersTest, AddUnitShowsThePinAtOnceAddUnitExOnlyWhenAsked) {
     EXPECT_NE(c.Call("DeleteUnit", {Variant::I4(1), Variant::I4(1)}).boolVal(), 0);
     c.Pump();
     EXPECT_EQ(Shot().Pixel(100, 100), before.Pixel(100, 100));
+}
+
+// The pin font goes to the engine when the window is made, when it is set and when the font
+// object changes.
+TEST_F(PinMembersTest, PinFontReachesTheEngine) {
+    ShowMap();
+    LogFont lf;
+    ASSERT_TRUE(OVMapGetPinFont(id, &lf));
+    EXPECT_STREQ(lf.faceName, Sjis("ＭＳ ゴシック").c_str());
+    const FontDesc big{"IPAGothic", 120000, 700, 128, false, false, false};
+    ComPtr<FontObject> f = FontObject::Create(big);
+    c.Put("PinFont", Variant::Dispatch(f.get()));
+    ASSERT_TRUE(OVMapGetPinFont(id, &lf));
+    EXPECT_EQ(lf.height, -16);
+    EXPECT_EQ(lf.weight, 700);
+    EXPECT_STREQ(lf.faceName, "IPAGothic");
+    Variant held = c.Get("PinFont");
+    FontObject::FromDispatch(held.dispatch())->SetSize(24);
+    ASSERT_TRUE(OVMapGetPinFont(id, &lf));
+    EXPECT_EQ(lf.height, -32);
 }
 
 // ---- Hit tests and the BearingList -----------------------------------------------------------
