@@ -4,6 +4,7 @@
 // message box and dialog instead of showing it, and a test container.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -16,6 +17,7 @@
 #include "datakit/map_data_set.h"
 #include "datakit/mesh_sample.h"
 #include "platform/modal.h"
+#include "platform/server.h"
 #include "platform/testcontainer.h"
 #include "qmv20/qmv20ctrl.h"
 
@@ -51,6 +53,17 @@ protected:
     void UseSampleData() {
         datakit::writeDataSet(datakit::sampleDataSet(), (dir / "data").string());
         UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "data").string() + ":cdrom");
+    }
+
+    // Loads the control library and registers its classes; its handle, or null on failure.
+    static void* RegisterLibrary() {
+        void* lib = ::dlopen(QMV20_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        EXPECT_TRUE(lib) << ::dlerror();
+        auto reg = lib ? reinterpret_cast<plat::DllSimpleFn>(::dlsym(lib, "DllRegisterServer")) : nullptr;
+        EXPECT_TRUE(reg);
+        if (!reg) return nullptr;
+        EXPECT_EQ(reg(), plat::S_OK);
+        return lib;
     }
 
     // A control object of the core, placed in the container and not yet initialised.
