@@ -7,6 +7,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +25,25 @@
 #include "qmv20/qmv20ctrl.h"
 
 namespace qmv20_test {
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;  // standard output and error
+};
+
+// The container program in a process of its own, on the control's ProgID.
+inline ProgramRun RunContainer(const std::string& args) {
+    const std::string cmd = std::string(OV_CONTAINER_TOOL) + " QMV20.QMV20Ctrl.1 " + args + " 2>&1";
+    ProgramRun r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
 
 class QMV20Fixture : public ::testing::Test {
 protected:

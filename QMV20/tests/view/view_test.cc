@@ -35,6 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace plat;
 using qmv20::CQMV20Ctrl;
+using qmv20_test::ProgramRun;
+using qmv20_test::RunContainer;
 
 // Near Tokyo station, inside the sample's detailed meshes.
 constexpr const char* kLon = "E139.4600";
@@ -79,24 +81,6 @@ Dib ReadPng(const std::string& path) {
     return d;
 }
 
-struct ProgramRun {
-    int status = -1;
-    std::string output;  // standard output and error
-};
-
-// The container program in a process of its own, on the control's ProgID.
-ProgramRun RunContainer(const std::string& args) {
-    const std::string cmd = std::string(OV_CONTAINER_TOOL) + " QMV20.QMV20Ctrl.1 " + args + " 2>&1";
-    ProgramRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
 
 class QMV20ViewTest : public qmv20_test::QMV20Fixture {
 protected:
