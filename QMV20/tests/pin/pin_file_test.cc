@@ -184,7 +184,7 @@ TEST_F(PinFileTest, ImportsLayersAndPinsWithJapaneseComments) {
     EXPECT_EQ(shot.Pixel(200, 50), before.Pixel(200, 50));
 }
 
-// The line of the specification's example: layer 1 visible with icon 0, pin 10 with its
+// A line naming layer 1 visible with icon 0 and pin 10 with its
 // comment shown and icon index 51 (44 file icons registered, no user pictures).
 TEST_F(PinFileTest, IconIdsOfTheFileGoThroughTheConversion) {
     const std::string bmp = WriteBmp("pin.bmp", 0x0000FF);
