@@ -4,8 +4,8 @@
 // message box and dialog instead of showing it, and a test container.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -46,6 +46,11 @@ inline ProgramRun RunContainerProgram(const std::string& args) {
     return r;
 }
 
+// The container program on the map view control's ProgID.
+inline ProgramRun RunContainer(const std::string& args) {
+    return RunContainerProgram("QMV20.QMV20Ctrl.1 " + args);
+}
+
 class QMV20Fixture : public ::testing::Test {
 protected:
     // The temporary folder is named "<folderPrefix>-XXXXXX".
@@ -80,7 +85,7 @@ protected:
 
     // Loads the control library as the registry's loader would and registers it; its handle,
     // for the unregistration (null, with a failure, when either fails).
-    void* RegisterLibrary() {
+    static void* RegisterLibrary() {
         void* lib = ::dlopen(QMV20_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         EXPECT_TRUE(lib) << ::dlerror();
         auto reg = lib ? reinterpret_cast<plat::DllSimpleFn>(::dlsym(lib, "DllRegisterServer")) : nullptr;

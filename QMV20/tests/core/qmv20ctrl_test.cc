@@ -261,11 +261,8 @@ protected:
 };
 
 TEST_F(QMV20Test, RegistersThenCreatesByProgIdInAFreshProcess) {
-    void* lib = ::dlopen(QMV20_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_TRUE(lib) << ::dlerror();
-    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
-    ASSERT_TRUE(reg);
-    ASSERT_EQ(reg(), S_OK);
+    void* lib = RegisterLibrary();
+    ASSERT_TRUE(lib);
     CLSID clsid;
     ASSERT_EQ(CLSIDFromProgID("QMV20.QMV20Ctrl.1", &clsid), S_OK);
     EXPECT_EQ(clsid, Guid("{B967AE8D-587D-4974-AD3C-1873E453EB0A}"));
@@ -680,15 +677,13 @@ TEST_F(QMV20Test, MembersNotOfferedSaySoInAnErrorOfTheirOwn) {
                       std::string("The member ") + member + " is not available in this version of the control.");
         }
     };
-    expectNotAvailable("AddLayer", [&] {
-        c.Call("AddLayer", {Variant::I4(1), Variant::Bool(true), Variant::Text("x"), Variant::I4(0)});
+    expectNotAvailable("SetViewColor", [&] {
+        c.Call("SetViewColor", {Variant::I4(1), Variant::I4(1), Variant::I4(0), Variant::I4(0)});
     });
-    expectNotAvailable("GetLayerCount", [&] { c.Call("GetLayerCount"); });
-    Bstr text;
-    std::int32_t pin = 0;
-    VARIANT_BOOL visible = 0;
-    expectNotAvailable("GetLayer", [&] {
-        c.Call("GetLayer", {Variant::I4(1), Variant::RefBool(&visible), Variant::RefStr(&text), Variant::RefI4(&pin)});
+    expectNotAvailable("GetViewKindListCount", [&] { c.Call("GetViewKindListCount", {Variant::I4(0)}); });
+    std::int32_t col = 0, row = 0;
+    expectNotAvailable("GetViewColor", [&] {
+        c.Call("GetViewColor", {Variant::I4(1), Variant::I4(1), Variant::RefI4(&col), Variant::RefI4(&row)});
     });
     // A setter not offered yet says so too.
     expectNotAvailable("MapServerUsed", [&] { c.Put("MapServerUsed", Variant::Bool(true)); });
