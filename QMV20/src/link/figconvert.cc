@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "../core/ctrl_util.h"
+#include "pin_util.h"
 #include "ovmapctrl/style.h"
 #include "platform/text.h"
 
@@ -67,16 +68,6 @@ std::int32_t PointsToRead(std::int32_t type, std::int32_t count, const BearingPo
     case kFigPoint: return count >= 1 ? 1 : -1;
     default: return count;
     }
-}
-
-// The engine's icon index of a pin icon id, with `pictureCount` user pictures held: built-in
-// ids as they are, the ids of icons entered from files (257 and up) after the user pictures.
-std::int32_t PinIconIdToIndex(std::int32_t iconId, std::size_t pictureCount) {
-    if (iconId < 0) return -1;
-    if (iconId <= 256) return iconId;
-    const std::int64_t index = std::int64_t{iconId} + std::int64_t(pictureCount) - 249;
-    return static_cast<std::int32_t>(
-        std::min<std::int64_t>(index, std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
@@ -161,7 +152,7 @@ bool FigDataToRecord(const FigDataBlock& b, std::int32_t type, std::int32_t figI
         const FigDataPointTail& tail = b.tail.point;
         FillLabelled(p, b, kFigPoint, figId);
         p.IconColor = tail.IconColor;
-        p.IconIndex = PinIconIdToIndex(tail.IconID, pictureCount);
+        p.IconIndex = PinIconIdToIndex(tail.IconID, static_cast<std::int32_t>(pictureCount));
         p.IconWidth = tail.IconWidth;
         p.IconHeight = tail.IconHeight;
         p.Point = pts;

@@ -107,7 +107,7 @@ bool CQMV20Ctrl::SetFigInfo(std::int32_t layer, std::int32_t figId, std::int32_t
     if (!block) return false;
     FigRecordCopy rec;
     try {
-        if (!FigDataToRecord(*block, figType, figId, mapId_, pictures_.size(), &rec)) return false;
+        if (!FigDataToRecord(*block, figType, figId, mapId_, static_cast<std::size_t>(UserPictureCount()), &rec)) return false;
     } catch (const std::bad_alloc&) {
         return false;
     }
