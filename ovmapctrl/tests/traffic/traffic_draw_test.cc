@@ -65,9 +65,12 @@ protected:
 // its level's colour in the middle, and its head (7 dots long) points the way it runs.
 TEST_F(TrafficDrawTest, CongestionColoursByLevelAndHeadsByDirection) {
     TrafficBlockDesc d;
+    // Level 1's run ends with x bit 15 alone, which ends a run as well.
+    TrafficJam headOnly = Jam(1, 0, true, {{100, 120}, {300, 120}});
+    headOnly.endBit = false;
     d.congestion = OneGroup<TrafficJam>({
         Jam(0, 0, true, {{100, 60}, {200, 60}, {300, 60}}),
-        Jam(1, 0, true, {{100, 120}, {300, 120}}),
+        headOnly,
         Jam(2, 0, true, {{100, 180}, {300, 180}}),
         Jam(3, 0, true, {{100, 240}, {300, 240}}),
         Jam(3, 0, true, {{300, 360}, {100, 360}}),
