@@ -42,13 +42,7 @@ protected:
     }
 
     // Shows scale step `step` around the station and draws.
-    void ShowStep(int step) {
-        inst->view.request.scaleStep = step;
-        inst->view.request.scaleDenominator = std::int32_t(MapScaleStepDenominator(step));
-        inst->view.request.centreX = maphost::kTokyoStation.x;
-        inst->view.request.centreY = maphost::kTokyoStation.y;
-        ASSERT_EQ(OVMapRefresh(id), 1);
-    }
+    void ShowStep(int step) { maphost::ShowStationAtStep(inst, id, step); }
 
     // Every level on every road kind, every section.
     void ShowAll() {
@@ -62,13 +56,7 @@ protected:
     }
 
     // The position shown at a window point (of the last redraw).
-    AbsolutePoint At(int x, int y) {
-        char lon[kBearingTextSize] = {}, lat[kBearingTextSize] = {};
-        EXPECT_EQ(OVMapWinToBearing(id, x, y, lon, lat), 1);
-        AbsolutePoint p{};
-        BearingToAbs(&p, lon, lat);
-        return p;
-    }
+    AbsolutePoint At(int x, int y) { return maphost::PositionAt(id, x, y); }
 
     // The groups' base: the whole second of longitude and latitude at or south-west of a window
     // point. Its position counts a second of longitude as 1,310,720 / 3,600 units and a second
