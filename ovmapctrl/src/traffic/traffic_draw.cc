@@ -147,12 +147,13 @@ void Sign(const SymbolRecord* symbol, const MapDot& d, const std::int32_t box[4]
 }
 
 // Runs `draw` over the blocks of the scene's meshes whose section is present and sound; marks
-// the traffic drawn when `marksDrawn` and a section was processed.
+// the traffic drawn when a section was processed and `showsCaption` (every section but
+// congestion).
 template <class Read, class Draw>
-void EachSection(const TrafficScene& s, Read read, Draw draw, bool marksDrawn) {
+void EachSection(const TrafficScene& s, Read read, Draw draw, bool showsCaption) {
     auto visitBlock = [&](const TrafficBlockReader& block) {
         auto visitItem = [&](const auto& item) { draw(item); };
-        if (read(block, visitItem) == 1 && marksDrawn) s.inst->traffic.drawn = 1;
+        if (read(block, visitItem) == 1 && showsCaption) s.inst->traffic.drawn = 1;
     };
     TrafficForEachBlock(s.meshes, visitBlock);
 }
@@ -201,7 +202,7 @@ void DrawItemMarks(const TrafficScene& s, const Item& item, const std::int32_t f
         MapDot d{};
         if (!MapAbsToSurface(s.view, &at, &d)) return;
         if (to - from >= 2) {
-            // Beside the line's start, away from the direction of its first segment.
+            // Beside the line's start, on the side its line is moved to (left of its first segment).
             const AbsolutePoint a = TrafficPointToAbs(item.base, TrafficPointAt(item.points, from + 1));
             MapDot e{};
             if (MapAbsToSurface(s.view, &a, &e)) {

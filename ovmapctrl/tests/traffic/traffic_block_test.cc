@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../src/traffic/traffic_block.h"
+#include "../../src/traffic/traffic_draw.h"
 #include "datakit/traffic_block.h"
 #include "platform/text.h"
 
@@ -250,6 +251,21 @@ TEST(TrafficBlock, SignChoice) {
         char field[32] = {};
         std::memcpy(field, n.bytes.data(), std::min<std::size_t>(n.bytes.size(), 32));
         EXPECT_EQ(TrafficAreaSymbolNumber(field, 32), n.sign) << n.bytes;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Road kinds 0..3 show by their flag; 4 and up never; road kind 2 never at data level 2.
+TEST(TrafficBlock, RoadKindFilter) {
+    const std::int32_t on[4] = {1, 1, 1, 1}, some[4] = {0, 1, 0, 1};
+    for (std::uint32_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(TrafficRoadKindShown(on, k, 4), k < 4 ? 1 : 0) << k;
+        EXPECT_EQ(TrafficRoadKindShown(on, k, 2), k < 4 && k != 2 ? 1 : 0) << k;
+        EXPECT_EQ(TrafficRoadKindShown(on, k, 3), k < 4 ? 1 : 0) << k;
+        EXPECT_EQ(TrafficRoadKindShown(some, k, 4), k == 1 || k == 3 ? 1 : 0) << k;
     }
 }
 
