@@ -114,7 +114,8 @@ TEST(TrafficBlock, RecordsOfEverySection) {
     a.flag14 = true;
     a.word = 99;
     d.areas = TrafficSectionDesc<TrafficArea>{{TrafficGroup<TrafficArea>{b1, {a}}}};
-    const Read got = ReadAll(writeTrafficBlock(d));
+    const Bytes block = writeTrafficBlock(d);
+    const Read got = ReadAll(block);  // the items point into the block
     for (int s = 0; s < 5; ++s) EXPECT_EQ(got.results[s], 1) << s;
 
     ASSERT_EQ(got.congestion.size(), 1u);
