@@ -66,6 +66,25 @@ inline void UseSampleAtTokyoStation(MapInstance* inst, const std::string& folder
     inst->view.request.centreY = kTokyoStation.y;
 }
 
+// Shows scale step `step` of a map without data around Tokyo station and draws; call it under
+// ASSERT_NO_FATAL_FAILURE.
+inline void ShowStationAtStep(MapInstance* inst, int id, int step) {
+    inst->view.request.scaleStep = step;
+    inst->view.request.scaleDenominator = std::int32_t(MapScaleStepDenominator(step));
+    inst->view.request.centreX = kTokyoStation.x;
+    inst->view.request.centreY = kTokyoStation.y;
+    ASSERT_EQ(OVMapRefresh(id), 1);
+}
+
+// The position shown at a window point of a map (of its last redraw).
+inline AbsolutePoint PositionAt(int id, int x, int y) {
+    char lon[kBearingTextSize] = {}, lat[kBearingTextSize] = {};
+    EXPECT_EQ(OVMapWinToBearing(id, x, y, lon, lat), 1);
+    AbsolutePoint p{};
+    BearingToAbs(&p, lon, lat);
+    return p;
+}
+
 // A map on a plain host window; call OpenMap under ASSERT_NO_FATAL_FAILURE from SetUp.
 class MapFixture : public ::testing::Test {
 protected:

@@ -46,6 +46,20 @@ OVMAP_EXPORT int OVTrfGetDataInfomation(int id, plat::HWND window, plat::UINT me
 // Empties the traffic client's cache and makes every block of the engine's cache stale.
 OVMAP_EXPORT int OVTrfDeleteInfomation(int id);
 
+// The traffic items whose mark lies under a position (longitude and latitude bearing texts) in
+// the map's last drawn view: regulations and obstacles shown on their road kind with a sign,
+// parking places shown with a sign, and service or parking areas; each mark under the point adds
+// its item once more. The items stay in the map's four hit lists until the next call. 1 and the
+// four counts (a null output is skipped); 0 for an unknown map, a scale outside the traffic
+// scales, a null text or a position the view cannot place.
+OVMAP_EXPORT int OVTrfHitByPoint(int id, const char* lon, const char* lat, int* regulations,
+                                 int* obstacles, int* parking, int* areas);
+// The four comma-separated texts (CP932, each at most 300 bytes and terminated) of item `index`
+// (from 0) of a hit list: kind 7 regulations, 8 obstacles, 9 parking places, 10 areas. A null
+// buffer is skipped. 1; 0 for an unknown map, another kind or an index outside the list.
+OVMAP_EXPORT int OVTrfGetHitInfomaion(int id, int index, int kind, char* text1, char* text2,
+                                      char* text3, char* text4);
+
 // The traffic server's address, the account of its Basic authentication, and the proxy: the
 // traffic client's result.
 OVMAP_EXPORT int OVTrfSetServerURL(const char* url);

@@ -14,6 +14,7 @@
 #include "fig_draw.h"
 #include "pin_draw.h"
 #include "route_draw.h"
+#include "traffic_draw.h"
 #include "platform/dc.h"
 #include "mesh_cache.h"
 #include "mesh_draw.h"
@@ -316,6 +317,7 @@ MapLayerHooks& MapLayerHooksOf() {
         PinInstallHooks(&h);
         FigInstallHooks(&h);
         RouteInstallHooks(&h);
+        TrafficInstallHooks(&h);
         return h;
     }();
     return hooks;

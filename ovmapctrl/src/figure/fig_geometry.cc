@@ -294,16 +294,23 @@ MapDot FigSectorShift(int sector, std::int32_t level) {
 }
 
 int FigOffsetLineBuild(const FigFrame& frame, const FigItem& item, FigOffsetLine* out) {
+    return FigOffsetLineBuild(frame, item.points.data(), std::int32_t(item.points.size()),
+                              item.offsetLevel, item.endArrow, kHeadDots, out);
+}
+
+int FigOffsetLineBuild(const FigFrame& frame, const AbsolutePoint* points, std::int32_t count,
+                       std::int32_t offsetLevel, std::int32_t endArrow, std::int32_t headDots,
+                       FigOffsetLine* out) {
     *out = FigOffsetLine{};
-    if (item.points.size() < 2) return 0;
+    if (count < 2) return 0;
     std::vector<MapDot> dots;
-    if (!FigClipToDots(frame, 0, item.points.data(), std::int32_t(item.points.size()), &dots)) return 0;
+    if (!FigClipToDots(frame, 0, points, count, &dots)) return 0;
     std::vector<Segment> segs;
     for (std::size_t i = 0; i + 1 < dots.size(); ++i) {
         const MapDot p = dots[i], q = dots[i + 1];
         const int sector = FigSector(std::int64_t(q.x) - p.x, std::int64_t(q.y) - p.y);
         if (sector < 0) continue;
-        const MapDot s = FigSectorShift(sector, item.offsetLevel);
+        const MapDot s = FigSectorShift(sector, offsetLevel);
         segs.push_back(Segment{{p.x + s.x, p.y + s.y}, {q.x + s.x, q.y + s.y}});
     }
     if (segs.empty()) return 0;
@@ -320,7 +327,7 @@ int FigOffsetLineBuild(const FigFrame& frame, const FigItem& item, FigOffsetLine
     }
     line.push_back(MapDot{segs.back().b.x, segs.back().b.y});
 
-    if (item.endArrow == 0) return 1;
+    if (endArrow == 0) return 1;
     const MapDot t = line.back();
     const GeoRect& r = frame.dotRect;
     if (t.x < r.left || t.x > r.right || t.y < r.top || t.y > r.bottom) return 1;
@@ -331,15 +338,15 @@ int FigOffsetLineBuild(const FigFrame& frame, const FigItem& item, FigOffsetLine
     while (k-- > 0) {
         const std::int64_t dx = std::int64_t(line[k].x - t.x) * 8, dy = std::int64_t(line[k].y - t.y) * 8;
         dist8 = IntSqrt64(std::uint64_t(dx * dx + dy * dy));
-        if (dist8 >= kHeadDots * 8) {
+        if (dist8 >= std::int64_t(headDots) * 8) {
             far = true;
             break;
         }
         if (k == 0) break;
     }
     if (dist8 == 0) return 1;  // every point on the tip: no head
-    const MapDot u{std::int32_t(std::int64_t(line[k].x - t.x) * 8 * kHeadDots / dist8),
-                   std::int32_t(std::int64_t(line[k].y - t.y) * 8 * kHeadDots / dist8)};
+    const MapDot u{std::int32_t(std::int64_t(line[k].x - t.x) * 8 * headDots / dist8),
+                   std::int32_t(std::int64_t(line[k].y - t.y) * 8 * headDots / dist8)};
     if (far) {
         line.resize(k + 1);
         line.push_back(MapDot{t.x + u.x, t.y + u.y});

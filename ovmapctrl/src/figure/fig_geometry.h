@@ -92,3 +92,8 @@ struct FigOffsetLine {
 };
 // 0 when nothing of the line is shown.
 int FigOffsetLineBuild(const FigFrame& frame, const FigItem& item, FigOffsetLine* out);
+// The same for a polyline of `count` points shifted at an offset level (1..6), with a head
+// `headDots` long at its end when `endArrow` is not 0 (an offset line figure's head is 9 dots).
+int FigOffsetLineBuild(const FigFrame& frame, const AbsolutePoint* points, std::int32_t count,
+                       std::int32_t offsetLevel, std::int32_t endArrow, std::int32_t headDots,
+                       FigOffsetLine* out);

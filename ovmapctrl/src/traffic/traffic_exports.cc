@@ -4,16 +4,13 @@
 #include <cstring>
 
 #include "map_instance.h"
-#include "map_scale.h"
-#include "map_server_source.h"
 #include "ovmapctrl/traffic.h"
 #include "ovtrfsrvr/ovtrfsrvr.h"
 #include "traffic_cache.h"
+#include "traffic_draw.h"
 
 namespace {
 
-// The secondary meshes.
-constexpr std::int32_t kTrafficMeshLevel = 3;
 // The view table's traffic colours: congestion at first + level + 4 x road kind, regulations and
 // obstacles at first + 16 + road kind. The getters answer for road kind 2.
 constexpr int kJamColourFirst = kViewTrafficFirst;
@@ -23,14 +20,6 @@ constexpr int kColourRoadKind = 2;
 MapTrafficSettings* Settings(int id) {
     MapInstance* inst = MapSelect(id, 0);
     return inst ? &inst->traffic : nullptr;
-}
-
-// The map, when it was drawn at a traffic scale.
-MapInstance* AtTrafficScale(int id) {
-    MapInstance* inst = MapSelect(id, 0);
-    if (inst == nullptr || inst->draw.current.state < kMapViewCommitted) return nullptr;
-    const std::int32_t d = inst->draw.current.denominator;
-    return d >= kTrafficScaleMin && d <= kTrafficScaleMax ? inst : nullptr;
 }
 
 template <typename T>
@@ -132,20 +121,17 @@ OVMAP_EXPORT int OVTrfSetRegColor(int id, std::uint8_t colour) {
 }
 
 OVMAP_EXPORT int OVTrfGetTimeInfomation(int id, plat::HWND window, plat::UINT message) {
-    if (AtTrafficScale(id) == nullptr) return 0;
+    if (TrafficMapAtScale(id) == nullptr) return 0;
     return OVTrfSrvrTimeDownload(window, message);
 }
 
 OVMAP_EXPORT int OVTrfGetDataInfomation(int id, plat::HWND window, plat::UINT message) {
-    MapInstance* inst = AtTrafficScale(id);
+    MapInstance* inst = TrafficMapAtScale(id);
     if (inst == nullptr) return 0;
     // The next drawing takes every block anew from the traffic client.
     TrafficCacheMarkStale();
-    const MapMargin& around = MapMarginTable[kMapMarginSurface];
-    const MapDotRect surface{-around.left, -around.top, inst->surface.formWidth - 1 + around.right,
-                             inst->surface.formHeight - 1 + around.bottom};
     MeshRange range;
-    if (!MapRangeFromWindowRect(surface, kTrafficMeshLevel, &range)) return 0;
+    if (!TrafficSurfaceMeshes(inst, &range)) return 0;
     return OVTrfSrvrDataDownload(window, message, &range, inst->draw.current.denominator);
 }
 

@@ -1,8 +1,12 @@
-// The traffic settings of one map: what the traffic overlay shows per section and road kind, and
-// what its last drawing found. They start zero-filled with the map (nothing shown).
+// The traffic settings of one map: what the traffic overlay shows per section and road kind,
+// what its last drawing found, and the items of its last hit test. They start with the map:
+// nothing shown, no traffic time, no hits.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "traffic_block.h"
 
 inline constexpr int kTrafficRoadKinds = 4;
 inline constexpr int kTrafficJamLevels = 4;
@@ -13,10 +17,15 @@ inline constexpr std::int32_t kTrafficScaleMax = 100000;
 
 struct MapTrafficSettings {
     std::int32_t drawn;  // 1 when the last drawing processed a section other than congestion
-    std::int32_t time;   // traffic time of the last drawing (hours x 100 + minutes)
+    std::int32_t time = -1;  // traffic time of the last drawing (hours x 100 + minutes), -1 unknown
     std::uint32_t jamMasks[kTrafficRoadKinds];  // bit k: congestion level k shown
     std::int32_t regulations[kTrafficRoadKinds];
     std::int32_t obstacles[kTrafficRoadKinds];
     std::int32_t parking;
     std::int32_t serviceAreas;
+    // The items under the last traffic hit test, in the order found.
+    std::vector<TrafficHitRegulation> hitRegulations;
+    std::vector<TrafficHitObstacle> hitObstacles;
+    std::vector<TrafficHitParking> hitParking;
+    std::vector<TrafficHitArea> hitAreas;
 };

@@ -279,6 +279,13 @@ void WidgetDrawTrafficTime(std::int32_t time) {
     t->dc->SelectFont(old);
 }
 
+void WidgetShowTrafficCaption() {
+    MapInstance* inst = MapCurrentInstance();
+    if (inst == nullptr) return;
+    inst->surface.tiles[kTileTraffic].shown = inst->traffic.drawn ? 1 : 0;
+    WidgetDrawTrafficTime(inst->traffic.time);
+}
+
 // ---- the widget drag ----
 
 int WidgetHitTest(int tile, std::int32_t x, std::int32_t y) {
@@ -504,4 +511,5 @@ void WidgetInstallHooks(MapLayerHooks* hooks) {
     hooks->meshCodeView = MeshCodeDrawView;
     hooks->rangeRings = RangeRingsDraw;
     hooks->homeMark = HomeMarkDraw;
+    hooks->trafficCaption = WidgetShowTrafficCaption;
 }

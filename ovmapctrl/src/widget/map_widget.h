@@ -27,6 +27,9 @@ void WidgetDrawDirection(std::int32_t step);
 void WidgetDrawScaleBar(std::uint32_t denominator);
 // Redraws the traffic time caption for a time of HHMM; nothing for a negative time.
 void WidgetDrawTrafficTime(std::int32_t time);
+// After a redraw: the caption is shown while the traffic overlay's last drawing showed traffic
+// other than congestion, and redrawn with the time of that drawing.
+void WidgetShowTrafficCaption();
 
 // The commands of a tile's vector list: 32-bit words whose top byte is the command.
 inline constexpr std::uint32_t kTileCmdColour = 0x88000000;   // low 16 bits: palette index

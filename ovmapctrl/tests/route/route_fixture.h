@@ -38,22 +38,10 @@ protected:
     }
 
     // Shows scale step `step` around the station and draws.
-    void ShowStep(int step) {
-        inst->view.request.scaleStep = step;
-        inst->view.request.scaleDenominator = std::int32_t(MapScaleStepDenominator(step));
-        inst->view.request.centreX = maphost::kTokyoStation.x;
-        inst->view.request.centreY = maphost::kTokyoStation.y;
-        ASSERT_EQ(OVMapRefresh(id), 1);
-    }
+    void ShowStep(int step) { maphost::ShowStationAtStep(inst, id, step); }
 
     // The position shown at a window point (of the last redraw).
-    AbsolutePoint At(int x, int y) {
-        char lon[kBearingTextSize] = {}, lat[kBearingTextSize] = {};
-        EXPECT_EQ(OVMapWinToBearing(id, x, y, lon, lat), 1);
-        AbsolutePoint p{};
-        BearingToAbs(&p, lon, lat);
-        return p;
-    }
+    AbsolutePoint At(int x, int y) { return maphost::PositionAt(id, x, y); }
 
     // The south-west corner of the third-level mesh under window point (x, y), as a base entry
     // and as a position: 45 by 30 arc-seconds, 16,384 units each way, counted from 0 degrees

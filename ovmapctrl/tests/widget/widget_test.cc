@@ -285,9 +285,11 @@ TEST_F(WidgetTest, RedrawRepaintsATileOnlyWhenItsValueChanged) {
     auto scaled = both([&] { OVMapSetScaleEx(id, 25000); });
     EXPECT_EQ(scaled.first, 0u);
     EXPECT_GT(scaled.second, 0u);
-    // Without a traffic overlay the caption stays hidden and unpainted.
+    // Without traffic drawn the caption stays hidden: the window shows the map at its place.
     EXPECT_EQ(Tile(kTileTraffic).shown, 0);
-    EXPECT_EQ(TilePixel(kTileTraffic, 10, 10), 0u);
+    for (int x : {0, 10, 80}) {
+        EXPECT_EQ(WindowPixel(640 - 159 + x, 4 + 10), WindowPixel(640 - 159 + x, 4 + 30)) << x;
+    }
 }
 
 // The demo's view: the sample around Tokyo station shows the white arrow on the slate-blue
@@ -393,9 +395,11 @@ TEST_F(WidgetTest, DragLimitIsTheFormWithAnOffsetFormStart) {
 TEST_F(WidgetTest, TilesHitTestAndDragOutlineFollowTheFormStart) {
     UseSampleAtTokyoStation();
     ASSERT_EQ(OVMapRefresh(id), 1);
+    ASSERT_EQ(OVMapSetFormStart(id, 100, 40), 1);
+    // The caption as a traffic drawing would leave it, shown on the window again.
     Tile(kTileTraffic).shown = 1;
     WidgetDrawTrafficTime(905);
-    ASSERT_EQ(OVMapSetFormStart(id, 100, 40), 1);
+    MapSurfacePresent();
     struct Place {
         int tile, x, y;
     };

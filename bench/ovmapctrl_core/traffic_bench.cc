@@ -1,0 +1,257 @@
+// The traffic overlay of a 1920 x 1080 map over a warm base map: an overlay redraw over the saved
+// base image with the traffic of every secondary mesh under the surface, at 1:50,000 (level-3
+// data) and 1:12,500 (level-4 data), the traffic pass's own time as a counter, and the same redraw
+// with the traffic switched off beside it.
+//
+// The base map comes from the dense synthetic mesh set in memory; the traffic blocks (written by
+// the datakit writer: per mesh nine groups of congestion runs, regulations and obstacles with
+// their signs, parking places and areas) are served by the loopback HTTPS traffic server and
+// fetched through the traffic client before measuring.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../../ovmapctrl/include/ovmapctrl/map.h"
+#include "../../ovmapctrl/include/ovmapctrl/traffic.h"
+#include "../../ovmapctrl/src/data/map_source.h"
+#include "../../ovmapctrl/src/draw/map_pipeline.h"
+#include "../../ovmapctrl/src/traffic/traffic_draw.h"
+#include "../../ovmapctrl/src/view/map_instance.h"
+#include "../../ovmapctrl/src/view/map_scale.h"
+#include "datakit/traffic_block.h"
+#include "dense_meshes.h"
+#include "https_test_server.h"
+#include "platform/win.h"
+
+namespace {
+
+using namespace datakit;
+using Clock = std::chrono::steady_clock;
+
+constexpr plat::UINT kTimeMessage = 0x1404;
+constexpr plat::UINT kDataMessage = 0x1405;
+
+plat::LRESULT Proc(plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
+    return plat::DefWindowProc(h, m, w, l);
+}
+
+plat::HWND Window(const char* cls, int w, int h, unsigned style) {
+    plat::WNDCLASS wc;
+    wc.lpfnWndProc = &Proc;
+    wc.lpszClassName = cls;
+    plat::RegisterClass(wc);
+    return plat::CreateWindow(cls, "", style, 0, 0, w, h, nullptr, nullptr);
+}
+
+// A simple repeatable sequence.
+struct Lcg {
+    std::uint32_t v;
+    std::uint32_t Next(std::uint32_t n) {
+        v = v * 1103515245u + 12345u;
+        return (v >> 8) % n;
+    }
+};
+
+std::vector<TrafficOffset> Walk(Lcg& r, int n) {
+    std::vector<TrafficOffset> pts;
+    int x = int(r.Next(800)) + 100, y = int(r.Next(800)) + 100;
+    for (int i = 0; i < n; ++i) {
+        pts.push_back(TrafficOffset{std::uint16_t(x), std::uint16_t(y)});
+        x = std::min(1023, std::max(0, x + int(r.Next(61)) - 30));
+        y = std::min(1023, std::max(0, y + int(r.Next(61)) - 30));
+    }
+    return pts;
+}
+
+std::vector<std::vector<TrafficLinePoint>> LineRuns(Lcg& r) {
+    std::vector<std::vector<TrafficLinePoint>> runs;
+    for (int k = 0; k < 2; ++k) {
+        std::vector<TrafficLinePoint> run;
+        bool first = true;
+        for (const TrafficOffset& o : Walk(r, 4)) {
+            run.push_back(TrafficLinePoint{o.x, o.y, first});
+            first = false;
+        }
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+// The traffic of one secondary mesh: nine groups over its area.
+TrafficBlockDesc DenseTraffic(std::int32_t column, std::int32_t row) {
+    Lcg r{std::uint32_t(column * 7919 + row)};
+    const datakit::TrafficBase corner = datakit::TrafficBase::ofMesh(column, row);
+    TrafficBlockDesc d;
+    d.congestion.emplace();
+    d.regulations.emplace();
+    d.obstacles.emplace();
+    d.parking.emplace();
+    d.areas.emplace();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const datakit::TrafficBase base{corner.longitude + std::uint32_t(i) * 150 * 2048,
+                                   corner.latitude + std::uint32_t(j) * 100 * 2048};
+            TrafficGroup<TrafficJam> jams{base, {}};
+            for (int k = 0; k < 20; ++k) {
+                TrafficJam jam;
+                jam.level = int(r.Next(4));
+                jam.roadKind = int(r.Next(4));
+                jam.head = r.Next(2) == 1;
+                jam.points = Walk(r, 8);
+                jams.items.push_back(jam);
+            }
+            d.congestion->groups.push_back(jams);
+            TrafficGroup<TrafficRegulation> regs{base, {}};
+            for (int k = 0; k < 10; ++k) {
+                TrafficRegulation g;
+                g.kindA = int(r.Next(10)) + 1;
+                g.roadKind = int(r.Next(4));
+                g.values = std::array<std::uint8_t, 2>{std::uint8_t(r.Next(4)), 255};
+                g.lines.runs = LineRuns(r);
+                regs.items.push_back(g);
+            }
+            d.regulations->groups.push_back(regs);
+            TrafficGroup<TrafficObstacle> obs{base, {}};
+            for (int k = 0; k < 5; ++k) {
+                TrafficObstacle o;
+                o.kindB = int(r.Next(10));
+                o.roadKind = int(r.Next(4));
+                o.wordE = r.Next(8) << 24;
+                o.lines.runs = LineRuns(r);
+                obs.items.push_back(o);
+            }
+            d.obstacles->groups.push_back(obs);
+            TrafficGroup<TrafficParking> parks{base, {}};
+            for (int k = 0; k < 5; ++k) {
+                TrafficParking p;
+                p.kind = int(r.Next(4));
+                p.point = Walk(r, 1)[0];
+                parks.items.push_back(p);
+            }
+            d.parking->groups.push_back(parks);
+            TrafficGroup<TrafficArea> areas{base, {}};
+            for (int k = 0; k < 2; ++k) {
+                TrafficArea a;
+                a.point = Walk(r, 1)[0];
+                a.name = k == 0 ? "Ebina SA" : "Ashigara PA";
+                areas.items.push_back(a);
+            }
+            d.areas->groups.push_back(areas);
+        }
+    }
+    return d;
+}
+
+int Wait(plat::HWND w, plat::UINT message) {
+    plat::MSG msg{};
+    if (plat::GetMessageTimeout(&msg, w, message, message, 60000) != 1) return -2;
+    return int(msg.wParam);
+}
+
+// The time of the traffic pass: from its start to the start of the next pass.
+double g_trafficSeconds = 0;
+Clock::time_point g_trafficStart;
+bool g_inTraffic = false;
+void Observe(MapPass p, int, int) {
+    if (g_inTraffic) {
+        g_trafficSeconds += std::chrono::duration<double>(Clock::now() - g_trafficStart).count();
+        g_inTraffic = false;
+    }
+    if (p == MapPass::Traffic) {
+        g_inTraffic = true;
+        g_trafficStart = Clock::now();
+    }
+}
+
+struct TrafficMap {
+    ovtest::HttpsTestServer server;
+    plat::HWND window = nullptr;
+    plat::HWND messages = nullptr;
+    int id = 0;
+    int meshes = 0;
+    bool ok = false;
+
+    explicit TrafficMap(int step) {
+        setenv("ORVANDEL_REGISTRY", (server.dir() + "/registry").c_str(), 1);
+        DataSetServerLoader(densemesh::DenseLoader);
+        window = Window("TrafficBench", 1920, 1080, plat::WS_VISIBLE);
+        messages = Window("TrafficBenchMessages", 10, 10, 0);
+        id = OVMapSetWindow(window);
+        OVMapSetServerUsed(id, 1);
+        MapInstance* inst = MapCurrentInstance();
+        inst->view.request.centreX = densemesh::kCentre.x;
+        inst->view.request.centreY = densemesh::kCentre.y;
+        inst->view.request.scaleStep = step;
+        inst->view.request.scaleDenominator = std::int32_t(MapScaleStepDenominator(step));
+        OVMapRefresh(id);  // warms the mesh cache
+        MeshRange range{};
+        if (!TrafficSurfaceMeshes(inst, &range)) return;
+        std::vector<TrafficServedMesh> served;
+        for (std::int32_t row = range.firstRow; row <= range.lastRow; ++row)
+            for (std::int32_t col = range.firstColumn; col <= range.lastColumn; ++col)
+                served.push_back(TrafficServedMesh{col, row, DenseTraffic(col, row)});
+        meshes = int(served.size());
+        if (!server.Start(trafficServerConfigJson(served, "14:35", "/trf"))) return;
+        OVTrfSetServerURL((server.BaseUrl() + "/trf").c_str());
+        const std::uint32_t masks[4] = {15, 15, 15, 15};
+        const std::int32_t on[4] = {1, 1, 1, 1};
+        OVTrfSetJamInfo(id, masks);
+        OVTrfSetRegInfo(id, on);
+        OVTrfSetObsInfo(id, on);
+        OVTrfSetParkInfo(id, 1);
+        OVTrfSetSaPaInfo(id, 1);
+        if (OVTrfGetTimeInfomation(id, messages, kTimeMessage) != 1 ||
+            Wait(messages, kTimeMessage) != 0) {
+            return;
+        }
+        const int queued = OVTrfGetDataInfomation(id, messages, kDataMessage);
+        for (int i = 0; i < queued; ++i) {
+            if (Wait(messages, kDataMessage) != 0) return;
+        }
+        ok = queued == meshes;
+        OVMapRefresh(id);  // the base image saved, the traffic blocks in the engine's cache
+    }
+    ~TrafficMap() {
+        OVTrfDeleteInfomation(id);
+        OVMapDeleteLayer(id);
+        plat::DestroyWindow(window);
+        plat::DestroyWindow(messages);
+    }
+};
+
+void TrafficOverlayRedraw(benchmark::State& state) {
+    TrafficMap map(int(state.range(0)));
+    if (!map.ok) {
+        state.SkipWithError("the traffic could not be fetched from the loopback server");
+        return;
+    }
+    const bool shown = state.range(1) != 0;
+    if (!shown) {
+        const std::uint32_t none[4] = {0, 0, 0, 0};
+        const std::int32_t off[4] = {0, 0, 0, 0};
+        OVTrfSetJamInfo(map.id, none);
+        OVTrfSetRegInfo(map.id, off);
+        OVTrfSetObsInfo(map.id, off);
+        OVTrfSetParkInfo(map.id, 0);
+        OVTrfSetSaPaInfo(map.id, 0);
+    }
+    g_trafficSeconds = 0;
+    MapSetPassObserver(Observe);
+    for (auto _ : state) benchmark::DoNotOptimize(OVMapRedraw(map.id));
+    MapSetPassObserver(nullptr);
+    state.counters["traffic_ms"] =
+        benchmark::Counter(g_trafficSeconds * 1000.0 / double(state.iterations()));
+    state.counters["meshes"] = map.meshes;
+}
+BENCHMARK(TrafficOverlayRedraw)
+    ->ArgNames({"step", "traffic"})
+    ->Args({8, 1})
+    ->Args({8, 0})
+    ->Args({10, 1})
+    ->Args({10, 0})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
