@@ -427,6 +427,7 @@ void DcImpl::geometricLines(std::span<const Point> pts, bool closed, const PenDe
         extend(v.front(), v[1]);
         extend(v.back(), v[v.size() - 2]);
     }
+    if (pd.style == PenStyle::Solid && strokeSpans(v, closed, pd.width, pixel(pd.color))) return;
     applyClip();
     // cairo draws dashed one-pixel lines solid with round joins when the path runs along the
     // axes; at that width a mitred corner covers the same pixels.
