@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "platform/dc.h"
 
 namespace plat::gdi_detail {
+
+struct StrokeScratch;  // the span stroker's buffers (dc_stroke.cc)
 
 // A brush reduced to pixel words, for the raster operations.
 struct BrushRaster {
@@ -47,6 +50,8 @@ struct DcImpl {
     Point pos;
     std::optional<Region> clip;
     bool clipApplied = false;
+
+    std::shared_ptr<StrokeScratch> strokeScratch;  // kept from one line to the next
 
     bool recording = false;
     std::vector<DcCall> log;

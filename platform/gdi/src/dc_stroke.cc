@@ -28,7 +28,7 @@
 
 namespace plat::gdi_detail {
 
-namespace {
+namespace stroke {
 
 using Fixed = std::int32_t;  // 24.8 fixed point
 
@@ -106,8 +106,9 @@ struct Edge {
 
 class StrokePolygon {
 public:
-    explicit StrokePolygon(const FBox* limit) : limited_(limit != nullptr) {
+    StrokePolygon(const FBox* limit, std::vector<Edge>& edges) : limited_(limit != nullptr), edges_(edges) {
         if (limit) limit_ = *limit;
+        edges_.clear();
     }
     const std::vector<Edge>& edges() const { return edges_; }
     const FBox& extents() const { return extents_; }
@@ -222,7 +223,7 @@ private:
 
     bool limited_;
     FBox limit_{};
-    std::vector<Edge> edges_;
+    std::vector<Edge>& edges_;
     FBox extents_{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
 };
 
@@ -267,14 +268,16 @@ struct Face {
 
 class Stroker {
 public:
-    Stroker(double width, StrokePolygon& polygon, const FBox* bounds)
-        : half_(width / 2.0), polygon_(polygon), hasBounds_(bounds != nullptr) {
+    Stroker(double width, const std::vector<PenCorner>& pen, StrokePolygon& polygon, const FBox* bounds,
+            std::vector<FPoint>& cw, std::vector<FPoint>& ccw)
+        : half_(width / 2.0), polygon_(polygon), hasBounds_(bounds != nullptr), pen_(pen), cw_(cw), ccw_(ccw) {
         if (bounds) bounds_ = *bounds;
         cuspTolerance_ = 1 - kTolerance / half_;
         cuspTolerance_ *= cuspTolerance_;
         cuspTolerance_ *= 2;
         cuspTolerance_ -= 1;
-        pen_ = MakePen(half_);
+        cw_.clear();
+        ccw_.clear();
     }
     bool drawsNothing() const { return pen_.size() <= 1; }
 
@@ -491,8 +494,9 @@ private:
     StrokePolygon& polygon_;
     bool hasBounds_;
     FBox bounds_{};
-    std::vector<PenCorner> pen_;
-    std::vector<FPoint> cw_, ccw_;
+    const std::vector<PenCorner>& pen_;
+    std::vector<FPoint>& cw_;
+    std::vector<FPoint>& ccw_;
     FPoint firstPoint_;
     bool hasInitialSubPath_ = false, hasFirstFace_ = false, hasCurrentFace_ = false;
     Face current_, first_;
@@ -501,9 +505,8 @@ private:
 // The path as cairo keeps it: points in fixed point, segments of no length after the first
 // dropped, a segment that runs on in the direction of the one before merged with it; a closed
 // path loses the segment back to its start (the stroker draws that one itself).
-std::vector<FPoint> FixedPath(std::span<const std::pair<double, double>> v, bool closed) {
-    std::vector<FPoint> p;
-    p.reserve(v.size() + 1);
+void FixedPath(std::span<const std::pair<double, double>> v, bool closed, std::vector<FPoint>& p) {
+    p.clear();
     auto lineTo = [&](FPoint q) {
         if (p.size() > 1) {
             const FPoint& cur = p.back();
@@ -526,7 +529,6 @@ std::vector<FPoint> FixedPath(std::span<const std::pair<double, double>> v, bool
         lineTo(p.front());
         if (p.size() > 1) p.pop_back();
     }
-    return p;
 }
 
 struct IRect {
@@ -542,22 +544,57 @@ struct IRect {
 
 IRect RoundOut(const FBox& b) { return IRect{FloorInt(b.p1.x), FloorInt(b.p1.y), CeilInt(b.p2.x), CeilInt(b.p2.y)}; }
 
-}  // namespace
+
+// An edge of the fill while it crosses the rows: its crossing in 24.8 fixed point, stepped a
+// row at a time as quotient and remainder.
+struct Active {
+    std::int64_t x;
+    std::int32_t stepQ, rem, stepR, dy, yEnd;
+    std::int16_t dir;
+};
+
+}  // namespace stroke
+
+using namespace stroke;
+
+// Buffers kept from one line to the next.
+struct StrokeScratch {
+    std::vector<FPoint> path, cw, ccw;
+    std::vector<Edge> edges;
+    std::vector<int> rowFirst, edgeNext, edgeTop;
+    std::vector<Active> active;
+    std::vector<std::vector<PenCorner>> pens;  // by width
+
+    const std::vector<PenCorner>& pen(int width) {
+        if (std::size_t(width) >= pens.size()) pens.resize(std::size_t(width) + 1);
+        std::vector<PenCorner>& p = pens[std::size_t(width)];
+        if (p.empty()) p = MakePen(width / 2.0);
+        return p;
+    }
+};
+
 
 bool DcImpl::strokeSpans(std::span<const std::pair<double, double>> v, bool closed, int width, std::uint32_t px) {
     DibImpl* target = raster();
-    if (!target || width < 2 || v.size() < 2) return false;
+    if (!target || width < 2 || width > 4096 || v.size() < 2) return false;
     for (const auto& p : v) {
         if (!(std::fabs(p.first) < double(1 << 21) && std::fabs(p.second) < double(1 << 21))) return false;
     }
-    Region vis(drawable());
-    if (clip) vis.Intersect(*clip);
-    if (vis.Kind() == RegionKind::Complex) return false;
-    const Rect cb = vis.Bounds();
+    // The clip: the drawable area, cut by a clip region of one rectangle; cairo cuts the polygon
+    // by several rectangles in its own way, so those are left to it.
+    Rect cb = drawable();
+    if (clip) {
+        if (clip->Kind() == RegionKind::Complex) return false;
+        const Rect r = clip->Bounds();
+        cb = Rect{std::max(cb.left, r.left), std::max(cb.top, r.top), std::min(cb.right, r.right), std::min(cb.bottom, r.bottom)};
+    }
     if (cb.IsEmpty()) return true;
     const IRect clipBox{cb.left, cb.top, cb.right, cb.bottom};
 
-    const std::vector<FPoint> path = FixedPath(v, closed);
+    if (!strokeScratch) strokeScratch = std::make_shared<StrokeScratch>();
+    StrokeScratch& scratch = *strokeScratch;
+    std::vector<FPoint>& path = scratch.path;
+    FixedPath(v, closed, path);
     // The rough extents of the stroke: the path's box widened by half the width.
     FBox pathBox{path[0], path[0]};
     for (const FPoint& p : path) {
@@ -566,7 +603,6 @@ bool DcImpl::strokeSpans(std::span<const std::pair<double, double>> v, bool clos
         pathBox.p2.x = std::max(pathBox.p2.x, p.x);
         pathBox.p2.y = std::max(pathBox.p2.y, p.y);
     }
-    const double half = width / 2.0;
     const Fixed grow = ToFixed(0.5 * width);
     const IRect rough = RoundOut(FBox{{pathBox.p1.x - grow, pathBox.p1.y - grow}, {pathBox.p2.x + grow, pathBox.p2.y + grow}});
     const IRect bounded = clipBox.meet(rough);
@@ -575,12 +611,12 @@ bool DcImpl::strokeSpans(std::span<const std::pair<double, double>> v, bool clos
     // than the stroke reaches are left out then.
     const bool limited = !bounded.contains(rough);
     const FBox limit{{bounded.x0 * 256, bounded.y0 * 256}, {bounded.x1 * 256, bounded.y1 * 256}};
-    const Fixed reach = ToFixed(half);
-    const FBox fanBounds{{limit.p1.x - reach, limit.p1.y - reach}, {limit.p2.x + reach, limit.p2.y + reach}};
+    const FBox fanBounds{{limit.p1.x - grow, limit.p1.y - grow}, {limit.p2.x + grow, limit.p2.y + grow}};
 
-    StrokePolygon polygon(limited ? &limit : nullptr);
-    Stroker stroker(double(width), polygon, limited ? &fanBounds : nullptr);
-    if (stroker.drawsNothing()) return true;
+    const std::vector<PenCorner>& pen = scratch.pen(width);
+    if (pen.size() <= 1) return true;
+    StrokePolygon polygon(limited ? &limit : nullptr, scratch.edges);
+    Stroker stroker(double(width), pen, polygon, limited ? &fanBounds : nullptr, scratch.cw, scratch.ccw);
     stroker.moveTo(path[0]);
     for (std::size_t i = 1; i < path.size(); ++i) stroker.lineTo(path[i]);
     if (closed) stroker.closePath();
@@ -589,64 +625,84 @@ bool DcImpl::strokeSpans(std::span<const std::pair<double, double>> v, bool clos
     const IRect area = bounded.meet(RoundOut(polygon.extents()));
     if (area.empty()) return true;
 
-    // The fill, row by row over the area.
-    struct Active {
-        std::int64_t x, rem, stepQ, stepR, dy;
-        int yEnd, dir;
-        bool vertical;
-    };
-    struct Pending {
-        const Edge* e;
-        int yTop, yBot;
-    };
-    std::vector<Pending> pending;
-    pending.reserve(polygon.edges().size());
-    for (const Edge& e : polygon.edges()) {
+    // The edges by the first row they cross.
+    const std::vector<Edge>& edges = polygon.edges();
+    const int rows = area.y1 - area.y0;
+    scratch.rowFirst.assign(std::size_t(rows), -1);
+    scratch.edgeNext.resize(edges.size());
+    scratch.edgeTop.resize(edges.size());
+    int firstRow = rows;
+    for (std::size_t i = edges.size(); i-- > 0;) {
+        const Edge& e = edges[i];
         const int yTop = std::max(RoundDownInt(e.top), area.y0);
         const int yBot = std::min(RoundDownInt(e.bottom), area.y1);
         if (yBot <= yTop) continue;
-        pending.push_back(Pending{&e, yTop, yBot});
+        const std::size_t r = std::size_t(yTop - area.y0);
+        scratch.edgeNext[i] = scratch.rowFirst[r];
+        scratch.edgeTop[i] = yBot;
+        scratch.rowFirst[r] = int(i);
+        firstRow = std::min(firstRow, int(r));
     }
-    std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.yTop < b.yTop; });
-    auto floorDiv = [](std::int64_t num, std::int64_t den, std::int64_t* rem) {  // den > 0
-        std::int64_t q = num / den;
-        if (num % den != 0 && num < 0) --q;
-        *rem = num - q * den;
+    auto floorDiv = [](std::int64_t num, std::int64_t den, std::int64_t* rem) {  // 0 < den < 2^31
+        std::int64_t q;
+        if (num == std::int32_t(num)) {
+            q = std::int32_t(num) / std::int32_t(den);  // the narrow division is the faster
+        } else {
+            q = num / den;
+        }
+        std::int64_t r = num - q * den;
+        if (r < 0) {
+            --q;
+            r += den;
+        }
+        *rem = r;
         return q;
     };
-    std::vector<Active> active;
-    std::size_t next = 0;
+    std::vector<Active>& active = scratch.active;
+    active.clear();
     target->beginDirect();
-    for (int y = pending.empty() ? area.y1 : pending[0].yTop; y < area.y1; ++y) {
-        while (next < pending.size() && pending[next].yTop <= y) {
-            const Pending& pe = pending[next++];
-            const Edge& e = *pe.e;
-            Active a{};
-            const std::int64_t dx = std::int64_t(e.p2.x) - e.p1.x, dy = std::int64_t(e.p2.y) - e.p1.y;
-            a.yEnd = pe.yBot;
-            a.dir = e.dir;
-            a.vertical = dx == 0;
-            if (a.vertical) {
-                a.x = e.p1.x;
-            } else {
-                // The crossing 127/256 below the row's top, rounded down, then stepped a row at a
-                // time as quotient and remainder.
-                a.x = e.p1.x + floorDiv((std::int64_t(y) * 256 + 127 - e.p1.y) * dx, dy, &a.rem);
-                a.stepQ = floorDiv(dx * 256, dy, &a.stepR);
-                a.dy = dy;
-            }
-            active.push_back(a);
-        }
-        if (active.empty()) {
-            if (next >= pending.size()) break;
-            y = pending[next].yTop - 1;
-            continue;
-        }
+    for (int y = area.y0 + firstRow; y < area.y1; ++y) {
+        // The crossings stay nearly in order from row to row; put them back in order.
         for (std::size_t k = 1; k < active.size(); ++k) {
+            if (active[k - 1].x <= active[k].x) continue;
             const Active a = active[k];
             std::size_t j = k;
             for (; j > 0 && active[j - 1].x > a.x; --j) active[j] = active[j - 1];
             active[j] = a;
+        }
+        for (int i = scratch.rowFirst[std::size_t(y - area.y0)]; i >= 0; i = scratch.edgeNext[std::size_t(i)]) {
+            const Edge& e = edges[std::size_t(i)];
+            Active a{};
+            const std::int64_t dx = std::int64_t(e.p2.x) - e.p1.x, dy = std::int64_t(e.p2.y) - e.p1.y;
+            std::int64_t rem;
+            a.yEnd = scratch.edgeTop[std::size_t(i)];
+            a.dir = std::int16_t(e.dir);
+            if (dx == 0 || a.yEnd - y == 1) {
+                // Vertical, or crossing one row only: never stepped.
+                a.x = dx == 0 ? e.p1.x : e.p1.x + floorDiv((std::int64_t(y) * 256 + 127 - e.p1.y) * dx, dy, &rem);
+                a.dy = 1;
+            } else {
+                // The crossing 127/256 below the row's top, rounded down. An edge over two rows
+                // or more is more than a pixel high, so a row's step is less than its width.
+                std::int64_t stepR;
+                a.x = e.p1.x + floorDiv((std::int64_t(y) * 256 + 127 - e.p1.y) * dx, dy, &rem);
+                a.stepQ = std::int32_t(floorDiv(dx * 256, dy, &stepR));
+                a.rem = std::int32_t(rem);
+                a.stepR = std::int32_t(stepR);
+                a.dy = std::int32_t(dy);
+            }
+            // In among the others by its crossing.
+            active.push_back(a);
+            std::size_t j = active.size() - 1;
+            for (; j > 0 && active[j - 1].x > a.x; --j) active[j] = active[j - 1];
+            active[j] = a;
+        }
+        if (active.empty()) {
+            // Skip to the next row where an edge starts.
+            int r = y + 1 - area.y0;
+            while (r < rows && scratch.rowFirst[std::size_t(r)] < 0) ++r;
+            y = area.y0 + r - 1;
+            continue;
         }
         std::uint32_t* row = target->row(y);
         auto span = [&](std::int64_t a, std::int64_t b) {
@@ -656,13 +712,17 @@ bool DcImpl::strokeSpans(std::span<const std::pair<double, double>> v, bool clos
             static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
             std::wmemset(reinterpret_cast<wchar_t*>(row + a), wchar_t(px), std::size_t(b - a));
         };
+        // Spans, each edge stepped to the next row once used, and dropped after its last row.
         int winding = 0;
         std::int64_t start = INT64_MIN;
-        for (std::size_t k = 0; k < active.size(); ++k) {
-            const std::int64_t end = (active[k].x + 127) >> 8;
-            winding += active[k].dir;
+        const std::size_t n = active.size();
+        bool ended = false;
+        for (std::size_t k = 0; k < n; ++k) {
+            Active& a = active[k];
+            const std::int64_t end = (a.x + 127) >> 8;
+            winding += a.dir;
             if (winding == 0) {
-                const std::int64_t after = k + 1 < active.size() ? (active[k + 1].x + 127) >> 8 : INT64_MAX;
+                const std::int64_t after = k + 1 < n ? (active[k + 1].x + 127) >> 8 : INT64_MAX;
                 if (after > end + 1) {
                     span(start, end);
                     start = INT64_MIN;
@@ -670,17 +730,21 @@ bool DcImpl::strokeSpans(std::span<const std::pair<double, double>> v, bool clos
             } else if (start == INT64_MIN) {
                 start = end;
             }
-        }
-        for (Active& a : active) {
-            if (a.vertical) continue;
-            a.x += a.stepQ;
+            ended |= a.yEnd <= y + 1;
             a.rem += a.stepR;
-            if (a.rem >= a.dy) {
-                a.rem -= a.dy;
-                ++a.x;
-            }
+            const bool carry = a.rem >= a.dy;
+            a.rem -= carry ? a.dy : 0;
+            a.x += a.stepQ + carry;
         }
-        std::erase_if(active, [&](const Active& a) { return a.yEnd <= y + 1; });
+        if (ended) {
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                if (active[k].yEnd <= y + 1) continue;
+                if (kept != k) active[kept] = active[k];
+                ++kept;
+            }
+            active.resize(kept);
+        }
     }
     target->endDirect();
     return true;
