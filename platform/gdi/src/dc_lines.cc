@@ -539,9 +539,11 @@ Point Dc::CurrentPosition() const { return impl_->pos; }
 
 bool Dc::LineTo(Point p) {
     DcImpl& d = *impl_;
-    DcCall c = d.call(DcOp::LineTo);
-    c.points = {d.pos, p};
-    d.record(std::move(c));
+    if (d.recording) {  // the call is only built when it is kept
+        DcCall c = d.call(DcOp::LineTo);
+        c.points = {d.pos, p};
+        d.record(std::move(c));
+    }
     Point from = d.pos;
     d.pos = p;
     if (!d.canDraw()) return false;
@@ -552,9 +554,11 @@ bool Dc::LineTo(Point p) {
 
 bool Dc::Polyline(std::span<const Point> points) {
     DcImpl& d = *impl_;
-    DcCall c = d.call(DcOp::Polyline);
-    c.points.assign(points.begin(), points.end());
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::Polyline);
+        c.points.assign(points.begin(), points.end());
+        d.record(std::move(c));
+    }
     if (points.size() < 2 || !d.canDraw()) return false;
     d.drawLines(points, false);
     return true;
@@ -562,9 +566,11 @@ bool Dc::Polyline(std::span<const Point> points) {
 
 bool Dc::Polygon(std::span<const Point> points) {
     DcImpl& d = *impl_;
-    DcCall c = d.call(DcOp::Polygon);
-    c.points.assign(points.begin(), points.end());
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::Polygon);
+        c.points.assign(points.begin(), points.end());
+        d.record(std::move(c));
+    }
     if (points.size() < 2 || !d.canDraw()) return false;
     if (!d.fillPolygonSpans(points, d.brush.Desc())) {
         d.applyClip();

@@ -658,12 +658,14 @@ bool DcImpl::strokeSpans(std::span<const std::pair<double, double>> v, bool clos
         *rem = r;
         return q;
     };
-    std::vector<Active>& active = scratch.active;
-    active.clear();
+    // The active edges in crossing order, at most all of them.
+    if (scratch.active.size() < edges.size()) scratch.active.resize(edges.size());
+    Active* const active = scratch.active.data();
+    std::size_t count = 0;
     target->beginDirect();
     for (int y = area.y0 + firstRow; y < area.y1; ++y) {
         // The crossings stay nearly in order from row to row; put them back in order.
-        for (std::size_t k = 1; k < active.size(); ++k) {
+        for (std::size_t k = 1; k < count; ++k) {
             if (active[k - 1].x <= active[k].x) continue;
             const Active a = active[k];
             std::size_t j = k;
@@ -692,12 +694,11 @@ bool DcImpl::strokeSpans(std::span<const std::pair<double, double>> v, bool clos
                 a.dy = std::int32_t(dy);
             }
             // In among the others by its crossing.
-            active.push_back(a);
-            std::size_t j = active.size() - 1;
+            std::size_t j = count++;
             for (; j > 0 && active[j - 1].x > a.x; --j) active[j] = active[j - 1];
             active[j] = a;
         }
-        if (active.empty()) {
+        if (count == 0) {
             // Skip to the next row where an edge starts.
             int r = y + 1 - area.y0;
             while (r < rows && scratch.rowFirst[std::size_t(r)] < 0) ++r;
@@ -715,7 +716,7 @@ bool DcImpl::strokeSpans(std::span<const std::pair<double, double>> v, bool clos
         // Spans, each edge stepped to the next row once used, and dropped after its last row.
         int winding = 0;
         std::int64_t start = INT64_MIN;
-        const std::size_t n = active.size();
+        const std::size_t n = count;
         bool ended = false;
         for (std::size_t k = 0; k < n; ++k) {
             Active& a = active[k];
@@ -743,7 +744,7 @@ bool DcImpl::strokeSpans(std::span<const std::pair<double, double>> v, bool clos
                 if (kept != k) active[kept] = active[k];
                 ++kept;
             }
-            active.resize(kept);
+            count = kept;
         }
     }
     target->endDirect();
