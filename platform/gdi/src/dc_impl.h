@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "impl.h"
@@ -52,6 +53,7 @@ struct DcImpl {
     bool clipApplied = false;
 
     std::shared_ptr<StrokeScratch> strokeScratch;  // kept from one line to the next
+    std::vector<std::pair<double, double>> linePoints;  // a wide line's points, reused
 
     bool recording = false;
     std::vector<DcCall> log;

@@ -410,7 +410,8 @@ bool DcImpl::fillPolygonSpans(std::span<const Point> points, const BrushDesc& b)
 void DcImpl::geometricLines(std::span<const Point> pts, bool closed, const PenDesc& pd) {
     double w = pd.width;
     double off = pd.width % 2 == 1 ? 0.5 : 0.0;
-    std::vector<Vec> v;
+    std::vector<Vec>& v = linePoints;
+    v.clear();
     for (const Point& p : pts) {
         Vec q{p.x + off, p.y + off};
         if (v.empty() || v.back() != q) v.push_back(q);
