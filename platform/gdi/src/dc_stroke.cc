@@ -260,6 +260,33 @@ std::vector<PenCorner> MakePen(double radius) {
     return pen;
 }
 
+// The corners of the pen a fan runs through, from the first that is not `before` the incoming
+// slope to the first `past` the outgoing one (when the fan `runs` on from there at all), each
+// found by halving over the pen's corners in order, as cairo finds them.
+template <class Before, class Runs, class Past>
+std::pair<int, int> FanRange(int n, Before before, Runs runs, Past past) {
+    int lo = 0, hi = n, i = (lo + hi) >> 1;
+    do {
+        if (before(i)) lo = i;
+        else hi = i;
+        i = (lo + hi) >> 1;
+    } while (hi - lo > 1);
+    if (before(i) && ++i == n) i = 0;
+    const int start = i;
+    if (runs(i)) {
+        lo = i;
+        hi = i + n;
+        i = (lo + hi) >> 1;
+        do {
+            if (past(i >= n ? i - n : i)) hi = i;
+            else lo = i;
+            i = (lo + hi) >> 1;
+        } while (hi - lo > 1);
+        if (i >= n) i -= n;
+    }
+    return {start, i};
+}
+
 struct Face {
     FPoint ccw, point, cw;
     Slope devVector;
@@ -379,55 +406,20 @@ private:
             return;
         const int n = int(pen_.size());
         auto at = [&](int i) -> const PenCorner& { return pen_[std::size_t(i)]; };
-        int start, stop;
         if (clockwise) {
-            int lo = 0, hi = n, i = (lo + hi) >> 1;
-            do {
-                if (SlopeCompare(at(i).cw, in) < 0) lo = i;
-                else hi = i;
-                i = (lo + hi) >> 1;
-            } while (hi - lo > 1);
-            if (SlopeCompare(at(i).cw, in) < 0 && ++i == n) i = 0;
-            start = i;
-            if (SlopeCompare(out, at(i).ccw) >= 0) {
-                lo = i;
-                hi = i + n;
-                i = (lo + hi) >> 1;
-                do {
-                    const int j = i >= n ? i - n : i;
-                    if (SlopeCompare(at(j).cw, out) > 0) hi = i;
-                    else lo = i;
-                    i = (lo + hi) >> 1;
-                } while (hi - lo > 1);
-                if (i >= n) i -= n;
-            }
-            stop = i;
+            auto [start, stop] = FanRange(
+                n, [&](int i) { return SlopeCompare(at(i).cw, in) < 0; },
+                [&](int i) { return SlopeCompare(out, at(i).ccw) >= 0; },
+                [&](int j) { return SlopeCompare(at(j).cw, out) > 0; });
             while (start != stop) {
                 c.push_back(FPoint{mid.x + at(start).point.x, mid.y + at(start).point.y});
                 if (++start == n) start = 0;
             }
         } else {
-            int lo = 0, hi = n, i = (lo + hi) >> 1;
-            do {
-                if (SlopeCompare(in, at(i).ccw) < 0) lo = i;
-                else hi = i;
-                i = (lo + hi) >> 1;
-            } while (hi - lo > 1);
-            if (SlopeCompare(in, at(i).ccw) < 0 && ++i == n) i = 0;
-            start = i;
-            if (SlopeCompare(at(i).cw, out) <= 0) {
-                lo = i;
-                hi = i + n;
-                i = (lo + hi) >> 1;
-                do {
-                    const int j = i >= n ? i - n : i;
-                    if (SlopeCompare(out, at(j).ccw) > 0) hi = i;
-                    else lo = i;
-                    i = (lo + hi) >> 1;
-                } while (hi - lo > 1);
-                if (i >= n) i -= n;
-            }
-            stop = i;
+            auto [start, stop] = FanRange(
+                n, [&](int i) { return SlopeCompare(in, at(i).ccw) < 0; },
+                [&](int i) { return SlopeCompare(at(i).cw, out) <= 0; },
+                [&](int j) { return SlopeCompare(out, at(j).ccw) > 0; });
             while (start != stop) {
                 c.push_back(FPoint{mid.x + at(start).point.x, mid.y + at(start).point.y});
                 if (start-- == 0) start += n;
