@@ -78,23 +78,17 @@ int SlopeCompare(const Slope& a, const Slope& b) {
 // floor(a * b / c) as cairo takes it: the 64-bit quotient truncated.
 Fixed MulDivTrunc(Fixed a, Fixed b, Fixed c) { return Fixed((std::int64_t(a) * b) / c); }
 
-Fixed YForX(const FPoint& p1, const FPoint& p2, Fixed x) {
-    if (x == p1.x) return p1.y;
-    if (x == p2.x) return p2.y;
-    Fixed y = p1.y;
-    const Fixed dx = p2.x - p1.x;
-    if (dx != 0) y += MulDivTrunc(x - p1.x, p2.y - p1.y, dx);
-    return y;
+// On the line through (a1, b1) and (a2, b2): the b of the point whose a is `a`, rounded as cairo
+// rounds it (the quotient truncated).
+Fixed Across(Fixed a1, Fixed b1, Fixed a2, Fixed b2, Fixed a) {
+    if (a == a1) return b1;
+    if (a == a2) return b2;
+    const Fixed da = a2 - a1;
+    return da != 0 ? b1 + MulDivTrunc(a - a1, b2 - b1, da) : b1;
 }
 
-Fixed XForY(const FPoint& p1, const FPoint& p2, Fixed y) {
-    if (y == p1.y) return p1.x;
-    if (y == p2.y) return p2.x;
-    Fixed x = p1.x;
-    const Fixed dy = p2.y - p1.y;
-    if (dy != 0) x += MulDivTrunc(y - p1.y, p2.x - p1.x, dy);
-    return x;
-}
+Fixed YForX(const FPoint& p1, const FPoint& p2, Fixed x) { return Across(p1.x, p1.y, p2.x, p2.y, x); }
+Fixed XForY(const FPoint& p1, const FPoint& p2, Fixed y) { return Across(p1.y, p1.x, p2.y, p2.x, y); }
 
 // The outline as edges from top to bottom, each on the line through p1 and p2 (p1 above) and
 // used between top and bottom, optionally cut to a box.
