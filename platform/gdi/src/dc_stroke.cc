@@ -22,6 +22,9 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "dc_impl.h"
@@ -62,17 +65,22 @@ int RoundDownInt(Fixed f) { return (f + 127) >> 8; }
 
 Slope SlopeOf(const FPoint& a, const FPoint& b) { return Slope{b.x - a.x, b.y - a.y}; }
 
-// The angle order of two slopes: negative when a turns less than b from the x axis towards y,
-// ties of opposite slopes broken towards the slope pointing right (or down).
-int SlopeCompare(const Slope& a, const Slope& b) {
-    const std::int64_t l = std::int64_t(a.dy) * b.dx, r = std::int64_t(b.dy) * a.dx;
-    if (l != r) return l < r ? -1 : 1;
+// Slopes of one direction or of opposite ones: all zero slopes are equal and above every other;
+// of opposite slopes the one pointing right (or down) is the lower.
+[[gnu::noinline]] int SlopeTie(const Slope& a, const Slope& b) {
     const bool az = a.dx == 0 && a.dy == 0, bz = b.dx == 0 && b.dy == 0;
     if (az && bz) return 0;
     if (az) return 1;
     if (bz) return -1;
     if ((a.dx ^ b.dx) < 0 || (a.dy ^ b.dy) < 0) return (a.dx > 0 || (a.dx == 0 && a.dy > 0)) ? -1 : 1;
     return 0;
+}
+
+// The angle order of two slopes: negative when a turns less than b from the x axis towards y.
+inline int SlopeCompare(const Slope& a, const Slope& b) {
+    const std::int64_t l = std::int64_t(a.dy) * b.dx, r = std::int64_t(b.dy) * a.dx;
+    if (l != r) return l < r ? -1 : 1;
+    return SlopeTie(a, b);
 }
 
 // floor(a * b / c) as cairo takes it: the 64-bit quotient truncated.
