@@ -114,6 +114,7 @@ public:
     }
     const std::vector<Edge>& edges() const { return edges_; }
     const FBox& extents() const { return extents_; }
+    // Nothing to fill: no edge crosses a row, or the extents have no width.
     bool empty() const { return edges_.empty() || extents_.p2.x <= extents_.p1.x; }
 
     void addContour(const std::vector<FPoint>& pts, int dir) {
@@ -136,8 +137,10 @@ private:
         addClipped(a, b, a.y, b.y, dir);
     }
 
+    // An edge that crosses no row of pixels is kept out of the fill; it still counts towards the
+    // extents, which hold the fill.
     void push(const FPoint& p1, const FPoint& p2, Fixed top, Fixed bottom, int dir) {
-        edges_.push_back(Edge{p1, p2, top, bottom, dir});
+        if (RoundDownInt(top) != RoundDownInt(bottom)) edges_.push_back(Edge{p1, p2, top, bottom, dir});
         extents_.p1.y = std::min(extents_.p1.y, top);
         extents_.p2.y = std::max(extents_.p2.y, bottom);
         if (p1.x < extents_.p1.x || p1.x > extents_.p2.x) {
