@@ -1,16 +1,18 @@
 // Drawing throughput on a 1024 x 768 surface: polylines, polygon fills and text. Side by side in
 // every iteration, with their ratio as a counter: polygon fills of map-sized polygons against
-// cairo's own aliased fill of the same paths, and a label's halo in one pass against the text
-// drawn eight times.
+// cairo's own aliased fill of the same paths, wide road-like lines against cairo's own aliased
+// stroke, and a label's halo in one pass against the text drawn eight times.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -116,38 +118,104 @@ double Micros(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
+// Runs `ours` and then `theirs` (drawing with `cr` on its own surface) in every iteration and
+// reports both times and their ratio.
+template <class Ours, class Theirs>
+void SideBySideWithCairo(benchmark::State& state, Ours ours, Theirs theirs) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    double oursUs = 0, theirsUs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ours();
+        const auto t1 = Clock::now();
+        theirs(cr);
+        cairo_surface_flush(surface);
+        const auto t2 = Clock::now();
+        oursUs += Micros(t0, t1);
+        theirsUs += Micros(t1, t2);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    const double it = double(state.iterations());
+    state.counters["dc_us"] = oursUs / it;
+    state.counters["cairo_us"] = theirsUs / it;
+    state.counters["ratio"] = theirsUs > 0 ? oursUs / theirsUs : 0;
+}
+
 void BM_PolygonFillVsCairo(benchmark::State& state) {
     const auto polygons = MapPolygons(int(state.range(0)));
     auto dc = Dc::CreateMemory(Dib::Create(kW, kH));
     dc->SelectPen(Pen::Null());
     dc->SelectBrush(Brush::Solid(Rgb(0, 128, 255)));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        for (const auto& p : polygons) dc->Polygon(p);
-        const auto t1 = Clock::now();
-        for (const auto& p : polygons) {
-            cairo_move_to(cr, p[0].x, p[0].y);
-            for (std::size_t k = 1; k < p.size(); ++k) cairo_line_to(cr, p[k].x, p[k].y);
-            cairo_close_path(cr);
-            cairo_set_source_rgb(cr, 0, 0.5, 1);
-            cairo_fill(cr);
+    SideBySideWithCairo(
+        state, [&] { for (const auto& p : polygons) dc->Polygon(p); },
+        [&](cairo_t* cr) {
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            for (const auto& p : polygons) {
+                cairo_move_to(cr, p[0].x, p[0].y);
+                for (std::size_t k = 1; k < p.size(); ++k) cairo_line_to(cr, p[k].x, p[k].y);
+                cairo_close_path(cr);
+                cairo_set_source_rgb(cr, 0, 0.5, 1);
+                cairo_fill(cr);
+            }
+        });
+}
+
+// Road-like polylines of 20 short steps spread over the surface, in the widths the map's roads
+// take (2 to 13 pixels), drawn with the platform's geometric pens side by side with cairo's own
+// aliased stroke of the same paths (round joins, the ends lengthened by half the width).
+void BM_WideLinesVsCairo(benchmark::State& state) {
+    std::mt19937 rng(5);
+    struct Line {
+        std::vector<Point> pts;
+        int width;
+    };
+    std::vector<Line> lines;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        Line l{{}, 2 + int(rng() % 12)};
+        Point p{int(rng() % kW), int(rng() % kH)};
+        for (int k = 0; k < 20; ++k) {
+            l.pts.push_back(p);
+            p.x += int(rng() % 41) - 20;
+            p.y += int(rng() % 41) - 20;
         }
-        cairo_surface_flush(surface);
-        const auto t2 = Clock::now();
-        ours += Micros(t0, t1);
-        theirs += Micros(t1, t2);
+        lines.push_back(std::move(l));
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    const double it = double(state.iterations());
-    state.counters["dc_us"] = ours / it;
-    state.counters["cairo_us"] = theirs / it;
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    auto dc = Dc::CreateMemory(Dib::Create(kW, kH));
+    std::vector<Pen> pens;
+    for (int w = 0; w <= 13; ++w) pens.push_back(Pen::Geometric(PenStyle::Solid, std::max(w, 1), Rgb(200, 120, 40)));
+    SideBySideWithCairo(
+        state,
+        [&] {
+            for (const Line& l : lines) {
+                dc->SelectPen(pens[std::size_t(l.width)]);
+                dc->Polyline(l.pts);
+            }
+        },
+        [&](cairo_t* cr) {
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+            for (const Line& l : lines) {
+                const double off = l.width % 2 ? 0.5 : 0.0;
+                std::vector<std::pair<double, double>> v;
+                for (const Point& p : l.pts) v.push_back({p.x + off, p.y + off});
+                auto extend = [&](std::pair<double, double>& end, const std::pair<double, double>& from) {
+                    const double ex = end.first - from.first, ey = end.second - from.second, n = std::hypot(ex, ey);
+                    if (n == 0) return;
+                    end.first += ex / n * l.width / 2;
+                    end.second += ey / n * l.width / 2;
+                };
+                extend(v.front(), v[1]);
+                extend(v.back(), v[v.size() - 2]);
+                cairo_set_line_width(cr, l.width);
+                cairo_move_to(cr, v[0].first, v[0].second);
+                for (std::size_t k = 1; k < v.size(); ++k) cairo_line_to(cr, v[k].first, v[k].second);
+                cairo_set_source_rgb(cr, 200 / 255.0, 120 / 255.0, 40 / 255.0);
+                cairo_stroke(cr);
+            }
+        });
 }
 
 void BM_HaloVsEightTexts(benchmark::State& state) {
@@ -190,10 +258,12 @@ MonoBitmap Checker32() {
 BENCHMARK_CAPTURE(BM_Polyline, cosmetic, Pen::Cosmetic(PenStyle::Solid, 0))->Arg(1000);
 BENCHMARK_CAPTURE(BM_Polyline, cosmetic_dash, Pen::Cosmetic(PenStyle::Dash, 0))->Arg(1000);
 BENCHMARK_CAPTURE(BM_Polyline, geometric_3, Pen::Geometric(PenStyle::Solid, 3, 0))->Arg(1000);
+BENCHMARK_CAPTURE(BM_Polyline, geometric_9, Pen::Geometric(PenStyle::Solid, 9, 0))->Arg(1000);
 BENCHMARK_CAPTURE(BM_Polyline, geometric_dash_3, Pen::Geometric(PenStyle::Dash, 3, 0))->Arg(1000);
 BENCHMARK_CAPTURE(BM_PolygonFill, solid, Brush::Solid(Rgb(0, 128, 255)))->Arg(64)->Arg(1000);
 BENCHMARK_CAPTURE(BM_PolygonFill, hatch, Brush::Hatch(HatchStyle::DiagCross, 0))->Arg(1000);
 BENCHMARK_CAPTURE(BM_PolygonFill, pattern32, Brush::Pattern(Checker32()))->Arg(1000);
 BENCHMARK(BM_Text);
 BENCHMARK(BM_PolygonFillVsCairo)->Arg(500);
+BENCHMARK(BM_WideLinesVsCairo)->Arg(2000);
 BENCHMARK(BM_HaloVsEightTexts);

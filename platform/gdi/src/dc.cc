@@ -219,18 +219,22 @@ Dc::Kind Dc::GetKind() const { return impl_->kind; }
 // ---- Objects
 
 Pen Dc::SelectPen(const Pen& pen) {
-    DcCall c = impl_->call(DcOp::SelectPen);
-    c.pen = pen.Desc();
-    impl_->record(std::move(c));
+    if (impl_->recording) {  // the call is only built when it is kept
+        DcCall c = impl_->call(DcOp::SelectPen);
+        c.pen = pen.Desc();
+        impl_->record(std::move(c));
+    }
     Pen old = impl_->pen;
     impl_->pen = pen;
     return old;
 }
 
 Brush Dc::SelectBrush(const Brush& brush) {
-    DcCall c = impl_->call(DcOp::SelectBrush);
-    c.brush = brush.Desc();
-    impl_->record(std::move(c));
+    if (impl_->recording) {
+        DcCall c = impl_->call(DcOp::SelectBrush);
+        c.brush = brush.Desc();
+        impl_->record(std::move(c));
+    }
     Brush old = impl_->brush;
     impl_->brush = brush;
     return old;
@@ -324,18 +328,22 @@ RegionKind KindOf(const std::optional<Region>& clip, const Rect& drawable) {
 RegionKind Dc::SelectClipRegion(const Region& region) {
     impl_->clip = region;
     impl_->clipChanged();
-    DcCall c = impl_->call(DcOp::SelectClip);
-    c.rect = GetClipBox();
-    impl_->record(std::move(c));
+    if (impl_->recording) {
+        DcCall c = impl_->call(DcOp::SelectClip);
+        c.rect = GetClipBox();
+        impl_->record(std::move(c));
+    }
     return KindOf(impl_->clip, impl_->drawable());
 }
 
 RegionKind Dc::RemoveClip() {
     impl_->clip.reset();
     impl_->clipChanged();
-    DcCall c = impl_->call(DcOp::RemoveClip);
-    c.rect = GetClipBox();
-    impl_->record(std::move(c));
+    if (impl_->recording) {
+        DcCall c = impl_->call(DcOp::RemoveClip);
+        c.rect = GetClipBox();
+        impl_->record(std::move(c));
+    }
     return KindOf(impl_->clip, impl_->drawable());
 }
 

@@ -3,14 +3,18 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "impl.h"
 #include "platform/dc.h"
 
 namespace plat::gdi_detail {
+
+struct StrokeScratch;  // the span stroker's buffers (dc_stroke.cc)
 
 // A brush reduced to pixel words, for the raster operations.
 struct BrushRaster {
@@ -48,6 +52,9 @@ struct DcImpl {
     std::optional<Region> clip;
     bool clipApplied = false;
 
+    std::shared_ptr<StrokeScratch> strokeScratch;  // kept from one line to the next
+    std::vector<std::pair<double, double>> linePoints;  // a wide line's points, reused
+
     bool recording = false;
     std::vector<DcCall> log;
 
@@ -82,6 +89,9 @@ struct DcImpl {
     void drawLines(std::span<const Point> pts, bool closed);  // with the current pen
     void cosmeticLines(std::span<const Point> pts, bool closed, const PenDesc& pd);
     void geometricLines(std::span<const Point> pts, bool closed, const PenDesc& pd);
+    // Strokes a solid line of the width with round joins and flat ends straight into a bitmap
+    // target, covering the pixels cairo's stroke covers; false (nothing drawn) where cairo must.
+    bool strokeSpans(std::span<const std::pair<double, double>> v, bool closed, int width, std::uint32_t px);
     bool textOut(int x, int y, std::string_view text);
 
     // Recording.

@@ -410,7 +410,8 @@ bool DcImpl::fillPolygonSpans(std::span<const Point> points, const BrushDesc& b)
 void DcImpl::geometricLines(std::span<const Point> pts, bool closed, const PenDesc& pd) {
     double w = pd.width;
     double off = pd.width % 2 == 1 ? 0.5 : 0.0;
-    std::vector<Vec> v;
+    std::vector<Vec>& v = linePoints;
+    v.clear();
     for (const Point& p : pts) {
         Vec q{p.x + off, p.y + off};
         if (v.empty() || v.back() != q) v.push_back(q);
@@ -427,6 +428,7 @@ void DcImpl::geometricLines(std::span<const Point> pts, bool closed, const PenDe
         extend(v.front(), v[1]);
         extend(v.back(), v[v.size() - 2]);
     }
+    if (pd.style == PenStyle::Solid && strokeSpans(v, closed, pd.width, pixel(pd.color))) return;
     applyClip();
     // cairo draws dashed one-pixel lines solid with round joins when the path runs along the
     // axes; at that width a mitred corner covers the same pixels.
@@ -538,9 +540,11 @@ Point Dc::CurrentPosition() const { return impl_->pos; }
 
 bool Dc::LineTo(Point p) {
     DcImpl& d = *impl_;
-    DcCall c = d.call(DcOp::LineTo);
-    c.points = {d.pos, p};
-    d.record(std::move(c));
+    if (d.recording) {  // the call is only built when it is kept
+        DcCall c = d.call(DcOp::LineTo);
+        c.points = {d.pos, p};
+        d.record(std::move(c));
+    }
     Point from = d.pos;
     d.pos = p;
     if (!d.canDraw()) return false;
@@ -551,9 +555,11 @@ bool Dc::LineTo(Point p) {
 
 bool Dc::Polyline(std::span<const Point> points) {
     DcImpl& d = *impl_;
-    DcCall c = d.call(DcOp::Polyline);
-    c.points.assign(points.begin(), points.end());
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::Polyline);
+        c.points.assign(points.begin(), points.end());
+        d.record(std::move(c));
+    }
     if (points.size() < 2 || !d.canDraw()) return false;
     d.drawLines(points, false);
     return true;
@@ -561,9 +567,11 @@ bool Dc::Polyline(std::span<const Point> points) {
 
 bool Dc::Polygon(std::span<const Point> points) {
     DcImpl& d = *impl_;
-    DcCall c = d.call(DcOp::Polygon);
-    c.points.assign(points.begin(), points.end());
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::Polygon);
+        c.points.assign(points.begin(), points.end());
+        d.record(std::move(c));
+    }
     if (points.size() < 2 || !d.canDraw()) return false;
     if (!d.fillPolygonSpans(points, d.brush.Desc())) {
         d.applyClip();
