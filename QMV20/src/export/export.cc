@@ -141,11 +141,20 @@ bool PrintDIB(Dc& printer, HGLOBAL dib, const std::string& docName, const Size& 
     if (OvgdiCreateDIBPalette(dib, &palette)) printer.SelectPalette(palette);
 
     const std::int64_t w = image.Width(), h = image.Height();
+    // Each page gets a bitmap of its own part of the image only, so that the document holds
+    // every pixel once.
     auto page = [&](int dx, int dy, std::int64_t sx, std::int64_t sy, std::int64_t sw,
                     std::int64_t sh) {
+        Dib part = Dib::Create(int(sw), int(sh));
+        if (!part) return false;
+        for (int r = 0; r < sh; ++r) {
+            std::memcpy(part.Row(r), image.Row(int(sy) + r) + sx, std::size_t(sw) * 4);
+        }
+        part.MarkChanged();
         return printer.StartPage() &&
-               printer.StretchDib(dx, dy, int(sw * printerX / screenX), int(sh * printerY / screenY),
-                                  image, int(sx), int(sy), int(sw), int(sh), Rop::SrcCopy) &&
+               printer.StretchDib(dx, dy, int(sw * printerX / screenX),
+                                  int(sh * printerY / screenY), part, 0, 0, int(sw), int(sh),
+                                  Rop::SrcCopy) &&
                printer.EndPage();
     };
     if (!printer.StartDoc(docName)) return false;
