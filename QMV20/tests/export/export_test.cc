@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "../../src/toolbox/toolbox.h"
 #include "export.h"
 #include "image_tools.h"
 #include "platform/clipboard.h"
 #include "platform/dispatch.h"
+#include "platform/dlg.h"
 #include "platform/picture.h"
 #include "platform/printer.h"
 #include "platform/text.h"
@@ -229,6 +231,21 @@ TEST_F(ExportTest, PrintMapNeedsAPrinterAndMayBeCancelled) {
     EXPECT_EQ(LastError(), std::make_pair(0, std::string()));
     EXPECT_FALSE(fs::exists(C("print.pdf")));
     EXPECT_EQ(Printed(), 0u);
+}
+
+// The toolbox's print button prints the map as PrintMap does.
+TEST_F(ExportTest, ToolboxPrintButtonPrintsTheMap) {
+    ASSERT_TRUE(SetDefaultPrinter("C:\\print.pdf"));
+    c.Put("ToolboxVisible", Variant::Bool(true));
+    qmv20::ToolBoxDlg* tb = ctrl->Toolbox();
+    ASSERT_NE(tb, nullptr);
+    const HWND button = tb->Item(qmv20::kIdPrint);
+    ASSERT_TRUE(IsWindowVisible(button));
+    InjectMouse(button, WM_LBUTTONDOWN, MK_LBUTTON, 5, 5);
+    InjectMouse(button, WM_LBUTTONUP, 0, 5, 5);
+    PumpDialogMessages();
+    EXPECT_EQ(Printed(), 1u);
+    EXPECT_NE(imagetools::PdfInfo(C("print.pdf")).find("Pages:           1"), std::string::npos);
 }
 
 // A map smaller than a page: one A4 page with the map scaled by 600 / 96 and centred on the
