@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -293,6 +294,28 @@ TEST_F(ExportTest, PrintMapSplitsAWideMapIntoPages) {
     EXPECT_GT(PrintedDiffering(C("print.pdf"), 2, page2, shown, 755, 272, 1000, 298, false), 50);
     // Outside the captions the pages are the window's picture.
     EXPECT_EQ(PrintedMismatches(C("print.pdf"), 1, page1, shown, 400, 272, 755, 298), 0);
+}
+
+// A map wider and taller than a page prints tile rows from the top, each row from the left.
+TEST_F(ExportTest, PrintMapPagesRunRowByRow) {
+    ASSERT_EQ(c.Resize(800, 1200), S_OK);
+    c.Repaint();
+    const Image shown = FromDib(c.Snapshot());
+    ASSERT_TRUE(SetDefaultPrinter("C:\\print.pdf"));
+    ASSERT_TRUE(CallBool("PrintMap", {}));
+    const std::string info = imagetools::PdfInfo(C("print.pdf"));
+    EXPECT_NE(info.find("Pages:           4"), std::string::npos) << info;
+    const double scale = 600.0 / 96;
+    struct Tile {
+        int page, x, y;
+    } tiles[] = {{1, 0, 0}, {2, 755, 0}, {3, 0, 1084}, {4, 755, 1084}};
+    for (const Tile& t : tiles) {
+        const Placement at{kMargin, kMargin, scale, scale, t.x, t.y};
+        EXPECT_EQ(PrintedMismatches(C("print.pdf"), t.page, at, shown, t.x, t.y + 20,
+                                    std::min(t.x + 40, 800), t.y + 60),
+                  0)
+            << t.page;
+    }
 }
 
 // Real-size printing: a copy the size of the printable area at 0.28 mm a pixel (714 x 1025),
