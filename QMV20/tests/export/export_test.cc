@@ -143,6 +143,20 @@ protected:
     }
     std::string C(const char* name) { return (dir / "c" / name).string(); }
     std::size_t Printed() { return c.EventsNamed("OnPrintComplete").size(); }
+    // Resizes the control, then prints it with PrintMap into C:\print.pdf, which must have
+    // `pages` pages; the window's picture.
+    Image PrintAtSize(int width, int height, int pages) {
+        EXPECT_EQ(c.Resize(width, height), S_OK);
+        c.Repaint();
+        Image shown = FromDib(c.Snapshot());
+        EXPECT_TRUE(SetDefaultPrinter("C:\\print.pdf"));
+        EXPECT_TRUE(CallBool("PrintMap", {}));
+        EXPECT_EQ(Printed(), 1u);
+        const std::string info = imagetools::PdfInfo(C("print.pdf"));
+        EXPECT_NE(info.find("Pages:           " + std::to_string(pages)), std::string::npos)
+            << info;
+        return shown;
+    }
 
     qmv20::CQMV20Ctrl* ctrl = nullptr;
 };
@@ -274,14 +288,7 @@ TEST_F(ExportTest, PrintMapPrintsOneCentredPage) {
 // A map wider than a page (755 screen pixels at 96 / 600) prints on two pages, each with its
 // own caption at its lower left, each page from its top left corner.
 TEST_F(ExportTest, PrintMapSplitsAWideMapIntoPages) {
-    ASSERT_EQ(c.Resize(1000, 300), S_OK);
-    c.Repaint();
-    const Image shown = FromDib(c.Snapshot());
-    ASSERT_TRUE(SetDefaultPrinter("C:\\print.pdf"));
-    ASSERT_TRUE(CallBool("PrintMap", {}));
-    EXPECT_EQ(Printed(), 1u);
-    const std::string info = imagetools::PdfInfo(C("print.pdf"));
-    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    const Image shown = PrintAtSize(1000, 300, 2);
 
     // Page 1 shows columns 0 to 754, page 2 the rest, each from the printable area's corner;
     // both carry a caption at their lower left, where the window shows none.
@@ -298,13 +305,7 @@ TEST_F(ExportTest, PrintMapSplitsAWideMapIntoPages) {
 
 // A map wider and taller than a page prints tile rows from the top, each row from the left.
 TEST_F(ExportTest, PrintMapPagesRunRowByRow) {
-    ASSERT_EQ(c.Resize(800, 1200), S_OK);
-    c.Repaint();
-    const Image shown = FromDib(c.Snapshot());
-    ASSERT_TRUE(SetDefaultPrinter("C:\\print.pdf"));
-    ASSERT_TRUE(CallBool("PrintMap", {}));
-    const std::string info = imagetools::PdfInfo(C("print.pdf"));
-    EXPECT_NE(info.find("Pages:           4"), std::string::npos) << info;
+    const Image shown = PrintAtSize(800, 1200, 4);
     const double scale = 600.0 / 96;
     struct Tile {
         int page, x, y;
