@@ -43,7 +43,7 @@ struct RteTollLink {
 
 // The link string of the route in the result streams (stream 2 with its access path records):
 // the parcel-group links of the first 12 sections, each access path run an ordinary link that
-// no gate lists. False when the stream holds no section.
+// no gate lists (link number 0xFFFF). False when the stream holds no section.
 bool RteTollRouteFromStream(RteStreamBytes stream2, std::vector<RteTollLink>* route);
 
 // One priced fare segment of a toll section (60 bytes).
