@@ -113,6 +113,11 @@ protected:
             if (b.kind == kind && b.key == key) return &b;
         return nullptr;
     }
+    // Leaves every block of a kind out of a toll body.
+    void Drop(int body, std::uint16_t kind) {
+        auto& blocks = data_.set.tollBodies.at(body);
+        std::erase_if(blocks, [&](const datakit::RouteBlock& b) { return b.kind == (0x50000u | kind); });
+    }
     void WriteSpecial(int body, const datakit::Bytes& bytes) {
         const std::string path = dir_.path() + "/" + datakit::specialChargesFile(body);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -284,10 +289,7 @@ TEST_F(TollCalcTest, DamagedOrMissingBlocksLeaveTheirBodyWithoutTolls) {
     datakit::RouteBlock* other = Block(2, fareKind, fareKey);
     ASSERT_NE(other, nullptr);
     other->data[2] = 0x91;  // 0x1291, the gate names' kind
-    auto& body3 = data_.set.tollBodies.at(3);
-    body3.erase(std::remove_if(body3.begin(), body3.end(),
-                               [](const datakit::RouteBlock& b) { return b.kind == (0x50000u | rte::kTollKindGateLinks); }),
-                body3.end());
+    Drop(3, rte::kTollKindGateLinks);
     datakit::RouteBlock* none = Block(4, fareKind, fareKey);
     ASSERT_NE(none, nullptr);
     {
@@ -317,10 +319,7 @@ TEST_F(TollCalcTest, DamagedOrMissingBlocksLeaveTheirBodyWithoutTolls) {
 TEST_F(TollCalcTest, ABodyWithoutItsFareBlockKeepsItsColumnZero) {
     std::vector<rte::RteTollLink> route;
     AppendTrip(2, 5, &route);
-    auto& body2 = data_.set.tollBodies.at(2);
-    body2.erase(std::remove_if(body2.begin(), body2.end(),
-                               [](const datakit::RouteBlock& b) { return b.kind == (0x50000u | rte::kTollKindFares); }),
-                body2.end());
+    Drop(2, rte::kTollKindFares);
     Open();
     int priced = 0;
     const auto records = Price(route, &priced);

@@ -21,12 +21,7 @@ protected:
     // The route with its highway links marked in the link string as expressway links (class
     // bits 2 of the entry's length word), written as the streams of one section.
     void Write(const std::vector<LinkId>& path) {
-        const rte::RteTracePoint sp = StartNode(path.front());
-        ASSERT_NE(sp.point, 0);
-        rte::RteResultSectionsReset();
-        auto& rec = rte::RteResultSections()[0];
-        rec.startHeader = {0, sp.meshLow, sp.meshHigh, 0, 0, 0, 0};
-        rec.start[0].fromPoint = sp.point;
+        ASSERT_TRUE(OneSection(path.front(), nullptr));
         const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
         void* data = nullptr;
         rte::RteWorkSlotGet(slot, &data);
