@@ -118,6 +118,20 @@ protected:
         auto& blocks = data_.set.tollBodies.at(body);
         std::erase_if(blocks, [&](const datakit::RouteBlock& b) { return b.kind == (0x50000u | kind); });
     }
+    // Takes the gate entries of a route link with any of `flags` out of its gate-to-link table
+    // in body `body`.
+    void Ungate(int body, const rte::RteTollLink& link, std::uint16_t flags) {
+        datakit::RouteBlock* b = Block(body, 0x50000u | rte::kTollKindGateLinks, std::uint32_t{link.mesh} << 16);
+        ASSERT_NE(b, nullptr);
+        const auto word = [&](std::size_t w) { return static_cast<std::uint16_t>(b->data[2 * w] | b->data[2 * w + 1] << 8); };
+        std::vector<datakit::TollGateLink> kept;
+        for (std::size_t i = 0; i < word(12); ++i) {
+            const datakit::TollGateLink e{word(14 + 4 * i), word(15 + 4 * i), word(16 + 4 * i), word(17 + 4 * i)};
+            if (e.key != link.link || (e.flags & flags) == 0) kept.push_back(e);
+        }
+        ASSERT_LT(kept.size(), word(12));
+        b->data = datakit::buildTollGateLinks(b->key, kept);
+    }
     void WriteSpecial(int body, const datakit::Bytes& bytes) {
         const std::string path = dir_.path() + "/" + datakit::specialChargesFile(body);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -329,6 +343,31 @@ TEST_F(TollCalcTest, ABodyWithoutItsFareBlockKeepsItsColumnZero) {
     EXPECT_EQ(records[0].charge[2], 0u);
     EXPECT_EQ(records[0].charge[3], 4120u);  // 250 x 165 / 100 = 412
     EXPECT_NE(std::find(g_log.begin(), g_log.end(), plat::Sjis("料金情報ファイル読込失敗")), g_log.end());
+}
+
+// A section's gates come from its candidates in order: the toll links within the first 5,000 m
+// for the entrance, the last toll links back to 5,000 m for the exit.
+TEST_F(TollCalcTest, GatesComeFromTheCandidatesWithinFiveKilometres) {
+    std::vector<rte::RteTollLink> route;
+    AppendTrip(2, 7, &route);
+    // Links: H2-H3 2,825 m, H3 to the mesh edge 1,412 m, on to H4 1,412 m, H4-H5, H5-H6, H6-H7.
+    ASSERT_EQ(route.size(), 8u);
+    // Body 0: the first link names no entrance; the second (from H3) does.
+    Ungate(0, route[1], datakit::kGateEntrance);
+    // Body 1: the last link names no exit; the one before (to H6) does.
+    Ungate(1, route[6], datakit::kGateExit);
+    // Body 2: neither of the two first links names an entrance, and the link from H4 lies past
+    // 5,000 m (after 5,649 m): no entrance gate, no tolls for the body.
+    Ungate(2, route[1], datakit::kGateEntrance);
+    Ungate(2, route[2], datakit::kGateEntrance);
+    Open();
+    const auto records = Price(route);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].charge[0], 3000u);       // H3 to H7: 300
+    EXPECT_EQ(records[0].charge[1], 240u * 10);   // H2 to H6: 300 x 80 / 100
+    EXPECT_EQ(records[0].charge[2], 0u);
+    EXPECT_EQ(records[0].charge[3], 577u * 10);   // H2 to H7: 350 x 165 / 100
+    EXPECT_EQ(records[0].charge[4], 962u * 10);   // 350 x 275 / 100
 }
 
 TEST(TollMerge, BodiesThatSplitTheRouteDifferentlyGiveNoRecords) {
