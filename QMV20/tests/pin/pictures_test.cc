@@ -245,7 +245,7 @@ TEST_F(PicturesTest, BackBitmapsLieOnTheirRectangleUntilRemoved) {
                                      Variant::Text(bx), Variant::Text(by)});
         });
     };
-    EXPECT_EQ(call(green, "E139", ay), std::make_pair(static_cast<SCODE>(0x800A2712), Sjis("東経の値が不正です。")));
+    EXPECT_EQ(call(green, "W139.4535", ay), std::make_pair(static_cast<SCODE>(0x800A2712), Sjis("東経の値が不正です。")));
     EXPECT_EQ(call(green, ay, ay), std::make_pair(static_cast<SCODE>(0x800A2712), Sjis("東経の値が不正です。")));
     EXPECT_EQ(call(green, ax, "N35.99"), std::make_pair(static_cast<SCODE>(0x800A2712), Sjis("北緯の値が不正です。")));
     EXPECT_EQ(call("C:\\none.bmp", ax, ay),
