@@ -222,6 +222,86 @@ public:
     void SetAutoCommentDisp(bool v);
     std::int32_t EntryMousePointer(const std::string& fileName);
 
+    // ---- Pins, pictures, icons and the pin file (src/pin/) ----
+    // Pin icon ids of the container <-> icon indices of the engine, with P user pictures.
+    std::int32_t PinIconIdToIndex(std::int32_t id) const;
+    std::int32_t PinIconIndexToId(std::int32_t index) const;
+    bool AddLayer(std::int32_t layerId, bool visible, const std::string& comment,
+                  std::int32_t pinIconId);
+    bool SetLayer(std::int32_t layerId, bool visible, const std::string& comment,
+                  std::int32_t pinIconId);
+    bool DeleteLayer(std::int32_t layerId);
+    std::int32_t FirstLayer();
+    std::int32_t NextLayer(std::int32_t layerId);
+    std::int32_t GetLayerCount();
+    bool GetLayer(std::int32_t layerId, bool* visible, std::string* comment,
+                  std::int32_t* pinIconId);
+    bool GetLayerVbs(std::int32_t layerId, plat::Variant* visible, plat::Variant* comment,
+                     plat::Variant* pinIconId);
+    bool MoveLayerTop(std::int32_t layerId);
+    bool MoveLayerBottom(std::int32_t layerId);
+    bool MoveLayer(std::int32_t layerId, std::int32_t prevLayerId);
+    void SetEnableLayerEvent(std::int32_t layerId, bool enabled);
+    void SetLayerIconSize(std::int32_t layerId, std::int32_t width, std::int32_t height);
+    bool AddUnit(std::int32_t layerId, std::int32_t unitId, const std::string& x,
+                 const std::string& y, std::int32_t colorId, const std::string& name,
+                 std::int32_t pinIconId);
+    bool AddUnitEx(std::int32_t layerId, std::int32_t unitId, const std::string& x,
+                   const std::string& y, std::int32_t offsetX, std::int32_t offsetY,
+                   std::int32_t penColor, std::int32_t brushColor, bool visible,
+                   const std::string& comment, std::int32_t iconColor, std::int32_t iconId,
+                   std::int32_t redraw);
+    bool SetUnit(std::int32_t layerId, std::int32_t unitId, const std::string& x,
+                 const std::string& y, std::int32_t colorId, const std::string& name,
+                 std::int32_t pinIconId);
+    bool GetUnit(std::int32_t layerId, std::int32_t unitId, std::string* x, std::string* y,
+                 std::int32_t* colorId, std::string* name, std::int32_t* pinIconId);
+    bool GetUnitVbs(std::int32_t layerId, std::int32_t unitId, plat::Variant* x, plat::Variant* y,
+                    plat::Variant* colorId, plat::Variant* name, plat::Variant* pinIconId);
+    bool DeleteUnit(std::int32_t layerId, std::int32_t unitId);
+    std::int32_t FirstUnit(std::int32_t layerId);
+    std::int32_t NextUnit(std::int32_t layerId, std::int32_t unitId);
+    std::int32_t GetUnitCount(std::int32_t layerId);
+    bool IsUnitCommentVisible(std::int32_t layerId, std::int32_t unitId);
+    void ShowUnitComment(std::int32_t layerId, std::int32_t unitId, bool visible);
+    bool SetCommentPoint(std::int32_t layerId, std::int32_t unitId, std::int32_t x,
+                         std::int32_t y);
+    bool GetCommentPoint(std::int32_t layerId, std::int32_t unitId, std::int32_t* x,
+                         std::int32_t* y);
+    bool GetCommentPointVbs(std::int32_t layerId, std::int32_t unitId, plat::Variant* x,
+                            plat::Variant* y);
+    bool SetCommentColor(std::int32_t layerId, std::int32_t unitId, std::int32_t penColor,
+                         std::int32_t backColor);
+    bool GetCommentColor(std::int32_t layerId, std::int32_t unitId, std::int32_t* penColor,
+                         std::int32_t* backColor);
+    bool GetCommentColorVbs(std::int32_t layerId, std::int32_t unitId, plat::Variant* penColor,
+                            plat::Variant* backColor);
+    bool SelectUnit(std::int32_t layerId, std::int32_t unitId, bool select);
+    bool IsUnitSelect(std::int32_t layerId, std::int32_t unitId);
+    void SetUnitIconSize(std::int32_t layerId, std::int32_t unitId, std::int32_t width,
+                         std::int32_t height);
+    std::int32_t HitCheckUnitByPoint(const std::string& x, const std::string& y);
+    std::int32_t HitCheckUnitByCircle(const std::string& x, const std::string& y,
+                                      std::int32_t radius);
+    std::int32_t HitCheckUnitByPolygon(plat::IDispatch* bearingList);
+    void GetHitUnit(std::int32_t index, std::int32_t* layerId, std::int32_t* unitId);
+    void GetHitUnitVbs(std::int32_t index, plat::Variant* layerId, plat::Variant* unitId);
+    bool AddPicture(plat::IDispatch* picture);
+    bool DelPicture(std::int32_t index);
+    std::int32_t GetIconCount();
+    plat::ComPtr<plat::IDispatch> GetBitMapHolder(std::int32_t index);
+    std::int32_t EntryPinIcon(const std::string& fileName);
+    plat::ComPtr<plat::IDispatch> CreatePinIconPictureDisp(const std::string& fileName);
+    void AddBackBitmap(const std::string& key, const std::string& fileName, const std::string& x1,
+                       const std::string& y1, const std::string& x2, const std::string& y2);
+    void RemoveBackBitmap(const std::string& key);
+    void ClearBackBitmap();
+    bool AddCSVLayer(const std::string& fileName);
+    // Window creation: the user pictures become the engine's pictures 8 and up. Destruction:
+    // the engine's pictures, the entry icons and the back pictures are let go.
+    void RegisterUserPictures();
+    void ReleasePinPictures();
+
     // The figure controls whose layers take figure clicks: each entry names a figure layer of
     // the map and the dispatch interface of the control that owns it (borrowed, no reference).
     struct FigLinkEntry {
@@ -350,6 +430,26 @@ private:
     bool findPositionMarkVisible_ = true;
     bool findMarkShown_ = false;
     std::vector<plat::ComPtr<plat::IDispatch>> pictures_;
+    // Pins and pictures (src/pin/): the pictures EntryPinIcon loaded, the back pictures.
+    struct EntryIcon {
+        std::string fileName;
+        plat::ComPtr<plat::IDispatch> picture;
+    };
+    struct BackBitmap {
+        std::string key;
+        std::string fileName;
+        std::int32_t id = 0;
+    };
+    std::vector<EntryIcon> entryIcons_;
+    // The number of user pictures the engine took when the window was made (-1 without a
+    // window): pictures added or deleted later reach the engine with the next window, so the
+    // ids convert with the engine's count.
+    std::int32_t enginePictures_ = -1;
+    std::int32_t UserPictureCount() const;
+    std::vector<BackBitmap> backBitmaps_;
+    // Records the engine's result of a pin member that failed and hands `r` back.
+    std::int32_t PinResult(std::int32_t r, bool failed);
+    void RedrawPins(std::int32_t mode, bool invalidate);
     LastError lastErr_;
     // The data path for which the missing-path message was last shown.
     bool pathMessageShown_ = false;

@@ -6,6 +6,7 @@
 
 #include "ctrl_util.h"
 #include "ovmapctrl/map.h"
+#include "ovmapctrl/pin.h"
 #include "ovmapctrl/source.h"
 #include "ovmapctrl/style.h"
 #include "platform/gdi_objects.h"
@@ -38,13 +39,14 @@ CQMV20Ctrl::CQMV20Ctrl()
 CQMV20Ctrl::~CQMV20Ctrl() = default;
 
 // A font object the control holds changed its own attributes: the engine takes every font
-// again and draws with them. (The engine draws no pins yet, so the pin font stays with the
-// control.)
+// again and draws with them.
 void CQMV20Ctrl::OnFontChanged() {
     LogFont lf = addressFont_.Object()->ToLogFont();
     OVMapSetAddressFont(mapId_, &lf);
     lf = mapFont_.Object()->ToLogFont();
     OVMapSetFont(mapId_, &lf);
+    lf = pinFont_.Object()->ToLogFont();
+    OVMapSetPinFont(mapId_, &lf);
     OVMapRefresh(mapId_);
     InvalidateControl();
     SetModifiedFlag();
@@ -130,6 +132,8 @@ int CQMV20Ctrl::OnCreate(const CREATESTRUCT& cs) {
 
     LogFont lf = mapFont_.Object()->ToLogFont();
     OVMapSetFont(mapId_, &lf);
+    lf = pinFont_.Object()->ToLogFont();
+    OVMapSetPinFont(mapId_, &lf);
     lf = addressFont_.Object()->ToLogFont();
     OVMapSetAddressFont(mapId_, &lf);
 
@@ -173,6 +177,7 @@ int CQMV20Ctrl::OnCreate(const CREATESTRUCT& cs) {
     toolbox_ = std::move(toolbox);
     toolbox_->LayoutToolBox();
     if (AmbientUserMode() && p_.toolboxVisible) toolbox_->Show(true);
+    RegisterUserPictures();
     return 0;
 }
 
@@ -198,6 +203,7 @@ void CQMV20Ctrl::OnDestroy() {
     toolbox_.reset();
     DropLinks();
     if (mapId_ != 0) {
+        ReleasePinPictures();
         OVMapDeleteLayer(mapId_);
         mapId_ = 0;
     }

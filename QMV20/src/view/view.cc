@@ -6,6 +6,7 @@
 
 #include "ctrl_util.h"
 #include "ovmapctrl/map.h"
+#include "ovmapctrl/pin.h"
 #include "ovmapctrl/server.h"
 #include "ovmapctrl/source.h"
 #include "ovmapctrl/style.h"
@@ -264,9 +265,9 @@ void CQMV20Ctrl::SetFont(FontHolder& holder, IDispatch* font, const FontDesc& fa
     ThrowAutomationError(kScInvalidPropertyValue);
 }
 
-// The engine draws no pins yet, so the pin font is only kept (and persisted).
+// The pin font: the engine draws the pins' comments with it.
 void CQMV20Ctrl::SetPinFont(IDispatch* font) {
-    SetFont(pinFont_, font, DefaultFont(90000), nullptr, false);
+    SetFont(pinFont_, font, DefaultFont(90000), &OVMapSetPinFont, false);
 }
 
 void CQMV20Ctrl::SetMapFont(IDispatch* font) {

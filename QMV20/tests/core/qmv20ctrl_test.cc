@@ -680,15 +680,13 @@ TEST_F(QMV20Test, MembersNotOfferedSaySoInAnErrorOfTheirOwn) {
                       std::string("The member ") + member + " is not available in this version of the control.");
         }
     };
-    expectNotAvailable("AddLayer", [&] {
-        c.Call("AddLayer", {Variant::I4(1), Variant::Bool(true), Variant::Text("x"), Variant::I4(0)});
+    expectNotAvailable("SetViewColor", [&] {
+        c.Call("SetViewColor", {Variant::I4(1), Variant::I4(1), Variant::I4(0), Variant::I4(0)});
     });
-    expectNotAvailable("GetLayerCount", [&] { c.Call("GetLayerCount"); });
-    Bstr text;
-    std::int32_t pin = 0;
-    VARIANT_BOOL visible = 0;
-    expectNotAvailable("GetLayer", [&] {
-        c.Call("GetLayer", {Variant::I4(1), Variant::RefBool(&visible), Variant::RefStr(&text), Variant::RefI4(&pin)});
+    expectNotAvailable("GetViewKindListCount", [&] { c.Call("GetViewKindListCount", {Variant::I4(0)}); });
+    std::int32_t col = 0, row = 0;
+    expectNotAvailable("GetViewColor", [&] {
+        c.Call("GetViewColor", {Variant::I4(1), Variant::I4(1), Variant::RefI4(&col), Variant::RefI4(&row)});
     });
     expectNotAvailable("QMSBar", [&] { c.Get("QMSBar"); });
     // A setter not offered yet says so too.
