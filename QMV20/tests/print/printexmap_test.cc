@@ -1,0 +1,305 @@
+// The map print dialog driven by injected input: pages picked on its map, print and display
+// scales, scrolling, print mesh files saved and loaded, and the checks of PrintExMap.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../src/print/filedialog.h"
+#include "../../src/print/printexmap.h"
+#include "../qmv20_fixture.h"
+#include "platform/dlg.h"
+#include "platform/modal.h"
+#include "platform/printer.h"
+#include "platform/text.h"
+#include "platform/win.h"
+#include "qmv20/qmv20ctrl.h"
+
+using namespace plat;
+using namespace qmv20;
+
+namespace {
+
+constexpr const char* kLon = "E139.4600";
+constexpr const char* kLat = "N35.4052";
+constexpr std::uint32_t kRed = 0xFF0000;
+
+// The red pixels of a window: how many and their bounding box.
+struct RedArea {
+    int count = 0;
+    Rect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    bool Holds(int x, int y) const { return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom; }
+};
+
+RedArea RedOf(HWND h) {
+    std::vector<std::uint32_t> px;
+    int w = 0, ht = 0;
+    RedArea a;
+    if (!GetWindowPixels(h, &px, &w, &ht)) return a;
+    for (int y = 0; y < ht; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if ((px[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF) != kRed) continue;
+            ++a.count;
+            a.box.left = std::min(a.box.left, x);
+            a.box.right = std::max(a.box.right, x);
+            a.box.top = std::min(a.box.top, y);
+            a.box.bottom = std::max(a.box.bottom, y);
+        }
+    }
+    return a;
+}
+
+void Click(HWND h, int x, int y) {
+    InjectMouse(h, WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+    InjectMouse(h, WM_LBUTTONUP, 0, x, y);
+    PumpDialogMessages();
+}
+
+// Drops a drop-down list and clicks one of its rows.
+void PickRow(HWND combo, int row) {
+    Click(combo, 10, 10);
+    Click(combo, 10, ComboBox::kFieldHeight + row * ListBox::kItemHeight + 8);
+}
+
+class PrintExMapTest : public qmv20_test::QMV20Fixture {
+protected:
+    PrintExMapTest() : QMV20Fixture("qmv20print") {}
+    void SetUp() override {
+        QMV20Fixture::SetUp();
+        if (HasFatalFailure()) return;
+        ctrl = ShowOnSampleData(kLon, kLat, 11);
+        // In place of the fixture's hook.
+        script_ = std::make_unique<ModalScript>();
+        ASSERT_TRUE(SetDefaultPrinter((dir / "printed.pdf").string()));
+    }
+
+    // Opens the dialog through the member and runs `drive` on it while it is shown; the
+    // dialog is closed with its cancel button afterwards.
+    void RunDialog(std::function<void(C_PrintExMapDlg&)> drive) {
+        script_->Answer([&, drive](ModalRequest& r) {
+            auto* d = dynamic_cast<C_PrintExMapDlg*>(Dialog::FromRequest(r));
+            EXPECT_NE(d, nullptr);
+            if (d == nullptr) return IDCANCEL;
+            shown = true;
+            PumpDialogMessages();
+            drive(*d);
+            Click(d->Item(IDCANCEL), 5, 5);
+            EXPECT_EQ(d->EndedWith(), IDCANCEL);
+            return IDCANCEL;
+        });
+        c.Call("PrintExMap", {Variant::Text(kLon), Variant::Text(kLat), Variant::I4(9),
+                              Variant::Bool(true), Variant::Bool(true)});
+    }
+    // The file dialog's next answer: the file name, or a cancel.
+    void AnswerFile(std::string path) {
+        script_->Answer([path](ModalRequest& r) {
+            auto* f = dynamic_cast<C_FileDialog*>(r.dialog);
+            EXPECT_NE(f, nullptr);
+            if (f == nullptr || path.empty()) return IDCANCEL;
+            f->fileName = path;
+            return IDOK;
+        });
+    }
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> texts;
+        for (const auto& rec : script_->records())
+            if (rec.kind == ModalKind::MessageBox) texts.push_back(rec.text);
+        return texts;
+    }
+    static HWND Area(C_PrintExMapDlg& d) { return d.Item(kIdPrintMapArea); }
+    // Print scale 1 : 3,000 shown at 1 : 100,000, where a page is a fraction of the area.
+    static void ShowPagesSmall(C_PrintExMapDlg& d) {
+        PickRow(d.Item(kIdPrintScale), 12);
+        PickRow(d.Item(kIdViewScale), 7);
+    }
+
+    CQMV20Ctrl* ctrl = nullptr;
+    std::unique_ptr<ModalScript> script_;
+    bool shown = false;
+};
+
+TEST_F(PrintExMapTest, PickingPagesDrawsThemAndASecondClickTakesThemBack) {
+    RunDialog([&](C_PrintExMapDlg& d) {
+        EXPECT_EQ(GetWindowText(d.hwnd()), Sjis("地図印刷"));
+        ShowPagesSmall(d);
+        HWND area = Area(d);
+        ASSERT_EQ(RedOf(area).count, 0);
+        // The page under the map's centre, then the one to its east.
+        Click(area, 240, 180);
+        RedArea one = RedOf(area);
+        ASSERT_GT(one.count, 200);
+        EXPECT_TRUE(one.Holds(240, 180));
+        EXPECT_GT(one.box.right - one.box.left, 10);
+        const int east = one.box.right + 20;
+        Click(area, east, 180);
+        RedArea two = RedOf(area);
+        EXPECT_GT(two.count, one.count);
+        EXPECT_TRUE(two.Holds(east, 180));
+        EXPECT_EQ(d.Selection(), (std::vector<PrintMeshCell>{{0, 0}, {1, 0}}));
+        // Clicking the first page again leaves only the second.
+        Click(area, 240, 180);
+        RedArea left = RedOf(area);
+        EXPECT_GT(left.box.left, 240);
+        EXPECT_EQ(d.Selection(), (std::vector<PrintMeshCell>{{1, 0}}));
+        Click(area, east, 180);
+        EXPECT_EQ(RedOf(area).count, 0);
+        EXPECT_TRUE(d.Selection().empty());
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ctrl->LastErr().scode, 0);
+}
+
+TEST_F(PrintExMapTest, ScalesAndScrolling) {
+    RunDialog([&](C_PrintExMapDlg& d) {
+        HWND area = Area(d);
+        ShowPagesSmall(d);
+        Click(area, 240, 180);
+        const RedArea before = RedOf(area);
+        ASSERT_GT(before.count, 0);
+        // The map moves 40 pixels east: the picked page moves 40 pixels to the left.
+        Click(d.Item(kIdScrollRight), 5, 5);
+        RedArea after = RedOf(area);
+        EXPECT_NEAR(after.box.left, before.box.left - 40, 1);
+        EXPECT_NEAR(after.box.top, before.box.top, 1);
+        Click(d.Item(kIdScrollDown), 5, 5);
+        after = RedOf(area);
+        EXPECT_NEAR(after.box.left, before.box.left - 40, 1);
+        EXPECT_NEAR(after.box.bottom, std::min(before.box.bottom - 40, 359), 1);
+        Click(d.Item(kIdScrollLeft), 5, 5);
+        Click(d.Item(kIdScrollUp), 5, 5);
+        after = RedOf(area);
+        EXPECT_NEAR(after.box.left, before.box.left, 1);
+        EXPECT_NEAR(after.box.top, before.box.top, 1);
+        // A new display scale keeps the pages; a new print scale empties them.
+        PickRow(d.Item(kIdViewScale), 6);
+        after = RedOf(area);
+        EXPECT_GT(after.count, 0);
+        EXPECT_LT(after.box.right - after.box.left, before.box.right - before.box.left);
+        PickRow(d.Item(kIdPrintScale), 13);
+        EXPECT_EQ(RedOf(area).count, 0);
+        EXPECT_TRUE(d.Selection().empty());
+        // Display 1 : 12,800,000 over print 1 : 25,000 (512 times) shows a black area.
+        PickRow(d.Item(kIdPrintScale), 9);
+        PickRow(d.Item(kIdViewScale), 0);
+        std::vector<std::uint32_t> px;
+        int w = 0, h = 0;
+        ASSERT_TRUE(GetWindowPixels(area, &px, &w, &h));
+        EXPECT_EQ(w, 480);
+        EXPECT_EQ(std::count_if(px.begin(), px.end(), [](std::uint32_t p) { return (p & 0xFFFFFF) == 0; }),
+                  static_cast<long>(px.size()));
+    });
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(PrintExMapTest, MeshFileRoundTripAndDamagedFiles) {
+    const std::string saved = (dir / "pages").string();  // the dialog adds ".pex"
+    const std::string bad = (dir / "bad.pex").string();
+    const std::string cut = (dir / "cut.pex").string();
+    std::vector<PrintMeshCell> picked;
+    RunDialog([&](C_PrintExMapDlg& d) {
+        HWND area = Area(d);
+        ShowPagesSmall(d);
+        Click(area, 240, 180);
+        Click(area, 100, 40);
+        Click(area, 400, 300);
+        picked = d.Selection();
+        ASSERT_EQ(picked.size(), 3u);
+        const RedArea withPages = RedOf(area);
+        AnswerFile(saved);
+        Click(d.Item(kIdPexSave), 5, 5);
+
+        // Damaged files leave the pages as they are.
+        std::vector<char> bytes;
+        {
+            std::ifstream in(saved + ".pex", std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        ASSERT_EQ(bytes.size(), 53u);
+        std::vector<char> other = bytes;
+        other[8] = '2';  // "Printex  2.0"
+        std::ofstream(bad, std::ios::binary).write(other.data(), static_cast<long>(other.size()));
+        std::ofstream(cut, std::ios::binary).write(bytes.data(), 49);
+        AnswerFile(bad);
+        Click(d.Item(kIdPexLoad), 5, 5);
+        AnswerFile(cut);
+        Click(d.Item(kIdPexLoad), 5, 5);
+        AnswerFile("");  // cancelled
+        Click(d.Item(kIdPexLoad), 5, 5);
+        EXPECT_EQ(d.Selection(), picked);
+        EXPECT_EQ(RedOf(area).count, withPages.count);
+
+        // Another print scale empties the pages; loading brings them and the scale back.
+        PickRow(d.Item(kIdPrintScale), 13);
+        ASSERT_TRUE(d.Selection().empty());
+        AnswerFile(saved + ".pex");
+        Click(d.Item(kIdPexLoad), 5, 5);
+        EXPECT_EQ(d.Selection(), picked);
+        EXPECT_EQ(d.ItemControl<ComboBox>(kIdPrintScale)->Selection(), 12);
+        EXPECT_EQ(RedOf(area).count, withPages.count);
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Sjis("印刷メッシュファイルではありません。"),
+                                                 Sjis("ファイルの読み込みに失敗しました。")}));
+    // The file: header, print scale step 12, the centre, three cells in picking order.
+    std::ifstream in(saved + ".pex", std::ios::binary);
+    std::vector<unsigned char> b{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(b.size(), 53u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 13), std::string("Printex  1.0\0", 13));
+    auto i32 = [&](std::size_t at) {
+        return static_cast<std::int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
+                                         static_cast<std::uint32_t>(b[at + 3]) << 24);
+    };
+    EXPECT_EQ(i32(13), 12);
+    EXPECT_EQ(i32(25), 3);
+    EXPECT_EQ(i32(29), 0);
+    EXPECT_EQ(i32(33), 0);
+    EXPECT_EQ(i32(37), picked[1].column);
+    EXPECT_EQ(i32(41), picked[1].row);
+    EXPECT_LT(picked[1].column, 0);
+    EXPECT_GT(picked[1].row, 0);
+}
+
+TEST_F(PrintExMapTest, AFileThatCannotBeMadeIsReported) {
+    const std::string target = (dir / "nofolder" / "pages.pex").string();
+    RunDialog([&](C_PrintExMapDlg& d) {
+        ShowPagesSmall(d);
+        Click(Area(d), 240, 180);
+        AnswerFile(target);
+        Click(d.Item(kIdPexSave), 5, 5);
+        EXPECT_EQ(d.Selection().size(), 1u);
+    });
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Sjis("ファイルオープンに失敗しました。")}));
+}
+
+TEST_F(PrintExMapTest, ArgumentsAreCheckedAndTheDialogNotShown) {
+    struct Case {
+        const char* x;
+        const char* y;
+        std::int32_t scale;
+        std::int32_t message;
+    };
+    const Case cases[] = {
+        {"W139.4600", kLat, 9, 20001}, {kLon, "S35.4052", 9, 20002},
+        {kLon, kLat, 16, 20003},       {kLon, kLat, -1, 20003},
+    };
+    for (const Case& k : cases) {
+        c.Call("PrintExMap", {Variant::Text(k.x), Variant::Text(k.y), Variant::I4(k.scale),
+                              Variant::Bool(true), Variant::Bool(true)});
+        EXPECT_EQ(ctrl->LastErr().scode, kScMapError);
+        EXPECT_EQ(ctrl->LastErr().messageId, k.message);
+    }
+    EXPECT_TRUE(script_->records().empty());
+    // Without a printer there are no pages to lay out.
+    ASSERT_TRUE(SetDefaultPrinter(""));
+    c.Call("PrintExMap", {Variant::Text(kLon), Variant::Text(kLat), Variant::I4(9),
+                          Variant::Bool(true), Variant::Bool(true)});
+    EXPECT_EQ(static_cast<std::uint32_t>(ctrl->LastErr().scode), 0x800A01E2u);
+    EXPECT_TRUE(script_->records().empty());
+}
+
+}  // namespace
