@@ -461,7 +461,10 @@ private:
     void SetToolboxSwitch(bool& field, bool v);
     std::unique_ptr<ToolBoxDlg> toolbox_;
 
-    // ---- The map print dialog (src/print) ----
+    // ---- The map print dialog (src/print), the property pages (src/proppage) ----
+    // Page 202 marks the control modified when it changes the picture list.
+    friend class CQMPage3;
+
 public:
     // Shows the map print dialog over the control's current view; the arguments are checked
     // only. Failures go to the last-error record.
