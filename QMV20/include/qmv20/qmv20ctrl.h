@@ -10,6 +10,7 @@
 #include "platform/com.h"
 #include "platform/control.h"
 #include "platform/fontobj.h"
+#include "platform/memory.h"
 #include "platform/server.h"
 #include "platform/typelib.h"
 
@@ -504,6 +505,23 @@ private:
     // The drivers of the linked controls, each holding a reference on its control.
     std::vector<std::shared_ptr<class C_FigCtrlDriver>> figDrivers_;
     std::vector<std::shared_ptr<class C_RouteCtrlDriver>> routeDrivers_;
+
+    // ---- Bitmap export, clipboard and printing (src/export) ----
+public:
+    bool CopyClip();
+    bool SaveBmp(const std::string& fileName);
+    bool PrintMap();
+    bool PrintExMapDirect(const std::string& centerX, const std::string& centerY,
+                          std::int32_t scaleId, std::int32_t dirId, bool scaleVisible,
+                          bool dirVisible);
+    bool SaveExMapBmp(const std::string& fileName, std::int32_t width, std::int32_t height,
+                      const std::string& centerX, const std::string& centerY,
+                      std::int32_t scaleId, std::int32_t dirId, bool scaleVisible,
+                      bool dirVisible);
+    // A packed DIB (a moveable global block the caller frees) of a map as drawn, with the map
+    // credit caption at its lower left and, with a tile (a page in screen pixels), at the lower
+    // left of every tile; null when it cannot be made.
+    plat::HGLOBAL RenderMapToDIB(std::int32_t mapId, const plat::Size* tile = nullptr);
 };
 
 }  // namespace qmv20
