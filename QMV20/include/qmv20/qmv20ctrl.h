@@ -463,8 +463,10 @@ private:
     std::unique_ptr<ToolBoxDlg> toolbox_;
 
     // ---- The map print dialog (src/print), the property pages (src/proppage) ----
-    // Page 202 marks the control modified when it changes the picture list.
+    // Page 202 marks the control modified when it changes the picture list; the print dialog
+    // tells of every sheet it printed.
     friend class CQMPage3;
+    friend class C_PrintExMapDlg;
 
 public:
     // Shows the map print dialog over the control's current view; the arguments are checked

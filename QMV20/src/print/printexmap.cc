@@ -8,11 +8,14 @@
 #include "../mouse/cursors.h"
 #include "../pin/pin_util.h"
 #include "../toolbox/toolbox.h"
+#include "../export/export.h"
 #include "filedialog.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/pin.h"
 #include "platform/dispatch.h"
 #include "platform/file.h"
+#include "platform/memory.h"
+#include "platform/picture.h"
 #include "platform/printer.h"
 #include "platform/text.h"
 #include "qmv20/qmv20ctrl.h"
@@ -30,6 +33,10 @@ constexpr std::int32_t kMsgBadScale = 20003;
 // The framework's printer error (482).
 constexpr SCODE kScPrinterError = static_cast<SCODE>(0x800A01E2);
 constexpr std::int32_t kMsgPrinterError = 65220;
+constexpr std::int32_t kMsgOutOfMemory = 65186;
+constexpr DISPID kEvPrintComplete = 15;
+// The scale steps a sheet can be printed at.
+constexpr std::int32_t kMaxPrintScale = 15;
 // Grid lines drawn at most per direction (the scale ratio keeps real grids far below).
 constexpr std::int64_t kMaxGridLines = 4096;
 
@@ -348,40 +355,84 @@ void C_PrintExMapDlg::Load() {
     RedrawMap();
 }
 
+// The picked pages print as one document, one sheet per page at real size, so that a printer
+// whose every job replaces its output keeps them all. A page that fails leaves its sheet out
+// and the next pages still print; the first failure stays in the last-error record.
 void C_PrintExMapDlg::Print() {
     SortForPrinting(selection_);
+    if (selection_.empty()) return;
     const PrintGrid grid = map_.Grid();
     const auto& p = ctrl_.props();
     const HCURSOR oldCursor = SetCursor(kCursorWait);
-    DispatchDriver ctrl = DispatchDriver::Borrowing(static_cast<IDispatch*>(&ctrl_));
-    // The first failure stays in the last-error record whatever the later pages do.
+    ctrl_.ClearLastErr();
     bool failed = false;
     LastError firstFailure;
-    for (const PrintMeshCell& c : selection_) {
-        std::string x, y;
-        bool ok = AbsCrdToBearing(static_cast<std::int32_t>(grid.CentreX(c)),
-                                  static_cast<std::int32_t>(grid.CentreY(c)), &x, &y);
-        if (ok) {
-            try {
-                Variant r = ctrl.CallByName("PrintExMapDirect",
-                                            {Variant::Text(x), Variant::Text(y),
-                                             Variant::I4(map_.printScale_), Variant::I4(0),
-                                             Variant::Bool(p.scaleVisible), Variant::Bool(p.dirVisible)})
-                                .value_or(Variant());
-                ok = r.ToBool().value_or(false);
-            } catch (const AutomationError& e) {
-                ctrl_.SetLastErr(e.scode(), 0, e.what());
-                ok = false;
-            }
-        } else {
-            ctrl_.ClearLastErr();
-            ctrl_.SetLastErr(kScPrinterError, kMsgPrinterError, nullptr);
-        }
-        if (!ok && !failed) {
-            failed = true;
-            firstFailure = ctrl_.LastErr();
-        }
+    auto fail = [&](SCODE sc, std::int32_t messageId, const std::string& text) {
+        ctrl_.SetLastErr(sc, messageId, text.c_str());
+        if (!failed) firstFailure = ctrl_.LastErr();
+        failed = true;
+    };
+    std::unique_ptr<Dc> printer = CreateDefaultPrinterDc();
+    if (!printer || !printer->StartDoc(Sjis("ｵﾙｳﾞｧﾝﾃﾞﾙ実寸印刷"))) {
+        fail(kScPrinterError, kMsgPrinterError, StandardErrorText(kScPrinterError));
+        SetCursor(oldCursor);
+        return;
     }
+    // The map of a sheet: 0.28 mm a pixel over the printable area.
+    const std::int32_t width = printer->GetDeviceCaps(DeviceCap::HorzSize) * 100 / 28;
+    const std::int32_t height = printer->GetDeviceCaps(DeviceCap::VertSize) * 100 / 28;
+    const std::int64_t dpiX = printer->GetDeviceCaps(DeviceCap::LogPixelsX);
+    const std::int64_t dpiY = printer->GetDeviceCaps(DeviceCap::LogPixelsY);
+    int printed = 0;
+    for (const PrintMeshCell& c : selection_) {
+        if (map_.printScale_ < 0 || map_.printScale_ > kMaxPrintScale) {
+            fail(kScMapError, kMsgBadScale, MessageText(kMsgBadScale));
+            continue;
+        }
+        std::string x, y;
+        if (!AbsCrdToBearing(static_cast<std::int32_t>(grid.CentreX(c)),
+                             static_cast<std::int32_t>(grid.CentreY(c)), &x, &y)) {
+            fail(kScMapError, kMsgBadLongitude, MessageText(kMsgBadLongitude));
+            continue;
+        }
+        CHideMapWnd hidden(GetParent(ctrl_.Window()));
+        HGLOBAL dib = nullptr;
+        if (hidden.CreateMapCopy(ctrl_.MapId(), width, height, x, y, map_.printScale_, 0,
+                                 p.scaleVisible, p.dirVisible, 0)) {
+            dib = ctrl_.RenderMapToDIB(hidden.MapId());
+        }
+        const std::int32_t refused = hidden.EngineResult();
+        hidden.DestroyMapCopy();
+        Dib image;
+        if (dib != nullptr) {
+            if (const void* bytes = GlobalLock(dib)) {
+                image = ReadPackedDib({static_cast<const std::uint8_t*>(bytes), GlobalSize(dib)});
+                GlobalUnlock(dib);
+            }
+            GlobalFree(dib);
+        }
+        if (refused != 0) {
+            fail(kScMapError, ResultToStringID(refused), MessageText(ResultToStringID(refused)));
+            continue;
+        }
+        if (!image) {
+            fail(kScOutOfMemory, kMsgOutOfMemory, StandardErrorText(kScOutOfMemory));
+            continue;
+        }
+        const int w = static_cast<int>(std::int64_t{image.Width()} * 28 * dpiX / 2540);
+        const int h = static_cast<int>(std::int64_t{image.Height()} * 28 * dpiY / 2540);
+        if (!printer->StartPage() ||
+            !printer->StretchDib(0, 0, w, h, image, 0, 0, image.Width(), image.Height(), Rop::SrcCopy) ||
+            !printer->EndPage()) {
+            fail(kScPrinterError, kMsgPrinterError, StandardErrorText(kScPrinterError));
+            continue;
+        }
+        ++printed;
+        ctrl_.FireEvent(kEvPrintComplete);
+    }
+    // A document without a sheet writes nothing.
+    if (printed == 0) printer->AbortDoc();
+    else if (!printer->EndDoc()) fail(kScPrinterError, kMsgPrinterError, StandardErrorText(kScPrinterError));
     if (failed) ctrl_.SetLastErr(firstFailure.scode, firstFailure.messageId, firstFailure.text.c_str());
     SetCursor(oldCursor);
 }
@@ -401,7 +452,10 @@ void CQMV20Ctrl::PrintExMap(const std::string& centerX, const std::string& cente
     // The pages are as large as the default printer's printable area; without a printer there
     // is nothing to lay pages out for.
     const std::optional<PrinterSettings> printer = DefaultPrinter();
-    if (!printer) return SetLastErr(kScPrinterError, kMsgPrinterError, nullptr);
+    if (!printer) {
+        return SetLastErr(kScPrinterError, kMsgPrinterError,
+                          StandardErrorText(kScPrinterError).c_str());
+    }
     const std::int32_t widthMm = (printer->paperWidthTenthMm - 2 * printer->marginTenthMm) / 10;
     const std::int32_t heightMm = (printer->paperHeightTenthMm - 2 * printer->marginTenthMm) / 10;
     AddPrintExMapResources();

@@ -13,6 +13,7 @@
 #include "../../src/print/filedialog.h"
 #include "../../src/print/printexmap.h"
 #include "../qmv20_fixture.h"
+#include "image_tools.h"
 #include "platform/dlg.h"
 #include "platform/modal.h"
 #include "platform/printer.h"
@@ -274,6 +275,79 @@ TEST_F(PrintExMapTest, AFileThatCannotBeMadeIsReported) {
         EXPECT_EQ(d.Selection().size(), 1u);
     });
     EXPECT_EQ(Boxes(), (std::vector<std::string>{Sjis("ファイルオープンに失敗しました。")}));
+}
+
+// Dark pixels (text) of a rendered area.
+int DarkPixels(const imagetools::Image& img) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const std::uint32_t p = img.Pixel(x, y);
+            n += ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+        }
+    return n;
+}
+
+TEST_F(PrintExMapTest, EveryPickedPagePrintsOnASheetOfItsOwnAtRealSize) {
+    const std::string pdf = (dir / "printed.pdf").string();
+    RunDialog([&](C_PrintExMapDlg& d) {
+        PickRow(d.Item(kIdPrintScale), 11);
+        PickRow(d.Item(kIdViewScale), 7);
+        HWND area = Area(d);
+        Click(area, 240, 180);
+        const RedArea one = RedOf(area);
+        Click(area, std::min(one.box.right + 20, 470), 180);
+        ASSERT_EQ(d.Selection().size(), 2u);
+        c.ClearEvents();
+        Click(d.Item(IDOK), 5, 5);
+        EXPECT_EQ(d.EndedWith(), 0) << "printing leaves the dialog open";
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(ctrl->LastErr().scode, 0) << ctrl->LastErr().text;
+    EXPECT_EQ(c.EventsNamed("OnPrintComplete").size(), 2u);
+
+    const std::string info = imagetools::PdfInfo(pdf);
+    const std::size_t pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(pages + 6)), 2) << info;
+    EXPECT_NE(info.find("595.276 x 841.89 pts (A4)"), std::string::npos) << info;
+    // Each sheet: the map at 0.28 mm a pixel from the corner of the printable area (5 mm in),
+    // 714 x 1025 pixels, its credit caption 5 pixels in from its lower left corner. At 100
+    // pixels per inch a map pixel is 1.1 sheet pixels and the margin 19.7.
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const imagetools::Image caption = imagetools::RenderPdf(pdf, page, 100, 22, 1115, 200, 32);
+        ASSERT_TRUE(caption);
+        EXPECT_GT(DarkPixels(caption), 40);
+        // Past the map's right edge (199.9 mm) only the paper shows.
+        const imagetools::Image margin = imagetools::RenderPdf(pdf, page, 100, 808, 100, 12, 900);
+        ASSERT_TRUE(margin);
+        EXPECT_EQ(DarkPixels(margin), 0);
+    }
+    // The two sheets show different ground.
+    const imagetools::Image west = imagetools::RenderPdf(pdf, 1, 30, 0, 0, 248, 350);
+    const imagetools::Image east = imagetools::RenderPdf(pdf, 2, 30, 0, 0, 248, 350);
+    ASSERT_TRUE(west && east);
+    EXPECT_NE(west.rgb, east.rgb);
+}
+
+TEST_F(PrintExMapTest, APrintWithAFailedPageReportsTheFailure) {
+    const std::string pdf = (dir / "printed.pdf").string();
+    RunDialog([&](C_PrintExMapDlg& d) {
+        // Pages at 1 : 1,000, a scale no sheet is printed at.
+        PickRow(d.Item(kIdPrintScale), 16);
+        PickRow(d.Item(kIdViewScale), 9);
+        Click(Area(d), 240, 180);
+        Click(Area(d), 100, 250);
+        ASSERT_EQ(d.Selection().size(), 2u);
+        c.ClearEvents();
+        Click(d.Item(IDOK), 5, 5);
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(ctrl->LastErr().scode, kScMapError);
+    EXPECT_EQ(ctrl->LastErr().messageId, 20003);
+    EXPECT_TRUE(c.EventsNamed("OnPrintComplete").empty());
+    EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
 TEST_F(PrintExMapTest, ArgumentsAreCheckedAndTheDialogNotShown) {
