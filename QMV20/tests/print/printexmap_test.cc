@@ -14,6 +14,7 @@
 #include "../../src/print/printexmap.h"
 #include "../qmv20_fixture.h"
 #include "image_tools.h"
+#include "ovmapctrl/map.h"
 #include "platform/dlg.h"
 #include "platform/modal.h"
 #include "platform/printer.h"
@@ -348,6 +349,55 @@ TEST_F(PrintExMapTest, APrintWithAFailedPageReportsTheFailure) {
     EXPECT_EQ(ctrl->LastErr().messageId, 20003);
     EXPECT_TRUE(c.EventsNamed("OnPrintComplete").empty());
     EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+// The first point of the sub-map that a widget answers (a fixture's search through the engine).
+bool FindWidget(int map, int (*hit)(int, int, int), int* x, int* y) {
+    for (*y = 0; *y < 360; *y += 2)
+        for (*x = 0; *x < 480; *x += 2)
+            if (hit(map, *x, *y) == 1) return true;
+    return false;
+}
+
+TEST_F(PrintExMapTest, WidgetsTakeThePressAndAReleaseOrALostCaptureEndsTheDrag) {
+    RunDialog([&](C_PrintExMapDlg& d) {
+        ShowPagesSmall(d);
+        HWND area = Area(d);
+        C_PrintExMapWnd& map = d.SubMap();
+        int x = 0, y = 0;
+        ASSERT_TRUE(FindWidget(map.Map(), OVMapScaleHitCheck, &x, &y));
+        // A press on the scale widget picks no page; the drag ends at the release.
+        InjectMouse(area, WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+        PumpDialogMessages();
+        EXPECT_EQ(map.DragModeNow(), CSubMapBase::kDragScale);
+        EXPECT_EQ(GetCapture(), area);
+        InjectMouse(area, WM_LBUTTONUP, 0, x, y);
+        PumpDialogMessages();
+        EXPECT_EQ(map.DragModeNow(), CSubMapBase::kDragNone);
+        EXPECT_NE(GetCapture(), area);
+        EXPECT_TRUE(d.Selection().empty());
+        EXPECT_EQ(RedOf(area).count, 0);
+
+        // Another window takes the capture in the middle of turning the map: the next move
+        // ends the turn.
+        ASSERT_TRUE(FindWidget(map.Map(), OVMapDirHitCheck, &x, &y));
+        InjectMouse(area, WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+        PumpDialogMessages();
+        EXPECT_EQ(map.DragModeNow(), CSubMapBase::kDragTurn);
+        SetCapture(d.Item(IDOK));
+        ReleaseCapture();
+        InjectMouse(area, WM_MOUSEMOVE, MK_LBUTTON, x + 5, y + 5);
+        PumpDialogMessages();
+        EXPECT_EQ(map.DragModeNow(), CSubMapBase::kDragNone);
+        EXPECT_TRUE(d.Selection().empty());
+        // Moving the map by dragging is off: a press elsewhere picks a page.
+        InjectMouse(area, WM_MOUSEMOVE, 0, 240, 180);
+        PumpDialogMessages();
+        EXPECT_EQ(GetCursor(), 32512);  // the arrow
+        Click(area, 240, 180);
+        EXPECT_EQ(d.Selection().size(), 1u);
+    });
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(PrintExMapTest, ArgumentsAreCheckedAndTheDialogNotShown) {
