@@ -13,6 +13,7 @@
 #include "../../src/print/filedialog.h"
 #include "../../src/print/printexmap.h"
 #include "../qmv20_fixture.h"
+#include "dialog_drive.h"
 #include "image_tools.h"
 #include "ovmapctrl/map.h"
 #include "platform/dlg.h"
@@ -24,6 +25,7 @@
 
 using namespace plat;
 using namespace qmv20;
+using qmv20_test::Click;
 
 namespace {
 
@@ -56,11 +58,6 @@ RedArea RedOf(HWND h) {
     return a;
 }
 
-void Click(HWND h, int x, int y) {
-    InjectMouse(h, WM_LBUTTONDOWN, MK_LBUTTON, x, y);
-    InjectMouse(h, WM_LBUTTONUP, 0, x, y);
-    PumpDialogMessages();
-}
 
 // Drops a drop-down list and clicks one of its rows.
 void PickRow(HWND combo, int row) {
@@ -97,22 +94,8 @@ protected:
         c.Call("PrintExMap", {Variant::Text(kLon), Variant::Text(kLat), Variant::I4(9),
                               Variant::Bool(true), Variant::Bool(true)});
     }
-    // The file dialog's next answer: the file name, or a cancel.
-    void AnswerFile(std::string path) {
-        script_->Answer([path](ModalRequest& r) {
-            auto* f = dynamic_cast<C_FileDialog*>(r.dialog);
-            EXPECT_NE(f, nullptr);
-            if (f == nullptr || path.empty()) return IDCANCEL;
-            f->fileName = path;
-            return IDOK;
-        });
-    }
-    std::vector<std::string> Boxes() const {
-        std::vector<std::string> texts;
-        for (const auto& rec : script_->records())
-            if (rec.kind == ModalKind::MessageBox) texts.push_back(rec.text);
-        return texts;
-    }
+    void AnswerFile(std::string path) { qmv20_test::AnswerFile(*script_, std::move(path)); }
+    std::vector<std::string> Boxes() const { return qmv20_test::MessageBoxTexts(*script_); }
     static HWND Area(C_PrintExMapDlg& d) { return d.Item(kIdPrintMapArea); }
     // Print scale 1 : 3,000 shown at 1 : 100,000, where a page is a fraction of the area.
     static void ShowPagesSmall(C_PrintExMapDlg& d) {

@@ -10,6 +10,7 @@
 #include "../../src/print/filedialog.h"
 #include "../../src/proppage/proppage.h"
 #include "../pin/pin_fixture.h"
+#include "../print/dialog_drive.h"
 #include "platform/dlg.h"
 #include "platform/modal.h"
 #include "platform/text.h"
@@ -17,14 +18,10 @@
 
 using namespace plat;
 using namespace qmv20;
+using qmv20_test::Click;
 
 namespace {
 
-void Click(HWND h, int x, int y) {
-    InjectMouse(h, WM_LBUTTONDOWN, MK_LBUTTON, x, y);
-    InjectMouse(h, WM_LBUTTONUP, 0, x, y);
-    PumpDialogMessages();
-}
 
 // Replaces an edit's text as the user would: backspaces, then the new characters.
 void Type(HWND edit, const std::string& text) {
@@ -58,21 +55,8 @@ protected:
         pages.push_back(std::move(page));
         return ref;
     }
-    void AnswerFile(std::string path) {
-        script->Answer([path](ModalRequest& r) {
-            auto* f = dynamic_cast<C_FileDialog*>(r.dialog);
-            EXPECT_NE(f, nullptr);
-            if (f == nullptr || path.empty()) return IDCANCEL;
-            f->fileName = path;
-            return IDOK;
-        });
-    }
-    std::vector<std::string> Boxes() const {
-        std::vector<std::string> t;
-        for (const auto& r : script->records())
-            if (r.kind == ModalKind::MessageBox) t.push_back(r.text);
-        return t;
-    }
+    void AnswerFile(std::string path) { qmv20_test::AnswerFile(*script, std::move(path)); }
+    std::vector<std::string> Boxes() const { return qmv20_test::MessageBoxTexts(*script); }
     static std::string EditText(C_PropPage& p, int id) { return p.ItemControl<Edit>(id)->Text(); }
     static bool Enabled(C_PropPage& p, int id) { return IsWindowEnabled(p.Item(id)); }
 
