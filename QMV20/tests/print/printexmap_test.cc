@@ -249,6 +249,30 @@ TEST_F(PrintExMapTest, MeshFileRoundTripAndDamagedFiles) {
     EXPECT_GT(picked[1].row, 0);
 }
 
+TEST_F(PrintExMapTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+    const std::string path = (dir / "kept.pex").string();
+    std::ofstream(path, std::ios::binary) << "old";
+    RunDialog([&](C_PrintExMapDlg& d) {
+        ShowPagesSmall(d);
+        Click(Area(d), 240, 180);
+        // No to the question, then the file dialog is cancelled.
+        AnswerFile(path);
+        script_->Answer(IDNO);
+        AnswerFile("");
+        Click(d.Item(kIdPexSave), 5, 5);
+        EXPECT_EQ(std::filesystem::file_size(path), 3u);
+        AnswerFile(path);
+        script_->Answer(IDYES);
+        Click(d.Item(kIdPexSave), 5, 5);
+        EXPECT_EQ(std::filesystem::file_size(path), 37u);
+    });
+    ASSERT_TRUE(shown);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find(path), std::string::npos);
+    EXPECT_EQ(script_->pending(), 0u);
+}
+
 TEST_F(PrintExMapTest, AFileThatCannotBeMadeIsReported) {
     const std::string target = (dir / "nofolder" / "pages.pex").string();
     RunDialog([&](C_PrintExMapDlg& d) {
