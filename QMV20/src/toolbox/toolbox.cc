@@ -223,6 +223,10 @@ bool ToolBoxDlg::OnCommand(int id, int code, HWND control) {
         return true;
     }
     try {
+        if (id == kIdPrint && code == BN_CLICKED) {
+            ctrl_.PrintMap();  // a failure stays in the last-error record
+            return true;
+        }
         if (id == kIdScaleList && code == CBN_SELCHANGE) {
             auto* list = ItemControl<ComboBox>(kIdScaleList);
             if (list != nullptr && list->Selection() >= 0) {

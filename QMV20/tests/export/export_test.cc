@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "../../src/toolbox/toolbox.h"
 #include "export.h"
 #include "image_tools.h"
 #include "platform/clipboard.h"
 #include "platform/dispatch.h"
+#include "platform/dlg.h"
 #include "platform/picture.h"
 #include "platform/printer.h"
 #include "platform/text.h"
@@ -68,12 +71,19 @@ int Differing(const Image& a, const Image& b, int x0, int y0, int x1, int y1) {
     return n;
 }
 
-// Compares the map pixels [x0, x1) x [y0, y1) of `ref` with page `page` of a printed document
-// that shows ref's pixel (mx, my) at sheet position origin + (m - first) x scale (pixels at
-// kDpi): each map pixel's centre on the sheet must have its colour. Returns the mismatches.
-int PrintedMismatches(const std::string& pdf, int page, const Image& ref, int x0, int y0,
-                      int x1, int y1, double originX, double originY, double scaleX,
-                      double scaleY, int firstX = 0, int firstY = 0) {
+// Where a printed page shows a map: ref's pixel (mx, my) covers the sheet from
+// origin + (m - first) x scale, in pixels at kDpi.
+struct Placement {
+    double originX, originY, scaleX, scaleY;
+    int firstX = 0, firstY = 0;
+};
+
+// Compares the map pixels [x0, x1) x [y0, y1) of `ref` with page `page` of a printed document:
+// the sheet's pixel under each map pixel's centre. Returns the pixels that differ; with
+// `report`, the first few are failures of the test.
+int PrintedDiffering(const std::string& pdf, int page, const Placement& at, const Image& ref,
+                     int x0, int y0, int x1, int y1, bool report) {
+    const auto [originX, originY, scaleX, scaleY, firstX, firstY] = at;
     const int left = int(originX + (x0 - firstX) * scaleX) - 2;
     const int top = int(originY + (y0 - firstY) * scaleY) - 2;
     const int right = int(originX + (x1 - firstX) * scaleX) + 2;
@@ -85,12 +95,17 @@ int PrintedMismatches(const std::string& pdf, int page, const Image& ref, int x0
         for (int mx = x0; mx < x1; ++mx) {
             const int sx = int(std::floor(originX + (mx - firstX + 0.5) * scaleX)) - left;
             const int sy = int(std::floor(originY + (my - firstY + 0.5) * scaleY)) - top;
-            if (sheet.Pixel(sx, sy) != ref.Pixel(mx, my) && bad++ < 3) {
+            if (sheet.Pixel(sx, sy) != ref.Pixel(mx, my) && bad++ < 3 && report) {
                 ADD_FAILURE() << "map pixel " << mx << "," << my << " printed as " << std::hex
                               << sheet.Pixel(sx, sy) << ", not " << ref.Pixel(mx, my);
             }
         }
     return bad;
+}
+
+int PrintedMismatches(const std::string& pdf, int page, const Placement& at, const Image& ref,
+                      int x0, int y0, int x1, int y1) {
+    return PrintedDiffering(pdf, page, at, ref, x0, y0, x1, y1, true);
 }
 
 class ExportTest : public qmv20_test::QMV20Fixture {
@@ -128,6 +143,20 @@ protected:
     }
     std::string C(const char* name) { return (dir / "c" / name).string(); }
     std::size_t Printed() { return c.EventsNamed("OnPrintComplete").size(); }
+    // Resizes the control, then prints it with PrintMap into C:\print.pdf, which must have
+    // `pages` pages; the window's picture.
+    Image PrintAtSize(int width, int height, int pages) {
+        EXPECT_EQ(c.Resize(width, height), S_OK);
+        c.Repaint();
+        Image shown = FromDib(c.Snapshot());
+        EXPECT_TRUE(SetDefaultPrinter("C:\\print.pdf"));
+        EXPECT_TRUE(CallBool("PrintMap", {}));
+        EXPECT_EQ(Printed(), 1u);
+        const std::string info = imagetools::PdfInfo(C("print.pdf"));
+        EXPECT_NE(info.find("Pages:           " + std::to_string(pages)), std::string::npos)
+            << info;
+        return shown;
+    }
 
     qmv20::CQMV20Ctrl* ctrl = nullptr;
 };
@@ -219,6 +248,21 @@ TEST_F(ExportTest, PrintMapNeedsAPrinterAndMayBeCancelled) {
     EXPECT_EQ(Printed(), 0u);
 }
 
+// The toolbox's print button prints the map as PrintMap does.
+TEST_F(ExportTest, ToolboxPrintButtonPrintsTheMap) {
+    ASSERT_TRUE(SetDefaultPrinter("C:\\print.pdf"));
+    c.Put("ToolboxVisible", Variant::Bool(true));
+    qmv20::ToolBoxDlg* tb = ctrl->Toolbox();
+    ASSERT_NE(tb, nullptr);
+    const HWND button = tb->Item(qmv20::kIdPrint);
+    ASSERT_TRUE(IsWindowVisible(button));
+    InjectMouse(button, WM_LBUTTONDOWN, MK_LBUTTON, 5, 5);
+    InjectMouse(button, WM_LBUTTONUP, 0, 5, 5);
+    PumpDialogMessages();
+    EXPECT_EQ(Printed(), 1u);
+    EXPECT_NE(imagetools::PdfInfo(C("print.pdf")).find("Pages:           1"), std::string::npos);
+}
+
 // A map smaller than a page: one A4 page with the map scaled by 600 / 96 and centred on the
 // printable area, caption included.
 TEST_F(ExportTest, PrintMapPrintsOneCentredPage) {
@@ -234,63 +278,45 @@ TEST_F(ExportTest, PrintMapPrintsOneCentredPage) {
     EXPECT_NE(info.find("ｵﾙｳﾞｧﾝﾃﾞﾙ地図"), std::string::npos) << info;  // pdfinfo writes UTF-8
 
     const double scale = 600.0 / 96;
-    const double ox = kMargin + (kPrintableW - 2500) / 2, oy = kMargin + (kPrintableH - 1875) / 2;
+    const Placement at{kMargin + (kPrintableW - 2500) / 2, kMargin + (kPrintableH - 1875) / 2,
+                       scale, scale};
     // The caption's corner and a strip of the map above it.
-    EXPECT_EQ(PrintedMismatches(C("print.pdf"), 1, saved, 0, 262, 160, 300, ox, oy, scale, scale), 0);
-    EXPECT_EQ(PrintedMismatches(C("print.pdf"), 1, saved, 180, 120, 220, 160, ox, oy, scale, scale), 0);
+    EXPECT_EQ(PrintedMismatches(C("print.pdf"), 1, at, saved, 0, 262, 160, 300), 0);
+    EXPECT_EQ(PrintedMismatches(C("print.pdf"), 1, at, saved, 180, 120, 220, 160), 0);
 }
 
 // A map wider than a page (755 screen pixels at 96 / 600) prints on two pages, each with its
 // own caption at its lower left, each page from its top left corner.
 TEST_F(ExportTest, PrintMapSplitsAWideMapIntoPages) {
-    ASSERT_EQ(c.Resize(1000, 300), S_OK);
-    c.Repaint();
-    const Image shown = FromDib(c.Snapshot());
-    ASSERT_TRUE(SetDefaultPrinter("C:\\print.pdf"));
-    ASSERT_TRUE(CallBool("PrintMap", {}));
-    EXPECT_EQ(Printed(), 1u);
-    const std::string info = imagetools::PdfInfo(C("print.pdf"));
-    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    const Image shown = PrintAtSize(1000, 300, 2);
 
-    // The printed image carries the caption twice: at the map's lower left and 5 pixels into
-    // the second tile; the part between is the map as shown.
+    // Page 1 shows columns 0 to 754, page 2 the rest, each from the printable area's corner;
+    // both carry a caption at their lower left, where the window shows none.
     const double scale = 600.0 / 96;
-    // Page 2 holds columns 755 and up; its lower left caption differs from the window.
-    int captionOnPage2 = 0;
-    {
-        const Image sheet = imagetools::RenderPdf(C("print.pdf"), 2, kDpi, int(kMargin),
-                                                  int(kMargin + 270 * scale), 300 * 7, 30 * 7);
-        ASSERT_TRUE(sheet);
-        for (int my = 272; my < 298; ++my)
-            for (int mx = 755; mx < 1000; ++mx) {
-                const int sx = int(std::floor(kMargin + (mx - 755 + 0.5) * scale)) - int(kMargin);
-                const int sy = int(std::floor(kMargin + (my + 0.5) * scale)) -
-                               int(kMargin + 270 * scale);
-                captionOnPage2 += sheet.Pixel(sx, sy) != shown.Pixel(mx, my);
-            }
+    const Placement page1{kMargin, kMargin, scale, scale};
+    const Placement page2{kMargin, kMargin, scale, scale, 755, 0};
+    EXPECT_EQ(PrintedMismatches(C("print.pdf"), 1, page1, shown, 700, 100, 755, 140), 0);
+    EXPECT_EQ(PrintedMismatches(C("print.pdf"), 2, page2, shown, 900, 100, 1000, 140), 0);
+    EXPECT_GT(PrintedDiffering(C("print.pdf"), 1, page1, shown, 0, 272, 300, 298, false), 50);
+    EXPECT_GT(PrintedDiffering(C("print.pdf"), 2, page2, shown, 755, 272, 1000, 298, false), 50);
+    // Outside the captions the pages are the window's picture.
+    EXPECT_EQ(PrintedMismatches(C("print.pdf"), 1, page1, shown, 400, 272, 755, 298), 0);
+}
+
+// A map wider and taller than a page prints tile rows from the top, each row from the left.
+TEST_F(ExportTest, PrintMapPagesRunRowByRow) {
+    const Image shown = PrintAtSize(800, 1200, 4);
+    const double scale = 600.0 / 96;
+    struct Tile {
+        int page, x, y;
+    } tiles[] = {{1, 0, 0}, {2, 755, 0}, {3, 0, 1084}, {4, 755, 1084}};
+    for (const Tile& t : tiles) {
+        const Placement at{kMargin, kMargin, scale, scale, t.x, t.y};
+        EXPECT_EQ(PrintedMismatches(C("print.pdf"), t.page, at, shown, t.x, t.y + 20,
+                                    std::min(t.x + 40, 800), t.y + 60),
+                  0)
+            << t.page;
     }
-    EXPECT_GT(captionOnPage2, 50);
-    // The rest of page 2 is the window's picture; page 1 shows columns 0 to 754.
-    EXPECT_EQ(PrintedMismatches(C("print.pdf"), 2, shown, 900, 100, 1000, 140, kMargin, kMargin,
-                                scale, scale, 755, 0),
-              0);
-    EXPECT_EQ(PrintedMismatches(C("print.pdf"), 1, shown, 700, 100, 755, 140, kMargin, kMargin,
-                                scale, scale),
-              0);
-    int captionOnPage1 = 0;
-    {
-        const Image sheet = imagetools::RenderPdf(C("print.pdf"), 1, kDpi, int(kMargin),
-                                                  int(kMargin + 270 * scale), 300 * 7, 30 * 7);
-        ASSERT_TRUE(sheet);
-        for (int my = 272; my < 298; ++my)
-            for (int mx = 0; mx < 300; ++mx) {
-                const int sx = int(std::floor(kMargin + (mx + 0.5) * scale)) - int(kMargin);
-                const int sy = int(std::floor(kMargin + (my + 0.5) * scale)) -
-                               int(kMargin + 270 * scale);
-                captionOnPage1 += sheet.Pixel(sx, sy) != shown.Pixel(mx, my);
-            }
-    }
-    EXPECT_GT(captionOnPage1, 50);
 }
 
 // Real-size printing: a copy the size of the printable area at 0.28 mm a pixel (714 x 1025),
@@ -311,9 +337,9 @@ TEST_F(ExportTest, PrintExMapDirectPrintsARealSizeCopy) {
     EXPECT_EQ(imagetools::Identify(C("real.bmp")), "BMP3 714 1025 8");
     const Image copy = imagetools::Convert(C("real.bmp"));
     // 714 pixels make 4722 printer pixels, 1025 make 6779.
-    const double sx = 4722.0 / 714, sy = 6779.0 / 1025;
-    EXPECT_EQ(PrintedMismatches(C("real.pdf"), 1, copy, 0, 995, 200, 1025, kMargin, kMargin, sx, sy), 0);
-    EXPECT_EQ(PrintedMismatches(C("real.pdf"), 1, copy, 340, 500, 380, 530, kMargin, kMargin, sx, sy), 0);
+    const Placement at{kMargin, kMargin, 4722.0 / 714, 6779.0 / 1025};
+    EXPECT_EQ(PrintedMismatches(C("real.pdf"), 1, at, copy, 0, 995, 200, 1025), 0);
+    EXPECT_EQ(PrintedMismatches(C("real.pdf"), 1, at, copy, 340, 500, 380, 530), 0);
     // The caption is there: black pixels in the copy's lower left.
     int black = 0;
     for (int y = 995; y < 1020; ++y)

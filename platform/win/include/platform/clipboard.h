@@ -1,9 +1,9 @@
 // The clipboard: one store per process, holding global memory blocks by format.
 //
-// A window opens the clipboard, may empty it (becoming its owner) and place blocks, and closes
-// it. While one window has it open, opening it for another fails. A block placed on the
-// clipboard belongs to it from then on: the caller must not free it, and it is freed when the
-// clipboard is emptied or the same format is placed again.
+// A window opens the clipboard, may empty it and place blocks, and closes it. While one window
+// has it open, opening it for another fails. A block placed on the clipboard belongs to it from
+// then on: the caller must not free it, and it is freed when the clipboard is emptied or the
+// same format is placed again.
 #pragma once
 
 #include "platform/memory.h"
