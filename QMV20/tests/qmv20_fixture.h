@@ -4,8 +4,12 @@
 // message box and dialog instead of showing it, and a test container.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include <cstdint>
 #include <filesystem>
@@ -16,10 +20,30 @@
 #include "datakit/map_data_set.h"
 #include "datakit/mesh_sample.h"
 #include "platform/modal.h"
+#include "platform/server.h"
 #include "platform/testcontainer.h"
 #include "qmv20/qmv20ctrl.h"
 
 namespace qmv20_test {
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;  // standard output and error
+};
+
+// The container program in a process of its own, on the control's ProgID.
+inline ProgramRun RunContainer(const std::string& args) {
+    const std::string cmd = std::string(OV_CONTAINER_TOOL) + " QMV20.QMV20Ctrl.1 " + args + " 2>&1";
+    ProgramRun r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
 
 class QMV20Fixture : public ::testing::Test {
 protected:
@@ -51,6 +75,17 @@ protected:
     void UseSampleData() {
         datakit::writeDataSet(datakit::sampleDataSet(), (dir / "data").string());
         UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "data").string() + ":cdrom");
+    }
+
+    // Loads the control library and registers its classes; its handle, or null on failure.
+    static void* RegisterLibrary() {
+        void* lib = ::dlopen(QMV20_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        EXPECT_TRUE(lib) << ::dlerror();
+        auto reg = lib ? reinterpret_cast<plat::DllSimpleFn>(::dlsym(lib, "DllRegisterServer")) : nullptr;
+        EXPECT_TRUE(reg);
+        if (!reg) return nullptr;
+        EXPECT_EQ(reg(), plat::S_OK);
+        return lib;
     }
 
     // A control object of the core, placed in the container and not yet initialised.

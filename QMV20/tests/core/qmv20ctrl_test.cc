@@ -261,11 +261,8 @@ protected:
 };
 
 TEST_F(QMV20Test, RegistersThenCreatesByProgIdInAFreshProcess) {
-    void* lib = ::dlopen(QMV20_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_TRUE(lib) << ::dlerror();
-    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
-    ASSERT_TRUE(reg);
-    ASSERT_EQ(reg(), S_OK);
+    void* lib = RegisterLibrary();
+    ASSERT_TRUE(lib);
     CLSID clsid;
     ASSERT_EQ(CLSIDFromProgID("QMV20.QMV20Ctrl.1", &clsid), S_OK);
     EXPECT_EQ(clsid, Guid("{B967AE8D-587D-4974-AD3C-1873E453EB0A}"));

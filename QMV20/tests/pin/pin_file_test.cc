@@ -184,7 +184,7 @@ TEST_F(PinFileTest, ImportsLayersAndPinsWithJapaneseComments) {
     EXPECT_EQ(shot.Pixel(200, 50), before.Pixel(200, 50));
 }
 
-// The line of the specification's example: layer 1 visible with icon 0, pin 10 with its
+// A line naming layer 1 visible with icon 0 and pin 10 with its
 // comment shown and icon index 51 (44 file icons registered, no user pictures).
 TEST_F(PinFileTest, IconIdsOfTheFileGoThroughTheConversion) {
     const std::string bmp = WriteBmp("pin.bmp", 0x0000FF);
@@ -293,6 +293,24 @@ TEST_F(PinFileTest, ARefusedLineIsNotHalfTaken) {
     PinUnitRecord r{};
     ASSERT_EQ(OVMapGetPinUnit(id, 1, 3, &r), 1);
     EXPECT_EQ(std::string(r.comment), jp.substr(0, 254));
+}
+
+// A container program in a process of its own puts the pins of a file on the map by name and
+// reads them back.
+TEST_F(PinFileTest, ContainerProgramImportsAndReadsBackByName) {
+    ASSERT_TRUE(RegisterLibrary());
+    WriteFile("pins.csv", Line(3, 1, Sjis("駅"), 0, 10, 200, 150, -1, Sjis("東京駅前店"), 1, 2));
+    const qmv20_test::ProgramRun r = qmv20_test::RunContainer(
+        "--show --set MapDir=Q: --set CenterX=" + std::string(qmv20_test::kPinLon) + " --set CenterY=" +
+        qmv20_test::kPinLat + " --set MapScale=11 --call 'AddCSVLayer=C:\\pins.csv' --call GetUnit=3,10" +
+        " --call GetLayerCount --call HitCheckUnitByPoint=" + At(200, 150).first + "," + At(200, 150).second);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("AddCSVLayer -> True"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("GetUnit -> True"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("psName = \"東京駅前店\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("nPinIconID = 2"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("GetLayerCount -> 1"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("HitCheckUnitByPoint -> 1"), std::string::npos) << r.output;
 }
 
 }  // namespace

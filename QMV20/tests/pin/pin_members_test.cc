@@ -2,14 +2,12 @@
 // the map engine then holds and against the window's pixels; the conversion of pin icon ids;
 // the BearingList object as the polygon of a hit test.
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "../../src/pin/pin_util.h"
-#include "platform/fontobj.h"
 #include "platform/server.h"
 #include "qmv20/bearing_list.h"
 #include "pin_fixture.h"
@@ -384,26 +382,6 @@ TEST_F(PinMembersTest, AddUnitShowsThePinAtOnceAddUnitExOnlyWhenAsked) {
     EXPECT_EQ(Shot().Pixel(100, 100), before.Pixel(100, 100));
 }
 
-// The pin font goes to the engine when the window is made, when it is set and when the font
-// object changes.
-TEST_F(PinMembersTest, PinFontReachesTheEngine) {
-    ShowMap();
-    LogFont lf;
-    ASSERT_TRUE(OVMapGetPinFont(id, &lf));
-    EXPECT_STREQ(lf.faceName, Sjis("ＭＳ ゴシック").c_str());
-    const FontDesc big{"IPAGothic", 120000, 700, 128, false, false, false};
-    ComPtr<FontObject> f = FontObject::Create(big);
-    c.Put("PinFont", Variant::Dispatch(f.get()));
-    ASSERT_TRUE(OVMapGetPinFont(id, &lf));
-    EXPECT_EQ(lf.height, -16);
-    EXPECT_EQ(lf.weight, 700);
-    EXPECT_STREQ(lf.faceName, "IPAGothic");
-    Variant held = c.Get("PinFont");
-    FontObject::FromDispatch(held.dispatch())->SetSize(24);
-    ASSERT_TRUE(OVMapGetPinFont(id, &lf));
-    EXPECT_EQ(lf.height, -32);
-}
-
 // ---- Hit tests and the BearingList -----------------------------------------------------------
 
 TEST_F(PinMembersTest, BearingListIsThePolygonOfTheHitTest) {
@@ -505,11 +483,8 @@ TEST_F(PinMembersTest, BearingListRefusesBadTextsAndIndices) {
 // The library registers the BearingList; a container creates it by its ProgID and hands it to a
 // map view control of the same library.
 TEST_F(PinMembersTest, BearingListIsCreatableByProgId) {
-    void* lib = ::dlopen(QMV20_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_TRUE(lib) << ::dlerror();
-    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
-    ASSERT_TRUE(reg);
-    ASSERT_EQ(reg(), S_OK);
+    void* lib = RegisterLibrary();
+    ASSERT_TRUE(lib);
     CLSID clsid;
     ASSERT_EQ(CLSIDFromProgID("QM.BearingListV20", &clsid), S_OK);
     EXPECT_EQ(clsid, qmv20::kClsidBearingList);

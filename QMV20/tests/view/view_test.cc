@@ -18,6 +18,7 @@
 #include "datakit/map_data_set.h"
 #include "datakit/mesh_sample.h"
 #include "ovmapctrl/map.h"
+#include "ovmapctrl/pin.h"
 #include "ovmapctrl/style.h"
 #include "platform/dc.h"
 #include "platform/fontobj.h"
@@ -34,6 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace plat;
 using qmv20::CQMV20Ctrl;
+using qmv20_test::ProgramRun;
+using qmv20_test::RunContainer;
 
 // Near Tokyo station, inside the sample's detailed meshes.
 constexpr const char* kLon = "E139.4600";
@@ -78,24 +81,6 @@ Dib ReadPng(const std::string& path) {
     return d;
 }
 
-struct ProgramRun {
-    int status = -1;
-    std::string output;  // standard output and error
-};
-
-// The container program in a process of its own, on the control's ProgID.
-ProgramRun RunContainer(const std::string& args) {
-    const std::string cmd = std::string(OV_CONTAINER_TOOL) + " QMV20.QMV20Ctrl.1 " + args + " 2>&1";
-    ProgramRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
 
 class QMV20ViewTest : public qmv20_test::QMV20Fixture {
 protected:
@@ -649,8 +634,12 @@ TEST_F(QMV20ViewTest, FontsReachTheEngine) {
     c.Put("AddressFont", Variant::Dispatch(f.get()));
     ASSERT_TRUE(OVMapGetAddressFont(id, &lf));
     EXPECT_EQ(lf.height, -16);
+    ASSERT_TRUE(OVMapGetPinFont(id, &lf));  // the control's font since the window was made
+    EXPECT_STREQ(lf.faceName, Sjis("ＭＳ ゴシック").c_str());
     c.Put("PinFont", Variant::Dispatch(f.get()));
     EXPECT_EQ(FontObject::DescOf(c.Get("PinFont").dispatch()), big);
+    ASSERT_TRUE(OVMapGetPinFont(id, &lf));
+    EXPECT_EQ(lf.weight, 700);
     EXPECT_TRUE(c.IsDirty());
 
     // A script changes the font object the getter handed out: the engine follows.
@@ -756,11 +745,8 @@ TEST(QMV20MountTable, DeviceMountedOnAFolder) {
 // ---- A container program -------------------------------------------------------------------
 
 TEST_F(QMV20ViewTest, ContainerProgramDrawsTheMapSetByName) {
-    void* lib = ::dlopen(QMV20_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_TRUE(lib) << ::dlerror();
-    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
-    ASSERT_TRUE(reg);
-    ASSERT_EQ(reg(), S_OK);
+    void* lib = RegisterLibrary();
+    ASSERT_TRUE(lib);
 
     // Data path, centre and scale set through the dispatch interface by name, then the window
     // saved. The direction mark and the scale bar are switched off, so that the colours counted
