@@ -83,10 +83,7 @@ bool InEngineArea(std::int64_t x, std::int64_t y) {
 
 bool CellsInArea(const PrintGrid& grid, std::span<const PrintMeshCell> cells) {
     for (const PrintMeshCell& c : cells) {
-        const std::int64_t l = grid.Left(c), b = grid.Bottom(c);
-        if (!InEngineArea(l, b) || !InEngineArea(l + grid.cell.width, b + grid.cell.height)) {
-            return false;
-        }
+        if (!InEngineArea(grid.CentreX(c), grid.CentreY(c))) return false;
     }
     return true;
 }

@@ -70,12 +70,13 @@ enum class PexError {
 
 // Reads a print mesh file's bytes. The header (version), the scale step (0..16), the centre (a
 // place the map engine accepts) and the count (not negative, at most what the file could hold)
-// are checked before anything is used; cells whose place lies outside the engine's area are the
-// caller's to check against its grid (see CellsInArea).
+// are checked before anything is used; the cells' places are the caller's to check against its
+// grid (see CellsInArea).
 PexError ParsePex(std::span<const std::uint8_t> bytes, PexContent* out);
 std::vector<std::uint8_t> PexBytes(const PexContent& content);
 
-// Whether every cell of the grid lies wholly inside the area the map engine accepts.
+// Whether every cell's centre, where its sheet is printed, lies inside the area the map engine
+// accepts.
 bool CellsInArea(const PrintGrid& grid, std::span<const PrintMeshCell> cells);
 // Whether an AbsCrd position lies inside the area the map engine accepts.
 bool InEngineArea(std::int64_t x, std::int64_t y);

@@ -249,6 +249,43 @@ TEST_F(PrintExMapTest, MeshFileRoundTripAndDamagedFiles) {
     EXPECT_GT(picked[1].row, 0);
 }
 
+// A print mesh file laid out by hand: print scale step, centre (139.75 E, 35.5 N) and cells.
+void WritePex(const std::string& path, std::int32_t step, std::vector<PrintMeshCell> cells) {
+    std::vector<char> b(std::begin("Printex  1.0"), std::end("Printex  1.0"));
+    auto i32 = [&](std::int32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    };
+    i32(step);
+    i32(183173120);
+    i32(246743040);
+    i32(static_cast<std::int32_t>(cells.size()));
+    for (const PrintMeshCell& c : cells) {
+        i32(c.column);
+        i32(c.row);
+    }
+    std::ofstream(path, std::ios::binary).write(b.data(), static_cast<long>(b.size()));
+}
+
+TEST_F(PrintExMapTest, LoadedPagesMustBePrintable) {
+    const std::string whole = (dir / "whole.pex").string();
+    const std::string north = (dir / "north.pex").string();
+    // At 1 : 12,800,000 one page covers Japan; the page north of it is centred some 32
+    // degrees further north, where nothing can be printed.
+    WritePex(whole, 0, {{0, 0}});
+    WritePex(north, 0, {{0, 0}, {0, 1}});
+    RunDialog([&](C_PrintExMapDlg& d) {
+        AnswerFile(north);
+        Click(d.Item(kIdPexLoad), 5, 5);
+        EXPECT_TRUE(d.Selection().empty());
+        AnswerFile(whole);
+        Click(d.Item(kIdPexLoad), 5, 5);
+        EXPECT_EQ(d.Selection(), (std::vector<PrintMeshCell>{{0, 0}}));
+        EXPECT_EQ(d.ItemControl<ComboBox>(kIdPrintScale)->Selection(), 0);
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{Sjis("印刷メッシュファイルではありません。")}));
+}
+
 TEST_F(PrintExMapTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
     const std::string path = (dir / "kept.pex").string();
     std::ofstream(path, std::ios::binary) << "old";

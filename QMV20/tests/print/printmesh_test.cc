@@ -161,6 +161,11 @@ TEST(PexFile, CellsMustBePagesTheEngineCanPrint) {
     EXPECT_FALSE(CellsInArea(g, far));
     const std::vector<PrintMeshCell> extreme = {{INT32_MIN, INT32_MAX}};
     EXPECT_FALSE(CellsInArea(g, extreme));
+    // At 1 : 12,800,000 a page is larger than the whole area, yet its centre is printable:
+    // 35.5 degrees north plus one page (277 x 12,800 x 17.73... units, some 32 degrees) is not.
+    const PrintGrid whole = PrintGrid::Around(kCentreX, kCentreY, PrintCellSize(200, 287, 0));
+    EXPECT_TRUE(CellsInArea(whole, std::vector<PrintMeshCell>{{0, 0}}));
+    EXPECT_FALSE(CellsInArea(whole, std::vector<PrintMeshCell>{{0, 1}}));
 }
 
 }  // namespace
