@@ -492,6 +492,18 @@ private:
     void SetToolboxSwitch(bool& field, bool v);
     std::unique_ptr<ToolBoxDlg> toolbox_;
 
+    // ---- The map print dialog (src/print), the property pages (src/proppage) ----
+    // Page 202 marks the control modified when it changes the picture list; the print dialog
+    // tells of every sheet it printed.
+    friend class CQMPage3;
+    friend class C_PrintExMapDlg;
+
+public:
+    // Shows the map print dialog over the control's current view; the arguments are checked
+    // only. Failures go to the last-error record.
+    void PrintExMap(const std::string& centerX, const std::string& centerY,
+                    std::int32_t scaleId, bool scaleVisible, bool dirVisible);
+
     // ---- Links to figure controls and route controls (src/link) ----
 public:
     // A figure control linked to the map: it gets a figure layer of its own and fills it

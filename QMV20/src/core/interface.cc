@@ -282,7 +282,7 @@ const DispatchTable& DQMTable() {
         Method<&C::HitCheckUnitByPolygon>("HitCheckUnitByPolygon", 140, {"Blist"}),
         Method<&C::PrintExMapDirect>("PrintExMapDirect", 141, {"CenterX", "CenterY", "nScaleID", "nDirID", "bScaleVisible", "bDirVisible"}),
         Method<&C::SaveExMapBmp>("SaveExMapBmp", 142, {"sFileName", "nWidth", "nHeight", "CenterX", "CenterY", "nScaleID", "nDirID", "bScaleVisible", "bDirVisible"}),
-        U("PrintExMap", 143, 'v', "SSLBB", "CenterX", "CenterY", "nScaleID", "bScaleVisible", "bDirVisible"),
+        Method<&C::PrintExMap>("PrintExMap", 143, {"CenterX", "CenterY", "nScaleID", "bScaleVisible", "bDirVisible"}),
         Method<&C::SetLayerIconSize>("SetLayerIconSize", 144, {"nLayerID", "lWidth", "lHeight"}),
         U("ShowFind", 145, 'B', "S", "sGenre"),
         U("ShowMacroMap", 146, 'B', ""),
