@@ -540,7 +540,7 @@ RoadLineGraph buildRoadLineGraph(const RoadFrame& frame, const std::vector<RoadL
         for (std::size_t y = 0; y < gates.size(); ++y) {
             if (x == y) continue;
             const double km = metresBetween(g.nodes[gates[x]], g.nodes[gates[y]]) / 1000;
-            g.tollFares[x][y] = static_cast<std::uint16_t>(std::lround((opt.fareBase + opt.farePerKm * km) / 10) * 10);
+            g.tollFares[x][y] = static_cast<std::uint16_t>(std::lround((opt.fareBase + opt.farePerKm * km) / 10));
         }
     if (!gates.empty()) g.tollLineName = plat::Sjis(opt.tollLineName);
     return out;

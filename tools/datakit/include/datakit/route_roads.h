@@ -16,8 +16,8 @@
 // The highways get the middle level: a middle link runs each way along a highway line between
 // consecutive points where it meets other roads (interchanges, where the base and middle levels
 // meet, and the meetings of highways). Every interchange is a toll gate, numbered from the
-// west and named "第" n "料金所", with the fare from gate a to gate b `fareBase` + `farePerKm` per
-// kilometre of straight distance, rounded to ten yen.
+// west and named "第" n "料金所", with the fare from gate a to gate b `fareBase` yen + `farePerKm`
+// yen per kilometre of straight distance, held in the fare tables in tens of yen (rounded).
 #pragma once
 
 #include <cstdint>
