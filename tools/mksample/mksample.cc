@@ -8,12 +8,17 @@
 // search file, regions, outlines, readings, and beside the address search file the house-shape
 // files "*.hkK" that the address code library reads), the mesh address files "QMSTD3/QM400/40/*.hkg" with
 // the data marker "QMSTD3/QM400/0.0", and the address elements in the finest map data level.
+// Both also hold the route data of the area, made from the same roads as the map: in the image
+// the route file "ROUTE01/OVRTE001.STD" and the toll-body volumes "BODYnn/OVCHG001.STD" beside
+// the map volume, in the data directory the route block files; with the reverse network files
+// and the holiday calendars "CAL/DJF028_<year>.bin" of this year and the next.
 // OUT_DIR/config.vkt names the image as the data disc's root, for a search client started in
 // OUT_DIR. --register
 // writes the absolute path of one of them to the registry store (the file named by
 // ORVANDEL_REGISTRY, else the user's) as the installed CD image ("InstallImage") or the installed
 // data directory ("InstallData"; the image value is then removed, as it would take precedence).
 // OUT_DIR must be empty, missing, or a folder mksample wrote before.
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -26,6 +31,7 @@
 #include "datakit/search_dictionary.h"
 #include "datakit/search_folder.h"
 #include "description.h"
+#include "route.h"
 #include "platform/error.h"
 #include "platform/registry.h"
 
@@ -103,8 +109,14 @@ int main(int argc, char** argv) {
         const fs::path image = root / "image", data = root / "data";
         fs::remove_all(image);
         fs::remove_all(data);
-        const auto imageLayout = datakit::writeDataSet(mksample::imageDataSet(sample), image.string());
+        const mksample::SampleRoute route = mksample::buildSampleRoute(d);
+        const int year = static_cast<int>(
+            std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())}.year());
+        const std::vector<int> years{year, year + 1};
+        const auto imageSet = mksample::imageDataSet(sample);
+        const auto imageRoute = mksample::writeImageWithRoute(imageSet, route, image.string(), years);
         const auto dataLayout = datakit::writeDataSet(mksample::directoryDataSet(sample), data.string());
+        mksample::writeDirectoryRoute(route, data.string(), years);
         std::size_t searchFiles = 0, meshAddressFiles = 0, houseShapeFiles = 0;
         for (const fs::path& folder : {image, data}) {
             searchFiles = datakit::buildSearchFolder((folder / "data").string() + "/").files.size();
@@ -117,11 +129,16 @@ int main(int argc, char** argv) {
         for (int level = 0; level < 6; ++level)
             std::printf("  data level %d: %d meshes\n", level, sample.meshesPerLevel[static_cast<std::size_t>(level)]);
         std::printf("  CD image:       %s (MAPDATA.INF, %s, %llu bytes)\n", image.c_str(), mksample::kVolumeName,
-                    static_cast<unsigned long long>(imageLayout.volumes.at(0).fileSize));
+                    static_cast<unsigned long long>(fs::file_size(image / mksample::kVolumeName)));
         std::printf("  data directory: %s (%zu block files)\n", data.c_str(), dataLayout.stdFiles.size());
         std::printf("  search files in both: data/ (%zu files and %zu house-shape files), %zu mesh address files, "
                     "%zu address elements\n",
                     searchFiles, houseShapeFiles, meshAddressFiles, addressElements);
+        std::printf("  route data in both: %zu roads, %zu nodes, %zu middle-level links, %zu toll gates; "
+                    "%zu route blocks, %zu toll-body blocks; "
+                    "holiday calendars %d and %d\n",
+                    route.graph.graph.roads.size(), route.graph.graph.nodes.size(), route.graph.graph.upperLinks.size(),
+                    route.graph.graph.tollGates.size(), imageRoute.blocks, imageRoute.tollBlocks, years[0], years[1]);
         std::printf("  config.vkt:     %s\n", (root / "config.vkt").c_str());
         if (!registerWhat.empty()) {
             const std::string path = (registerWhat == "image" ? image : data).string();

@@ -302,6 +302,17 @@ std::size_t addAddressAreas(Sample& s, const datakit::SearchData& data) {
     return added;
 }
 
+std::vector<StreetLine> streetLines(const Description& d, int level) {
+    std::vector<StreetLine> out;
+    for (const Shape& sh : shapesOf(d)) {
+        if (sh.f->type != FeatureType::Streets || !sh.f->levels.has(level)) continue;
+        StreetLine line{sh.f->cls, {}};
+        for (const PlanePoint& p : sh.path) line.points.push_back({p.x / kAbsPerDegreeX, p.y / kAbsPerDegreeY - 90.0});
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
 datakit::DataSet imageDataSet(const Sample& s) {
     datakit::DataSet set;
     datakit::Volume v;

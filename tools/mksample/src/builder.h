@@ -46,6 +46,14 @@ Sample buildSample(const Description& d);
 // block). Addresses outside the sample's meshes are left out. Returns the elements added.
 std::size_t addAddressAreas(Sample& s, const datakit::SearchData& data);
 
+// The street lines of the description's street grids drawn on `level`, as the mesh blocks draw
+// them (one line per run of cell sides that keeps out of the areas before the grid).
+struct StreetLine {
+    std::uint8_t cls = 0;  // road class
+    std::vector<GeoPoint> points;
+};
+std::vector<StreetLine> streetLines(const Description& d, int level);
+
 // The CD image: MAPDATA.INF and one volume holding every mesh.
 datakit::DataSet imageDataSet(const Sample& s);
 // The installed data directory: one block file per mesh.

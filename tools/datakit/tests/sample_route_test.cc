@@ -1,0 +1,258 @@
+// Tests of the sample data set's route data: its road graph follows the roads of the sample's
+// map, its blocks open through the route data store, and a route crosses the sample.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../../../geodata/tests/volume_fixture.h"
+#include "block_cache.h"
+#include "builder.h"
+#include "datakit/holiday_calendar.h"
+#include "datakit/japan_holidays.h"
+#include "datakit/route_reference.h"
+#include "datakit/route_roads.h"
+#include "description.h"
+#include "route.h"
+
+namespace {
+
+using datakit::Bytes;
+using datakit::LinkId;
+using datakit::LonLat;
+
+constexpr LonLat kTokyoStation{139.7671, 35.6812};
+
+const mksample::Description& description() {
+    static const auto d = mksample::readDescriptionFile(std::string(OV_SOURCE_DIR) + "/tools/mksample/tokyo.sample");
+    return d;
+}
+
+const mksample::SampleRoute& sampleRoute() {
+    static const auto r = mksample::buildSampleRoute(description());
+    return r;
+}
+
+double metres(LonLat a, LonLat b) {
+    const double x = (b.lon - a.lon) * 111320 * std::cos(35.7 * M_PI / 180), y = (b.lat - a.lat) * 110950;
+    return std::hypot(x, y);
+}
+
+// The distance from a point to a polyline, in metres (locally flat).
+double toLine(LonLat p, const std::vector<LonLat>& line) {
+    double best = 1e18;
+    const double kx = 111320 * std::cos(35.7 * M_PI / 180), ky = 110950;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const double ax = (line[i].lon - p.lon) * kx, ay = (line[i].lat - p.lat) * ky;
+        const double bx = (line[i + 1].lon - p.lon) * kx, by = (line[i + 1].lat - p.lat) * ky;
+        const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+        const double t = len2 == 0 ? 0 : std::clamp(-(ax * dx + ay * dy) / len2, 0.0, 1.0);
+        best = std::min(best, std::hypot(ax + t * dx, ay + t * dy));
+    }
+    return best;
+}
+
+std::vector<LonLat> roadLine(const datakit::RoadGraph& g, const datakit::Road& r) {
+    std::vector<LonLat> l{datakit::frameLonLat(g.frame, g.nodes[r.from])};
+    for (const auto& p : r.shape) l.push_back(datakit::frameLonLat(g.frame, p));
+    l.push_back(datakit::frameLonLat(g.frame, g.nodes[r.to]));
+    return l;
+}
+
+bool inFrame(const datakit::RoadFrame& f, LonLat p) {
+    const auto n = datakit::framePosition(f, p);
+    return n.x >= 0 && n.y >= 0 && n.x <= static_cast<int>(f.meshesX) * datakit::kSecondaryUnits &&
+           n.y <= static_cast<int>(f.meshesY) * datakit::kSecondaryUnits;
+}
+
+// The frame is the level-4 cover's secondary meshes: 5339-55 to 5339-77, three by three.
+TEST(SampleRoute, FrameIsTheMapsFinestRoadLevel) {
+    const auto& f = sampleRoute().graph.graph.frame;
+    EXPECT_EQ(f.primaryX, 39);
+    EXPECT_EQ(f.primaryY, 53);
+    EXPECT_EQ(f.secondaryX, 5);
+    EXPECT_EQ(f.secondaryY, 3);
+    EXPECT_EQ(f.meshesX, 3u);
+    EXPECT_EQ(f.meshesY, 3u);
+    const auto p = datakit::framePosition(f, {139.625, 53 / 1.5 + 3 / 12.0});
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+}
+
+// Every road line of the map becomes graph roads along the same place: each point of the line
+// inside the frame lies on its roads, and each road point on the line, within the distance by
+// which meeting points are joined and nodes moved onto mesh edges.
+TEST(SampleRoute, GraphFollowsTheMapsRoads) {
+    const auto& s = sampleRoute();
+    const auto& g = s.graph.graph;
+    ASSERT_EQ(s.lines.size(), s.graph.lineRoads.size());
+    std::size_t checked = 0;
+    for (std::size_t li = 0; li < s.lines.size(); ++li) {
+        const auto& line = s.lines[li].points;
+        const auto& roads = s.graph.lineRoads[li];
+        bool inside = false;
+        for (const auto& p : line) inside = inside || inFrame(g.frame, p);
+        if (!inside) continue;
+        ASSERT_FALSE(roads.empty()) << "line " << li;
+        std::vector<LonLat> drawn;
+        for (const auto& d : roads) {
+            const auto& r = g.roads[d.road];
+            EXPECT_EQ(r.roadClass, s.lines[li].roadClass);
+            EXPECT_EQ(r.highway, s.lines[li].highway);
+            for (const auto& p : roadLine(g, r)) {
+                EXPECT_LT(toLine(p, line), 60) << "line " << li;
+                drawn.push_back(p);
+            }
+        }
+        for (const auto& p : line)
+            if (inFrame(g.frame, p)) {
+                double best = 1e18;
+                for (const auto& d : roads) best = std::min(best, toLine(p, roadLine(g, g.roads[d.road])));
+                EXPECT_LT(best, 60) << "line " << li << " at " << p.lon << " " << p.lat;
+            }
+        ++checked;
+    }
+    EXPECT_GE(checked, 20u);
+
+    // The national roads that start east of Tokyo station meet at one node.
+    const LonLat hub{139.7745, 35.6840};
+    std::optional<std::uint32_t> node;
+    for (std::uint32_t n = 0; n < g.nodes.size(); ++n)
+        if (metres(datakit::frameLonLat(g.frame, g.nodes[n]), hub) < 20) node = n;
+    ASSERT_TRUE(node.has_value());
+    std::size_t meeting = 0;
+    for (const auto& r : g.roads) meeting += (r.from == *node) + (r.to == *node);
+    EXPECT_GE(meeting, 7u);
+
+    // The highways carry the middle level and the toll gates; every gate is on a highway.
+    EXPECT_FALSE(g.upperLinks.empty());
+    ASSERT_FALSE(g.tollGates.empty());
+    for (const auto& gate : g.tollGates) {
+        bool onHighway = false;
+        for (const auto& r : g.roads) onHighway = onHighway || (r.highway && (r.from == gate.node || r.to == gate.node));
+        EXPECT_TRUE(onHighway);
+    }
+}
+
+class SampleRouteStore : public ::testing::TestWithParam<datakit::RouteDataForm> {
+protected:
+    void TearDown() override { rte::RteCloseDataSet(); }
+    volfix::TempDir dir_;
+};
+
+
+// The block as the store gives it, compared with the bytes written.
+void expectBlock(std::uint32_t fullKind, std::uint32_t key, const Bytes& written) {
+    std::uint16_t slot = rte::kCacheNoSlot;
+    void* data = nullptr;
+    ASSERT_EQ(rte::RteOpenBlock(fullKind, key, &slot, &data), 0) << std::hex << fullKind << " " << key;
+    rte::RteCacheSlot rec;
+    rte::RteCacheGetSlot(slot, &rec);
+    ASSERT_GE(rec.size, written.size());
+    const auto* d = static_cast<const std::uint8_t*>(data);
+    EXPECT_EQ(Bytes(d, d + written.size()), written) << std::hex << fullKind << " " << key;
+    rte::RteCacheRelease(rte::kUserCaller, slot, 1);
+}
+
+// Written as mksample writes it (the image beside the map volume, or the data directory's block
+// files), the route data opens block by block: networks of both levels, shapes and expansions,
+// the detailed and coarse link blocks, the indexes, and every toll body's blocks.
+TEST_P(SampleRouteStore, OpensBlockByBlock) {
+    const auto& s = sampleRoute();
+    const auto form = GetParam();
+    const std::vector<int> years{2026, 2027};
+    if (form == datakit::RouteDataForm::Volumes) {
+        const auto sample = mksample::buildSample(description());
+        mksample::writeImageWithRoute(mksample::imageDataSet(sample), s, dir_.path(), years);
+        EXPECT_TRUE(std::filesystem::exists(dir_.path() + "/SAMPLE.DAT"));
+    } else {
+        mksample::writeDirectoryRoute(s, dir_.path(), years);
+    }
+    const auto data = datakit::buildSyntheticRouteData(s.graph.graph, form);
+    rte::RteOpenDataSet(dir_.path().c_str(), data.set.routeDataNo);
+    EXPECT_EQ(rte::RteDataSetState().routeVolume, form == datakit::RouteDataForm::Volumes);
+
+    std::size_t middle = 0;
+    for (const auto& n : data.set.networks) {
+        expectBlock(datakit::routeFullKind(n.kind), datakit::blockCacheKey(n.kind, n.parcel), datakit::buildNetworkBlock(n));
+        middle += n.kind == datakit::kKindMiddleNetwork;
+    }
+    EXPECT_EQ(middle, 1u);
+    for (const auto& b : data.set.blocks) expectBlock(b.kind, b.key, b.data);
+    for (const auto* list : {&data.details, &data.coarse})
+        for (const auto& d : *list)
+            expectBlock(datakit::routeFullKind(d.kind), datakit::blockCacheKey(d.kind, d.mesh), datakit::buildDetailBlock(d));
+    EXPECT_EQ(data.coarse.size(), 9u);
+
+    if (form == datakit::RouteDataForm::Volumes) {
+        ASSERT_FALSE(data.set.tollBodies.empty());
+        for (const auto& [body, blocks] : data.set.tollBodies) {
+            ASSERT_EQ(rte::RteSelectBody(body, nullptr), 0) << body;
+            for (const auto& b : blocks) expectBlock(b.kind, b.key, b.data);
+        }
+        rte::RteSelectBody(-1, nullptr);
+    }
+    // The holiday calendars of the years asked for.
+    for (const int year : years)
+        EXPECT_EQ(datakit::readFile(dir_.path() + "/" + datakit::holidayCalendarPath(year)),
+                  datakit::buildHolidayCalendar(datakit::japaneseHolidays(year)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SampleRouteStore,
+                         ::testing::Values(datakit::RouteDataForm::Volumes, datakit::RouteDataForm::Directory));
+
+// The base links nearest a position, both ways.
+std::vector<LinkId> linksNear(const mksample::SampleRoute& s, const datakit::SyntheticRouteData& data, LonLat p) {
+    const auto& g = s.graph.graph;
+    double best = 1e18;
+    std::uint32_t road = 0;
+    for (std::uint32_t r = 0; r < g.roads.size(); ++r) {
+        if (g.roads[r].local) continue;
+        const double d = toLine(p, roadLine(g, g.roads[r]));
+        if (d < best) best = d, road = r;
+    }
+    EXPECT_LT(best, 500);
+    std::vector<LinkId> out{data.link({road, true})};
+    if (!g.roads[road].oneWay) out.push_back(data.link({road, false}));
+    return out;
+}
+
+double pathMetres(const datakit::SyntheticRouteData& data, const datakit::ReferencePath& p) {
+    double m = 0;
+    for (const LinkId& id : p.links)
+        for (const auto& n : data.set.networks)
+            if (n.kind == id.kind && n.parcel == id.parcel) m += n.links[id.link].length * 4.0;
+    return m;
+}
+
+// From Tokyo station over a via point in the west (Shinjuku) to a goal in the east (Funabashi):
+// the reference search finds both sections (it runs from each section's end against the
+// direction of travel), and each is at least as long as the straight line.
+TEST(SampleRoute, ReferenceRouteFromTokyoStationAcrossTheSample) {
+    const auto& s = sampleRoute();
+    const auto data = datakit::buildSyntheticRouteData(s.graph.graph);
+    const LonLat via{139.7000, 35.6900}, goal{139.9300, 35.7200};
+    const auto start = linksNear(s, data, kTokyoStation);
+    const auto middle = linksNear(s, data, via);
+    const auto end = linksNear(s, data, goal);
+    double total = 0;
+    for (const auto& [from, fromAt, to, toAt] :
+         {std::tuple{start, kTokyoStation, middle, via}, std::tuple{middle, via, end, goal}}) {
+        const auto p = datakit::referenceShortestPath(data.set.networks, to.front(), from);
+        ASSERT_TRUE(p.found);
+        const double m = pathMetres(data, p);
+        EXPECT_GT(m, metres(fromAt, toAt) - 1000);
+        EXPECT_LT(m, 3 * metres(fromAt, toAt));
+        total += m;
+        std::printf("section %.4f %.4f -> %.4f %.4f: %zu links, %.0f m\n", fromAt.lon, fromAt.lat, toAt.lon, toAt.lat,
+                    p.links.size(), m);
+    }
+    std::printf("route from Tokyo station over the via point to the goal: %.0f m\n", total);
+}
+
+}  // namespace

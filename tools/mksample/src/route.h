@@ -1,0 +1,49 @@
+// The sample's route data: a road graph made from the roads of the sample description (the
+// road lines drawn on the finest road level, 4), on the secondary meshes that level's cover
+// touches, written as the route data of the CD image (the route file and toll-body volumes
+// beside the map volume, listed in the same MAPDATA.INF) and of the installed data directory
+// (block files), with the holiday calendars of the years asked for. The street grids are local
+// roads: drawn in the link blocks, not in the network.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "datakit/map_data_set.h"
+#include "datakit/route_roads.h"
+#include "datakit/route_synth.h"
+#include "builder.h"
+#include "description.h"
+
+namespace mksample {
+
+// The data level whose roads the route data is made from.
+inline constexpr int kRouteLevel = 4;
+
+struct SampleRoute {
+    std::vector<datakit::RoadLine> lines;  // the description's road lines, in file order
+    std::vector<int> lineFeature;          // per line, its index in the description's features
+                                           // (-1 for the street lines, local roads at the end)
+    datakit::RoadLineGraph graph;
+};
+
+// Throws DescriptionError when the description has no cover of level 4, and
+// std::invalid_argument when its roads cannot be made into route data.
+SampleRoute buildSampleRoute(const Description& d);
+
+struct RouteFiles {
+    std::size_t blocks = 0;         // route blocks of classes 3 and 4
+    std::size_t tollBlocks = 0;     // toll-body blocks, all bodies
+    std::vector<std::string> calendars;
+};
+
+// Writes the CD image: the map volumes of `map`, the first also holding the route's detailed and
+// coarse link blocks (map data kinds under mesh codes of their own), and the route data beside
+// them.
+RouteFiles writeImageWithRoute(const datakit::DataSet& map, const SampleRoute& route, const std::string& folder,
+                               const std::vector<int>& calendarYears);
+// Adds the route data's block files to an installed data directory already written.
+RouteFiles writeDirectoryRoute(const SampleRoute& route, const std::string& folder,
+                               const std::vector<int>& calendarYears);
+
+}  // namespace mksample
