@@ -168,9 +168,10 @@ std::array<std::uint16_t, 7> EndHeader(std::uint16_t tag, const RteCandidate& c,
     return h;
 }
 
-// The length in 4-metre units of a network link as its route link entry holds it.
+// The length in 4-metre units of a network link as its route link entry holds it (the code of
+// its length word).
 std::uint16_t LinkQuarterMetres(const RteRouteLinkEntry& e) {
-    return static_cast<std::uint16_t>(std::min<std::uint32_t>(RteCostValue(e.length & 0x3FFF) / 4, 0x3FFF));
+    return static_cast<std::uint16_t>(std::min<std::uint32_t>(RteCostValue(e.length & 0x3FFF), 0x3FFF));
 }
 
 // Fills the writer's record of section i from the candidates the search used.

@@ -4,6 +4,7 @@
 // sequence, and two calculations in a row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,9 @@
 #include "datakit/route_reference.h"
 #include "datakit/route_synth.h"
 #include "ovrtectrl.h"
+#include "request_intake.h"
+#include "result_slot.h"
+#include "result_streams.h"
 #include "result_store.h"
 #include "section_driver.h"
 #include "rte_error.h"
@@ -95,33 +99,202 @@ protected:
     datakit::SyntheticRouteData data_;
 };
 
-TEST_F(ClientCalculation, Explore) {
-    const auto o = Calculate(Request({{700, 330}, {4000, 2300}}));
-    std::printf("code %d size %u err %u\n", o.code, o.size, 0u);
-    {
-        auto r = Request({{700, 330}, {4000, 2300}});
-        std::printf("%s %s\n", r.points[0].x, r.points[0].y);
-        rte::RteInternalRequest in;
-        std::memset(&in, 0, sizeof in);
-        std::string av;
-        rte::IntakeRequest(r, in, av);
-        rte::RteOutputHeader h;
-        rte::RouteSummary sum;
-        std::uint32_t no = 1;
-        const int c = rte::RteCalculate(in, &no, "", 0, &h, &sum);
-        std::printf("calc %d err %u pts %u\n", c, rte::RteGetError(), rte::RteRoutePoints().count);
-        for (int i = 0; i < rte::RteRoutePoints().count; ++i) {
-            const auto& p = rte::RteRoutePoints().points[i].position;
-            const auto q = data_.position(i == 0 ? 700 : 4000, i == 0 ? 330 : 2300);
-            std::printf(" %04x %04x %u %u  want %04x %04x %u %u\n", p.xMesh, p.yMesh, p.x, p.y, q.xWord, q.yWord, q.x, q.y);
+// ---- geometry of the expected route ----
+
+struct XY {
+    double x, y;
+};
+
+// An accessor text ("E139.4535129" style: degrees, minutes, seconds, hundredths) as absolute
+// units of its axis.
+double TextUnits(const char* text, double perDegree, double offset) {
+    unsigned deg = 0;
+    char digits[16] = {};
+    if (std::sscanf(text + 1, "%u.%15s", &deg, digits) != 2) return -1;
+    const std::string d = std::string(digits) + "000000";
+    const double minutes = std::stoi(d.substr(0, 2)), seconds = std::stoi(d.substr(2, 2)),
+                 hundredths = std::stoi(d.substr(4, 2));
+    return (deg + offset + minutes / 60 + (seconds + hundredths / 100) / 3600) * perDegree;
+}
+
+double SegmentDistance(XY p, XY a, XY b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+    double t = l2 == 0 ? 0 : ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+double PolylineDistance(XY p, const std::vector<XY>& line) {
+    double best = 1e18;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) best = std::min(best, SegmentDistance(p, line[i], line[i + 1]));
+    if (line.size() == 1) best = std::hypot(p.x - line[0].x, p.y - line[0].y);
+    return best;
+}
+
+// The part of a polyline from point `from` (lying on it) to point `to` (lying on it after).
+std::vector<XY> Cut(const std::vector<XY>& line, XY from, XY to) {
+    std::size_t first = 0, last = line.size() - 1;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+        if (SegmentDistance(from, line[i], line[i + 1]) < 1) {
+            first = i + 1;
+            break;
+        }
+    for (std::size_t i = line.size() - 1; i > 0; --i)
+        if (SegmentDistance(to, line[i - 1], line[i]) < 1) {
+            last = i - 1;
+            break;
+        }
+    std::vector<XY> out{from};
+    for (std::size_t i = first; i <= last && i < line.size(); ++i) out.push_back(line[i]);
+    out.push_back(to);
+    return out;
+}
+
+class EndToEnd : public ClientCalculation {
+protected:
+    // A network road of the graph with its midpoint (frame units).
+    struct Pick {
+        std::uint32_t road;
+        int x, y;
+    };
+    // The two-way network road (no highway) whose midpoint lies nearest to (x, y).
+    Pick RoadNear(int x, int y) const {
+        Pick best{0, 0, 0};
+        double bestD = 1e18;
+        for (std::uint32_t r = 0; r < graph_.roads.size(); ++r) {
+            const auto& road = graph_.roads[r];
+            if (!data_.roads[r].network || road.local || road.oneWay || road.highway || !road.shape.empty()) continue;
+            const auto& a = graph_.nodes[road.from];
+            const auto& b = graph_.nodes[road.to];
+            const int mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+            const double d = std::hypot(mx - x, my - y);
+            if (d < bestD) bestD = d, best = {r, mx, my};
+        }
+        return best;
+    }
+    std::vector<LinkId> LinksOf(std::uint32_t road) const {
+        const auto& rl = data_.roads[road];
+        std::vector<LinkId> v{{datakit::kKindBaseNetwork, rl.parcel, rl.forward}};
+        if (rl.backward) v.push_back({datakit::kKindBaseNetwork, rl.parcel, *rl.backward});
+        return v;
+    }
+    // The links the engine keeps of section s of its last route, in travel order.
+    static std::vector<LinkId> SectionLinks(std::uint16_t s) {
+        const auto& slot = rte::RteResultSlot(1);
+        std::vector<LinkId> v;
+        if (slot.sectionFirst[s] == 0xFFFF) return v;
+        for (std::uint16_t i = slot.sectionFirst[s]; i < slot.sectionEnd[s]; ++i)
+            v.push_back({datakit::kKindBaseNetwork, static_cast<std::uint16_t>(slot.links.entries[i].mesh & 0x3FFF),
+                         slot.links.entries[i].link});
+        return v;
+    }
+    std::uint32_t Metres(const LinkId& l) const {
+        for (const auto& n : data_.set.networks)
+            if (n.parcel == l.parcel) return 4u * n.links[l.link].length;
+        return 0;
+    }
+    // The metres of the straight road stretch between two frame positions in whole 4-metre
+    // steps, the unit in which the data measures a route point's place on its link.
+    static std::uint32_t StretchMetres(XY a, XY b) {
+        const double m = std::hypot((b.x - a.x) * datakit::kDetailWidthMetres / 512,
+                                    (b.y - a.y) * datakit::kDetailHeightMetres / 512);
+        return 4u * static_cast<std::uint32_t>(m / 4);
+    }
+    XY Abs(int x, int y) const {
+        const auto p = data_.position(x, y);
+        return {static_cast<double>(p.absX), static_cast<double>(p.absY)};
+    }
+    // The polyline of the result through the accessors, as absolute units.
+    static std::vector<XY> Polyline(const void* result) {
+        std::vector<XY> v;
+        const int n = OVRteGetPolylineCount(result, 1);
+        for (int i = 1; i <= n; ++i) {
+            char lon[16] = {}, lat[16] = {};
+            std::int32_t toll = 0;
+            if (OVRteGetPolylineData(result, 1, static_cast<std::uint32_t>(i), lon, lat, &toll) != 1) break;
+            v.push_back({TextUnits(lon, 1310720, 0), TextUnits(lat, 1966080, 90)});
+        }
+        return v;
+    }
+};
+
+// A start, two via points and a goal, each on the middle of a network road: every section's
+// links are the reference shortest path between its first and last link, which lie on the
+// roads of its route points; the polyline through the accessors follows the roads of those
+// links from point to point; the distance is the links' lengths with the two partial end links
+// of every section.
+TEST_F(EndToEnd, RouteOverViaPointsIsTheReferencePath) {
+    const std::vector<Pick> picks{RoadNear(300, 200), RoadNear(1700, 1300), RoadNear(2900, 600),
+                                  RoadNear(4200, 2200)};
+    std::vector<std::pair<int, int>> points;
+    for (const Pick& p : picks) points.push_back({p.x, p.y});
+    const auto request = Request(points);
+    const auto o = Calculate(request);
+    ASSERT_EQ(o.code, 0);
+    ASSERT_NE(o.result, nullptr);
+
+    rte::RteInternalRequest internal;
+    std::memset(&internal, 0, sizeof internal);
+    std::string avoid;
+    auto copy = request;
+    rte::IntakeRequest(copy, internal, avoid);
+    const datakit::ReferenceConditions conditions{rte::RteConditionWord(internal, 1)};
+
+    std::uint32_t expectedDistance = 0;
+    std::vector<XY> expectedLine;            // the roads' points between the route points
+    std::vector<std::vector<XY>> lines;      // each section's roads whole
+    for (std::uint16_t s = 0; s + 1 < picks.size(); ++s) {
+        SCOPED_TRACE(s);
+        const auto links = SectionLinks(s);
+        ASSERT_FALSE(links.empty());
+        const auto onStart = LinksOf(picks[s].road), onEnd = LinksOf(picks[s + 1].road);
+        EXPECT_NE(std::find(onStart.begin(), onStart.end(), links.front()), onStart.end());
+        EXPECT_NE(std::find(onEnd.begin(), onEnd.end(), links.back()), onEnd.end());
+        const auto ref = datakit::referenceShortestPath(data_.set.networks, links.back(), {links.front()}, conditions);
+        ASSERT_TRUE(ref.found);
+        if (ref.unique) EXPECT_EQ(links, std::vector<LinkId>(ref.links.rbegin(), ref.links.rend()));
+
+        // Lengths: the middle links whole, the end links from and to the route points.
+        std::vector<datakit::DirectedRoad> roads;
+        for (const LinkId& l : links) roads.push_back(data_.road(l));
+        const auto shape = datakit::referenceRouteShape(graph_, data_, roads);
+        std::vector<XY> line;
+        for (const auto& p : shape) line.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+        const XY a = Abs(picks[s].x, picks[s].y), b = Abs(picks[s + 1].x, picks[s + 1].y);
+        const auto part = Cut(line, a, b);
+        expectedLine.insert(expectedLine.end(), part.begin() + 1, part.end() - 1);
+        lines.push_back(line);
+        const auto ends = [&](const LinkId& l) {
+            const auto d = data_.road(l);
+            const auto& road = graph_.roads[d.road];
+            const auto& f = graph_.nodes[d.forward ? road.from : road.to];
+            const auto& t = graph_.nodes[d.forward ? road.to : road.from];
+            return std::pair<XY, XY>{{double(f.x), double(f.y)}, {double(t.x), double(t.y)}};
+        };
+        const XY pa{double(picks[s].x), double(picks[s].y)}, pb{double(picks[s + 1].x), double(picks[s + 1].y)};
+        if (links.size() == 1) {
+            expectedDistance += StretchMetres(pa, pb);
+        } else {
+            expectedDistance += StretchMetres(pa, ends(links.front()).second);
+            for (std::size_t i = 1; i + 1 < links.size(); ++i) expectedDistance += Metres(links[i]);
+            expectedDistance += Metres(links.back()) - StretchMetres(pb, ends(links.back()).second);
         }
     }
-    std::printf("driver sections %u retries %u last %u\n", rte::RteLastDriverRun().sections,
-                rte::RteLastDriverRun().retries, rte::RteLastDriverRun().lastCode);
-    if (o.code == 0) {
-        std::printf("dist %d time %d\n", OVRteGetDistance(o.result, 1), OVRteGetTime(o.result, 1));
-        OVRteFreeResult(o.result, o.tolls);
+    EXPECT_EQ(static_cast<std::uint32_t>(OVRteGetDistance(o.result, 1)), expectedDistance);
+
+    // The polyline: every point on the roads of its section's links, every point of those roads
+    // between the route points met. (The drawn line ends at the data's points around the route
+    // points, not at the route points themselves.)
+    const auto got = Polyline(o.result);
+    ASSERT_GE(got.size(), 2u);
+    constexpr double kTolerance = 8;  // a hundredth of a second and the shape points' steps
+    for (const XY& p : got) {
+        double best = 1e18;
+        for (const auto& l : lines) best = std::min(best, PolylineDistance(p, l));
+        EXPECT_LT(best, kTolerance) << p.x << "," << p.y;
     }
+    for (const XY& p : expectedLine) EXPECT_LT(PolylineDistance(p, got), kTolerance) << p.x << "," << p.y;
+    OVRteFreeResult(o.result, o.tolls);
 }
 
 }  // namespace
