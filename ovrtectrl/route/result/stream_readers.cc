@@ -123,6 +123,7 @@ bool WalkSection(const Reader& r, std::uint16_t s, F&& f) {
                     pos.info.parcel = parcel;
                     pos.info.link = number & 0x3FFF;
                     const std::uint16_t cls = number & 0xC000;
+                    pos.info.classBits = static_cast<std::uint16_t>(cls >> 14);
                     pos.info.bothClassBits = cls == 0xC000;
                     pos.info.oneClassBit = cls == 0x4000 || cls == 0x8000;
                     pos.oneClass = pos.info.oneClassBit;

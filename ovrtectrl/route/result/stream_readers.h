@@ -25,7 +25,7 @@ struct RteLinkInfo {
     std::uint16_t where = 0;  // 0 a link of the parcel groups, 1 a start access run, 2 an end access run
     std::uint16_t parcel = 0;
     std::uint16_t link = 0;   // bits 0-13
-    std::uint16_t reserved0 = 0;
+    std::uint16_t classBits = 0;  // bits 14 and 15 of the link word (0 for an access path run)
     std::uint16_t pieceMeshHigh = 0, pieceMeshLow = 0;
     std::uint16_t runFirst = 0, runLast = 0;
     std::uint8_t bothClassBits = 0;

@@ -1,0 +1,57 @@
+// The travel time of a route link.
+//
+// Every local calculation times each route link of its result when the route shape is written.
+// A link's time is the time of its driven length at the default speed of its road class (the
+// two top bits of the link word: 0 other road, 1 ramp, 2 expressway, 3 ferry).
+//
+// Time by VICS link (short-term forecast and statistics of the day) needs the traffic time mode
+// and the traffic conversion tables. That mode is refused here: trv_time_init answers -1, so a
+// calculation stays in the road-class mode, and no link is split into VICS links.
+#pragma once
+
+#include <cstdint>
+
+#include "stream_readers.h"
+
+namespace rte {
+
+// Default speeds of the route road classes, km/h.
+inline constexpr std::uint32_t RLNK_TRV_SONOTA = 20;  // 0 other road
+inline constexpr std::uint32_t RLNK_TRV_RAMP = 40;    // 1 ramp
+inline constexpr std::uint32_t RLNK_TRV_KOSOKU = 60;  // 2 expressway
+inline constexpr std::uint32_t RLNK_TRV_FERY = 20;    // 3 ferry
+
+// Seconds for `metres` at `speed` km/h: metres x 18 / (speed x 5), truncated (0 for speed 0).
+std::uint32_t RteTimeAtSpeed(std::uint32_t metres, std::uint32_t speed);
+
+// Seconds for `metres` at the default speed of the road class in bits 14 and 15 of `linkWord`.
+std::uint32_t route_link_time(std::uint16_t linkWord, std::uint32_t metres);
+
+// Seconds for the part of a route link between `startOffset` and `endOffset` (metres from its
+// start; 0 and `length` for the whole link). `direction` 0 forwards, 1 backwards; `time` the
+// clock at the link's entry (seconds since 1 January 1970, 00:00 UTC; 0 unknown); `mesh` the
+// route mesh; `linkWord` the link index in bits 0 to 13 and the road class in bits 14 and 15.
+// An end offset below the start offset times nothing.
+std::uint32_t trv_link_time(std::int32_t direction, std::int64_t time, std::uint16_t mesh, std::uint16_t linkWord,
+                            std::uint16_t length, std::uint16_t startOffset, std::uint16_t endOffset);
+
+// The traffic time mode: trv_time_init refuses it (-1: no traffic conversion tables), so the
+// caller stays in the road-class mode; trv_time_reset and trv_time_term keep the calculation
+// sequence's calls and hold nothing.
+std::int32_t trv_time_init(std::int32_t timeKind, std::int64_t departureTime);
+void trv_time_reset();
+void trv_time_term();
+
+// The clock that the shape writer's time function advances: `time` is the clock at the next
+// link's entry (0 unknown, and then it stays 0), `direction` 0 forwards, 1 backwards.
+struct RteTravelClock {
+    std::int64_t time = 0;
+    std::int32_t direction = 0;
+};
+
+// The shape writer's time function (RteShapeLinkTime): the time of `metres` of the link or
+// access path run in `info`, at its road class (an access path run is an other road).
+// `context` is an RteTravelClock* or null. Always true.
+bool RteShapeTravelTime(const RteLinkInfo& info, std::uint32_t metres, std::uint32_t* seconds, void* context);
+
+}  // namespace rte
