@@ -10,6 +10,8 @@
 
 #include "avoid_road.h"
 #include "block_cache.h"
+#include "holiday_calendar.h"
+#include "link_time.h"
 #include "link_cost.h"
 #include "mesh_slots.h"
 #include "ovrte_result.h"
@@ -78,18 +80,6 @@ bool FindRawLink(std::uint16_t parcel, std::uint16_t link, RawLink* out) {
     out->metres = 4u * Word(r + 8);
     return true;
 }
-
-// A link's time with the speed factors of its class (when on and the link is not exempt).
-std::uint32_t FactoredSeconds(const RawLink& l, bool speedFactors) {
-    if (!speedFactors || (l.attributes & 0x400)) return l.seconds;
-    const unsigned cls = (l.attributes >> 4) & 15;
-    double f = 1.0 / ((l.attributes & 8) ? 1.4 : 2.8);
-    if (cls == 1) f = 1.0 / 1.3;
-    if (cls == 2) f = 1.0 / 1.8;
-    return static_cast<std::uint32_t>(l.seconds * f);
-}
-
-std::uint32_t AccessSeconds(std::uint32_t metres) { return metres * 18 / (20 * 5); }
 
 std::uint16_t CountLinks(RteStreamBytes stream2, std::uint16_t s) {
     std::uint16_t count = 0;
@@ -285,24 +275,13 @@ void RteUnloadRouteBlocks() {
     g_raw.clear();
 }
 
-bool RteRouteLinkSeconds(const RteLinkInfo& info, std::uint32_t metres, std::uint32_t* seconds, void* speedFactors) {
-    if (info.where != 0) {
-        *seconds = AccessSeconds(metres);
-        return true;
-    }
-    RawLink l;
-    if (!FindRawLink(info.parcel, info.link, &l)) return false;
-    const std::uint32_t t = FactoredSeconds(l, speedFactors && *static_cast<bool*>(speedFactors));
-    // A link driven in part takes its share of the time.
-    *seconds = l.metres == 0 || metres >= l.metres ? t : static_cast<std::uint32_t>(static_cast<std::uint64_t>(t) * metres / l.metres);
-    return true;
-}
-
-int RteBuildRouteSummary(RteStreamBytes stream2, bool speedFactors, RouteSummary* summary) {
+int RteBuildRouteSummary(RteStreamBytes stream2, std::int64_t requestTime, RouteSummary* summary) {
     std::memset(summary, 0, sizeof *summary);
     CalcBlock record(kSummaryRecordBytes);
     if (!record.data) return -1;
-    bool factors = speedFactors;
+    // The times are the result writer's, from the same clock, so that the summary and the
+    // result's figures agree.
+    RteTravelClock clock{requestTime, 0};
     const std::uint16_t sections = std::min<std::uint16_t>(RteStreamSectionCount(stream2), kRouteMaxSections);
     for (std::uint16_t s = 0; s < sections; ++s) {
         const std::uint16_t count = CountLinks(stream2, s);
@@ -311,15 +290,15 @@ int RteBuildRouteSummary(RteStreamBytes stream2, bool speedFactors, RouteSummary
             if (RteLinkInfoAt(stream2, s, k, count, &info) != 0) return 0;
             std::uint32_t metres = 0, seconds = 0;
             RteLinkLength(stream2, info, s, &metres);
+            RteShapeTravelTime(info, metres, &seconds, &clock);
             if (info.where != 0) {
                 // Access pieces count as class 10 roads off the highway.
                 summary->words[SummaryDistanceWord(10, 0)] += metres;
-                summary->words[kSummaryOtherTime] += AccessSeconds(metres);
+                summary->words[kSummaryOtherTime] += seconds;
                 continue;
             }
             RawLink l;
-            if (!FindRawLink(info.parcel, info.link, &l) || !RteRouteLinkSeconds(info, metres, &seconds, &factors))
-                return 0;  // the summary keeps what was added so far
+            if (!FindRawLink(info.parcel, info.link, &l)) return 0;  // the summary keeps what was added so far
             if (l.attributes & 0x4) {
                 summary->words[kSummaryFerryTime] += seconds;
                 continue;
@@ -332,11 +311,11 @@ int RteBuildRouteSummary(RteStreamBytes stream2, bool speedFactors, RouteSummary
     return 0;
 }
 
-int RtePackResult(RteStreamBytes stream2, bool speedFactors, std::vector<std::uint8_t>* packed) {
+int RtePackResult(RteStreamBytes stream2, std::int64_t requestTime, std::vector<std::uint8_t>* packed) {
     if (RteStreamSectionCount(stream2) == 0) return -1;
     std::vector<std::uint8_t> record;
-    bool factors = speedFactors;
-    if (RteMakeShape(stream2, &record, RteRouteLinkSeconds, &factors) != 0) return -1;
+    RteTravelClock clock{requestTime, 0};
+    if (RteMakeShape(stream2, &record, RteShapeTravelTime, &clock) != 0) return -1;
     if (record.size() > kShapeScratchBytes || 16 + record.size() > kPackingBytes) return -1;
     packed->assign(16 + record.size(), 0);
     Put32(packed->data(), kRouteTableFlag | 1);
@@ -368,6 +347,11 @@ int SearchRoute(const RteInternalRequest& request, const char* avoidText, std::s
     if (points != 0) return closing(points);
     header->errors = {0, 0};
     RteSetConditions(request, 1);
+    // The holiday calendars of the run, for the times of the search.
+    struct Calendars {
+        HolidayCalendar* set;
+        ~Calendars() { cal_free(set); }
+    } calendars{cal_load(RteGetEnv("VICSLIB") ? RteGetEnv("VICSLIB") : "")};
     const std::uint16_t code = RteRunSearch(1);
     if (code != 0) {
         const std::uint16_t recorded = RteGetError() ? RteGetError() : code;
@@ -380,23 +364,29 @@ int SearchRoute(const RteInternalRequest& request, const char* avoidText, std::s
 
 int RunCalculation(const RteInternalRequest& request, std::uint32_t routeDataNo, const char* avoidText,
                    std::size_t avoidLength, RteOutputHeader* header, RouteSummary* summary) {
+    (void)routeDataNo;
     RteSetEnvTable(request.dataPath);
     RteSelectBody(-1, nullptr);
+    trv_time_reset();
+    struct Term {
+        ~Term() { trv_time_term(); }
+    } term;
     const int code = SearchRoute(request, avoidText, avoidLength, header);
     if (code != 0) return code;
-    for (int body = 0; body < kTollBodies; ++body) header->tolls[static_cast<std::size_t>(body)].clear();
+    const RteStreamBytes stream2 = RteResultSlotStream(RteResultSlot(1));
+    // Tolls per toll body; a body without data has no result, the route stands.
+    std::vector<RteTollLink> route;
+    if (RteTollRouteFromStream(stream2, &route)) RteCalcTollBodies(route, &header->tolls);
     RteSelectBody(-1, nullptr);
 
-    const RteStreamBytes stream2 = RteResultSlotStream(RteResultSlot(1));
-    const bool speedFactors = RteDataSetState().routeVersion >= 20700 && routeDataNo != 0;
     struct Unload {
         ~Unload() { RteUnloadRouteBlocks(); }
     } unload;
     RteLoadRouteBlocks(stream2);
-    if (RteBuildRouteSummary(stream2, speedFactors, summary) != 0) return -1;
+    if (RteBuildRouteSummary(stream2, request.requestTime, summary) != 0) return -1;
     CalcBlock packing(kPackingBytes);
     if (!packing.data) return -1;
-    if (RtePackResult(stream2, speedFactors, &header->packed) != 0) return -1;
+    if (RtePackResult(stream2, request.requestTime, &header->packed) != 0) return -1;
     CalcBlock final(header->packed.size());
     if (!final.data) {
         header->packed.clear();

@@ -14,6 +14,7 @@
 #include "block_cache.h"
 #include "request_intake.h"
 #include "stream_readers.h"
+#include "toll_calc.h"
 
 namespace rte {
 
@@ -43,7 +44,7 @@ struct RteOutputHeader {
     std::vector<std::uint8_t> packed;           // the packed result
     bool havePacked = false;
     std::array<std::uint32_t, 2> errors{};      // slot 2 (index 1): the search's error code
-    std::array<std::vector<std::uint8_t>, kTollBodies> tolls{};  // per-body toll results
+    RteTollBodyResults tolls{};                 // per-body toll results
 };
 
 // The memory of the calculation's large blocks (search work, summary record, packing area,
@@ -69,21 +70,19 @@ void RteSetConditions(const RteInternalRequest& request, std::uint16_t number);
 std::uint16_t RteConditionWord(const RteInternalRequest& request, std::uint16_t number);
 
 // ---- summary and packing ----
-// The travel time in seconds of a link or run of a route's link stream (its length in metres
-// given): parcel-group links from their route data block read again (their time scaled to the
-// part driven, and by the speed factors when `speedFactors` is on), access runs at 20 km/h. The
-// route data blocks of the stream are loaded by RteLoadRouteBlocks.
-bool RteRouteLinkSeconds(const RteLinkInfo& info, std::uint32_t metres, std::uint32_t* seconds, void* speedFactors);
 // Loads the route data blocks of every parcel-group link of the stream as they are stored (the
-// search's copies are released before); false when one cannot be read. Unloaded by
-// RteUnloadRouteBlocks.
+// search's copies, whose words it re-encoded, are released before), for the summary's road
+// classes; false when one cannot be read. Unloaded by RteUnloadRouteBlocks.
 bool RteLoadRouteBlocks(RteStreamBytes stream2);
 void RteUnloadRouteBlocks();
-// The summary of the route in the link stream. 0, or -1 when its work record cannot be had;
-// a link whose block cannot be read ends the summary with what was added so far.
-int RteBuildRouteSummary(RteStreamBytes stream2, bool speedFactors, RouteSummary* summary);
-// Writes the route record of the stream and packs it behind the 16-byte route table. 0 or -1.
-int RtePackResult(RteStreamBytes stream2, bool speedFactors, std::vector<std::uint8_t>* packed);
+// The summary of the route in the link stream: each link's length and time as the result writer
+// takes them (the travel time from the request time on), its road class, highway and ferry
+// attributes from its stored block. 0, or -1 when its work record cannot be had; a link whose
+// block cannot be read ends the summary with what was added so far.
+int RteBuildRouteSummary(RteStreamBytes stream2, std::int64_t requestTime, RouteSummary* summary);
+// Writes the route record of the stream (timed from the request time) and packs it behind the
+// 16-byte route table. 0 or -1.
+int RtePackResult(RteStreamBytes stream2, std::int64_t requestTime, std::vector<std::uint8_t>* packed);
 
 // ---- the sequence ----
 // Opens the data set, runs the calculation and closes the data set: 0 or 1 (success), -1, or

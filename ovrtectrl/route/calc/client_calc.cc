@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "calculation.h"
 #include "ovrtectrl.h"
@@ -10,6 +11,7 @@
 #include "result_codes.h"
 #include "result_store.h"
 #include "rte_status.h"
+#include "toll_calc.h"
 
 using namespace rte;
 
@@ -36,17 +38,22 @@ OVRTE_API int OVRteCalculationClient(RteCalcRequest* request, std::uint32_t* rou
             SetLastStatus(Status::CalculationFailed);
             return mapped;
         }
+        const std::vector<TollRecord> tolls = RteMergeTollRecords(header.tolls);
         void* block = ResultAlloc(header.packed.size());
-        if (!block) {
+        void* tollBlock = tolls.empty() ? nullptr : ResultAlloc(tolls.size() * sizeof(TollRecord));
+        if (!block || (!tolls.empty() && !tollBlock)) {
+            ResultFree(block);
+            ResultFree(tollBlock);
             SetLastStatus(Status::NoMemory);
             return kOVRteFailed;
         }
+        if (tollBlock) std::memcpy(tollBlock, tolls.data(), tolls.size() * sizeof(TollRecord));
         std::memcpy(block, header.packed.data(), header.packed.size());
         *result = block;
         *size = static_cast<std::uint32_t>(header.packed.size());
         std::memcpy(summary, sum.words, sizeof sum.words);
-        *tollCount = 0;
-        *tollRecords = nullptr;
+        *tollCount = static_cast<std::uint32_t>(tolls.size());
+        *tollRecords = tollBlock;
         SetLastStatus(Status::Ok);
         return kOVRteOk;
     } catch (...) {
