@@ -354,9 +354,11 @@ int SearchRoute(const RteInternalRequest& request, const char* avoidText, std::s
     } calendars{cal_load(RteGetEnv("VICSLIB") ? RteGetEnv("VICSLIB") : "")};
     const std::uint16_t code = RteRunSearch(1);
     if (code != 0) {
-        const std::uint16_t recorded = RteGetError() ? RteGetError() : code;
-        header->errors[1] = recorded;
-        return closing(recorded);
+        // The driver's own code names what failed; after a step that recorded its own error
+        // (0x8D02) the recorded code does.
+        const std::uint16_t failed = code == kDriverStepFailed && RteGetError() ? RteGetError() : code;
+        header->errors[1] = failed;
+        return closing(failed);
     }
     closing(0);
     return 0;

@@ -369,7 +369,7 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
         if (!second) {
             std::uint32_t keys[8];
             std::copy(lists.areaKeys.begin(), lists.areaKeys.begin() + 8, keys);
-            if (RteCheckAreaKeys(i, keys) != 0) return Fail(RteGetError());
+            if (RteCheckAreaKeys(i, keys) != 0) return Fail(kErrAreaIndexUnusable);
         }
 
         // The upper level of a far section and its share of the block budget.
@@ -396,6 +396,32 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
         }
         if (strategy == 1) RteMeshUnloadKind(kKindSizeIndex, nullptr);
 
+        // A section found: recorded, its end side handed to the next section.
+        const auto finish = [&](std::uint16_t first, std::uint16_t end) {
+            RteMeshUnloadKind(kKindUpperParcels, nullptr);
+            RecordSection(i, first, end);
+            g_run.strategy[i] = strategy;
+            // The end side's keys and lists become the next start side's.
+            std::copy(lists.areaKeys.begin() + 4, lists.areaKeys.begin() + 8, lists.areaKeys.begin());
+            lists.quadrantO = lists.quadrantD;
+            std::vector<std::uint32_t> gone;
+            for (std::size_t k = 0; k < 16; ++k)
+                if (lists.detail[k] != kNoMesh) gone.push_back(lists.detail[k]);
+            gone.push_back(kKeyListEnd);
+            if (gone.size() > 1) RteMeshUnloadKind(kSideO | kKindDetail, gone.data());
+            std::fill(lists.detail.begin(), lists.detail.begin() + 16, kNoMesh);
+            // The end candidates become the next section's start candidates.
+            g_state.o = g_state.d;
+            g_state.oCount = g_state.dCount;
+            for (std::uint16_t k = 0; k < g_state.oCount; ++k) g_state.o[k].distance &= 0xFFFF0000u;
+            ClearCandidates(g_state.d, g_state.dCount);
+            strategy = 0;
+            retry = 0;
+            RteResetError();
+            ++i;
+            g_run.sections = i;
+        };
+
         // Candidates: the access search, then the candidate search for the sides it left open.
         const bool retryStart = (retry & kRetryStart) != 0, retryEnd = (retry & kRetryEnd) != 0;
         if (!(retry & kKeepCandidates) || second) {
@@ -417,13 +443,32 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
             as.dCount = &g_state.dCount;
             std::uint16_t settled = 0;
             if (!second) {
-                if (g_method.narrowWay) g_run.nearAccess = 1;
-                settled = RteVicinitySearch(sides, i, sParams, as);
-                if (settled & 0x8000) settled = 0;  // joined on the detailed level: searched as usual
+                const bool near = g_method.narrowWay && RteCellRelation(sp, ep) <= 1;
+                if (near) {
+                    settled = RteVicinitySearchNear(sides, i, sParams, as);
+                    if (!(settled & 0x8000)) {
+                        g_run.nearAccess = 1;
+                        settled = RteVicinitySearch(sides, i, sParams, as);
+                    }
+                } else {
+                    if (g_method.narrowWay) g_run.nearAccess = 1;
+                    settled = RteVicinitySearch(sides, i, sParams, as);
+                }
+                if ((settled & 0x8000) && !near) settled = 0;  // only the near search joins a section
             } else {
                 settled = static_cast<std::uint16_t>(g_state.accessResult & ~(retryStart ? 1 : 2));
             }
             g_state.accessResult = settled;
+            if (settled & 0x8000) {
+                // The access search joined the route points on the detailed level: the section
+                // has no links of its own and ends where the previous one ended.
+                std::uint16_t end = 0;
+                for (std::uint16_t e : RteSectionEnds())
+                    if (e != 0xFFFF) end = e;
+                if (i < kMaxSections) RteSectionEnds()[i] = end;
+                finish(end, end);
+                continue;
+            }
             if ((sides & 1) && !(settled & 1)) {
                 g_state.oCount = FindCandidates(0, o, sParams, g_state.o);
                 if (g_state.oCount == 0) return Record(kErrNoStartCandidate);
@@ -517,30 +562,7 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
             std::uint16_t end = start;
             for (std::uint16_t e : RteSectionEnds())
                 if (e != 0xFFFF) end = e;
-            RteMeshUnloadKind(kKindUpperParcels, nullptr);
-            RecordSection(i, start, end);
-            g_run.strategy[i] = strategy;
-            // The end side's keys and lists become the next start side's.
-            std::copy(lists.areaKeys.begin() + 4, lists.areaKeys.begin() + 8, lists.areaKeys.begin());
-            lists.quadrantO = lists.quadrantD;
-            {
-                std::vector<std::uint32_t> gone;
-                for (std::size_t k = 0; k < 16; ++k)
-                    if (lists.detail[k] != kNoMesh) gone.push_back(lists.detail[k]);
-                gone.push_back(kKeyListEnd);
-                if (gone.size() > 1) RteMeshUnloadKind(kSideO | kKindDetail, gone.data());
-                std::fill(lists.detail.begin(), lists.detail.begin() + 16, kNoMesh);
-            }
-            // The end candidates become the next section's start candidates.
-            g_state.o = g_state.d;
-            g_state.oCount = g_state.dCount;
-            for (std::uint16_t k = 0; k < g_state.oCount; ++k) g_state.o[k].distance &= 0xFFFF0000u;
-            ClearCandidates(g_state.d, g_state.dCount);
-            strategy = 0;
-            retry = 0;
-            RteResetError();
-            ++i;
-            g_run.sections = i;
+            finish(start, end);
             continue;
         }
         // A failed section: repeated as a far section, then once with a side retried.

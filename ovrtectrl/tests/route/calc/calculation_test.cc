@@ -8,12 +8,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "../route_store_fixture.h"
 #include "calculation.h"
 #include "datakit/route_reference.h"
+#include "datakit/route_blocks.h"
 #include "datakit/route_synth.h"
 #include "ovrtectrl.h"
 #include "request_intake.h"
@@ -22,6 +25,7 @@
 #include "result_store.h"
 #include "section_driver.h"
 #include "rte_error.h"
+#include "area_grid.h"
 
 namespace {
 
@@ -243,7 +247,7 @@ TEST_F(EndToEnd, RouteOverViaPointsIsTheReferencePath) {
     std::uint32_t expectedDistance = 0;
     std::vector<XY> expectedLine;            // the roads' points between the route points
     std::vector<std::vector<XY>> lines;      // each section's roads whole
-    for (std::uint16_t s = 0; s + 1 < picks.size(); ++s) {
+    for (std::uint16_t s = 0; s + 1u < picks.size(); ++s) {
         SCOPED_TRACE(s);
         const auto links = SectionLinks(s);
         ASSERT_FALSE(links.empty());
@@ -252,7 +256,9 @@ TEST_F(EndToEnd, RouteOverViaPointsIsTheReferencePath) {
         EXPECT_NE(std::find(onEnd.begin(), onEnd.end(), links.back()), onEnd.end());
         const auto ref = datakit::referenceShortestPath(data_.set.networks, links.back(), {links.front()}, conditions);
         ASSERT_TRUE(ref.found);
-        if (ref.unique) EXPECT_EQ(links, std::vector<LinkId>(ref.links.rbegin(), ref.links.rend()));
+        if (ref.unique) {
+            EXPECT_EQ(links, std::vector<LinkId>(ref.links.rbegin(), ref.links.rend()));
+        }
 
         // Lengths: the middle links whole, the end links from and to the route points.
         std::vector<datakit::DirectedRoad> roads;
@@ -295,6 +301,247 @@ TEST_F(EndToEnd, RouteOverViaPointsIsTheReferencePath) {
     }
     for (const XY& p : expectedLine) EXPECT_LT(PolylineDistance(p, got), kTolerance) << p.x << "," << p.y;
     OVRteFreeResult(o.result, o.tolls);
+}
+
+// The summary of a route that takes the highway: its times and distances add up to the
+// accessors' figures of the result, its highway part to the highway figures.
+TEST_F(EndToEnd, SummaryAgreesWithTheAccessors) {
+    const auto o = Calculate(Request({{300, 200}, {7300, 4900}}));
+    ASSERT_EQ(o.code, 0);
+    std::uint32_t distance = 0, highway = 0;
+    for (unsigned c = 0; c < 16; ++c)
+        for (unsigned h = 0; h < 2; ++h) {
+            distance += o.summary[rte::SummaryDistanceWord(c, h)];
+            if (h) highway += o.summary[rte::SummaryDistanceWord(c, h)];
+        }
+    EXPECT_GT(highway, 0u) << "the route takes the highway";
+    EXPECT_EQ(distance, static_cast<std::uint32_t>(OVRteGetDistance(o.result, 1)));
+    EXPECT_EQ(highway, static_cast<std::uint32_t>(OVRteGetHighWayDistance(o.result, 1)));
+    EXPECT_EQ(o.summary[rte::kSummaryHighwayTime], static_cast<std::uint32_t>(OVRteGetHighWayTime(o.result, 1)));
+    EXPECT_EQ(o.summary[rte::kSummaryHighwayTime] + o.summary[rte::kSummaryOtherTime],
+              static_cast<std::uint32_t>(OVRteGetTime(o.result, 1)));
+    EXPECT_EQ(o.summary[rte::kSummaryFerryTime], 0u);
+    EXPECT_EQ(o.summary[35], 0u);
+    EXPECT_EQ(o.summary[36], 0u);
+    // The section figures add up to the route's.
+    std::uint32_t d[11], t[11], hd[11], ht[11];
+    const int n = OVRteGetRouteCalcPointInfo(o.result, 1, d, t, hd, ht);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(hd[0], highway);
+    EXPECT_EQ(ht[0], o.summary[rte::kSummaryHighwayTime]);
+    EXPECT_EQ(o.tollCount, 0u) << "the data set has no toll bodies";
+    EXPECT_EQ(o.tolls, nullptr);
+    OVRteFreeResult(o.result, o.tolls);
+}
+
+// Calculations in a row: a route, another one, and the first again give the first one's block
+// byte for byte; a failed calculation between them leaves nothing behind.
+TEST_F(EndToEnd, CalculationsInARow) {
+    const auto first = Calculate(Request({{300, 200}, {4200, 2200}}));
+    ASSERT_EQ(first.code, 0);
+    const std::vector<std::uint8_t> a(static_cast<std::uint8_t*>(first.result),
+                                      static_cast<std::uint8_t*>(first.result) + first.size);
+    const auto other = Calculate(Request({{7300, 4900}, {1700, 1300}, {300, 600}}));
+    ASSERT_EQ(other.code, 0);
+    EXPECT_NE(OVRteGetDistance(other.result, 1), OVRteGetDistance(first.result, 1));
+    const std::size_t live = rte::ResultLiveCount();
+    const auto failed = Calculate(Request({{300, 200}, {-4000, -4000}}));
+    EXPECT_EQ(failed.code, kOVRteFailed);
+    EXPECT_EQ(rte::ResultLiveCount(), live);
+    const auto again = Calculate(Request({{300, 200}, {4200, 2200}}));
+    ASSERT_EQ(again.code, 0);
+    ASSERT_EQ(again.size, first.size);
+    EXPECT_EQ(std::vector<std::uint8_t>(static_cast<std::uint8_t*>(again.result),
+                                        static_cast<std::uint8_t*>(again.result) + again.size),
+              a);
+    for (std::size_t i = 0; i < 37; ++i) EXPECT_EQ(again.summary[i], first.summary[i]) << i;
+    for (const auto* o : {&first, &other, &again}) OVRteFreeResult(o->result, o->tolls);
+    EXPECT_EQ(rte::ResultLiveCount(), live - 2);
+}
+
+// ---- result codes ----
+
+int g_failCall = 0;  // the allocation of the calculation to refuse (1-based), 0 none
+int g_calls = 0;
+void* FailingAllocator(std::size_t size) {
+    ++g_calls;
+    return g_calls == g_failCall ? nullptr : std::malloc(size);
+}
+
+class ResultCodes : public ClientCalculation {
+protected:
+    void TearDown() override { rte::RteSetCalcAllocator(nullptr); }
+    // The calculation's own code, with the output the client would see.
+    int Code(RteCalcRequest r, int failCall = 0) {
+        g_failCall = failCall;
+        g_calls = 0;
+        rte::RteSetCalcAllocator(failCall ? FailingAllocator : nullptr);
+        rte::RteInternalRequest in;
+        std::memset(&in, 0, sizeof in);
+        std::string avoid;
+        auto copy = r;
+        rte::IntakeRequest(copy, in, avoid);
+        rte::RteOutputHeader header;
+        rte::RouteSummary summary;
+        std::uint32_t no = static_cast<std::uint32_t>(data_.set.routeDataNo);
+        const int code = rte::RteCalculate(in, &no, avoid.data(), avoid.size(), &header, &summary);
+        if (code != 0) {
+            EXPECT_FALSE(header.havePacked);
+            EXPECT_TRUE(header.packed.empty());
+        }
+        // The client: mapped to its code, no output argument written.
+        g_calls = 0;
+        Outcome o;
+        o.result = reinterpret_cast<void*>(0x1);
+        o.size = 77;
+        std::uint32_t no2 = no;
+        o.code = OVRteCalculationClient(&r, &no2, &o.result, &o.size, o.summary, &o.tollCount, &o.tolls);
+        if (code == 0) {
+            EXPECT_EQ(o.code, 0);
+            OVRteFreeResult(o.result, o.tolls);
+        } else {
+            EXPECT_EQ(o.code, kOVRteFailed);
+            EXPECT_EQ(o.result, reinterpret_cast<void*>(0x1));
+            EXPECT_EQ(o.size, 77u);
+        }
+        return code;
+    }
+    // The area index blocks written again with every parcel of size `size` (in budget units).
+    void HugeParcels(std::uint16_t size) {
+        std::map<std::uint32_t, datakit::AreaIndex> byPrimary;
+        for (int my = 0; my < 2; ++my)
+            for (int mx = 0; mx < 3; ++mx) {
+                const std::uint32_t code = data_.positionKey(mx * 2560, my * 2560) & 0xFFF0FFF0u;
+                auto& area = byPrimary[code & 0xFF80FF80u];
+                area.key = code & 0xFF80FF80u;
+                const unsigned xd = (code >> 20) & 7, yd = (code >> 4) & 7;
+                const std::uint16_t parcel = data_.set.networks[static_cast<std::size_t>(my * 3 + mx)].parcel;
+                area.cells[datakit::AreaIndex::cell(xd, yd)] = {1, 0, static_cast<std::int16_t>(parcel)};
+                datakit::AreaRecord rec;
+                rec.parcel = parcel;
+                rec.valueA = 1;
+                rec.size = size;
+                area.records.push_back(rec);
+            }
+        auto& blocks = data_.set.blocks;
+        for (const auto& [key, area] : byPrimary) {
+            const std::uint32_t k = datakit::blockCacheKey(datakit::kKindAreaIndex, key);
+            blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
+                                        [&](const datakit::RouteBlock& b) {
+                                            return b.kind == datakit::routeFullKind(datakit::kKindAreaIndex) &&
+                                                   b.key == k;
+                                        }),
+                         blocks.end());
+            blocks.push_back({datakit::routeFullKind(datakit::kKindAreaIndex), k, datakit::buildAreaIndex(area)});
+        }
+        datakit::writeSyntheticRouteData(data_, dir_.path());
+    }
+};
+
+// Every code of the sequence: success, the missing ends, the search's codes by what fails, and
+// the allocations of the run refused one by one.
+TEST_F(ResultCodes, EveryCodeOfTheSequence) {
+    const std::pair<int, int> start{300, 200}, goal{4200, 2200}, empty{-4000, -4000};
+    EXPECT_EQ(Code(Request({start, goal})), 0);
+
+    // Missing ends; a via slot with one text only, or a text without digits, is left out.
+    auto noGoal = Request({start, goal});
+    std::memset(&noGoal.points[11], 0, sizeof noGoal.points[11]);
+    EXPECT_EQ(Code(noGoal), rte::kErrRoutePointMissing);
+    auto noStart = Request({start, goal});
+    std::snprintf(noStart.points[0].x, sizeof noStart.points[0].x, "E");
+    EXPECT_EQ(Code(noStart), rte::kErrRoutePointMissing);
+    auto halfVia = Request({start, goal});
+    std::snprintf(halfVia.points[3].x, sizeof halfVia.points[3].x, "E139.1000000");
+    EXPECT_EQ(Code(halfVia), 0);
+    EXPECT_EQ(rte::RteRoutePoints().count, 2);
+
+    // The search's codes.
+    EXPECT_EQ(Code(Request({empty, goal})), rte::kErrNoStartCandidate);
+    EXPECT_EQ(Code(Request({start, empty})), rte::kErrNoEndCandidate);
+    auto viaTwo = Request({start, goal});
+    SetPoint(viaTwo, 2, empty.first, empty.second);
+    EXPECT_EQ(Code(viaTwo), 32165) << "no end candidate at the via point of slot 2";
+    auto viaEight = Request({start, goal});
+    SetPoint(viaEight, 8, empty.first, empty.second);
+    EXPECT_EQ(Code(viaEight), 32163);
+    // No area index around a point in another primary mesh.
+    EXPECT_EQ(Code(Request({start, {35940, 100}})), rte::kErrAreaIndexUnusable);
+    // Far via points: the straight distances weigh more than the search can take.
+    auto far = Request({start, goal});
+    std::snprintf(far.points[1].x, 16, "E179.0000000");
+    std::snprintf(far.points[1].y, 16, "N35.3000000");
+    std::snprintf(far.points[2].x, 16, "E100.5000000");
+    std::snprintf(far.points[2].y, 16, "N35.3000000");
+    EXPECT_EQ(Code(far), rte::kErrDistanceBudget);
+    // Both route points on one local road, the narrow way allowed: the access search joins
+    // them and no section has links of its own.
+    auto local = Request({{400, 410}, {330, 450}});
+    local.narrowWay = 1;
+    EXPECT_EQ(Code(local), rte::kErrNoRouteLinks);
+
+    // The allocations: search work, summary record, packing area, result block.
+    EXPECT_EQ(Code(Request({start, goal}), 1), rte::kErrWorkNoMemory);
+    for (int call : {2, 3, 4}) EXPECT_EQ(Code(Request({start, goal}), call), -1) << call;
+    EXPECT_EQ(Code(Request({start, goal}), 5), 0) << "four allocations";
+}
+
+// Parcels too large for the block budget: no search area; a single section reports 32176, a
+// section toward a via point the code of its points' kinds.
+TEST_F(ResultCodes, NoSearchAreaUnderTheBudget) {
+    HugeParcels(4000);
+    EXPECT_EQ(Code(Request({{300, 200}, {4200, 2200}})), rte::kErrUpperBudgetSingle);
+    auto via = Request({{300, 200}, {4200, 2200}});
+    SetPoint(via, 2, 1700, 1300);
+    EXPECT_EQ(Code(via), rte::kErrNoArea + 0 + 4);
+    EXPECT_EQ(rte::RteNoAreaCode(rte::kRoleStart, rte::kRoleGoal), 32213);
+    EXPECT_EQ(rte::RteNoAreaCode(2, 32), 32208 + 30 + 0);
+    EXPECT_EQ(rte::RteNoEndCandidateCode(16), 32162);
+    EXPECT_EQ(rte::RteNoEndCandidateCode(32), 32161);
+    EXPECT_EQ(rte::RteNoEndCandidateCode(4), 32164);
+}
+
+// The dispatch takes only method 3 with sub-method 1.
+TEST_F(ResultCodes, SearchMethodsOtherThanTheSectionSearchAreRefused) {
+    for (const auto& [method, sub] : {std::pair{1, 1}, std::pair{2, 17}, std::pair{3, 2}}) {
+        rte::RteResetError();
+        auto& m = rte::RteSearchMethodOf();
+        m.method = static_cast<std::uint8_t>(method);
+        m.subMethod = static_cast<std::uint8_t>(sub);
+        EXPECT_EQ(rte::RteRunSearch(1), rte::kErrSearchMethod);
+        EXPECT_EQ(rte::RteGetError(), rte::kErrSearchMethod);
+    }
+}
+
+// Coordinate texts: minutes, seconds and milliseconds by their digits; out-of-range degrees
+// give no point.
+TEST(CoordText, DigitsAndRanges) {
+    struct Case {
+        const char* lon;
+        const char* lat;
+        std::int32_t x, y;
+    };
+    const auto units = [](std::int64_t deg, std::int64_t min, std::int64_t ms) {
+        return deg * 655360 + min * 655360 / 60 + static_cast<std::int64_t>(ms * 0.18204444444444445);
+    };
+    const Case cases[] = {
+        {"139.4535129", "35.4038998", static_cast<std::int32_t>(units(139, 45, 35129)),
+         static_cast<std::int32_t>(3 * units(125, 40, 38998) / 2)},
+        {"139.45351", "35.40", static_cast<std::int32_t>(units(139, 45, 35100)),
+         static_cast<std::int32_t>(3 * units(125, 40, 0) / 2)},
+        {"181.0000000", "35.0000000", 0, 0},
+        {"139.0000000", "91.0000000", 0, 0},
+        {"", "35.0000000", 0, 0},
+    };
+    for (const Case& c : cases) {
+        rte::RteInternalPoint p{};
+        std::snprintf(p.longitude, sizeof p.longitude, "%s", c.lon);
+        std::snprintf(p.latitude, sizeof p.latitude, "%s", c.lat);
+        std::int32_t x = -1, y = -1;
+        rte::RteParseCoordText(p, &x, &y);
+        EXPECT_EQ(x, c.x) << c.lon;
+        EXPECT_EQ(y, c.y) << c.lat;
+    }
 }
 
 }  // namespace
