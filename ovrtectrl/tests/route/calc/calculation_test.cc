@@ -23,6 +23,7 @@
 #include "result_slot.h"
 #include "result_streams.h"
 #include "result_store.h"
+#include "route_point_text.h"
 #include "section_driver.h"
 #include "rte_error.h"
 #include "area_grid.h"
@@ -30,25 +31,6 @@
 namespace {
 
 using datakit::LinkId;
-
-// A coordinate text of an engine axis value (655,360 units a degree; the latitude's value
-// counts from 90 degrees south at 983,040 units a degree): degrees, two digits of minutes and
-// five of seconds and milliseconds, so that the engine's reading lands on the value.
-std::string AxisText(char letter, std::int64_t units, std::int64_t perDegree, int offset) {
-    const std::int64_t deg = units / perDegree;
-    const std::int64_t rest = units - deg * perDegree;
-    // Minutes and milliseconds in the engine's x units (655,360 a degree).
-    const double x = static_cast<double>(rest) * 655360.0 / static_cast<double>(perDegree);
-    std::int64_t minutes = static_cast<std::int64_t>(x * 60 / 655360);
-    std::int64_t within = static_cast<std::int64_t>(std::llround(x)) - minutes * 655360 / 60;
-    if (within < 0) within = 0;
-    std::int64_t ms = static_cast<std::int64_t>(std::ceil(static_cast<double>(within) / 0.18204444444444445));
-    if (ms > 59999) ms = 59999;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%c%lld.%02lld%05lld", letter, static_cast<long long>(deg - offset),
-                  static_cast<long long>(minutes), static_cast<long long>(ms));
-    return buf;
-}
 
 class ClientCalculation : public ::testing::Test {
 protected:
@@ -74,14 +56,7 @@ protected:
         r.ferryUse = 1;
         return r;
     }
-    void SetPoint(RteCalcRequest& r, int slot, int x, int y) const {
-        const auto p = data_.position(x, y);
-        // Engine units are half the absolute ones.
-        const std::string lon = AxisText('E', p.absX / 2, 655360, 0);
-        const std::string lat = AxisText('N', p.absY / 2 * 2 / 3, 655360, 90);
-        std::snprintf(r.points[slot].x, sizeof r.points[slot].x, "%s", lon.c_str());
-        std::snprintf(r.points[slot].y, sizeof r.points[slot].y, "%s", lat.c_str());
-    }
+    void SetPoint(RteCalcRequest& r, int slot, int x, int y) const { routefix::SetRoutePoint(data_, r, slot, x, y); }
     struct Outcome {
         int code = -1;
         void* result = nullptr;
