@@ -352,7 +352,10 @@ int SearchRoute(const RteInternalRequest& request, const char* avoidText, std::s
         HolidayCalendar* set;
         ~Calendars() { cal_free(set); }
     } calendars{cal_load(RteGetEnv("VICSLIB") ? RteGetEnv("VICSLIB") : "")};
+    // The network search runs only while a calculation is under way.
+    RteSearchConditions().sectionState = 0x10000;
     const std::uint16_t code = RteRunSearch(1);
+    RteSearchConditions().sectionState = 0;
     if (code != 0) {
         // The driver's own code names what failed; after a step that recorded its own error
         // (0x8D02) the recorded code does.

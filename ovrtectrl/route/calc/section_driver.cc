@@ -141,30 +141,24 @@ RteCandidateParams StartParams(std::uint16_t section, bool retryStart) {
     return p;
 }
 
-RteCandidateParams EndParams(bool retryEnd, bool last) {
+RteCandidateParams EndParams(bool retryEnd) {
     RteCandidateParams p;
     p.radius1 = 0x33, p.radius2 = 0x100, p.radius3 = retryEnd ? 0x180 : 0x100;
     p.quota1 = 6, p.quota2 = 4, p.quota3 = 6;
-    p.nearFollowing = !last && false;
     return p;
 }
 
 // The start or end part of a section record: the route point's tag, the candidate's mesh and
-// foot, the lengths driven on and left of its link (units of 4 metres).
-std::array<std::uint16_t, 7> EndHeader(std::uint16_t tag, const RteCandidate& c, bool start) {
-    const std::uint16_t rest = static_cast<std::uint16_t>(c.upperDistance & 0x3FFF);
-    const std::uint16_t whole = static_cast<std::uint16_t>(RteCostValue(c.accessPath ? 0 : 0) + 0);
-    (void)whole;
-    // The start drives from the foot to the link's end; the end drives from the link's start to
-    // its foot. Word 5 is the part before the foot, word 6 the part after it.
+// foot, and (word 6) its length from the foot to the link's end in units of 4 metres; words 5
+// and 6 are set to the parts before and after the foot once the section's links are known.
+std::array<std::uint16_t, 7> EndHeader(std::uint16_t tag, const RteCandidate& c) {
     std::array<std::uint16_t, 7> h{};
     h[0] = tag;
     h[1] = static_cast<std::uint16_t>(c.mesh & 0xFFFF);
     h[2] = static_cast<std::uint16_t>(c.mesh >> 16);
     h[3] = c.footX;
     h[4] = c.footY;
-    (void)start;
-    h[6] = rest;
+    h[6] = static_cast<std::uint16_t>(c.upperDistance & 0x3FFF);
     return h;
 }
 
@@ -180,8 +174,8 @@ void RecordSection(std::uint16_t i, std::uint16_t first, std::uint16_t end) {
     const auto& s = RteRouteLinks();
     r.start = {g_state.o[0], g_state.o[1]};
     r.end = {g_state.d[0], g_state.d[1]};
-    r.startHeader = EndHeader(g_points.points[i].role, g_state.o[0], true);
-    r.endHeader = EndHeader(g_points.points[i + 1].role, g_state.d[0], false);
+    r.startHeader = EndHeader(g_points.points[i].role, g_state.o[0]);
+    r.endHeader = EndHeader(g_points.points[i + 1].role, g_state.d[0]);
     if (end > first) {
         // Start: word 6 the length driven from the foot to the first link's end, word 5 the rest.
         const std::uint16_t firstLength = LinkQuarterMetres(s.entries[first]);
@@ -329,7 +323,6 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
     RteSaveRetryCandidates(nullptr);
     ClearCandidates(g_state.o, g_state.oCount);
     ClearCandidates(g_state.d, g_state.dCount);
-    RteSearchConditions().sectionState = 0x10000;
 
     // Distance budget: the weighted sum of the sections' straight distances.
     std::uint32_t plain = 0;
@@ -426,7 +419,7 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
         const bool retryStart = (retry & kRetryStart) != 0, retryEnd = (retry & kRetryEnd) != 0;
         if (!(retry & kKeepCandidates) || second) {
             const RteCandidateParams sParams = StartParams(i, retryStart);
-            const RteCandidateParams eParams = EndParams(retryEnd, i + 1 == sections);
+            const RteCandidateParams eParams = EndParams(retryEnd);
             std::uint16_t sides = 0;
             const bool searchStart = i == 0 || (second && retryStart) || g_state.oCount == 0;
             if (!second || retryEnd) sides |= 2;
@@ -579,9 +572,7 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
         }
         RteResetError();
     }
-    const std::uint16_t written = WriteRoute();
-    RteSearchConditions().sectionState = 0x10000;
-    return written;
+    return WriteRoute();
 }
 
 }  // namespace rte

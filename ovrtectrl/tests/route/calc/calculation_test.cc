@@ -476,6 +476,41 @@ TEST_F(ResultCodes, NoSearchAreaUnderTheBudget) {
     EXPECT_EQ(rte::RteNoEndCandidateCode(4), 32164);
 }
 
+// A goal whose parcel is closed by the avoid-road list: its section fails, is repeated as a far
+// section, then with a side retried, and the third failure ends the calculation.
+TEST_F(ResultCodes, ASectionFailingThreeTimesEndsTheCalculation) {
+    const auto& goalParcel = data_.set.networks[5];  // the frame's north-east secondary mesh
+    std::string avoid;
+    for (std::size_t l = 0; l < goalParcel.links.size(); ++l) {
+        char line[32];
+        std::snprintf(line, sizeof line, "0x%04x,0x%04zx,0\n", goalParcel.parcel, l);
+        avoid += line;
+    }
+    // A far section fails twice (as it is, then with a side retried); a near one three times
+    // (first repeated as a far section).
+    for (const auto& [from, failures] : {std::pair{std::pair{300, 200}, 2}, std::pair{std::pair{5500, 4000}, 3}}) {
+        auto r = Request({from, {7300, 4900}});
+        rte::RteInternalRequest in;
+        std::memset(&in, 0, sizeof in);
+        std::string none;
+        rte::IntakeRequest(r, in, none);
+        in.avoidRoad = 1;
+        rte::RteOutputHeader header;
+        rte::RouteSummary summary;
+        std::uint32_t no = static_cast<std::uint32_t>(data_.set.routeDataNo);
+        EXPECT_EQ(rte::RteCalculate(in, &no, avoid.data(), avoid.size(), &header, &summary), rte::kErrSectionFailed);
+        EXPECT_EQ(header.errors[1], rte::kErrSectionFailed);
+        EXPECT_EQ(rte::RteLastDriverRun().retries, failures);
+        EXPECT_FALSE(header.havePacked);
+        // Without the list the same request succeeds.
+        in.avoidRoad = 0;
+        rte::RteOutputHeader ok;
+        EXPECT_EQ(rte::RteCalculate(in, &no, nullptr, 0, &ok, &summary), 0);
+        EXPECT_TRUE(ok.havePacked);
+        EXPECT_EQ(rte::RteLastDriverRun().retries, 0);
+    }
+}
+
 // The dispatch takes only method 3 with sub-method 1.
 TEST_F(ResultCodes, SearchMethodsOtherThanTheSectionSearchAreRefused) {
     for (const auto& [method, sub] : {std::pair{1, 1}, std::pair{2, 17}, std::pair{3, 2}}) {
