@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <new>
 #include <string>
@@ -80,7 +81,7 @@ private:
         std::uint16_t slot;
         RteTollBlock block;
     };
-    std::vector<Held> held_;
+    std::deque<Held> held_;  // pointers into it stay valid as it grows
 };
 
 struct Candidate {

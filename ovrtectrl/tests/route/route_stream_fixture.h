@@ -156,6 +156,21 @@ public:
         const auto n = Ends(l).first;
         return NodePoint(n.x, n.y, l.link);
     }
+    // The result sections reset to one section from the start node of `first` (and to `end`
+    // when given); false when the start node has no point.
+    bool OneSection(const LinkId& first, const rte::RteTracePoint* end) const {
+        const rte::RteTracePoint sp = StartNode(first);
+        if (sp.point == 0) return false;
+        rte::RteResultSectionsReset();
+        auto& rec = rte::RteResultSections()[0];
+        rec.startHeader = {0, sp.meshLow, sp.meshHigh, 0, 0, 0, 0};
+        rec.start[0].fromPoint = sp.point;
+        if (end) {
+            rec.endHeader = {0, end->meshLow, end->meshHigh, 0, 0, 0, 0};
+            rec.end[0].fromPoint = end->point;
+        }
+        return true;
+    }
     // Adds blocks to the data set (replacing those of the same kind and key), writes it again and
     // opens it with the detailed and coarse link blocks loaded.
     void Rewrite(const std::vector<datakit::RouteBlock>& blocks) {

@@ -86,16 +86,7 @@ protected:
     // The route as one section from its first link's start node (and to its last link's end node
     // when `end` is given): its record made, checked as a result block, and its first section.
     void MakeRecord(const std::vector<LinkId>& path, const rte::RteTracePoint* end) {
-        const rte::RteTracePoint sp = StartNode(path.front());
-        ASSERT_NE(sp.point, 0);
-        rte::RteResultSectionsReset();
-        auto& rec = rte::RteResultSections()[0];
-        rec.startHeader = {0, sp.meshLow, sp.meshHigh, 0, 0, 0, 0};
-        rec.start[0].fromPoint = sp.point;
-        if (end) {
-            rec.endHeader = {0, end->meshLow, end->meshHigh, 0, 0, 0, 0};
-            rec.end[0].fromPoint = end->point;
-        }
+        ASSERT_TRUE(OneSection(path.front(), end));
         const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
         ASSERT_EQ(WriteStreams(slot), static_cast<int>(path.size()));
         ASSERT_EQ(rte::RteMakeShape(Stream2(), &record_, TimeOf, nullptr), 0);
