@@ -25,6 +25,7 @@
 #include "result_store.h"
 #include "route_point_text.h"
 #include "section_driver.h"
+#include "toll_calc.h"
 #include "rte_error.h"
 #include "area_grid.h"
 
@@ -35,12 +36,12 @@ using datakit::LinkId;
 class ClientCalculation : public ::testing::Test {
 protected:
     void SetUp() override { Build(datakit::GridSpec{}); }
-    void Build(datakit::GridSpec spec) {
+    void Build(datakit::GridSpec spec, datakit::RouteDataForm form = datakit::RouteDataForm::Directory) {
         spec.frame.meshesX = 3;
         spec.frame.meshesY = 2;
         spec.spacing = 640;
         graph_ = datakit::makeGridGraph(spec);
-        data_ = datakit::buildSyntheticRouteData(graph_);
+        data_ = datakit::buildSyntheticRouteData(graph_, form);
         datakit::writeSyntheticRouteData(data_, dir_.path());
     }
     // The request with the route points at frame positions (start first, goal last).
@@ -307,6 +308,47 @@ TEST_F(EndToEnd, SummaryAgreesWithTheAccessors) {
     EXPECT_EQ(o.tollCount, 0u) << "the data set has no toll bodies";
     EXPECT_EQ(o.tolls, nullptr);
     OVRteFreeResult(o.result, o.tolls);
+}
+
+// With toll bodies in the data set the client hands out the merged toll records of the route's
+// highway part, one charge per body, in a block of its own freed with the result.
+TEST_F(EndToEnd, TollRecordsOfTheHighwayPart) {
+    datakit::GridSpec spec;
+    spec.tolls = true;
+    Build(spec, datakit::RouteDataForm::Volumes);  // toll bodies are volumes beside the map volumes
+    const std::size_t live = rte::ResultLiveCount();
+    const auto o = Calculate(Request({{300, 200}, {7300, 4900}}));
+    ASSERT_EQ(o.code, 0);
+    ASSERT_GT(OVRteGetHighWayDistance(o.result, 1), 0);
+    ASSERT_GE(o.tollCount, 1u);
+    ASSERT_NE(o.tolls, nullptr);
+    // The gates where the route enters and leaves the highway, and the fare between them per
+    // body: 100 + 50 for each crossing between the gates, times the body's share, in tenths.
+    std::vector<std::uint32_t> highwayNodes;
+    for (const LinkId& l : SectionLinks(0)) {
+        const auto d = data_.road(l);
+        const auto& road = graph_.roads[d.road];
+        if (!road.highway) continue;
+        if (highwayNodes.empty()) highwayNodes.push_back(d.forward ? road.from : road.to);
+        highwayNodes.push_back(d.forward ? road.to : road.from);
+    }
+    ASSERT_GE(highwayNodes.size(), 2u);
+    const auto gate = [&](std::uint32_t node) {
+        for (std::size_t g = 0; g < graph_.tollGates.size(); ++g)
+            if (graph_.tollGates[g].node == node) return static_cast<int>(g);
+        return -1;
+    };
+    const int a = gate(highwayNodes.front()), b = gate(highwayNodes.back());
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_EQ(o.tollCount, 1u);
+    const auto* record = static_cast<const rte::TollRecord*>(o.tolls);
+    const std::uint32_t fare = 100 + 50 * static_cast<std::uint32_t>(std::abs(a - b));
+    for (std::size_t body = 0; body < 7; ++body)
+        EXPECT_EQ(record->charge[body], fare * graph_.tollBodyPercent[body] / 100 * 10) << body;
+    EXPECT_EQ(rte::ResultLiveCount(), live + 2);
+    OVRteFreeResult(o.result, o.tolls);
+    EXPECT_EQ(rte::ResultLiveCount(), live);
 }
 
 // Calculations in a row: a route, another one, and the first again give the first one's block
