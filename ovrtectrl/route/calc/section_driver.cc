@@ -31,6 +31,8 @@ constexpr std::uint16_t kKindGroupTable = 0x300A;
 constexpr std::uint16_t kKindUpperParcels = 0x3010;
 constexpr std::uint16_t kKindShapeBase = 0x2208;
 constexpr std::uint16_t kKindShapeUpper = 0x2204;
+constexpr std::uint16_t kKindUpperShape = 0x2108;  // upper-level link shapes
+constexpr std::uint16_t kKindExpansion = 0x2110;   // upper-level links in base links
 constexpr std::uint16_t kKindDetail = 0x13;
 constexpr std::uint16_t kKindCoarse = 0x11;
 
@@ -202,13 +204,16 @@ void BuildShapePlan(const RteRouteLinkString& s, ShapePlan& plan) {
     for (std::size_t i = 0; i < kRouteLinkMax && s.entries[i].mesh != 0xFFFF; ++i) {
         const std::uint16_t m = s.entries[i].mesh;
         auto& list = (m & 0xC000) ? upper : base;
-        const std::uint32_t key = m & 0x3FFF;
+        const std::uint32_t key = (m & 0xC000) ? m : m & 0x3FFFu;
         if (std::find(list.begin(), list.end(), key) == list.end()) list.push_back(key);
     }
     plan.meshes.clear();
-    plan.meshes.reserve(base.size() + upper.size());
+    plan.meshes.reserve(base.size() + 2 * upper.size());
     for (std::uint32_t k : base) plan.meshes.push_back({nullptr, kKindShapeBase, k});
-    for (std::uint32_t k : upper) plan.meshes.push_back({nullptr, kKindPair, k});
+    for (std::uint32_t k : upper) {
+        plan.meshes.push_back({nullptr, kKindUpperShape, k});
+        plan.meshes.push_back({nullptr, kKindExpansion, k});
+    }
     for (std::size_t i = 0; i + 1 < plan.meshes.size(); ++i) plan.meshes[i].next = &plan.meshes[i + 1];
     plan.steps.clear();
     if (!plan.meshes.empty()) plan.steps.push_back({&plan.meshes[0], nullptr, 0});
@@ -506,13 +511,14 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
         if (RteMeshLoadKindWide(kKindBaseNetwork, base.data()) != 0) return Fail(kDriverStepFailed);
         std::vector<std::uint32_t> middle, top;
         if (strategy == 1) {
+            // The keys keep their level bits: the route link string names upper-level links by them.
             for (std::uint32_t e : upper.middle) {
                 if (e == kLevelListEnd) break;
-                middle.push_back(e & 0x3FFF);
+                middle.push_back((e & 0x3FFF) | 0x4000);
             }
             for (std::uint32_t e : upper.top) {
                 if (e == kLevelListEnd) break;
-                top.push_back(e & 0x3FFF);
+                top.push_back((e & 0x3FFF) | 0x8000);
             }
             middle.push_back(kKeyListEnd);
             top.push_back(kKeyListEnd);
@@ -523,7 +529,7 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
         std::vector<std::uint32_t> prepare;
         for (const auto* l : {&base, &middle, &top})
             for (std::uint32_t k : *l)
-                if (k != kKeyListEnd) prepare.push_back(k | (l == &middle ? 0x4000 : l == &top ? 0x8000 : 0));
+                if (k != kKeyListEnd) prepare.push_back(k);
         prepare.push_back(kKeyListEnd);
         if (RtePrepareMeshData(prepare.data()) != 0) return Fail(kDriverStepFailed);
         RtePlanMeshLoad(base.data(), middle.empty() ? nullptr : middle.data(), top.empty() ? nullptr : top.data());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -349,6 +350,43 @@ TEST_F(EndToEnd, TollRecordsOfTheHighwayPart) {
     EXPECT_EQ(rte::ResultLiveCount(), live + 2);
     OVRteFreeResult(o.result, o.tolls);
     EXPECT_EQ(rte::ResultLiveCount(), live);
+}
+
+// The data set variants: shape points on every road, crossing names, the highway's upper levels.
+// A route of two far sections over a via point is found in each, its distance the sum of its
+// sections'; over the upper levels it is the route of the same roads as without them, taking
+// upper-level links in its link string.
+TEST_F(EndToEnd, DataSetVariants) {
+    std::array<int, 3> distance{}, highway{};
+    for (int variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        datakit::GridSpec spec;
+        spec.shapePoints = variant == 0;
+        spec.crossingNames = variant == 1;
+        spec.upperLevels = variant == 2;
+        Build(spec);
+        const auto o = Calculate(Request({{300, 200}, {5300, 600}, {300, 4900}}));
+        ASSERT_EQ(o.code, 0);
+        std::uint32_t d[11], t[11], hd[11], ht[11];
+        ASSERT_EQ(OVRteGetRouteCalcPointInfo(o.result, 1, d, t, hd, ht), 2);
+        EXPECT_EQ(d[0] + d[1], static_cast<std::uint32_t>(OVRteGetDistance(o.result, 1)));
+        EXPECT_GT(OVRteGetPolylineCount(o.result, 1), 2);
+        if (spec.crossingNames) EXPECT_GT(OVRteGetCrossCount(o.result, 1), 0);
+        EXPECT_EQ(rte::RteLastDriverRun().strategy[0], 1) << "far sections";
+        EXPECT_EQ(rte::RteLastDriverRun().strategy[1], 1);
+        distance[static_cast<std::size_t>(variant)] = OVRteGetDistance(o.result, 1);
+        highway[static_cast<std::size_t>(variant)] = OVRteGetHighWayDistance(o.result, 1);
+        if (spec.upperLevels) {
+            bool upper = false;
+            for (std::uint16_t s = 0; s < 2; ++s)
+                for (const LinkId& l : SectionLinks(s)) upper = upper || l.parcel == spec.frame.middleParcel;
+            EXPECT_TRUE(upper) << "the route takes the middle level";
+        }
+        OVRteFreeResult(o.result, o.tolls);
+    }
+    EXPECT_EQ(distance[2], distance[1]);
+    EXPECT_EQ(highway[2], highway[1]);
+    EXPECT_GT(highway[1], 0);
 }
 
 // Calculations in a row: a route, another one, and the first again give the first one's block
