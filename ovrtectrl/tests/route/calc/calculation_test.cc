@@ -371,7 +371,9 @@ TEST_F(EndToEnd, DataSetVariants) {
         ASSERT_EQ(OVRteGetRouteCalcPointInfo(o.result, 1, d, t, hd, ht), 2);
         EXPECT_EQ(d[0] + d[1], static_cast<std::uint32_t>(OVRteGetDistance(o.result, 1)));
         EXPECT_GT(OVRteGetPolylineCount(o.result, 1), 2);
-        if (spec.crossingNames) EXPECT_GT(OVRteGetCrossCount(o.result, 1), 0);
+        if (spec.crossingNames) {
+            EXPECT_GT(OVRteGetCrossCount(o.result, 1), 0);
+        }
         EXPECT_EQ(rte::RteLastDriverRun().strategy[0], 1) << "far sections";
         EXPECT_EQ(rte::RteLastDriverRun().strategy[1], 1);
         distance[static_cast<std::size_t>(variant)] = OVRteGetDistance(o.result, 1);
