@@ -593,6 +593,21 @@ TEST_F(ResultCodes, ASectionFailingThreeTimesEndsTheCalculation) {
     }
 }
 
+// Upper-level blocks whose sizes together pass the block budget: a far section of a single-section
+// request reports 32176, of a longer one 32178; near sections load no upper level and pass.
+TEST_F(ResultCodes, UpperLevelBlocksOverTheBudget) {
+    datakit::GridSpec spec;
+    spec.upperLevels = true;
+    Build(spec);
+    ASSERT_TRUE(data_.set.sizeIndex);
+    for (auto* table : {&data_.set.sizeIndex->middle, &data_.set.sizeIndex->top})
+        for (auto& e : *table) e.size = 2000;
+    datakit::writeSyntheticRouteData(data_, dir_.path());
+    EXPECT_EQ(Code(Request({{300, 200}, {7300, 4900}})), rte::kErrUpperBudgetSingle);
+    EXPECT_EQ(Code(Request({{300, 200}, {5300, 600}, {300, 4900}})), rte::kErrUpperBudgetMulti);
+    EXPECT_EQ(Code(Request({{300, 200}, {1700, 1300}})), 0);
+}
+
 // The dispatch takes only method 3 with sub-method 1.
 TEST_F(ResultCodes, SearchMethodsOtherThanTheSectionSearchAreRefused) {
     for (const auto& [method, sub] : {std::pair{1, 1}, std::pair{2, 17}, std::pair{3, 2}}) {
