@@ -391,6 +391,25 @@ TEST_F(EndToEnd, DataSetVariants) {
     EXPECT_GT(highway[1], 0);
 }
 
+// Ten via points: eleven sections, each between its two route points, the route's distance the
+// sum of theirs.
+TEST_F(EndToEnd, TenViaPointsMakeElevenSections) {
+    std::vector<std::pair<int, int>> points;
+    for (int k = 0; k < 12; ++k) {
+        const Pick p = RoadNear(300 + (k % 6) * 1200, k < 6 ? 300 : 4000);
+        points.push_back({p.x, p.y});
+    }
+    const auto o = Calculate(Request(points));
+    ASSERT_EQ(o.code, 0);
+    std::uint32_t d[11], t[11], hd[11], ht[11];
+    ASSERT_EQ(OVRteGetRouteCalcPointInfo(o.result, 1, d, t, hd, ht), 11);
+    std::uint32_t sum = 0;
+    for (std::uint32_t x : d) sum += x;
+    EXPECT_EQ(sum, static_cast<std::uint32_t>(OVRteGetDistance(o.result, 1)));
+    for (std::uint16_t s = 0; s < 11; ++s) EXPECT_FALSE(SectionLinks(s).empty()) << s;
+    OVRteFreeResult(o.result, o.tolls);
+}
+
 // Calculations in a row: a route, another one, and the first again give the first one's block
 // byte for byte; a failed calculation between them leaves nothing behind.
 TEST_F(EndToEnd, CalculationsInARow) {
@@ -649,6 +668,46 @@ TEST(CoordText, DigitsAndRanges) {
         EXPECT_EQ(x, c.x) << c.lon;
         EXPECT_EQ(y, c.y) << c.lat;
     }
+}
+
+// Engine units to cell positions: each axis rounded to a multiple of 32, the mesh words counted
+// in the regional grid (from 100 degrees east and from the equator).
+TEST(CoordText, MeshPositions) {
+    constexpr std::int32_t kX0 = 100 * 655360, kY0 = 135 * 655360;
+    struct Case {
+        std::int32_t x, y;
+        rte::RteCellPosition want;
+    };
+    const Case cases[] = {
+        {kX0 + 39 * 655360 + 2 * 81920 + 3 * 16384 + 5 * 32 + 15, kY0 + 53 * 655360 + 81920 + 16384 + 16,
+         {static_cast<std::uint16_t>(53 << 7 | 1 << 4 | 1), static_cast<std::uint16_t>(39 << 7 | 2 << 4 | 3), 5, 1}},
+        {kX0 + 39 * 655360 + 16384 - 16, kY0 + 53 * 655360 + 7 * 81920 + 4 * 16384 + 511 * 32,
+         {static_cast<std::uint16_t>(53 << 7 | 7 << 4 | 4), static_cast<std::uint16_t>(39 << 7 | 1), 0, 511}},
+        {kX0 - 1000, kY0 + 10, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        rte::RteCellPosition got{1, 1, 1, 1};
+        rte::RteToMeshPosition(c.x, c.y, &got);
+        EXPECT_EQ(got.yMesh, c.want.yMesh);
+        EXPECT_EQ(got.xMesh, c.want.xMesh);
+        EXPECT_EQ(got.x, c.want.x);
+        EXPECT_EQ(got.y, c.want.y);
+    }
+}
+
+// The path table of the traffic conversion: three names with the data path and their suffixes;
+// a value that would reach 255 characters stays empty.
+TEST(CalculationPaths, EnvironmentTable) {
+    rte::RteSetEnvTable("/data/route");
+    EXPECT_STREQ(rte::RteGetEnv("VICSLIB"), "/data/route\\");
+    EXPECT_STREQ(rte::RteGetEnv("VICSETC"), "/data/route\\ETC\\");
+    EXPECT_STREQ(rte::RteGetEnv("FOREDIR"), "/data/route\\");
+    EXPECT_EQ(rte::RteGetEnv("OTHER"), nullptr);
+    EXPECT_EQ(rte::RteGetEnv(nullptr), nullptr);
+    const std::string longPath(250, 'a');
+    rte::RteSetEnvTable(longPath.c_str());
+    EXPECT_STREQ(rte::RteGetEnv("VICSLIB"), (longPath + "\\").c_str());
+    EXPECT_STREQ(rte::RteGetEnv("VICSETC"), "");
 }
 
 }  // namespace
