@@ -41,6 +41,7 @@ constexpr std::uint16_t kKeepCandidates = 0x8000;
 constexpr std::uint16_t kSecondRetry = 0x4000;
 constexpr std::uint16_t kRetryStart = 0x800;
 constexpr std::uint16_t kRetryEnd = 0x400;
+constexpr std::uint16_t kEndReduced = 0x100;
 
 using CandidateArray = std::array<RteCandidate, kCandidatesPerSide>;
 
@@ -51,8 +52,6 @@ RteDriverSummary g_run;
 struct DriverState {
     CandidateArray o{}, d{};
     std::uint16_t oCount = 0, dCount = 0;
-    CandidateArray savedO{}, savedD{};
-    std::uint16_t savedOCount = 0, savedDCount = 0;
     std::array<std::uint32_t, kPlannedMax + 1> planned{};
     std::uint16_t accessResult = 0;
 };
@@ -415,6 +414,7 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
             ClearCandidates(g_state.d, g_state.dCount);
             strategy = 0;
             retry = 0;
+            RteSaveRetryCandidates(nullptr);
             RteResetError();
             ++i;
             g_run.sections = i;
@@ -422,7 +422,7 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
 
         // Candidates: the access search, then the candidate search for the sides it left open.
         const bool retryStart = (retry & kRetryStart) != 0, retryEnd = (retry & kRetryEnd) != 0;
-        if (!(retry & kKeepCandidates) || second) {
+        if (!(retry & kKeepCandidates) || (second && !(retry & kEndReduced))) {
             const RteCandidateParams sParams = StartParams(i, retryStart);
             const RteCandidateParams eParams = EndParams(retryEnd);
             std::uint16_t sides = 0;
@@ -571,8 +571,23 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
             retry = kKeepCandidates;
         } else if (!(retry & kSecondRetry)) {
             retry |= kKeepCandidates | kSecondRetry;
-            if (code == kErrStartUnleavable && RteLastSearchStats().pops > 20) retry |= kRetryStart;
-            else retry |= kRetryEnd;
+            if (code == kErrStartUnleavable && RteLastSearchStats().pops > 20) {
+                // The start side is searched again, wider, without the candidates that failed.
+                retry |= kRetryStart;
+                RteSaveRetryCandidates(g_state.o.data());
+            } else {
+                // The end side: the best-ranked end candidates are dropped; when others remain
+                // only the search runs again, else the end side is searched again, wider.
+                retry |= kRetryEnd;
+                CandidateArray reduced = g_state.d;
+                if (RteDropBestRank(reduced.data()) == 0 && CountOf(reduced) > 0) {
+                    g_state.d = reduced;
+                    g_state.dCount = CountOf(reduced);
+                    retry |= kEndReduced;
+                } else {
+                    RteSaveRetryCandidates(g_state.d.data());
+                }
+            }
         } else {
             return Record(kErrSectionFailed, code, i);
         }
