@@ -203,7 +203,7 @@ protected:
 // links are the reference shortest path between its first and last link, which lie on the
 // roads of its route points; the polyline through the accessors follows the roads of those
 // links from point to point; the distance is the links' lengths with the two partial end links
-// of every section.
+// of every section, and by road class and highway flag the summary's distances.
 TEST_F(EndToEnd, RouteOverViaPointsIsTheReferencePath) {
     const std::vector<Pick> picks{RoadNear(300, 200), RoadNear(1700, 1300), RoadNear(2900, 600),
                                   RoadNear(4200, 2200)};
@@ -222,6 +222,7 @@ TEST_F(EndToEnd, RouteOverViaPointsIsTheReferencePath) {
     const datakit::ReferenceConditions conditions{rte::RteConditionWord(internal, 1)};
 
     std::uint32_t expectedDistance = 0;
+    std::map<std::size_t, std::uint32_t> byClass;  // summary word -> metres
     std::vector<XY> expectedLine;            // the roads' points between the route points
     std::vector<std::vector<XY>> lines;      // each section's roads whole
     for (std::uint16_t s = 0; s + 1u < picks.size(); ++s) {
@@ -255,15 +256,22 @@ TEST_F(EndToEnd, RouteOverViaPointsIsTheReferencePath) {
             return std::pair<XY, XY>{{double(f.x), double(f.y)}, {double(t.x), double(t.y)}};
         };
         const XY pa{double(picks[s].x), double(picks[s].y)}, pb{double(picks[s + 1].x), double(picks[s + 1].y)};
+        // Each link's metres also by its road's class and highway flag, as the summary keeps them.
+        const auto add = [&](const LinkId& l, std::uint32_t metres) {
+            const auto& road = graph_.roads[data_.road(l).road];
+            expectedDistance += metres;
+            byClass[rte::SummaryDistanceWord(road.roadClass, road.highway ? 1 : 0)] += metres;
+        };
         if (links.size() == 1) {
-            expectedDistance += StretchMetres(pa, pb);
+            add(links.front(), StretchMetres(pa, pb));
         } else {
-            expectedDistance += StretchMetres(pa, ends(links.front()).second);
-            for (std::size_t i = 1; i + 1 < links.size(); ++i) expectedDistance += Metres(links[i]);
-            expectedDistance += Metres(links.back()) - StretchMetres(pb, ends(links.back()).second);
+            add(links.front(), StretchMetres(pa, ends(links.front()).second));
+            for (std::size_t i = 1; i + 1 < links.size(); ++i) add(links[i], Metres(links[i]));
+            add(links.back(), Metres(links.back()) - StretchMetres(pb, ends(links.back()).second));
         }
     }
     EXPECT_EQ(static_cast<std::uint32_t>(OVRteGetDistance(o.result, 1)), expectedDistance);
+    for (std::size_t w = 3; w < 35; ++w) EXPECT_EQ(o.summary[w], byClass[w]) << "summary word " << w;
 
     // The polyline: every point on the roads of its section's links, every point of those roads
     // between the route points met. (The drawn line ends at the data's points around the route
