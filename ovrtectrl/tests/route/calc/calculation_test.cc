@@ -24,6 +24,7 @@
 #include "result_slot.h"
 #include "result_streams.h"
 #include "result_store.h"
+#include "rte_status.h"
 #include "route_point_text.h"
 #include "section_driver.h"
 #include "toll_calc.h"
@@ -633,6 +634,23 @@ TEST_F(ResultCodes, UpperLevelBlocksOverTheBudget) {
     EXPECT_EQ(Code(Request({{300, 200}, {7300, 4900}})), rte::kErrUpperBudgetSingle);
     EXPECT_EQ(Code(Request({{300, 200}, {5300, 600}, {300, 4900}})), rte::kErrUpperBudgetMulti);
     EXPECT_EQ(Code(Request({{300, 200}, {1700, 1300}})), 0);
+}
+
+// A missing output argument refuses the call before anything is calculated.
+TEST_F(ResultCodes, NullArgumentsAreRefused) {
+    auto r = Request({{300, 200}, {4200, 2200}});
+    std::uint32_t no = 1, size = 0, summary[37], count = 0;
+    void* result = nullptr;
+    void* tolls = nullptr;
+    const std::size_t live = rte::ResultLiveCount();
+    EXPECT_EQ(OVRteCalculationClient(nullptr, &no, &result, &size, summary, &count, &tolls), kOVRteFailed);
+    EXPECT_EQ(OVRteCalculationClient(&r, nullptr, &result, &size, summary, &count, &tolls), kOVRteFailed);
+    EXPECT_EQ(OVRteCalculationClient(&r, &no, nullptr, &size, summary, &count, &tolls), kOVRteFailed);
+    EXPECT_EQ(OVRteCalculationClient(&r, &no, &result, &size, nullptr, &count, &tolls), kOVRteFailed);
+    EXPECT_EQ(OVRteCalculationClient(&r, &no, &result, &size, summary, &count, nullptr), kOVRteFailed);
+    EXPECT_EQ(rte::LastStatus(), rte::Status::NullArgument);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(rte::ResultLiveCount(), live);
 }
 
 // The dispatch takes only method 3 with sub-method 1.
