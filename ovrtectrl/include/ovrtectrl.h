@@ -77,6 +77,14 @@ OVRTE_API int OVRteCheckPath(const char* path);
 // value is the server library's own code. The section number comes from the server library.
 OVRTE_API int OVRteCalculationServer(RteCalcRequest* request, void** result, std::uint32_t* size,
                                      std::uint32_t* sectionNumber);
+// Client calculation on the local route data: the route from the start (slot 0) over the via
+// points (slots 1 to 10) to the goal (slot 11). 0 with the result block and its size, the route
+// summary (37 words: highway, other and ferry time in seconds, then the metres by road class and
+// highway flag) and the toll records with their count; kOVRteFailed or one of -69 to -63 on
+// failure, when no output argument is written. `routeDataNo` selects the route volume.
+OVRTE_API int OVRteCalculationClient(RteCalcRequest* request, std::uint32_t* routeDataNo, void** result,
+                                     std::uint32_t* size, std::uint32_t* summary, std::uint32_t* tollCount,
+                                     void** tollRecords);
 // Frees each block that is not null.
 OVRTE_API void OVRteFreeResult(void* result, void* tollRecords);
 // Credentials go to the route server library unchanged; the engine keeps no copy.

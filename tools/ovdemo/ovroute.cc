@@ -47,8 +47,7 @@ int usage() {
 
 // The local calculation: request, route data number, result block and its size, the 37 words of
 // the summary, the toll record count and block.
-using CalculationClient = int (*)(RteCalcRequest*, std::int32_t*, void**, std::uint32_t*, std::uint32_t*,
-                                  std::int32_t*, void**);
+using CalculationClient = decltype(&OVRteCalculationClient);
 
 struct RouteLibrary {
     CalculationClient calculate = nullptr;
@@ -156,7 +155,7 @@ int main(int argc, char** argv) {
     request.ferryUse = 3;
     request.distancePriority = 0;
 
-    std::int32_t routeDataNo = 0, tollCount = 0;
+    std::uint32_t routeDataNo = 0, tollCount = 0;
     void* result = nullptr;
     void* tolls = nullptr;
     std::uint32_t size = 0;
@@ -176,14 +175,14 @@ int main(int argc, char** argv) {
     const int highwayMetres = rte.highwayDistance(result, 1), highwaySeconds = rte.highwayTime(result, 1);
     std::uint64_t toll = 0;
     const auto* records = static_cast<const std::uint8_t*>(tolls);
-    for (std::int32_t r = 0; records && r < tollCount; ++r) {
+    for (std::uint32_t r = 0; records && r < tollCount; ++r) {
         const std::uint8_t* p = records + r * kTollRecordBytes + kTollChargeOffset;
         toll += static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
     }
     std::printf("ovroute: distance %.1f km, time %d h %02d min\n", metres / 1000.0, seconds / 3600, seconds / 60 % 60);
     std::printf("ovroute: on highways %.1f km, %d h %02d min\n", highwayMetres / 1000.0, highwaySeconds / 3600,
                 highwaySeconds / 60 % 60);
-    std::printf("ovroute: toll %llu yen (%d toll sections)\n", static_cast<unsigned long long>(toll), tollCount);
+    std::printf("ovroute: toll %llu yen (%u toll sections)\n", static_cast<unsigned long long>(toll), tollCount);
 
     // The map around the route with the route overlay.
     plat::WNDCLASS wc;

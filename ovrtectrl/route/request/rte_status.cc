@@ -23,6 +23,7 @@ const char* StatusName(Status s) {
         case Status::NoMemory: return "out of memory";
         case Status::ServerFailed: return "server library failed";
         case Status::ServerResultBad: return "server result refused";
+        case Status::CalculationFailed: return "local calculation failed";
     }
     return "?";
 }

@@ -21,6 +21,7 @@ enum class Status {
     NoMemory,
     ServerFailed,       // the server library answered a non-zero code
     ServerResultBad,    // the server library answered success without a block
+    CalculationFailed,  // the local calculation ended with an error code
 };
 
 const char* StatusName(Status s);

@@ -62,8 +62,8 @@ OVRTE_API int OVRteGetHighWayTime(const void* r, std::int32_t) { return r ? 300 
 
 #ifndef OVROUTE_STUB_NO_CALCULATION
 // Fails (-100) unless the request names a data path, a start, a goal and one via point.
-OVRTE_API int OVRteCalculationClient(RteCalcRequest* request, std::int32_t* routeDataNo, void** result,
-                                     std::uint32_t* size, std::uint32_t* summary, std::int32_t* tollCount,
+OVRTE_API int OVRteCalculationClient(RteCalcRequest* request, std::uint32_t* routeDataNo, void** result,
+                                     std::uint32_t* size, std::uint32_t* summary, std::uint32_t* tollCount,
                                      void** tolls) {
     if (request->dataPath[0] == '\0' || request->points[0].x[0] != 'E' || request->points[1].y[0] != 'N' ||
         request->points[11].x[0] != 'E' || request->points[2].x[0] != '\0')
