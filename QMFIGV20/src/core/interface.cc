@@ -1,5 +1,7 @@
 // The dispatch interface _DQMFIG, the event interface _DQMFIGEvents, the type library and the
 // server module of the library with the control and the nine figure classes.
+#include <memory>
+
 #include "platform/dispatch.h"
 #include "platform/events.h"
 #include "platform/server.h"
@@ -72,6 +74,37 @@ const std::vector<TypeInfo>& FigCoClasses() {
     return v;
 }
 
+// The enumerations of the figure properties' values.
+const TypeInfo& Enum(const char* name, std::uint8_t n, std::int32_t first,
+                     std::initializer_list<const char*> names) {
+    static std::vector<std::unique_ptr<TypeInfo>> all;
+    auto t = std::make_unique<TypeInfo>();
+    t->kind = TypeKind::Enum;
+    t->guid = Guid("{6B1F3A30-8C4D-4E57-9A31-2D7E5C0B4F10}");
+    t->guid.Data4[7] = n;
+    t->name = name;
+    t->help = name;
+    std::int32_t v = first;
+    for (const char* e : names) t->values.push_back(EnumValue{e, v++, e});
+    all.push_back(std::move(t));
+    return *all.back();
+}
+
+const std::vector<const TypeInfo*>& Enums() {
+    static const std::vector<const TypeInfo*> v = {
+        &Enum("FIGTYPE", 1, 1,
+              {"FK_RECTANGLE", "FK_CIRCLE", "FK_POLYLINE", "FK_POLYGON", "FK_STRING", "FK_POINT",
+               "FK_POLYLINEAREA", "FK_POLYLINEARROW"}),
+        &Enum("HATCHTYPE", 2, 0,
+              {"BH_NULL", "BH_SOLID", "BH_BDIAGONAL", "BH_CROSS", "BH_DIAGCROSS", "BH_FDIAGONAL",
+               "BH_HORIZONTAL", "BH_VERTICAL"}),
+        &Enum("FIGPENSTYLE", 3, 0,
+              {"PS_NULL", "PS_SOLID", "PS_DASH", "PS_DOT", "PS_DASHDOT", "PS_DASHDOTDOT", "PS_WAVE"}),
+        &Enum("FIGCONNECTPOSITION", 4, 0, {"CP_START", "CP_END", "CP_CENTER"}),
+    };
+    return v;
+}
+
 }  // namespace
 
 const TypeInfo* CQMFIGCtrl::ClassInfo() const { return &CoClass(); }
@@ -87,6 +120,7 @@ const TypeLibInfo& TypeLib() {
         t.types = {&CQMFIGCtrl::Table().Info(), &CQMFIGCtrl::EventTableOf().Info(), &CoClass()};
         for (const FigClassInfo& c : FigClasses()) t.types.push_back(&c.table().Info());
         for (const TypeInfo& c : FigCoClasses()) t.types.push_back(&c);
+        for (const TypeInfo* e : Enums()) t.types.push_back(e);
         return t;
     }();
     return lib;

@@ -267,3 +267,27 @@ TEST(QMFIGCtrlTest, ReleasingTheControlDetachesItsFiguresAndLetsItsMapsGo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QMFIGCtrlTest, TheTypeLibraryDescribesTheControlTheFiguresAndTheirValues) {
+    const plat::TypeLibInfo& lib = qmfig::TypeLib();
+    EXPECT_EQ(lib.major, 2);
+    EXPECT_EQ(lib.minor, 0);
+    const plat::TypeInfo* fig = lib.FindByName("I_FigPolylineArrow");
+    ASSERT_TRUE(fig);
+    const plat::MemberInfo* m = fig->FindMember(24);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->name, "PointY");
+    const plat::TypeInfo* kinds = lib.FindByName("FIGTYPE");
+    ASSERT_TRUE(kinds);
+    ASSERT_EQ(kinds->values.size(), 8u);
+    EXPECT_EQ(kinds->values[7].name, "FK_POLYLINEARROW");
+    EXPECT_EQ(kinds->values[7].value, 8);
+    const plat::TypeInfo* ctrl = lib.FindByName("_DQMFIG");
+    ASSERT_TRUE(ctrl);
+    EXPECT_EQ(ctrl->FindMember(25)->name, "FigList");
+    EXPECT_TRUE(lib.FindByName("_DQMFIGEvents"));
+}
+
+}  // namespace
