@@ -131,17 +131,22 @@ ComPtr<T> Make() {
 
 inline ComPtr<CQMFIGCtrl> NewCtrl() { return ComPtr<CQMFIGCtrl>::Adopt(new CQMFIGCtrl); }
 
+// A value as text (UTF-8), "?" when it has none.
+inline std::string TextOf(const Variant& v) {
+    Variant t;
+    if (FAILED(v.ChangeType(VT_BSTR, &t))) return "?";
+    return Cp932ToUtf8(detail::Cp932OfBstr(t.bstr()).value_or("?")).value_or("?");
+}
+inline std::string ErrorOf(const AutomationError& e) { return "!" + Cp932ToUtf8(e.description()).value_or("?"); }
+
 // Calls by name as a script would; "!" + the error text (UTF-8) when the member raised.
 inline std::string Call(IDispatch* d, const char* name, std::initializer_list<Variant> args = {}) {
     try {
         const std::optional<Variant> r = DispatchDriver::Borrowing(d).CallByName(name, args);
         if (!r) return "-";
-        if (r->vt() == VT_EMPTY) return "";
-        Variant t;
-        if (FAILED(r->ChangeType(VT_BSTR, &t))) return "?";
-        return Cp932ToUtf8(*detail::Cp932OfBstr(t.bstr())).value_or("?");
+        return r->vt() == VT_EMPTY ? "" : TextOf(*r);
     } catch (const AutomationError& e) {
-        return "!" + Cp932ToUtf8(e.description()).value_or("?");
+        return ErrorOf(e);
     }
 }
 inline std::string Put(IDispatch* d, const char* name, Variant v) {
@@ -149,18 +154,15 @@ inline std::string Put(IDispatch* d, const char* name, Variant v) {
         if (!DispatchDriver::Borrowing(d).PutByName(name, {v})) return "-";
         return "";
     } catch (const AutomationError& e) {
-        return "!" + Cp932ToUtf8(e.description()).value_or("?");
+        return ErrorOf(e);
     }
 }
 inline std::string Get(IDispatch* d, const char* name) {
     try {
         const std::optional<Variant> r = DispatchDriver::Borrowing(d).GetByName(name);
-        if (!r) return "-";
-        Variant t;
-        if (FAILED(r->ChangeType(VT_BSTR, &t))) return "?";
-        return Cp932ToUtf8(*detail::Cp932OfBstr(t.bstr())).value_or("?");
+        return r ? TextOf(*r) : "-";
     } catch (const AutomationError& e) {
-        return "!" + Cp932ToUtf8(e.description()).value_or("?");
+        return ErrorOf(e);
     }
 }
 inline Variant Text(const char* ascii) { return Variant::Text(ascii); }

@@ -107,6 +107,12 @@ protected:
         auto [bx, by] = At(x, y);
         Call(f, "SetPosition", {Variant::Str(bx), Variant::Str(by)});
     }
+    // A rectangle from the window corner (left, bottom) to (right, top).
+    void SetRect(IDispatch* f, int left, int bottom, int right, int top) {
+        auto [x1, y1] = At(left, bottom);
+        auto [x2, y2] = At(right, top);
+        Call(f, "SetRectangle", {Variant::Str(x1), Variant::Str(y1), Variant::Str(x2), Variant::Str(y2)});
+    }
     std::int32_t Add(IDispatch* f) {
         return figs.Call("AddFigure", {Variant::Dispatch(f)}).i4();
     }
@@ -150,11 +156,7 @@ protected:
 
 TEST_F(QMFIGMapLinkTest, FiguresOfEveryKindAreDrawnChangedAndRemoved) {
     auto rect = Figure("QMFIG.FigRect", 0x0000FF);
-    {
-        auto [x1, y1] = At(40, 80);
-        auto [x2, y2] = At(80, 40);
-        Call(rect.get(), "SetRectangle", {Variant::Str(x1), Variant::Str(y1), Variant::Str(x2), Variant::Str(y2)});
-    }
+    SetRect(rect.get(), 40, 80, 80, 40);
     auto circle = Figure("QMFIG.FigCircle", 0x00FF00);
     Place(circle.get(), 160, 60);
     Set(circle.get(), "Radius", Variant::I4(100));
@@ -198,13 +200,8 @@ TEST_F(QMFIGMapLinkTest, FiguresOfEveryKindAreDrawnChangedAndRemoved) {
     EXPECT_EQ(Pixel(60, 60), Px(0x00FF00));
     Set(text.get(), "FrameColor", Variant::I4(0x00FF00));
     EXPECT_GT(CountAround(Px(0x00FF00), 160, 160, 30), 50) << "a frame with a colour";
-    {
-        auto [x, y] = At(60, 160);
-        DispatchDriver::Borrowing(gon.get()).Put(*DispatchDriver::Borrowing(gon.get()).IdOfName("PointX"),
-                                                 {Variant::I4(0), Variant::Str(At(20, 140).first)});
-        (void)x;
-        (void)y;
-    }
+    DispatchDriver::Borrowing(gon.get()).Put(*DispatchDriver::Borrowing(gon.get()).IdOfName("PointX"),
+                                             {Variant::I4(0), Variant::Str(At(20, 140).first)});
     EXPECT_EQ(Pixel(30, 160), Px(0x00FFFF)) << "polygon widened";
     // Removed figures leave the map; the rest stays.
     figs.Call("RemoveFigure", {Variant::I4(0)});
@@ -238,17 +235,9 @@ TEST_F(QMFIGMapLinkTest, TheDrawingOrderFollowsTheList) {
 
 TEST_F(QMFIGMapLinkTest, ClicksAndLabelDragsOnTheMapReachTheFigureControl) {
     auto other = Figure("QMFIG.FigRect", 0x00FF00);
-    {
-        auto [x1, y1] = At(20, 40);
-        auto [x2, y2] = At(40, 20);
-        Call(other.get(), "SetRectangle", {Variant::Str(x1), Variant::Str(y1), Variant::Str(x2), Variant::Str(y2)});
-    }
+    SetRect(other.get(), 20, 40, 40, 20);
     auto f = Figure("QMFIG.FigRect", 0x0000FF);
-    {
-        auto [x1, y1] = At(285, 135);
-        auto [x2, y2] = At(315, 105);
-        Call(f.get(), "SetRectangle", {Variant::Str(x1), Variant::Str(y1), Variant::Str(x2), Variant::Str(y2)});
-    }
+    SetRect(f.get(), 285, 135, 315, 105);
     Set(f.get(), "Detail", Variant::Text("FIG"));
     Set(f.get(), "DetailVisible", Variant::Bool(true));
     Set(f.get(), "xDetailOffset", Variant::I4(0));
