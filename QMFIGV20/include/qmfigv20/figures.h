@@ -11,6 +11,7 @@
 #include "platform/dispatch.h"
 #include "platform/fontobj.h"
 #include "platform/typelib.h"
+#include "qmfigv20/shapes.h"
 #include "qmv20/figdata.h"
 
 namespace qmfig {
@@ -96,6 +97,9 @@ public:
     virtual std::unique_ptr<FigBlock> MakeFigData() const { return nullptr; }
     // The common part of the block.
     virtual void FillFigData(FigBlock& b) const;
+    // Appends the figure's outline (nothing for the bases); error 10001 when a text does not
+    // convert.
+    virtual void GetShapes(FigShapes& shapes) const;
 
     // ---- Properties (I_Fig) ----
     std::int32_t GetFigureType() { return kind_; }
@@ -186,6 +190,7 @@ public:
     static plat::IUnknown* CreateInstance();
     static const plat::DispatchTable& Table();
     std::unique_ptr<FigBlock> MakeFigData() const override;
+    void GetShapes(FigShapes& shapes) const override;
     std::int32_t GetRadius() { return radius_; }
     void SetRadius(std::int32_t v);
     bool GetCenterVisible() { return centerVisible_; }
@@ -203,6 +208,7 @@ public:
     static plat::IUnknown* CreateInstance();
     static const plat::DispatchTable& Table();
     std::unique_ptr<FigBlock> MakeFigData() const override;
+    void GetShapes(FigShapes& shapes) const override;
     std::int32_t GetIconID() { return iconId_; }
     void SetIconID(std::int32_t v);
     std::int32_t GetIconColor() { return iconColor_; }
@@ -222,6 +228,7 @@ public:
     // The font a new figure starts with.
     static plat::FontDesc DefaultFont();
     std::unique_ptr<FigBlock> MakeFigData() const override;
+    void GetShapes(FigShapes& shapes) const override;
     virtual void OnFontChanged();
     plat::Variant GetFont();
     void SetFont(plat::IDispatch* font);
@@ -267,6 +274,7 @@ public:
     static plat::IUnknown* CreateInstance();
     static const plat::DispatchTable& Table();
     std::unique_ptr<FigBlock> MakeFigData() const override;
+    void GetShapes(FigShapes& shapes) const override;
     std::int32_t GetNearSummit(const plat::Bstr& x, const plat::Bstr& y, plat::Bstr* rx, plat::Bstr* ry);
     std::int32_t GetNearPoint(const plat::Bstr& x, const plat::Bstr& y, plat::Bstr* rx, plat::Bstr* ry);
 
@@ -284,6 +292,7 @@ public:
     static plat::IUnknown* CreateInstance();
     static const plat::DispatchTable& Table();
     std::unique_ptr<FigBlock> MakeFigData() const override;
+    void GetShapes(FigShapes& shapes) const override;
     std::int32_t GetCommentConnectPosition() { return connect_; }
     void SetCommentConnectPosition(std::int32_t v);
     std::int32_t GetMouseHitcheckWidth() { return hitWidth_; }
@@ -301,6 +310,7 @@ public:
     static plat::IUnknown* CreateInstance();
     static const plat::DispatchTable& Table();
     std::unique_ptr<FigBlock> MakeFigData() const override;
+    void GetShapes(FigShapes& shapes) const override;
     std::int32_t GetAreaWidth() { return areaWidth_; }
     void SetAreaWidth(std::int32_t v);
 
@@ -315,6 +325,7 @@ public:
     static plat::IUnknown* CreateInstance();
     static const plat::DispatchTable& Table();
     std::unique_ptr<FigBlock> MakeFigData() const override;
+    void GetShapes(FigShapes& shapes) const override;
     std::int32_t GetArrowType() { return type_; }
     void SetArrowType(std::int32_t v);
     std::int32_t GetArrowAngle() { return angle_; }
@@ -342,6 +353,7 @@ public:
     static plat::IUnknown* CreateInstance();
     static const plat::DispatchTable& Table();
     std::unique_ptr<FigBlock> MakeFigData() const override;
+    void GetShapes(FigShapes& shapes) const override;
     void UpdatePosition() override;
     void GetRectangle(plat::Bstr* minX, plat::Bstr* minY, plat::Bstr* maxX, plat::Bstr* maxY);
     void SetRectangle(const plat::Bstr& minX, const plat::Bstr& minY, const plat::Bstr& maxX,
@@ -356,6 +368,8 @@ private:
 };
 
 // ---- Geometry in the coordinate pair of the extension library ----
+// A position as a shape point; error 10001 when it does not convert.
+ShapePoint ShapePointOf(const BearingPoint& p);
 // Bearing texts to the pair; false when they do not convert.
 bool FigBearingToAbs(const BearingText& x, const BearingText& y, AbsolutePoint* out);
 void FigAbsToBearing(const AbsolutePoint& p, BearingPoint* out);

@@ -45,6 +45,8 @@ public:
     plat::Variant GetLinkMap();
     void SetLinkMap(plat::IDispatch* map);
     std::int32_t AddFigure(plat::IDispatch* fig);
+    bool CheckFigure(plat::IDispatch* src, plat::IDispatch* dest);
+    std::int32_t HitCheckFigure(const plat::Bstr& x, const plat::Bstr& y);
     void ClearFigure();
     void DeleteLinkMap(plat::IDispatch* map);
     bool FigClickL(std::int32_t figId, const plat::Bstr& x, const plat::Bstr& y);

@@ -110,6 +110,29 @@ std::int32_t CQMFIGCtrl::AddFigure(IDispatch* d) {
     return AttachFigure(f, true);
 }
 
+bool CQMFIGCtrl::CheckFigure(IDispatch* src, IDispatch* dest) {
+    const C_Fig* a = ListableFigure(src);
+    const C_Fig* b = ListableFigure(dest);
+    FigShapes sa, sb;
+    a->GetShapes(sa);
+    b->GetShapes(sb);
+    return FigShapesIntersect(sa, sb);
+}
+
+std::int32_t CQMFIGCtrl::HitCheckFigure(const Bstr& x, const Bstr& y) {
+    BearingPoint p{};
+    StoreBearingText(p.x, x);
+    StoreBearingText(p.y, y);
+    const FigShapes at = {FigShape::Point(ShapePointOf(p))};
+    for (std::size_t i = figures_.size(); i-- > 0;) {
+        const ComPtr<C_Fig> f = figures_[i];
+        FigShapes shapes;
+        f->GetShapes(shapes);
+        if (FigShapesIntersect(at, shapes)) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
 void CQMFIGCtrl::ResendFigure(std::int32_t mode, C_Fig* fig) {
     const std::unique_ptr<FigBlock> b = fig->MakeFigData();
     if (!b) return;
