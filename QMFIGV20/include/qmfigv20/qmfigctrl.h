@@ -62,6 +62,7 @@ public:
     void SetIconSize(std::int32_t x, std::int32_t y);
     bool SetLayerID(plat::IDispatch* map, std::int32_t layer);
     bool DetailMove(std::int32_t figId, std::int32_t x, std::int32_t y);
+    void AboutBox();
     plat::Variant GetFigList(std::int32_t index);
     void SetFigList(std::int32_t index, plat::Variant v);
 
@@ -83,6 +84,8 @@ protected:
     std::uint32_t MiscStatus() const override { return kMiscStatus; }
     void DoPropExchange(plat::PropExchange& px) override;
     bool OnSetExtent(plat::Size& size) override;
+    // At design time: the control's emblem at the top-left corner; nothing at run time.
+    void OnDraw(plat::Dc& dc, const plat::Rect& bounds, const plat::Rect& invalid) override;
 
 private:
     std::size_t At(std::int32_t index) const;

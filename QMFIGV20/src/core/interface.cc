@@ -36,6 +36,7 @@ const DispatchTable& CQMFIGCtrl::Table() {
         Method<&C::SetLayerID>("SetLayerID", 23, {"disp", "nLayerID"}),
         Method<&C::DetailMove>("DetailMove", 24, {"nFigID", "nOffsetX", "nOffsetY"}),
         Property<&C::GetFigList, &C::SetFigList>("FigList", 25, {"nIndex"}),
+        Method<&C::AboutBox>("AboutBox", DISPID_ABOUTBOX),
     });
     return t;
 }

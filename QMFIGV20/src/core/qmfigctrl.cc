@@ -2,6 +2,8 @@
 // what it sends them, the clicks they report back, and its persisted switches.
 #include "qmfigv20/qmfigctrl.h"
 
+#include "platform/gdi_objects.h"
+#include "platform/modal.h"
 #include "platform/text.h"
 
 namespace qmfig {
@@ -19,6 +21,12 @@ C_Fig* ListableFigure(IDispatch* d) {
     return f;
 }
 
+class AboutDialog final : public ModalDialog {
+public:
+    int DialogId() const override { return 1; }
+    std::string Title() const override { return "About QMFIG Control"; }
+};
+
 }  // namespace
 
 CQMFIGCtrl::CQMFIGCtrl() { SetInitialSize(32, 32); }
@@ -33,6 +41,28 @@ CQMFIGCtrl::~CQMFIGCtrl() {
 bool CQMFIGCtrl::OnSetExtent(Size& size) {
     size = Size{32, 32};
     return true;
+}
+
+void CQMFIGCtrl::OnDraw(Dc& dc, const Rect& bounds, const Rect&) {
+    if (AmbientUserMode()) return;
+    // The emblem, 32 by 32: a framed sheet with a square and a line on it.
+    const int x = bounds.left, y = bounds.top;
+    dc.FillRect(Rect{x, y, x + 32, y + 32}, Brush::Solid(Rgb(255, 255, 255)));
+    dc.FrameRect(Rect{x, y, x + 32, y + 32}, Brush::Solid(Rgb(0, 0, 0)));
+    const Pen oldPen = dc.SelectPen(Pen::Cosmetic(PenStyle::Solid, Rgb(0, 0, 255)));
+    const Brush oldBrush = dc.SelectBrush(Brush::Solid(Rgb(0, 0, 255)));
+    const Point square[] = {{x + 4, y + 4}, {x + 16, y + 4}, {x + 16, y + 16}, {x + 4, y + 16}};
+    dc.Polygon(square);
+    dc.SelectPen(Pen::Cosmetic(PenStyle::Solid, Rgb(255, 0, 0)));
+    const Point line[] = {{x + 4, y + 27}, {x + 14, y + 20}, {x + 27, y + 27}, {x + 27, y + 6}};
+    dc.Polyline(line);
+    dc.SelectPen(oldPen);
+    dc.SelectBrush(oldBrush);
+}
+
+void CQMFIGCtrl::AboutBox() {
+    AboutDialog dlg;
+    RunModalDialog(Window(), dlg);
 }
 
 void CQMFIGCtrl::DoPropExchange(PropExchange& px) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "../qmfig_fixture.h"
+#include "platform/dib.h"
+#include "platform/modal.h"
 #include "platform/testcontainer.h"
 
 namespace {
@@ -288,6 +290,39 @@ TEST(QMFIGCtrlTest, TheTypeLibraryDescribesTheControlTheFiguresAndTheirValues) {
     ASSERT_TRUE(ctrl);
     EXPECT_EQ(ctrl->FindMember(25)->name, "FigList");
     EXPECT_TRUE(lib.FindByName("_DQMFIGEvents"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qmfig_test;
+
+TEST(QMFIGCtrlTest, DesignTimeEmblemAndAboutBox) {
+    std::vector<std::string> titles;
+    plat::SetModalHook([&](plat::ModalRequest& r) {
+        titles.push_back(r.dialog ? r.dialog->Title() : r.caption);
+        return plat::IDOK;
+    });
+    TestContainer c;
+    auto ctrl = NewCtrl();
+    ASSERT_EQ(c.Attach(ctrl->Unknown()), S_OK);
+    ASSERT_EQ(c.InitNew(), S_OK);
+    c.SetUserMode(false);
+    ASSERT_EQ(c.Show(64, 64), S_OK);
+    c.Repaint();
+    const Dib design = c.Snapshot();
+    // The control stays 32 by 32; its emblem: a blue square, a red line, a black frame.
+    EXPECT_EQ(design.Pixel(10, 10) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(design.Pixel(0, 20) & 0xFFFFFF, 0x000000u);
+    int red = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) red += (design.Pixel(x, y) & 0xFFFFFF) == 0xFF0000u ? 1 : 0;
+    EXPECT_GT(red, 20);
+    c.Call("AboutBox");
+    EXPECT_EQ(titles, std::vector<std::string>{"About QMFIG Control"});
+    c.Close();
+    plat::SetModalHook({});
 }
 
 }  // namespace
