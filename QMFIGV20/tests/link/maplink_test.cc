@@ -290,11 +290,9 @@ TEST_F(QMFIGMapLinkTest, ClicksAndLabelDragsOnTheMapReachTheFigureControl) {
 
 namespace {
 
-// Colour -1 ("none") travels in the figure data block as it stands; the map view must keep it
-// "none" for the pen and the brush. It takes it as palette entry 0 today (the map view's figure
-// colour conversion reads bit 24 of -1 as the palette flag), so this test waits for that to be
-// mended on the map view's side.
-TEST_F(QMFIGMapLinkTest, DISABLED_ColourNoneStaysNoneInTheMap) {
+// Colour -1 ("none") travels in the figure data block as it stands, and the map view keeps it
+// "none" for the pen and the brush: a polygon without colours leaves the map as it was.
+TEST_F(QMFIGMapLinkTest, ColourNoneStaysNoneInTheMap) {
     auto g = Figure("QMFIG.FigPolygon", -1);
     AddPoints(g.get(), {{40, 40}, {120, 40}, {120, 120}, {40, 120}});
     Link();

@@ -73,6 +73,7 @@ std::int32_t PointsToRead(std::int32_t type, std::int32_t count, const BearingPo
 }  // namespace
 
 std::int32_t FigColorToColorRef(std::int32_t mapId, std::int32_t colour) {
+    if (colour == -1) return -1;  // no colour: no pen or no brush
     if ((colour & kPaletteFlag) == 0) return colour;
     const std::int32_t p = colour & 0x00FFFFFF;
     const std::uint32_t rgb = static_cast<std::uint32_t>(OVMapGetPalColor(mapId, p + 1));

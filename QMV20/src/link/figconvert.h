@@ -25,8 +25,8 @@ struct FigRecordCopy {
     std::vector<BearingPoint> points;
 };
 
-// A colour of a block as the engine takes it: with bit 24 set, palette entry (value & 0xFFFFFF)
-// of the map as 0x00BBGGRR; any other value unchanged.
+// A colour of a block as the engine takes it: -1 (no colour) stays -1; with bit 24 set, palette
+// entry (value & 0xFFFFFF) of the map as 0x00BBGGRR; any other value unchanged.
 std::int32_t FigColorToColorRef(std::int32_t mapId, std::int32_t colour);
 
 // Fills `out` from the block of figure type `type` (1 to 8) for figure `figId`. False, with
