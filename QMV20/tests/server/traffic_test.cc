@@ -12,6 +12,7 @@
 #include "datakit/traffic_block.h"
 #include "geodata/coords.h"
 #include "https_test_server.h"
+#include "ovmapctrl/traffic.h"
 #include "ovtrfsrvr/ovtrfsrvr.h"
 #include "platform/text.h"
 #include "platform/win.h"
@@ -58,7 +59,7 @@ protected:
 
     // The control over the sample at the station, 1:12,500, in user mode.
     void ShowMap() {
-        ShowOnSampleData(kLon, kLat, 10);
+        ctrl = ShowOnSampleData(kLon, kLat, 10);
         c.SetUserMode(true);
         c.Put("DirVisible", Variant::Bool(false));
         c.Put("ScaleVisible", Variant::Bool(false));
@@ -75,8 +76,9 @@ protected:
         *lat = sy.ToCp932().value_or("");
     }
 
-    // A block for the centre's mesh: a regulation (road kind 1) with its mark, a parking place
-    // and a service area, all at the window's centre.
+    // A block for the centre's mesh: a regulation and an obstacle (road kind 1 of the block,
+    // 2 of the container) with their marks, a parking place and a service area, all at the
+    // window's centre.
     dk::TrafficBlockDesc BlockAtCentre() {
         std::string lon, lat;
         Bearing(200, 150, &lon, &lat);
@@ -98,6 +100,11 @@ protected:
         r.lines.runs = {{dk::TrafficLinePoint{at.x, at.y, true},
                          dk::TrafficLinePoint{std::uint16_t(at.x + 100), at.y}}};
         d.regulations = dk::TrafficSectionDesc<dk::TrafficRegulation>{{dk::TrafficGroup<dk::TrafficRegulation>{base, {r}}}};
+        dk::TrafficObstacle ob;
+        ob.kindA = 2;
+        ob.roadKind = 1;
+        ob.lines.runs = {{dk::TrafficLinePoint{at.x, at.y, true}}};
+        d.obstacles = dk::TrafficSectionDesc<dk::TrafficObstacle>{{dk::TrafficGroup<dk::TrafficObstacle>{base, {ob}}}};
         dk::TrafficParking pk;
         pk.kind = 2;
         pk.point = at;
@@ -149,6 +156,7 @@ protected:
     }
 
     ovtest::HttpsTestServer server;
+    qmv20::CQMV20Ctrl* ctrl = nullptr;
 };
 
 TEST_F(QMV20TrafficTest, FetchedShownHitAndCleared) {
@@ -184,7 +192,7 @@ TEST_F(QMV20TrafficTest, FetchedShownHitAndCleared) {
     EXPECT_GE(server.CountRequests("mesh=533946"), 1);
     const Dib shown = c.Snapshot();
 
-    EXPECT_EQ(HitCentre(), (Hits{true, 1, 0, 1, 1}));
+    EXPECT_EQ(HitCentre(), (Hits{true, 1, 1, 1, 1}));
     bool ok = false;
     EXPECT_EQ(HitTexts(9, 0, &ok).at(0), Sjis("2,八重洲駐車場"));
     EXPECT_TRUE(ok);
@@ -193,27 +201,36 @@ TEST_F(QMV20TrafficTest, FetchedShownHitAndCleared) {
     // Past the hit count, another kind: refused.
     HitTexts(9, 1, &ok);
     EXPECT_FALSE(ok);
-    HitTexts(8, 0, &ok);
+    HitTexts(8, 1, &ok);
     EXPECT_FALSE(ok);
     HitTexts(6, 0, &ok);
     EXPECT_FALSE(ok);
     HitTexts(7, -1, &ok);
     EXPECT_FALSE(ok);
 
+    // Regulations of road kind 2 off: the flags of regulations and obstacles both follow, reach
+    // the engine whole, and their marks are neither drawn nor hit.
+    EXPECT_TRUE(Switch("SetTrafficRegInfomation", {Variant::I4(2), Variant::Bool(false)}));
+    c.Repaint();
+    const Dib noRoads = c.Snapshot();
+    EXPECT_GT(Differing(noRoads, shown), 0u);
+    EXPECT_EQ(HitCentre(), (Hits{true, 0, 0, 1, 1}));
+    VARIANT_BOOL visible = -1;
+    EXPECT_TRUE(c.Call("GetTrafficRegInfomation", {Variant::I4(2), Variant::RefBool(&visible)}).boolVal());
+    EXPECT_FALSE(visible);
+    std::int32_t reg[4] = {}, obs[4] = {};
+    ASSERT_EQ(OVTrfGetRegInfo(ctrl->MapId(), reg), 1);
+    ASSERT_EQ(OVTrfGetObsInfo(ctrl->MapId(), obs), 1);
+    EXPECT_EQ(std::vector<std::int32_t>(reg, reg + 4), (std::vector<std::int32_t>{1, 0, 1, 1}));
+    EXPECT_EQ(std::vector<std::int32_t>(obs, obs + 4), (std::vector<std::int32_t>{1, 0, 1, 1}));
     // Parking and areas switched off: not drawn, not hit.
     EXPECT_TRUE(Switch("SetTrafficParkInfomation", {Variant::Bool(false)}));
     EXPECT_TRUE(Switch("SetTrafficSAPAInfomation", {Variant::Bool(false)}));
     c.Repaint();
-    EXPECT_GT(Differing(c.Snapshot(), shown), 0u);
-    EXPECT_EQ(HitCentre(), (Hits{true, 1, 0, 0, 0}));
-    VARIANT_BOOL visible = -1;
-    EXPECT_TRUE(c.Call("GetTrafficParkInfomation", {Variant::RefBool(&visible)}).boolVal());
-    EXPECT_FALSE(visible);
-    // Regulations of road kind 2 off: the flags of regulations and obstacles both follow.
-    EXPECT_TRUE(Switch("SetTrafficRegInfomation", {Variant::I4(2), Variant::Bool(false)}));
+    EXPECT_GT(Differing(c.Snapshot(), noRoads), 0u);
     EXPECT_EQ(HitCentre(), (Hits{true, 0, 0, 0, 0}));
     visible = -1;
-    EXPECT_TRUE(c.Call("GetTrafficRegInfomation", {Variant::I4(2), Variant::RefBool(&visible)}).boolVal());
+    EXPECT_TRUE(c.Call("GetTrafficParkInfomation", {Variant::RefBool(&visible)}).boolVal());
     EXPECT_FALSE(visible);
 
     // Cleared: the map draws without traffic again.
@@ -224,6 +241,30 @@ TEST_F(QMV20TrafficTest, FetchedShownHitAndCleared) {
 
 TEST_F(QMV20TrafficTest, SwitchesAndColours) {
     ShowMap();
+    // A new window answers the engine's settings of its map.
+    const int id = ctrl->MapId();
+    std::uint32_t masks[4] = {};
+    std::int32_t reg[4] = {}, obs[4] = {}, park = -1, sapa = -1;
+    ASSERT_EQ(OVTrfGetJamInfo(id, masks), 1);
+    ASSERT_EQ(OVTrfGetRegInfo(id, reg), 1);
+    ASSERT_EQ(OVTrfGetObsInfo(id, obs), 1);
+    ASSERT_EQ(OVTrfGetParkInfo(id, &park), 1);
+    ASSERT_EQ(OVTrfGetSaPaInfo(id, &sapa), 1);
+    for (int k = 1; k <= 4; ++k) {
+        VARIANT_BOOL shown = 0;
+        for (int j = 1; j <= 4; ++j) {
+            ASSERT_TRUE(c.Call("GetTrafficJamInfomation", {Variant::I4(k), Variant::I4(j), Variant::RefBool(&shown)}).boolVal());
+            EXPECT_EQ(shown != 0, (masks[k - 1] >> (j - 1) & 1u) != 0) << k << " " << j;
+        }
+        ASSERT_TRUE(c.Call("GetTrafficRegInfomation", {Variant::I4(k), Variant::RefBool(&shown)}).boolVal());
+        EXPECT_EQ(shown != 0, reg[k - 1] != 0) << k;
+    }
+    VARIANT_BOOL shown = 0;
+    ASSERT_TRUE(c.Call("GetTrafficParkInfomation", {Variant::RefBool(&shown)}).boolVal());
+    EXPECT_EQ(shown != 0, park != 0);
+    ASSERT_TRUE(c.Call("GetTrafficSAPAInfomation", {Variant::RefBool(&shown)}).boolVal());
+    EXPECT_EQ(shown != 0, sapa != 0);
+
     // Kinds outside 1..4 are refused without an error.
     VARIANT_BOOL v = 0;
     EXPECT_FALSE(c.Call("GetTrafficJamInfomation", {Variant::I4(0), Variant::I4(1), Variant::RefBool(&v)}).boolVal());
