@@ -18,25 +18,19 @@
 #include "platform/win.h"
 #include "qmv20/qmv20ctrl.h"
 #include "../qmv20_fixture.h"
+#include "server_fixture.h"
 
 namespace {
 
 namespace dk = datakit;
 using namespace plat;
+using qmv20_server_test::Differing;
+using qmv20_server_test::kLat;
+using qmv20_server_test::kLon;
 
-constexpr const char* kLon = "E139.4600";
-constexpr const char* kLat = "N35.4052";
 // The secondary mesh of the centre (regional code 533946).
 constexpr std::int32_t kMeshColumn = 1118;
 constexpr std::int32_t kMeshRow = 1508;
-
-std::size_t Differing(const Dib& a, const Dib& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return ~std::size_t{0};
-    std::size_t n = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
-    return n;
-}
 
 struct Hits {
     bool ok = false;
