@@ -27,6 +27,8 @@ inline constexpr std::uint32_t kMiscStatus = 0x00020191;
 inline constexpr plat::UINT WM_MAPLOADSTART = 0x1401;
 inline constexpr plat::UINT WM_MAPLOADCOMPLETE = 0x1402;
 inline constexpr plat::UINT WM_MAPDOWNLOAD = 0x1403;
+inline constexpr plat::UINT WM_TRFTIMEINFO = 0x1404;
+inline constexpr plat::UINT WM_TRFDATAINFO = 0x1405;
 
 // The engine result of map data that is not there.
 inline constexpr std::int32_t kResultMapDataMissing = 1004;
@@ -57,6 +59,7 @@ enum EventId : plat::DISPID {
     kEvOnChangeScaleComplete = 13,
     kEvOnChangeDirComplete = 16,
     kEvMapDataDownloadStart = 18,
+    kEvMapDataDownloadComplete = 19,
 };
 
 // The string table's text of a message id (CP932); empty when the id has none.
@@ -73,6 +76,10 @@ std::string MissingPathText();
 // form of /proc/self/mounts, whose folders are compared as listed (the last mount on the folder
 // wins); empty when none.
 std::string MountedDevice(const std::string& folder, const std::string& mountTable);
+
+// The folder of the map data download cache of a new control: "orvandel/download" under the
+// user's cache folder ($XDG_CACHE_HOME, else ~/.cache).
+std::string DefaultDownloadDir();
 
 struct LastError {
     plat::SCODE scode = 0;
@@ -372,7 +379,7 @@ public:
              autoCommentDisp = true, mapShadowVisible = true;
         std::string findPrefList;
         bool mapServerUsed = false;
-        std::string mapServerURL, mapDownloadDir = "C:\\";
+        std::string mapServerURL, mapDownloadDir = DefaultDownloadDir();
         bool mapDataCacheUsed = false, mapDataDownloadEnabled = true;
         std::int32_t mapDownloadData = 0;
         bool mapProxyNameUsed = false;
@@ -562,6 +569,78 @@ public:
     // credit caption at its lower left and, with a tile (a page in screen pixels), at the lower
     // left of every tile; null when it cannot be made.
     plat::HGLOBAL RenderMapToDIB(std::int32_t mapId, const plat::Size* tile = nullptr);
+
+    // ---- Server settings, map data download and traffic information (src/server) ----
+public:
+    // The server settings: the engine's server clients take them in user mode. The password
+    // getters (above) answer an empty text.
+    bool GetMapServerUsed() { return p_.mapServerUsed; }
+    std::string GetMapServerURL() { return p_.mapServerURL; }
+    std::string GetMapDownloadDir() { return p_.mapDownloadDir; }
+    bool GetMapDataCacheUsed() { return p_.mapDataCacheUsed; }
+    bool GetMapProxyNameUsed() { return p_.mapProxyNameUsed; }
+    std::string GetMapProxyName() { return p_.mapProxyName; }
+    std::string GetMapServerUserID() { return p_.mapServerUserID; }
+    bool GetTrfServerUsed() { return p_.trfServerUsed; }
+    std::string GetTrfServerURL() { return p_.trfServerURL; }
+    bool GetTrfProxyNameUsed() { return p_.trfProxyNameUsed; }
+    std::string GetTrfProxyName() { return p_.trfProxyName; }
+    std::string GetTrfServerUserID() { return p_.trfServerUserID; }
+    bool GetMapDataDownloadEnabled() { return p_.mapDataDownloadEnabled; }
+    void SetMapServerUsed(bool v);
+    void SetMapServerURL(const std::string& v);
+    void SetMapDownloadDir(const std::string& v);
+    void SetMapDataCacheUsed(bool v);
+    void SetMapProxyNameUsed(bool v);
+    void SetMapProxyName(const std::string& v);
+    void SetMapServerUserID(const std::string& v);
+    void SetMapServerPassword(const std::string& v);
+    void SetTrfServerUsed(bool v);
+    void SetTrfServerURL(const std::string& v);
+    void SetTrfProxyNameUsed(bool v);
+    void SetTrfProxyName(const std::string& v);
+    void SetTrfServerUserID(const std::string& v);
+    void SetTrfServerPassword(const std::string& v);
+    void SetMapDataDownloadEnabled(bool v);
+    std::int32_t GetMapDownloadData();
+    void SetMapDownloadData(std::int32_t v);
+    bool StopMapDownload();
+    bool CheckMapDataVersion();
+    // Traffic information.
+    bool GetTrafficInfomation();
+    bool ClearTrafficInfomation();
+    bool GetTrafficJamInfomation(std::int32_t roadKind, std::int32_t jamKind, bool* visible);
+    bool SetTrafficJamInfomation(std::int32_t roadKind, std::int32_t jamKind, bool visible);
+    bool GetTrafficRegInfomation(std::int32_t roadKind, bool* visible);
+    bool SetTrafficRegInfomation(std::int32_t roadKind, bool visible);
+    bool GetTrafficSAPAInfomation(bool* visible);
+    bool SetTrafficSAPAInfomation(bool visible);
+    bool GetTrafficParkInfomation(bool* visible);
+    bool SetTrafficParkInfomation(bool visible);
+    bool GetTrafficJamColor(std::int32_t jamKind, std::int32_t* col, std::int32_t* row);
+    bool SetTrafficJamColor(std::int32_t jamKind, std::int32_t col, std::int32_t row);
+    bool GetTrafficRegColor(std::int32_t* col, std::int32_t* row);
+    bool SetTrafficRegColor(std::int32_t col, std::int32_t row);
+    bool HitCheckTrfByPoint(const std::string& x, const std::string& y, std::int32_t* regulations,
+                            std::int32_t* obstacles, std::int32_t* parking, std::int32_t* areas);
+    bool GetHitTrfInfomation(std::int32_t kind, std::int32_t index, std::string* info1,
+                             std::string* info2, std::string* info3, std::string* info4);
+
+private:
+    // The messages of the server clients, handled on the control's thread.
+    void OnMapDownload(plat::WPARAM result, plat::LPARAM queued);
+    void OnTrafficTime(plat::WPARAM result);
+    void OnTrafficData(plat::WPARAM result, plat::LPARAM queued);
+    // A new window takes the traffic display settings of its map instance from the engine.
+    void TakeTrafficSettings();
+    // A server setting changed in user mode: the engine call's verdict decides whether the
+    // member takes the value.
+    template <class T>
+    void SetServerSetting(T& member, const T& v, bool taken);
+    std::uint32_t trfJamMasks_[4] = {};
+    std::int32_t trfReg_[4] = {}, trfObs_[4] = {};
+    std::int32_t trfSaPa_ = 0, trfPark_ = 0;
+    std::int32_t trfHits_[4] = {};
 };
 
 }  // namespace qmv20

@@ -170,6 +170,7 @@ int CQMV20Ctrl::OnCreate(const CREATESTRUCT& cs) {
 
     OVMapSetEvent(mapId_, 0, WM_MAPLOADSTART);
     OVMapSetEvent(mapId_, 1, WM_MAPLOADCOMPLETE);
+    TakeTrafficSettings();  // src/server/
 
     // The toolbox, owned by the control's window, in place of the one made at construction.
     toolbox_.reset();
@@ -263,6 +264,16 @@ LRESULT CQMV20Ctrl::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         FireEvent(kEvMaploadComplete, x1, y1, x2, y2, p_.centerX, p_.centerY, p_.mapScale);
         return 0;
     }
+    // The server clients' messages (src/server/).
+    case WM_MAPDOWNLOAD:
+        OnMapDownload(wp, lp);
+        return 0;
+    case WM_TRFTIMEINFO:
+        OnTrafficTime(wp);
+        return 0;
+    case WM_TRFDATAINFO:
+        OnTrafficData(wp, lp);
+        return 0;
     default:
         return Control::WindowProc(msg, wp, lp);
     }

@@ -1,6 +1,6 @@
 // The map view control's view members: data path, centre, home, direction, scale, display
 // switches, fonts, conversions between window points and bearing texts, jumping, scrolling and
-// redrawing; and the start of a download of missing map data.
+// redrawing.
 #include <algorithm>
 #include <climits>
 
@@ -30,21 +30,6 @@ std::int32_t NumberIn(const Variant* v) {
 }
 
 }  // namespace
-
-// ---- Download of missing data ----------------------------------------------------------------
-
-bool CQMV20Ctrl::StartMapDownload(std::int32_t result) {
-    if (!AmbientUserMode() || result != kResultMapDataMissing || !p_.mapServerUsed) return false;
-    const int n = OVMapStartDownload(mapId_, Window(), WM_MAPDOWNLOAD, 0);
-    if (n != 0 && !downloadActive_) {
-        lastRedrawTime_ = GetTickCount();
-        downloadActive_ = true;
-    }
-    if (p_.mapDataDownloadEnabled) FireEvent(kEvMapDataDownloadStart, std::int32_t{n});
-    return true;
-}
-
-void CQMV20Ctrl::DownloadOnMissingData() { StartMapDownload(OVMapGetResult()); }
 
 // ---- Data path, centre, home -----------------------------------------------------------------
 

@@ -287,6 +287,9 @@ TEST_F(QMV20Test, RegistersThenCreatesByProgIdInAFreshProcess) {
 }
 
 TEST_F(QMV20Test, EmptyBagGivesTheDefaultsInTheirOrder) {
+    // The download folder lies in the user's cache folder.
+    ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+    const std::string downloads = (dir / "cache" / "orvandel" / "download").string();
     Place();
     ASSERT_EQ(c.InitNew(), S_OK);
     PropertyBag bag;
@@ -309,7 +312,7 @@ TEST_F(QMV20Test, EmptyBagGivesTheDefaultsInTheirOrder) {
         {"MapShadowVisible", true}, {"FindPrefList", std::string()}, {"MapScaleEx", 12800000},
         {"PinFont", font9}, {"MapFont", font9}, {"ErrorDialogShow", true},
         {"FindPositionMarkVisible", true}, {"MapServerUsed", false},
-        {"MapServerURL", std::string()}, {"MapDownloadDir", std::string("C:\\")},
+        {"MapServerURL", std::string()}, {"MapDownloadDir", downloads},
         {"MapDataCacheUsed", false}, {"AddressFont", font8}, {"MapDataDownloadEnabled", true},
         {"MapDownloadData", 0}, {"MapProxyNameUsed", false}, {"MapProxyName", std::string()},
         {"TrfServerURL", std::string()}, {"TrfServerUsed", false}, {"TrfProxyNameUsed", false},
@@ -331,7 +334,7 @@ TEST_F(QMV20Test, EmptyBagGivesTheDefaultsInTheirOrder) {
     EXPECT_EQ(c.Get("ScrollWidth").i4(), 10);
     EXPECT_EQ(c.Get("MapScaleEx").i4(), 128000);
     EXPECT_EQ(c.Get("PinActionListShow").boolVal(), -1);
-    EXPECT_EQ(*c.Get("MapDownloadDir").bstr().ToCp932(), "C:\\");
+    EXPECT_EQ(*c.Get("MapDownloadDir").bstr().ToCp932(), downloads);
     EXPECT_EQ(FontObject::DescOf(c.Get("AddressFont").dispatch()), font8);
 }
 
@@ -686,8 +689,8 @@ TEST_F(QMV20Test, MembersNotOfferedSaySoInAnErrorOfTheirOwn) {
         c.Call("GetViewColor", {Variant::I4(1), Variant::I4(1), Variant::RefI4(&col), Variant::RefI4(&row)});
     });
     // A setter not offered yet says so too.
-    expectNotAvailable("MapServerUsed", [&] { c.Put("MapServerUsed", Variant::Bool(true)); });
-    EXPECT_EQ(c.Get("MapServerUsed").boolVal(), 0);
+    expectNotAvailable("FindPrefList", [&] { c.Put("FindPrefList", Variant::Text("13")); });
+    EXPECT_EQ(c.Get("FindPrefList").bstr().ToCp932().value_or("?"), "");
     // Nothing is recorded as a map error.
     std::string last;
     EXPECT_EQ(ctrl->GetLastErr(&last), 0);
