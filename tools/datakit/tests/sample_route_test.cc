@@ -286,12 +286,22 @@ std::string bearingText(char hemisphere, double degrees) {
     return text;
 }
 
+// An accessor's coordinate text ("E139.4535129": degrees, minutes, seconds, hundredths) in degrees.
+double textDegrees(const char* text) {
+    unsigned deg = 0;
+    char digits[16] = {};
+    if (std::sscanf(text + 1, "%u.%15s", &deg, digits) != 2) return -1;
+    const std::string d = std::string(digits) + "000000";
+    return deg + std::stoi(d.substr(0, 2)) / 60.0 + (std::stoi(d.substr(2, 2)) + std::stoi(d.substr(4, 2)) / 100.0) / 3600;
+}
+
 // The demo's route, calculated by the client calculation on the sample's route data as mksample
 // writes it (the image's map volume, or the data directory's block files), under the route data
 // number of a route control with the default data kind: from Tokyo station over Shinjuku to Ichikawa. Its distance is the reference
 // shortest path's over the same road graph between the links nearest the route points (11,460 m
-// and 26,884 m), give or take the parts of each section's end links that lie beyond the route
-// points.
+// and 26,884 m) less the parts of each section's end links that lie beyond the route points;
+// each section's links are that path's, and the polyline through the accessors lies on their
+// roads.
 TEST_P(SampleRouteStore, ClientCalculationFollowsTheReferencePath) {
     const auto& s = sampleRoute();
     const auto form = GetParam();
@@ -368,6 +378,22 @@ TEST_P(SampleRouteStore, ClientCalculationFollowsTheReferencePath) {
             EXPECT_EQ(links, sections[sec]) << "section " << sec;
         }
         EXPECT_NEAR(metres, expected, 4 * kEndLinkTolerance);
+
+        // The polyline through the accessors lies on the roads of those links.
+        std::vector<std::vector<LonLat>> roads;
+        for (const auto& links : sections)
+            for (const LinkId& l : links) roads.push_back(roadLine(s.graph.graph, s.graph.graph.roads[data.road(l).road]));
+        const int count = OVRteGetPolylineCount(result, 1);
+        EXPECT_GT(count, 20);
+        for (int i = 1; i <= count; ++i) {
+            char lon[16] = {}, lat[16] = {};
+            std::int32_t toll = 0;
+            ASSERT_EQ(OVRteGetPolylineData(result, 1, static_cast<std::uint32_t>(i), lon, lat, &toll), 1);
+            const LonLat p{textDegrees(lon), textDegrees(lat)};
+            double best = 1e18;
+            for (const auto& r : roads) best = std::min(best, toLine(p, r));
+            EXPECT_LT(best, 2) << "point " << i << " " << lon << " " << lat;
+        }
         if (run == 0) first = metres;
         EXPECT_EQ(metres, first);
         OVRteFreeResult(result, tolls);
