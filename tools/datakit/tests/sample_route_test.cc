@@ -297,11 +297,11 @@ double textDegrees(const char* text) {
 
 // The demo's route, calculated by the client calculation on the sample's route data as mksample
 // writes it (the image's map volume, or the data directory's block files), under the route data
-// number of a route control with the default data kind: from Tokyo station over Shinjuku to Ichikawa. Its distance is the reference
-// shortest path's over the same road graph between the links nearest the route points (11,460 m
-// and 26,884 m) less the parts of each section's end links that lie beyond the route points;
-// each section's links are that path's, and the polyline through the accessors lies on their
-// roads.
+// number of a route control with the default data kind: from Tokyo station over Shinjuku to
+// Ichikawa. Its distance is the reference shortest path's over the same road graph between the
+// links nearest the route points (11,460 m and 26,884 m) less the parts of each section's end
+// links that lie beyond the route points; each section's links are that path's, and the polyline
+// through the accessors lies on their roads.
 TEST_P(SampleRouteStore, ClientCalculationFollowsTheReferencePath) {
     const auto& s = sampleRoute();
     const auto form = GetParam();
