@@ -9,8 +9,8 @@
 // files "*.hkK" that the address code library reads), the mesh address files "QMSTD3/QM400/40/*.hkg" with
 // the data marker "QMSTD3/QM400/0.0", and the address elements in the finest map data level.
 // Both also hold the route data of the area, made from the same roads as the map: in the image
-// the route file "ROUTE01/OVRTE001.STD" and the toll-body volumes "BODYnn/OVCHG001.STD" beside
-// the map volume, in the data directory the route block files; with the reverse network files
+// the map volume (route data number 0) with the toll-body volumes "BODYnn/OVCHG001.STD" beside
+// it, in the data directory the route block files; with the reverse network files
 // and the holiday calendars "CAL/DJF028_<year>.bin" of this year and the next.
 // OUT_DIR/config.vkt names the image as the data disc's root, for a search client started in
 // OUT_DIR. --register

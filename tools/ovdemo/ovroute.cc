@@ -155,6 +155,8 @@ int main(int argc, char** argv) {
     request.ferryUse = 3;
     request.distancePriority = 0;
 
+    // The route data number a route control passes with its default data kind: the route data
+    // is read from the first map volume, where the sample's image holds it.
     std::uint32_t routeDataNo = 0, tollCount = 0;
     void* result = nullptr;
     void* tolls = nullptr;

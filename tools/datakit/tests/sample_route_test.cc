@@ -2,7 +2,10 @@
 // map, its blocks open through the route data store, and a route crosses the sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -18,6 +21,8 @@
 #include "datakit/route_reference.h"
 #include "datakit/route_roads.h"
 #include "description.h"
+#include "ovrtectrl.h"
+#include "result_slot.h"
 #include "route.h"
 
 namespace {
@@ -55,6 +60,22 @@ double toLine(LonLat p, const std::vector<LonLat>& line) {
         best = std::min(best, std::hypot(ax + t * dx, ay + t * dy));
     }
     return best;
+}
+
+// How far along a polyline the point nearest `p` lies, as a share of the line's length.
+double shareAlong(LonLat p, const std::vector<LonLat>& line) {
+    const double kx = 111320 * std::cos(35.7 * M_PI / 180), ky = 110950;
+    double best = 1e18, at = 0, walked = 0;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const double ax = (line[i].lon - p.lon) * kx, ay = (line[i].lat - p.lat) * ky;
+        const double dx = (line[i + 1].lon - line[i].lon) * kx, dy = (line[i + 1].lat - line[i].lat) * ky;
+        const double len = std::hypot(dx, dy);
+        const double t = len == 0 ? 0 : std::clamp(-(ax * dx + ay * dy) / (len * len), 0.0, 1.0);
+        const double d = std::hypot(ax + t * dx, ay + t * dy);
+        if (d < best) best = d, at = walked + t * len;
+        walked += len;
+    }
+    return walked == 0 ? 0 : at / walked;
 }
 
 std::vector<LonLat> roadLine(const datakit::RoadGraph& g, const datakit::Road& r) {
@@ -159,8 +180,7 @@ void expectBlock(std::uint32_t fullKind, std::uint32_t key, const Bytes& written
     rte::RteCacheRelease(rte::kUserCaller, slot, 1);
 }
 
-// Written as mksample writes it (the image beside the map volume, or the data directory's block
-// files), the route data opens block by block: networks of both levels, shapes and expansions,
+// Written as mksample writes it (the image's map volume, or the data directory's block files), the route data opens block by block: networks of both levels, shapes and expansions,
 // the detailed and coarse link blocks, the indexes, and every toll body's blocks.
 TEST_P(SampleRouteStore, OpensBlockByBlock) {
     const auto& s = sampleRoute();
@@ -174,7 +194,7 @@ TEST_P(SampleRouteStore, OpensBlockByBlock) {
         mksample::writeDirectoryRoute(s, dir_.path(), years);
     }
     const auto data = datakit::buildSyntheticRouteData(s.graph.graph, form);
-    rte::RteOpenDataSet(dir_.path().c_str(), data.set.routeDataNo);
+    rte::RteOpenDataSet(dir_.path().c_str(), mksample::kImageRouteDataNo);
     EXPECT_EQ(rte::RteDataSetState().routeVolume, form == datakit::RouteDataForm::Volumes);
 
     std::size_t middle = 0;
@@ -253,6 +273,131 @@ TEST(SampleRoute, ReferenceRouteFromTokyoStationAcrossTheSample) {
                     p.links.size(), m);
     }
     std::printf("route from Tokyo station over the via point to the goal: %.0f m\n", total);
+}
+
+
+// The coordinate text of a request ("E139.460156": degrees, a point, two digits each of minutes,
+// seconds and hundredths of a second).
+std::string bearingText(char hemisphere, double degrees) {
+    const long hundredths = std::lround(degrees * 360000.0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%c%ld.%02ld%02ld%02ld", hemisphere, hundredths / 360000, hundredths / 6000 % 60,
+                  hundredths / 100 % 60, hundredths % 100);
+    return text;
+}
+
+// An accessor's coordinate text ("E139.4535129": degrees, minutes, seconds, hundredths) in degrees.
+double textDegrees(const char* text) {
+    unsigned deg = 0;
+    char digits[16] = {};
+    if (std::sscanf(text + 1, "%u.%15s", &deg, digits) != 2) return -1;
+    const std::string d = std::string(digits) + "000000";
+    return deg + std::stoi(d.substr(0, 2)) / 60.0 + (std::stoi(d.substr(2, 2)) + std::stoi(d.substr(4, 2)) / 100.0) / 3600;
+}
+
+// The demo's route, calculated by the client calculation on the sample's route data as mksample
+// writes it (the image's map volume, or the data directory's block files), under the route data
+// number of a route control with the default data kind: from Tokyo station over Shinjuku to
+// Ichikawa. Its distance is the reference shortest path's over the same road graph between the
+// links nearest the route points (11,460 m and 26,884 m) less the parts of each section's end
+// links that lie beyond the route points; each section's links are that path's, and the polyline
+// through the accessors lies on their roads.
+TEST_P(SampleRouteStore, ClientCalculationFollowsTheReferencePath) {
+    const auto& s = sampleRoute();
+    const auto form = GetParam();
+    const std::vector<int> years{2026};
+    if (form == datakit::RouteDataForm::Volumes) {
+        const auto sample = mksample::buildSample(description());
+        mksample::writeImageWithRoute(mksample::imageDataSet(sample), s, dir_.path(), years);
+    } else {
+        mksample::writeDirectoryRoute(s, dir_.path(), years);
+    }
+    const auto data = datakit::buildSyntheticRouteData(s.graph.graph, form);
+    const LonLat points[] = {kTokyoStation, {139.7000, 35.6900}, {139.9300, 35.7200}};
+    const int slots[] = {0, 1, 11};
+
+    // Per section the reference path between the links nearest its route points, start link first,
+    // and the metres of it that the route travels: its middle links whole, its end links from and
+    // to the route points.
+    std::vector<std::vector<LinkId>> sections;
+    double reference = 0, expected = 0;
+    const auto linkMetres = [&](const LinkId& l) { return pathMetres(data, {true, 0, 0, {l}}); };
+    const auto share = [&](const LinkId& l, LonLat p) {  // the share of the link before p
+        const auto d = data.road(l);
+        auto line = roadLine(s.graph.graph, s.graph.graph.roads[d.road]);
+        if (!d.forward) std::reverse(line.begin(), line.end());
+        return shareAlong(p, line);
+    };
+    for (int i = 0; i < 2; ++i) {
+        const auto p = datakit::referenceShortestPath(data.set.networks, linksNear(s, data, points[i + 1]).front(),
+                                                      linksNear(s, data, points[i]));
+        ASSERT_TRUE(p.found);
+        ASSERT_GE(p.links.size(), 2u);
+        reference += pathMetres(data, p);
+        sections.emplace_back(p.links.rbegin(), p.links.rend());
+        const LinkId &first = sections.back().front(), &last = sections.back().back();
+        expected += pathMetres(data, p) - linkMetres(first) * share(first, points[i]) -
+                    linkMetres(last) * (1 - share(last, points[i + 1]));
+    }
+    EXPECT_NEAR(reference, 38344, 4);
+    // A route point's place on its link is measured on the data's shape in 4-metre steps.
+    constexpr double kEndLinkTolerance = 8;
+
+    RteCalcRequest request;
+    std::memset(&request, 0, sizeof request);
+    std::snprintf(request.dataPath, sizeof request.dataPath, "%s", dir_.path().c_str());
+    for (int i = 0; i < 3; ++i) {
+        std::snprintf(request.points[slots[i]].x, sizeof request.points[slots[i]].x, "%s",
+                      bearingText('E', points[i].lon).c_str());
+        std::snprintf(request.points[slots[i]].y, sizeof request.points[slots[i]].y, "%s",
+                      bearingText('N', points[i].lat).c_str());
+    }
+    request.tollRoadUse = 1;
+    request.ferryUse = 3;
+    // Two calculations in a row give the same route.
+    int first = 0;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        // The route data number of a route control with the default data kind.
+        std::uint32_t routeDataNo = mksample::kImageRouteDataNo, size = 0, tollCount = 0;
+        std::uint32_t summary[37] = {};
+        void* result = nullptr;
+        void* tolls = nullptr;
+        ASSERT_EQ(OVRteCalculationClient(&request, &routeDataNo, &result, &size, summary, &tollCount, &tolls), kOVRteOk);
+        ASSERT_NE(result, nullptr);
+        const int metres = OVRteGetDistance(result, 1);
+        std::printf("distance %d m (reference %.0f m whole, %.0f m between the route points)\n", metres, reference,
+                    expected);
+        // The links of each section are the reference path's.
+        const auto& slot = rte::RteResultSlot(1);
+        for (std::size_t sec = 0; sec < sections.size(); ++sec) {
+            std::vector<LinkId> links;
+            for (std::uint16_t k = slot.sectionFirst[sec]; k < slot.sectionEnd[sec]; ++k)
+                links.push_back({datakit::kKindBaseNetwork, static_cast<std::uint16_t>(slot.links.entries[k].mesh & 0x3FFF),
+                                 slot.links.entries[k].link});
+            EXPECT_EQ(links, sections[sec]) << "section " << sec;
+        }
+        EXPECT_NEAR(metres, expected, 4 * kEndLinkTolerance);
+
+        // The polyline through the accessors lies on the roads of those links.
+        std::vector<std::vector<LonLat>> roads;
+        for (const auto& links : sections)
+            for (const LinkId& l : links) roads.push_back(roadLine(s.graph.graph, s.graph.graph.roads[data.road(l).road]));
+        const int count = OVRteGetPolylineCount(result, 1);
+        EXPECT_GT(count, 20);
+        for (int i = 1; i <= count; ++i) {
+            char lon[16] = {}, lat[16] = {};
+            std::int32_t toll = 0;
+            ASSERT_EQ(OVRteGetPolylineData(result, 1, static_cast<std::uint32_t>(i), lon, lat, &toll), 1);
+            const LonLat p{textDegrees(lon), textDegrees(lat)};
+            double best = 1e18;
+            for (const auto& r : roads) best = std::min(best, toLine(p, r));
+            EXPECT_LT(best, 2) << "point " << i << " " << lon << " " << lat;
+        }
+        if (run == 0) first = metres;
+        EXPECT_EQ(metres, first);
+        OVRteFreeResult(result, tolls);
+    }
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ RouteFiles write(const datakit::SyntheticRouteData& data, const std::string& fol
 RouteFiles writeImageWithRoute(const datakit::DataSet& map, const SampleRoute& route, const std::string& folder,
                                const std::vector<int>& calendarYears) {
     auto data = datakit::buildSyntheticRouteData(route.graph.graph, datakit::RouteDataForm::Volumes);
+    data.set.routeDataNo = kImageRouteDataNo;
     // The detailed and coarse link blocks go into the first map volume, beside the map's meshes
     // of the same kinds (whose mesh codes count from other origins).
     std::vector<datakit::Volume> volumes = map.volumes;

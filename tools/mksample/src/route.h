@@ -19,6 +19,11 @@ namespace mksample {
 
 // The data level whose roads the route data is made from.
 inline constexpr int kRouteLevel = 4;
+// The route data number under which the image holds its route data: 0, the number a route
+// control passes with its default data kind, for which the engine reads the route blocks from
+// the first map volume. (A route file "ROUTEnn/OVRTEnnn.STD" is reached only by the numbers a
+// control makes of a data kind of 1 to 3 and a detail of 1 to 4.)
+inline constexpr int kImageRouteDataNo = 0;
 
 struct SampleRoute {
     std::vector<datakit::RoadLine> lines;  // the description's road lines, in file order
@@ -37,9 +42,9 @@ struct RouteFiles {
     std::vector<std::string> calendars;
 };
 
-// Writes the CD image: the map volumes of `map`, the first also holding the route's detailed and
-// coarse link blocks (map data kinds under mesh codes of their own), and the route data beside
-// them.
+// Writes the CD image: the map volumes of `map`, the first also holding the route data (under
+// route data number kImageRouteDataNo) and the route's detailed and coarse link blocks (map data
+// kinds under mesh codes of their own), and the toll-body volumes beside them.
 RouteFiles writeImageWithRoute(const datakit::DataSet& map, const SampleRoute& route, const std::string& folder,
                                const std::vector<int>& calendarYears);
 // Adds the route data's block files to an installed data directory already written.

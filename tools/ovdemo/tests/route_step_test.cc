@@ -1,9 +1,12 @@
 // The demo's route step: ovroute against a route engine library without a local calculation
-// (the step is skipped with a message and status 3) and against one with it (the figures are
-// printed and the route is drawn over the sample's map into route.png).
+// (the step is skipped with a message and status 3), against one with it (the figures are
+// printed and the route is drawn over the sample's map into route.png), and against the route
+// engine itself on the sample's route data, as scripts/demo runs it.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +76,37 @@ TEST_F(RouteStep, PrintsTheFiguresAndDrawsTheRoute) {
         for (int x = 0; x < 800; ++x) colours.insert(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
     cairo_surface_destroy(s);
     EXPECT_GT(colours.size(), 5u);  // a map, not one colour
+}
+
+// The route engine on the sample's image, found through the registry as the demo finds it: the
+// route from Tokyo station over Shinjuku to Ichikawa is calculated (30.0 km over the sample's
+// roads, without the highway) and drawn across the map from the west edge near Shinjuku to the
+// goal near the east edge, in the route line's magenta.
+TEST_F(RouteStep, TheRouteEngineCalculatesTheSamplesRoute) {
+    const Ran r = run(std::string(OVROUTE_EXE) + " --route " + OVROUTE_ENGINE + " --out " + (dir / "png").string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("distance 30.0 km"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("on highways 0.0 km"), std::string::npos) << r.out;
+
+    cairo_surface_t* s = cairo_image_surface_create_from_png((dir / "png/route.png").c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int line = 0, west = 800, east = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const std::uint32_t c = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
+            const int red = c >> 16 & 0xFF, green = c >> 8 & 0xFF, blue = c & 0xFF;
+            if (red < 200 || blue < 200 || green > 80) continue;
+            ++line;
+            west = std::min(west, x);
+            east = std::max(east, x);
+        }
+    cairo_surface_destroy(s);
+    std::printf("%d route pixels from x %d to %d\n", line, west, east);
+    EXPECT_GT(line, 1000);
+    EXPECT_LT(west, 60);
+    EXPECT_GT(east, 740);
 }
 
 // A data path that is not the map data set: the route is calculated, but nothing is drawn.
