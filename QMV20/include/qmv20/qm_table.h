@@ -73,9 +73,4 @@ QMTableRead ReadQMTable(std::span<const std::uint8_t> bytes, const StyleQuery& p
 // The 2,968 bytes of a version 210 file holding `table` (its version word written as 210).
 std::vector<std::uint8_t> QMTableBytes(const QMTable& table);
 
-// The number of items the engine has in a kind of a style type (1 colour and 2 visibility share
-// kinds 1-5); 0 when the type or the kind has none.
-int StyleItemCount(int type, int kind);
-int StyleKindCount(int type);
-
 }  // namespace qmv20

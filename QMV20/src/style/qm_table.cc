@@ -97,26 +97,6 @@ std::uint8_t LegacyColorMap(int entry) {
     return static_cast<std::uint8_t>(218 + (entry - 232));            // 218..242
 }
 
-int StyleKindCount(int type) {
-    switch (type) {
-    case 1:
-    case 2: return 5;
-    case 3: return 8;
-    case 4: return 5;
-    default: return 0;
-    }
-}
-
-int StyleItemCount(int type, int kind) {
-    if (kind < 1 || kind > StyleKindCount(type)) return 0;
-    if ((type == 1 || type == 2) && kind == 5) return 1;
-    if (type == 4 && kind == 5) return 5;
-    const int family = type == 2 ? 1 : type;
-    for (const KeyRun& run : kKeyRuns)
-        if (run.type == family && run.kind == kind) return run.items;
-    return 0;
-}
-
 namespace {
 
 // The 8 bytes of a record; the reader has been checked to hold them.

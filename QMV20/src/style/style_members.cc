@@ -44,13 +44,6 @@ const char* StyleMessageUtf8(std::int32_t id) {
 
 bool ServerUsed() { return OVMapGetServerUsed() != 0; }
 
-// 0 when the engine has the kind and the item in the style type, else the error number.
-int StyleAddressCheck(int type, int kind, int item) {
-    if (StyleItemCount(type, kind) == 0) return kErrStyleKind;
-    if (item < 1 || item > StyleItemCount(type, kind)) return kErrStyleItem;
-    return 0;
-}
-
 // The no-data guard: without the map server, colour kind 5 and block-map kind 5 item 5 are
 // not offered.
 bool NoDataColour(int kind) { return kind == 5 && !ServerUsed(); }
@@ -108,6 +101,16 @@ bool ApplyStyle(std::int32_t map, const QMTableRecord& r) {
 
 namespace {
 
+// Records the engine's refusal of a style call. A kind or item the engine does not have gets
+// the style members' own errors; anything else the message of the engine's result.
+void EngineRefused(CQMV20Ctrl& c) {
+    const std::int32_t result = OVMapGetResult();
+    std::int32_t id = ResultToStringID(result);
+    if (result == 4002) id = kErrStyleKind;
+    if (result == 4001 || result == 4003) id = kErrStyleItem;
+    c.SetLastErr(kScMapError, id, StyleMessageUtf8(id)[0] ? Sjis(StyleMessageUtf8(id)).c_str() : nullptr);
+}
+
 bool RefuseStyle(CQMV20Ctrl& c, std::int32_t id, SCODE sc = kScMapError) {
     c.SetLastErr(sc, id, Sjis(StyleMessageUtf8(id)).c_str());
     return false;
@@ -137,10 +140,9 @@ std::int32_t CQMV20Ctrl::GetPalColor(std::int32_t col, std::int32_t row) {
 bool CQMV20Ctrl::GetViewColor(std::int32_t kind, std::int32_t id, std::int32_t* col,
                               std::int32_t* row) {
     if (NoDataColour(kind)) return RefuseStyle(*this, kErrStyleKind);
-    if (const int e = StyleAddressCheck(1, kind, id)) return RefuseStyle(*this, e);
     int cell = 0;
     if (!OVMapGetViewColor(mapId_, kind, id, &cell)) {
-        RaiseMapError();
+        EngineRefused(*this);
         return false;
     }
     PalID2ColRow(cell, col, row);
@@ -160,9 +162,8 @@ bool CQMV20Ctrl::SetViewColor(std::int32_t kind, std::int32_t id, std::int32_t c
     if (NoDataColour(kind)) return RefuseStyle(*this, kErrStyleKind);
     std::int32_t cell = 0;
     if (!ColRowCheck(col, row, &cell)) return false;
-    if (const int e = StyleAddressCheck(1, kind, id)) return RefuseStyle(*this, e);
     if (!OVMapSetViewColor(mapId_, kind, id, cell)) {
-        RaiseMapError();
+        EngineRefused(*this);
         return false;
     }
     OVMapUpdate(mapId_, 0);
@@ -171,9 +172,8 @@ bool CQMV20Ctrl::SetViewColor(std::int32_t kind, std::int32_t id, std::int32_t c
 
 bool CQMV20Ctrl::SetDefaultViewColor(std::int32_t kind, std::int32_t id) {
     if (NoDataColour(kind)) return RefuseStyle(*this, kErrStyleKind);
-    if (const int e = StyleAddressCheck(1, kind, id)) return RefuseStyle(*this, e);
     if (!OVMapDefaultViewColor(mapId_, kind, id)) {
-        RaiseMapError();
+        EngineRefused(*this);
         return false;
     }
     OVMapUpdate(mapId_, 0);
@@ -183,10 +183,9 @@ bool CQMV20Ctrl::SetDefaultViewColor(std::int32_t kind, std::int32_t id) {
 // ---- Visibility --------------------------------------------------------------------------
 
 bool CQMV20Ctrl::GetViewVisible(std::int32_t kind, std::int32_t id, bool* visible) {
-    if (const int e = StyleAddressCheck(2, kind, id)) return RefuseStyle(*this, e);
     int v = 0;
     if (!OVMapGetViewVisible(mapId_, kind, id, &v)) {
-        RaiseMapError();
+        EngineRefused(*this);
         return false;
     }
     *visible = v != 0;
@@ -201,9 +200,8 @@ bool CQMV20Ctrl::GetViewVisibleVbs(std::int32_t kind, std::int32_t id, Variant* 
 }
 
 bool CQMV20Ctrl::SetViewVisible(std::int32_t kind, std::int32_t id, bool visible) {
-    if (const int e = StyleAddressCheck(2, kind, id)) return RefuseStyle(*this, e);
     if (!OVMapSetViewVisible(mapId_, kind, id, visible ? 1 : 0)) {
-        RaiseMapError();
+        EngineRefused(*this);
         return false;
     }
     OVMapUpdate(mapId_, 0);
@@ -211,9 +209,8 @@ bool CQMV20Ctrl::SetViewVisible(std::int32_t kind, std::int32_t id, bool visible
 }
 
 bool CQMV20Ctrl::SetDefaultViewVisible(std::int32_t kind, std::int32_t id) {
-    if (const int e = StyleAddressCheck(2, kind, id)) return RefuseStyle(*this, e);
     if (!OVMapDefaultViewVisible(mapId_, kind, id)) {
-        RaiseMapError();
+        EngineRefused(*this);
         return false;
     }
     OVMapUpdate(mapId_, 0);
@@ -224,10 +221,9 @@ bool CQMV20Ctrl::SetDefaultViewVisible(std::int32_t kind, std::int32_t id) {
 
 bool CQMV20Ctrl::GetViewSymbol(std::int32_t kind, std::int32_t id, bool* visible,
                                std::int32_t* icon) {
-    if (const int e = StyleAddressCheck(3, kind, id)) return RefuseStyle(*this, e);
     int v = 0, large = 0;
     if (!OVMapGetViewSymbol(mapId_, kind, id, &v, &large)) {
-        RaiseMapError();
+        EngineRefused(*this);
         return false;
     }
     *visible = v != 0;
@@ -248,16 +244,15 @@ bool CQMV20Ctrl::GetViewSymbolVbs(std::int32_t kind, std::int32_t id, Variant* v
 bool CQMV20Ctrl::SetViewSymbol(std::int32_t kind, std::int32_t id, bool visible,
                                std::int32_t icon, std::int32_t type) {
     if (type < 1 || type > 3) return RefuseStyle(*this, kErrStyleSetType);
-    if (const int e = StyleAddressCheck(3, kind, id)) return RefuseStyle(*this, e);
     int v = 0, large = 0;
     if (!OVMapGetViewSymbol(mapId_, kind, id, &v, &large)) {
-        RaiseMapError();
+        EngineRefused(*this);
         return false;
     }
     if (type & 1) v = visible ? 1 : 0;
     if (type & 2) large = icon - 1;
     if (!OVMapSetViewSymbol(mapId_, kind, id, v, large)) {
-        RaiseMapError();
+        EngineRefused(*this);
         return false;
     }
     OVMapUpdate(mapId_, 3);
@@ -266,9 +261,8 @@ bool CQMV20Ctrl::SetViewSymbol(std::int32_t kind, std::int32_t id, bool visible,
 
 bool CQMV20Ctrl::SetDefaultViewSymbol(std::int32_t kind, std::int32_t id, std::int32_t type) {
     if (type < 1 || type > 3) return RefuseStyle(*this, kErrStyleSetType);
-    if (const int e = StyleAddressCheck(3, kind, id)) return RefuseStyle(*this, e);
     if (!OVMapDefaultViewSymbol(mapId_, kind, id, type)) {
-        RaiseMapError();
+        EngineRefused(*this);
         return false;
     }
     OVMapUpdate(mapId_, 0);
@@ -295,10 +289,9 @@ int GaikuMask(std::int32_t type) {
 bool CQMV20Ctrl::GetViewGaiku(std::int32_t kind, std::int32_t id, std::int32_t* col,
                               std::int32_t* row, bool* visible, bool* pattern) {
     if (NoDataBlock(kind, id)) return RefuseStyle(*this, kErrStyleKind);
-    if (const int e = StyleAddressCheck(4, kind, id)) return RefuseStyle(*this, e);
     int cell = 0, v = 0, p = 0;
     if (!OVMapGetViewGaiku(mapId_, kind, id, &cell, &v, &p)) {
-        RaiseMapError();
+        EngineRefused(*this);
         return false;
     }
     PalID2ColRow(cell, col, row);
@@ -326,9 +319,8 @@ bool CQMV20Ctrl::SetViewGaiku(std::int32_t kind, std::int32_t id, std::int32_t c
     if (NoDataBlock(kind, id)) return RefuseStyle(*this, kErrStyleKind);
     std::int32_t cell = 0;
     if ((mask & 1) && !ColRowCheck(col, row, &cell)) return false;
-    if (const int e = StyleAddressCheck(4, kind, id)) return RefuseStyle(*this, e);
     if (!OVMapSetViewGaiku(mapId_, kind, id, cell, visible ? 1 : 0, pattern ? 1 : 0, mask)) {
-        RaiseMapError();
+        EngineRefused(*this);
         return false;
     }
     OVMapUpdate(mapId_, 0);
@@ -339,9 +331,8 @@ bool CQMV20Ctrl::SetDefaultViewGaiku(std::int32_t kind, std::int32_t id, std::in
     const int mask = GaikuMask(type);
     if (mask == 0) return RefuseStyle(*this, kErrStyleSetType);
     if (NoDataBlock(kind, id)) return RefuseStyle(*this, kErrStyleKind);
-    if (const int e = StyleAddressCheck(4, kind, id)) return RefuseStyle(*this, e);
     if (!OVMapDefaultViewGaiku(mapId_, kind, id, mask)) {
-        RaiseMapError();
+        EngineRefused(*this);
         return false;
     }
     OVMapUpdate(mapId_, 0);
@@ -413,12 +404,12 @@ bool CQMV20Ctrl::SetQMTable(const std::string& fileName) {
     // Every style goes in, or none: a style the map refuses brings back the map's table.
     std::vector<std::uint8_t> saved(kEngineViewTableBytes);
     if (!OVMapGetUserLut(mapId_, saved.data())) {
-        RaiseMapError();
+        EngineRefused(*this);
         return false;
     }
     for (const QMTableRecord& r : table.records) {
         if (!ApplyStyle(mapId_, r)) {
-            RaiseMapError();
+            EngineRefused(*this);
             OVMapSetUserLut(mapId_, saved.data());
             return false;
         }
@@ -434,8 +425,9 @@ bool CQMV20Ctrl::SaveQMTable(const std::string& fileName) {
     QMTable table = StyleRecordTable();
     table.version = kQMTableVersion;
     for (QMTableRecord& r : table.records) {
+        if (r.type < 1 || r.type > 4) return false;
         if (!QueryStyle(mapId_, r)) {
-            RaiseMapError();
+            EngineRefused(*this);
             return false;
         }
     }

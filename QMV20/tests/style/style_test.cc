@@ -381,4 +381,244 @@ TEST_F(StyleTest, GenreKindAndItemNames) {
     }
 }
 
+// ---- The style table file ---------------------------------------------------------------------
+
+// Changes a few styles of every family and the block-map type of the control's map.
+void ChangeStyles(plat::TestContainer& c) {
+    auto L = [](int v) { return Variant::I4(v); };
+    c.Call("SetViewColor", {L(1), L(1), L(3), L(5)});   // land
+    c.Call("SetViewColor", {L(1), L(6), L(10), L(2)});  // water
+    c.Call("SetViewColor", {L(2), L(2), L(1), L(1)});   // national roads
+    c.Call("SetViewVisible", {L(3), L(8), Variant::Bool(false)});
+    c.Call("SetViewSymbol", {L(1), L(13), Variant::Bool(true), L(2), L(3)});
+    c.Call("SetViewGaiku", {L(2), L(1), L(7), L(7), Variant::Bool(true), Variant::Bool(true), L(4)});
+    c.Put("MapShadowVisible", Variant::Bool(true));
+}
+
+TEST_F(StyleTest, SavedTableRedrawsTheSameMapInAFreshControl) {
+    ChangeStyles(c);
+    c.Repaint();
+    const Dib saved = Shot().Clone();
+    const std::string file = Path("styles.tbl");
+    ASSERT_TRUE(Save("C:\\styles.tbl"));
+    // The file as the format lays it out, from the engine's values.
+    EXPECT_EQ(ReadBytes(file), File210(210, 2, Present(id)));
+
+    // A fresh control over the same view draws differently until it reads the file.
+    auto* second = new qmv20::CQMV20Ctrl;
+    plat::TestContainer c2;
+    IUnknown* u = second->Unknown();
+    ASSERT_EQ(c2.Attach(u), S_OK);
+    u->Release();
+    ASSERT_EQ(c2.InitNew(), S_OK);
+    ASSERT_EQ(c2.Show(400, 300), S_OK);
+    c2.Put("MapShadowVisible", Variant::Bool(false));
+    c2.Put("CenterX", Variant::Text(c.Get("CenterX").bstr().ToCp932().value_or("")));
+    c2.Put("CenterY", Variant::Text(c.Get("CenterY").bstr().ToCp932().value_or("")));
+    c2.Put("MapScale", c.Get("MapScale"));
+    c2.Repaint();
+    auto differing = [&](const Dib& a, const Dib& b) {
+        int n = 0;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
+        return n;
+    };
+    ASSERT_EQ(c2.Snapshot().Width(), saved.Width());
+    EXPECT_GT(differing(c2.Snapshot(), saved), 0);
+    ASSERT_TRUE(c2.Call("SetQMTable", {Variant::Text("C:\\styles.tbl")}).boolVal());
+    EXPECT_EQ(c2.Get("MapShadowVisible").boolVal(), VARIANT_TRUE);
+    c2.Repaint();
+    EXPECT_EQ(differing(c2.Snapshot(), saved), 0);
+    EXPECT_EQ(Lut(second->MapId()), Lut(id));
+    // Saved again from the fresh control: the same bytes.
+    ASSERT_TRUE(c2.Call("SaveQMTable", {Variant::Text("C:\\again.tbl")}).boolVal());
+    EXPECT_EQ(ReadBytes(Path("again.tbl")), ReadBytes(file));
+    c2.Close();
+}
+
+TEST_F(StyleTest, SaveThenLoadLeavesEveryStyle) {
+    ChangeStyles(c);
+    const std::vector<std::uint8_t> before = Lut(id);
+    ASSERT_TRUE(Save("C:\\a.tbl"));
+    ASSERT_TRUE(Load("C:\\a.tbl"));
+    EXPECT_EQ(Lut(id), before);
+    EXPECT_EQ(c.Get("MapShadowVisible").boolVal(), VARIANT_TRUE);
+}
+
+TEST_F(StyleTest, Version210FromTheNoDataRecordsToo) {
+    std::vector<Rec> rs = Present(id);
+    rs[1].colour = 100;                           // built-up areas
+    rs[368].colour = 200;                         // no-data colour
+    rs[369].colour = 201;                         // no-data block map
+    rs[369].visible = 1;
+    rs[369].pattern = 1;
+    WriteBytes(Path("t.tbl"), File210(210, 0, rs));
+    ASSERT_TRUE(Load("C:\\t.tbl"));
+    EXPECT_EQ(EngineColour(1, 2), 100);
+    EXPECT_EQ(EngineColour(5, 1), 200);
+    int cc = 0, vv = 0, pp = 0;
+    OVMapGetViewGaiku(id, 5, 5, &cc, &vv, &pp);
+    EXPECT_EQ(cc, 201);
+    EXPECT_EQ(vv, 1);
+    EXPECT_EQ(pp, 1);
+    EXPECT_EQ(c.Get("MapShadowVisible").boolVal(), VARIANT_FALSE);
+}
+
+TEST_F(StyleTest, Version209TranslatesOlderColourNumbers) {
+    std::vector<Rec> rs = Present(id);
+    for (Rec& r : rs)
+        if (r.t == 1 || r.t == 4) r.colour = 2;  // older colour 2 is cell 1
+    rs[1].colour = 1;    // cell 216
+    rs[40].colour = 16;  // cell 217
+    rs[331].colour = 9;  // block map kind 1 item 1: cell 39
+    WriteBytes(Path("t.tbl"), File210(209, 2, rs));
+    ASSERT_TRUE(Load("C:\\t.tbl"));
+    EXPECT_EQ(EngineColour(1, 2), 216);
+    EXPECT_EQ(EngineColour(4, 2), 217);
+    EXPECT_EQ(EngineColour(1, 3), 1);
+    int cc = 0, vv = 0, pp = 0;
+    OVMapGetViewGaiku(id, 1, 1, &cc, &vv, &pp);
+    EXPECT_EQ(cc, 39);
+    EXPECT_EQ(c.Get("MapShadowVisible").boolVal(), VARIANT_TRUE);
+}
+
+TEST_F(StyleTest, Version200KeepsTheMapsNoDataStyles) {
+    ASSERT_EQ(OVMapSetViewColor(id, 5, 1, 150), 1);
+    ASSERT_EQ(OVMapSetViewGaiku(id, 5, 5, 151, 0, 1, 7), 1);
+    c.Put("MapShadowVisible", Variant::Bool(false));
+    std::vector<Rec> rs = Present(id);
+    for (Rec& r : rs)
+        if (r.t == 1 || r.t == 4) r.colour = 2;
+    rs[1].colour = 3;  // cell 87
+    const std::vector<std::uint8_t> file = File200(2, rs);
+    ASSERT_EQ(file.size(), 2952u);
+    WriteBytes(Path("t200.tbl"), file);
+    ASSERT_TRUE(Load("C:\\t200.tbl"));
+    EXPECT_EQ(EngineColour(1, 2), 87);
+    EXPECT_EQ(EngineColour(5, 1), 150);
+    int cc = 0, vv = 0, pp = 0;
+    OVMapGetViewGaiku(id, 5, 5, &cc, &vv, &pp);
+    EXPECT_EQ(cc, 151);
+    EXPECT_EQ(vv, 0);
+    EXPECT_EQ(pp, 1);
+    EXPECT_EQ(c.Get("MapShadowVisible").boolVal(), VARIANT_TRUE);
+}
+
+TEST_F(StyleTest, LegacyViewSettingsFile) {
+    c.Put("MapShadowVisible", Variant::Bool(false));
+    const int roadsBefore = EngineColour(2, 1);
+    std::vector<std::uint8_t> b(2280, 0);
+    b[0] = 7;                   // not a version of the style table
+    b[4 + 9 * 4 + 2] = 0;       // land: older colour 0, cell 216
+    b[4 + 38 * 4 + 2] = 1;      // second contour: older colour 1, cell 1
+    b[4 + 38 * 4 + 1] = 1;      // and visible
+    b[1480 + 8 * 8 + 1] = 1;    // block map kind 1 item 1: visible,
+    b[1480 + 8 * 8 + 3] = 1;    // patterned,
+    b[1480 + 8 * 8 + 4] = 2;    // older colour 2, cell 87
+    b[360 + 0 * 4] = 1;         // first symbol entry: visible, large
+    b[360 + 0 * 4 + 2] = 1;
+    b[2278] = 1;                // block maps with shadow
+    WriteBytes(Path("old.dat"), b);
+    ASSERT_TRUE(Load("C:\\old.dat"));
+    EXPECT_EQ(EngineColour(1, 1), 216);
+    EXPECT_EQ(EngineColour(4, 2), 1);
+    EXPECT_EQ(EngineColour(2, 1), roadsBefore);  // no entry sets it
+    int v = 0, l = 0;
+    OVMapGetViewVisible(id, 4, 2, &v);
+    EXPECT_EQ(v, 1);
+    int cc = 0, vv = 0, pp = 0;
+    OVMapGetViewGaiku(id, 1, 1, &cc, &vv, &pp);
+    EXPECT_EQ(cc, 87);
+    EXPECT_EQ(vv, 1);
+    EXPECT_EQ(pp, 1);
+    OVMapGetViewSymbol(id, 1, 1, &v, &l);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(l, 1);
+    OVMapGetViewSymbol(id, 1, 2, &v, &l);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(c.Get("MapShadowVisible").boolVal(), VARIANT_TRUE);
+}
+
+TEST_F(StyleTest, DamagedFilesLeaveTheStylesAsTheyWere) {
+    ChangeStyles(c);
+    c.Put("MapShadowVisible", Variant::Bool(false));
+    const std::vector<std::uint8_t> before = Lut(id);
+    const std::vector<Rec> good = Present(id);
+    auto with = [&](auto change) {
+        std::vector<Rec> rs = good;
+        change(rs);
+        return File210(210, 0, rs);
+    };
+    std::vector<std::uint8_t> truncated = File210(210, 0, good);
+    truncated.pop_back();
+    std::vector<std::uint8_t> longer = File210(210, 0, good);
+    longer.push_back(0);
+    std::vector<std::uint8_t> legacySized = File210(210, 0, good);
+    legacySized.resize(2280);
+    std::vector<std::uint8_t> short200 = File200(0, good);
+    short200.resize(2000);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::int32_t error;
+    };
+    const Case cases[] = {
+        {"truncated", truncated, 57},
+        {"a byte too many", longer, 57},
+        {"version 211", File210(211, 0, good), 57},
+        {"version 210 of a legacy file's size", legacySized, 57},
+        {"version 200 cut short", short200, 57},
+        {"empty", {}, 57},
+        {"three bytes", {210, 0, 0}, 57},
+        {"visible flag 2", with([](auto& rs) { rs[50].visible = 2; }), 57},
+        {"colour cell 0", with([](auto& rs) { rs[3].colour = 0; }), 57},
+        {"colour cell 253", with([](auto& rs) { rs[3].colour = 253; }), 57},
+        {"block-map type 1", File210(210, 1, good), 57},
+        // Read whole, refused by the map late in the table: what was set before is undone.
+        {"unknown item", with([](auto& rs) { rs[300].i = 40; }), 40019},
+        {"unknown kind", with([](auto& rs) { rs[360].k = 9; }), 40018},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WriteBytes(Path("bad.tbl"), k.bytes);
+        EXPECT_FALSE(Load("C:\\bad.tbl"));
+        EXPECT_EQ(LastId(), k.error);
+        EXPECT_EQ(LastSc(), SCODE(k.error == 57 ? 0x800A0039 : 0x800A2712));
+        EXPECT_EQ(Lut(id), before);
+        EXPECT_EQ(c.Get("MapShadowVisible").boolVal(), VARIANT_FALSE);
+    }
+    EXPECT_FALSE(Load("C:\\missing.tbl"));
+    EXPECT_EQ(LastId(), 21001);
+    EXPECT_EQ(LastSc(), SCODE(0x800A2711));
+    EXPECT_EQ(ctrl->LastErr().text, Sjis("ﾌｧｲﾙのｵｰﾌﾟﾝに失敗しました。"));
+    EXPECT_EQ(Lut(id), before);
+    // A good file after the bad ones is taken.
+    WriteBytes(Path("good.tbl"), with([](auto& rs) { rs[1].colour = 99; }));
+    EXPECT_TRUE(Load("C:\\good.tbl"));
+    EXPECT_EQ(EngineColour(1, 2), 99);
+}
+
+TEST_F(StyleTest, FailedSaveKeepsTheOldFile) {
+    // A folder that is not there.
+    EXPECT_FALSE(Save("C:\\nowhere\\x.tbl"));
+    EXPECT_EQ(LastId(), 21001);
+    EXPECT_EQ(LastSc(), SCODE(0x800A2711));
+    EXPECT_FALSE(std::filesystem::exists(dir / "c" / "nowhere"));
+    ASSERT_TRUE(Save("C:\\keep.tbl"));
+    const std::vector<std::uint8_t> old = ReadBytes(Path("keep.tbl"));
+    ASSERT_EQ(old.size(), 2968u);
+    // A record that is no style (read and passed over) makes the next save fail before writing.
+    std::vector<Rec> rs = Present(id);
+    rs[5].t = 7;
+    WriteBytes(Path("odd.tbl"), File210(210, 0, rs));
+    ASSERT_TRUE(Load("C:\\odd.tbl"));
+    ChangeStyles(c);
+    EXPECT_FALSE(Save("C:\\keep.tbl"));
+    EXPECT_EQ(ReadBytes(Path("keep.tbl")), old);
+    // No temporary file is left beside it.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "c")) files += e.is_regular_file();
+    EXPECT_EQ(files, 2);
+}
+
 }  // namespace
