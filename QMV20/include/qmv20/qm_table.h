@@ -33,8 +33,10 @@ inline constexpr int kQMTableRecords200 = 368;
 inline constexpr std::uint32_t kQMTableVersion = 210;
 inline constexpr std::uint32_t kQMTableVersion209 = 209;
 inline constexpr std::uint32_t kQMTableVersion200 = 200;
-inline constexpr std::size_t kQMTableFileBytes = 8 + kQMTableRecords * kQMTableRecordBytes;  // 2,968
-inline constexpr std::size_t kQMTable200Bytes = 4 + kQMTableRecords200 * kQMTableRecordBytes + 4;  // 2,952
+inline constexpr std::size_t kQMTableFileBytes =
+    8 + kQMTableRecords * kQMTableRecordBytes;  // 2,968
+inline constexpr std::size_t kQMTable200Bytes =
+    4 + kQMTableRecords200 * kQMTableRecordBytes + 4;  // 2,952
 inline constexpr std::size_t kLegacyViewFileBytes = 2280;
 
 struct QMTable {
@@ -58,9 +60,9 @@ using StyleQuery = std::function<bool(QMTableRecord& record)>;
 
 enum class QMTableRead {
     Ok,
-    BadSize,     // the file's size is not its version's
-    BadContent,  // a record or the block-map type holds a value the format does not have
-    QueryFailed, // the present styles of the map could not be read
+    BadSize,      // the file's size is not its version's
+    BadContent,   // a record or the block-map type holds a value the format does not have
+    QueryFailed,  // the present styles of the map could not be read
 };
 
 // Reads a whole style table file into `out`. A version 210 or 209 file must be 2,968 bytes, a
@@ -68,7 +70,8 @@ enum class QMTableRead {
 // of another size is refused whatever its first word, so that no file is read as a version it
 // is not. Version 200 and legacy files take the styles they do not hold from `present`. `out`
 // is written only when the whole file was read.
-QMTableRead ReadQMTable(std::span<const std::uint8_t> bytes, const StyleQuery& present, QMTable* out);
+QMTableRead ReadQMTable(std::span<const std::uint8_t> bytes, const StyleQuery& present,
+                        QMTable* out);
 
 // The 2,968 bytes of a version 210 file holding `table` (its version word written as 210).
 std::vector<std::uint8_t> QMTableBytes(const QMTable& table);

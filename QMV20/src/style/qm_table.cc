@@ -14,24 +14,24 @@ struct KeyRun {
 
 // The records of the table in order: runs of items 1..n of a type and kind.
 constexpr KeyRun kKeyRuns[] = {
-    {1, 1, 20}, {1, 2, 8},  {1, 3, 11}, {1, 4, 8},  {2, 1, 20}, {2, 2, 8},  {2, 3, 11}, {2, 4, 8},
-    {3, 1, 92}, {3, 2, 16}, {3, 3, 16}, {3, 4, 21}, {3, 5, 32}, {3, 6, 12}, {3, 7, 27}, {3, 8, 21},
-    {4, 1, 6},  {4, 2, 15}, {4, 3, 8},  {4, 4, 4},  {4, 5, 4},
+    {1, 1, 20}, {1, 2, 8},  {1, 3, 11}, {1, 4, 8},  {2, 1, 20}, {2, 2, 8},  {2, 3, 11},
+    {2, 4, 8},  {3, 1, 92}, {3, 2, 16}, {3, 3, 16}, {3, 4, 21}, {3, 5, 32}, {3, 6, 12},
+    {3, 7, 27}, {3, 8, 21}, {4, 1, 6},  {4, 2, 15}, {4, 3, 8},  {4, 4, 4},  {4, 5, 4},
 };
 // The two no-data records at the end of the table.
 constexpr QMTableRecord kNoDataColour{1, 5, 1};
 constexpr QMTableRecord kNoDataBlock{4, 5, 5};
 
 // Palette cells of the first sixteen colour numbers of older files.
-constexpr std::uint8_t kLegacyFirstColours[16] = {216, 1,   87, 102, 211, 193, 145, 185,
-                                                  39,  5,   24, 62,  13,  79,  122, 217};
+constexpr std::uint8_t kLegacyFirstColours[16] = {216, 1, 87, 102, 211, 193, 145, 185,
+                                                  39,  5, 24, 62,  13,  79,  122, 217};
 
 // The legacy view settings file: where each section lies, and which record each entry sets.
-constexpr std::size_t kLegacyColourSection = 4;     // 45 x 4: +1 visible, +2 colour
+constexpr std::size_t kLegacyColourSection = 4;  // 45 x 4: +1 visible, +2 colour
 constexpr int kLegacyColourEntries = 45;
-constexpr std::size_t kLegacySymbolSection = 360;   // 272 x 4: +0 visible, +2 symbol
+constexpr std::size_t kLegacySymbolSection = 360;  // 272 x 4: +0 visible, +2 symbol
 constexpr int kLegacySymbolEntries = 272;
-constexpr std::size_t kLegacyBlockSection = 1480;   // 100 x 8: +1 visible, +3 pattern, +4 colour
+constexpr std::size_t kLegacyBlockSection = 1480;  // 100 x 8: +1 visible, +3 pattern, +4 colour
 constexpr int kLegacyBlockEntries = 100;
 constexpr std::size_t kLegacyGaikuType = 2278;
 constexpr int kSymbolFirstRecord = 94;
@@ -39,7 +39,7 @@ constexpr int kSymbolRecords = 237;  // records 94..330
 
 // Record set by a colour entry (first list) and by its visible byte (second list); -1 none.
 int LegacyColourRecord(int entry) {
-    if (entry == 9) return 0;                       // land
+    if (entry == 9) return 0;                          // land
     if (entry >= 37 && entry <= 44) return entry + 2;  // the eight contour colours, 39..46
     return -1;
 }
@@ -64,11 +64,16 @@ bool Flag(std::uint8_t v) { return v <= 1; }
 // applied and so not checked).
 bool ValuesValid(const QMTableRecord& r) {
     switch (r.type) {
-    case 1: return r.colour >= 1 && r.colour <= 252;
-    case 2: return Flag(r.visible);
-    case 3: return Flag(r.visible) && Flag(r.symbol);
-    case 4: return r.colour <= 252 && Flag(r.visible) && Flag(r.pattern);
-    default: return true;
+        case 1:
+            return r.colour >= 1 && r.colour <= 252;
+        case 2:
+            return Flag(r.visible);
+        case 3:
+            return Flag(r.visible) && Flag(r.symbol);
+        case 4:
+            return r.colour <= 252 && Flag(r.visible) && Flag(r.pattern);
+        default:
+            return true;
     }
 }
 
@@ -179,7 +184,8 @@ QMTableRead ReadLegacy(std::span<const std::uint8_t> b, const StyleQuery& presen
 
 }  // namespace
 
-QMTableRead ReadQMTable(std::span<const std::uint8_t> bytes, const StyleQuery& present, QMTable* out) {
+QMTableRead ReadQMTable(std::span<const std::uint8_t> bytes, const StyleQuery& present,
+                        QMTable* out) {
     if (bytes.size() < 4) return QMTableRead::BadSize;
     plat::ByteReader in(bytes);
     std::uint32_t version = 0;
@@ -208,7 +214,8 @@ std::vector<std::uint8_t> QMTableBytes(const QMTable& table) {
     plat::ByteWriter w(out);
     w.u32le(kQMTableVersion).u32le(table.gaikuType);
     for (const QMTableRecord& r : table.records)
-        w.u8(r.type).u8(r.kind).u8(r.item).u8(r.colour).u8(r.visible).u8(r.symbol).u8(r.pattern).u8(r.reserved);
+        w.u8(r.type).u8(r.kind).u8(r.item).u8(r.colour).u8(r.visible).u8(r.symbol).u8(r.pattern).u8(
+            r.reserved);
     return out;
 }
 

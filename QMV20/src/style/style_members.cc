@@ -30,15 +30,24 @@ constexpr std::size_t kEngineViewTableBytes = 4188;
 
 const char* StyleMessageUtf8(std::int32_t id) {
     switch (id) {
-    case kErrStyleGenre: return "ジャンルの値が不正です。";
-    case kErrStyleKind: return "種別番号の値が不正です。";
-    case kErrStyleItem: return "項目インデックスの値が不正です。";
-    case kErrPalColumn: return "表示色パレット列インデックスの値が不正です。";
-    case kErrPalRow: return "表示色パレット行インデックスの値が不正です。";
-    case kErrStyleSetType: return "設定方式の値が不正です。";
-    case kErrFileOpen: return "ﾌｧｲﾙのｵｰﾌﾟﾝに失敗しました。";
-    case kErrDeviceIO: return "デバイス I/O エラーです。";
-    default: return "";
+        case kErrStyleGenre:
+            return "ジャンルの値が不正です。";
+        case kErrStyleKind:
+            return "種別番号の値が不正です。";
+        case kErrStyleItem:
+            return "項目インデックスの値が不正です。";
+        case kErrPalColumn:
+            return "表示色パレット列インデックスの値が不正です。";
+        case kErrPalRow:
+            return "表示色パレット行インデックスの値が不正です。";
+        case kErrStyleSetType:
+            return "設定方式の値が不正です。";
+        case kErrFileOpen:
+            return "ﾌｧｲﾙのｵｰﾌﾟﾝに失敗しました。";
+        case kErrDeviceIO:
+            return "デバイス I/O エラーです。";
+        default:
+            return "";
     }
 }
 
@@ -58,40 +67,45 @@ std::int32_t SwapRedBlue(std::int32_t rgb) {
 bool QueryStyle(std::int32_t map, QMTableRecord& r) {
     int a = 0, b = 0, c = 0;
     switch (r.type) {
-    case 1:
-        if (!OVMapGetViewColor(map, r.kind, r.item, &a)) return false;
-        r.colour = static_cast<std::uint8_t>(a);
-        return true;
-    case 2:
-        if (!OVMapGetViewVisible(map, r.kind, r.item, &a)) return false;
-        r.visible = static_cast<std::uint8_t>(a);
-        return true;
-    case 3:
-        if (!OVMapGetViewSymbol(map, r.kind, r.item, &a, &b)) return false;
-        r.visible = static_cast<std::uint8_t>(a);
-        r.symbol = static_cast<std::uint8_t>(b);
-        return true;
-    case 4:
-        if (!OVMapGetViewGaiku(map, r.kind, r.item, &a, &b, &c)) return false;
-        r.colour = static_cast<std::uint8_t>(a);
-        r.visible = static_cast<std::uint8_t>(b);
-        r.pattern = static_cast<std::uint8_t>(c);
-        return true;
-    default: return false;
+        case 1:
+            if (!OVMapGetViewColor(map, r.kind, r.item, &a)) return false;
+            r.colour = static_cast<std::uint8_t>(a);
+            return true;
+        case 2:
+            if (!OVMapGetViewVisible(map, r.kind, r.item, &a)) return false;
+            r.visible = static_cast<std::uint8_t>(a);
+            return true;
+        case 3:
+            if (!OVMapGetViewSymbol(map, r.kind, r.item, &a, &b)) return false;
+            r.visible = static_cast<std::uint8_t>(a);
+            r.symbol = static_cast<std::uint8_t>(b);
+            return true;
+        case 4:
+            if (!OVMapGetViewGaiku(map, r.kind, r.item, &a, &b, &c)) return false;
+            r.colour = static_cast<std::uint8_t>(a);
+            r.visible = static_cast<std::uint8_t>(b);
+            r.pattern = static_cast<std::uint8_t>(c);
+            return true;
+        default:
+            return false;
     }
 }
 
 // Sets a record's style on a map; records of other types are not styles and are passed over.
 bool ApplyStyle(std::int32_t map, const QMTableRecord& r) {
     switch (r.type) {
-    case 1: return OVMapSetViewColor(map, r.kind, r.item, r.colour) != 0;
-    case 2: return OVMapSetViewVisible(map, r.kind, r.item, r.visible) != 0;
-    case 3: return OVMapSetViewSymbol(map, r.kind, r.item, r.visible, r.symbol) != 0;
-    case 4:
-        // A block-map style without a colour keeps the map's.
-        return OVMapSetViewGaiku(map, r.kind, r.item, r.colour, r.visible, r.pattern,
-                                 r.colour != 0 ? 7 : 6) != 0;
-    default: return true;
+        case 1:
+            return OVMapSetViewColor(map, r.kind, r.item, r.colour) != 0;
+        case 2:
+            return OVMapSetViewVisible(map, r.kind, r.item, r.visible) != 0;
+        case 3:
+            return OVMapSetViewSymbol(map, r.kind, r.item, r.visible, r.symbol) != 0;
+        case 4:
+            // A block-map style without a colour keeps the map's.
+            return OVMapSetViewGaiku(map, r.kind, r.item, r.colour, r.visible, r.pattern,
+                                     r.colour != 0 ? 7 : 6) != 0;
+        default:
+            return true;
     }
 }
 
@@ -108,7 +122,8 @@ void EngineRefused(CQMV20Ctrl& c) {
     std::int32_t id = ResultToStringID(result);
     if (result == 4002) id = kErrStyleKind;
     if (result == 4001 || result == 4003) id = kErrStyleItem;
-    c.SetLastErr(kScMapError, id, StyleMessageUtf8(id)[0] ? Sjis(StyleMessageUtf8(id)).c_str() : nullptr);
+    c.SetLastErr(kScMapError, id,
+                 StyleMessageUtf8(id)[0] ? Sjis(StyleMessageUtf8(id)).c_str() : nullptr);
 }
 
 bool RefuseStyle(CQMV20Ctrl& c, std::int32_t id, SCODE sc = kScMapError) {
@@ -241,8 +256,8 @@ bool CQMV20Ctrl::GetViewSymbolVbs(std::int32_t kind, std::int32_t id, Variant* v
     return ok;
 }
 
-bool CQMV20Ctrl::SetViewSymbol(std::int32_t kind, std::int32_t id, bool visible,
-                               std::int32_t icon, std::int32_t type) {
+bool CQMV20Ctrl::SetViewSymbol(std::int32_t kind, std::int32_t id, bool visible, std::int32_t icon,
+                               std::int32_t type) {
     if (type < 1 || type > 3) return RefuseStyle(*this, kErrStyleSetType);
     int v = 0, large = 0;
     if (!OVMapGetViewSymbol(mapId_, kind, id, &v, &large)) {
@@ -276,11 +291,16 @@ namespace {
 // The mask of a block-map setting method 1..4; 0 for another.
 int GaikuMask(std::int32_t type) {
     switch (type) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 4;
-    case 4: return 7;
-    default: return 0;
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 3:
+            return 4;
+        case 4:
+            return 7;
+        default:
+            return 0;
     }
 }
 
@@ -394,8 +414,8 @@ bool CQMV20Ctrl::SetQMTable(const std::string& fileName) {
     }
     QMTable table;
     const std::int32_t map = mapId_;
-    const QMTableRead read =
-        ReadQMTable(bytes, [map](QMTableRecord& r) { return QueryStyle(map, r); }, &table);
+    const QMTableRead read = ReadQMTable(
+        bytes, [map](QMTableRecord& r) { return QueryStyle(map, r); }, &table);
     if (read == QMTableRead::QueryFailed) return false;
     if (read != QMTableRead::Ok) {
         return RefuseStyle(*this, kErrDeviceIO, kScDeviceIO);

@@ -29,11 +29,11 @@ int PalCellCheck(int col, int row);
 
 // ---- Error numbers of the style members -----------------------------------------------------
 
-inline constexpr int kErrStyleGenre = 40017;    // "ジャンルの値が不正です。"
-inline constexpr int kErrStyleKind = 40018;     // "種別番号の値が不正です。"
-inline constexpr int kErrStyleItem = 40019;     // "項目インデックスの値が不正です。"
-inline constexpr int kErrPalColumn = 40020;     // "表示色パレット列インデックスの値が不正です。"
-inline constexpr int kErrPalRow = 40021;        // "表示色パレット行インデックスの値が不正です。"
+inline constexpr int kErrStyleGenre = 40017;  // "ジャンルの値が不正です。"
+inline constexpr int kErrStyleKind = 40018;   // "種別番号の値が不正です。"
+inline constexpr int kErrStyleItem = 40019;   // "項目インデックスの値が不正です。"
+inline constexpr int kErrPalColumn = 40020;  // "表示色パレット列インデックスの値が不正です。"
+inline constexpr int kErrPalRow = 40021;  // "表示色パレット行インデックスの値が不正です。"
 inline constexpr int kErrStyleSetType = 40023;  // "設定方式の値が不正です。"
 
 // ---- ViewGenreTable -------------------------------------------------------------------------

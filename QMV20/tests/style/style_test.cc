@@ -1,6 +1,8 @@
 // The view style members driven by name from a container and checked against the map engine's
 // view table; the genre, kind and item names; the view style table file in each of its forms,
 // read back into fresh controls and compared by the map's pixels; damaged files.
+#include "ovmapctrl/style.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "../../src/style/view_tables.h"
 #include "../pin/pin_fixture.h"
 #include "ovmapctrl/source.h"
-#include "ovmapctrl/style.h"
 #include "platform/text.h"
 
 namespace {
@@ -28,8 +30,12 @@ protected:
         PinFixture::SetUp();
         ShowMap();
     }
-    Variant Call(const char* name, std::initializer_list<Variant> args) { return c.Call(name, args); }
-    bool CallB(const char* name, std::initializer_list<Variant> args) { return Call(name, args).boolVal() != 0; }
+    Variant Call(const char* name, std::initializer_list<Variant> args) {
+        return c.Call(name, args);
+    }
+    bool CallB(const char* name, std::initializer_list<Variant> args) {
+        return Call(name, args).boolVal() != 0;
+    }
     static Variant L(std::int32_t v) { return Variant::I4(v); }
     std::int32_t LastId() { return ctrl->LastErr().messageId; }
     SCODE LastSc() { return ctrl->LastErr().scode; }
@@ -45,7 +51,8 @@ protected:
     }
     std::string Path(const std::string& name) { return (dir / "c" / name).string(); }
     static void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& b) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), b.size());
     }
     static std::vector<std::uint8_t> ReadBytes(const std::string& path) {
         std::ifstream f(path, std::ios::binary);
@@ -57,14 +64,15 @@ protected:
         std::uint8_t t, k, i, colour, visible, symbol, pattern;
     };
     static std::vector<Rec> Keys() {
-        const int runs[][3] = {{1, 1, 20}, {1, 2, 8},  {1, 3, 11}, {1, 4, 8},  {2, 1, 20}, {2, 2, 8},
-                               {2, 3, 11}, {2, 4, 8},  {3, 1, 92}, {3, 2, 16}, {3, 3, 16}, {3, 4, 21},
-                               {3, 5, 32}, {3, 6, 12}, {3, 7, 27}, {3, 8, 21}, {4, 1, 6},  {4, 2, 15},
-                               {4, 3, 8},  {4, 4, 4},  {4, 5, 4}};
+        const int runs[][3] = {
+            {1, 1, 20}, {1, 2, 8},  {1, 3, 11}, {1, 4, 8},  {2, 1, 20}, {2, 2, 8},  {2, 3, 11},
+            {2, 4, 8},  {3, 1, 92}, {3, 2, 16}, {3, 3, 16}, {3, 4, 21}, {3, 5, 32}, {3, 6, 12},
+            {3, 7, 27}, {3, 8, 21}, {4, 1, 6},  {4, 2, 15}, {4, 3, 8},  {4, 4, 4},  {4, 5, 4}};
         std::vector<Rec> r;
         for (auto& run : runs)
             for (int i = 1; i <= run[2]; ++i)
-                r.push_back({std::uint8_t(run[0]), std::uint8_t(run[1]), std::uint8_t(i), 0, 0, 0, 0});
+                r.push_back(
+                    {std::uint8_t(run[0]), std::uint8_t(run[1]), std::uint8_t(i), 0, 0, 0, 0});
         r.push_back({1, 5, 1, 0, 0, 0, 0});
         r.push_back({4, 5, 5, 0, 0, 0, 0});
         return r;
@@ -75,10 +83,25 @@ protected:
         for (Rec& r : rs) {
             int a = 0, b = 0, p = 0;
             switch (r.t) {
-            case 1: OVMapGetViewColor(map, r.k, r.i, &a); r.colour = std::uint8_t(a); break;
-            case 2: OVMapGetViewVisible(map, r.k, r.i, &a); r.visible = std::uint8_t(a); break;
-            case 3: OVMapGetViewSymbol(map, r.k, r.i, &a, &b); r.visible = std::uint8_t(a); r.symbol = std::uint8_t(b); break;
-            case 4: OVMapGetViewGaiku(map, r.k, r.i, &a, &b, &p); r.colour = std::uint8_t(a); r.visible = std::uint8_t(b); r.pattern = std::uint8_t(p); break;
+                case 1:
+                    OVMapGetViewColor(map, r.k, r.i, &a);
+                    r.colour = std::uint8_t(a);
+                    break;
+                case 2:
+                    OVMapGetViewVisible(map, r.k, r.i, &a);
+                    r.visible = std::uint8_t(a);
+                    break;
+                case 3:
+                    OVMapGetViewSymbol(map, r.k, r.i, &a, &b);
+                    r.visible = std::uint8_t(a);
+                    r.symbol = std::uint8_t(b);
+                    break;
+                case 4:
+                    OVMapGetViewGaiku(map, r.k, r.i, &a, &b, &p);
+                    r.colour = std::uint8_t(a);
+                    r.visible = std::uint8_t(b);
+                    r.pattern = std::uint8_t(p);
+                    break;
             }
         }
         return rs;
@@ -89,7 +112,8 @@ protected:
     static void Put(std::vector<std::uint8_t>& b, const Rec& r) {
         b.insert(b.end(), {r.t, r.k, r.i, r.colour, r.visible, r.symbol, r.pattern, 0});
     }
-    static std::vector<std::uint8_t> File210(std::uint32_t version, std::uint32_t gaiku, const std::vector<Rec>& rs) {
+    static std::vector<std::uint8_t> File210(std::uint32_t version, std::uint32_t gaiku,
+                                             const std::vector<Rec>& rs) {
         std::vector<std::uint8_t> b;
         U32(b, version);
         U32(b, gaiku);
@@ -107,6 +131,37 @@ protected:
     bool Save(const std::string& path) { return CallB("SaveQMTable", {Variant::Text(path)}); }
 };
 
+// ---- The name tables as the display settings dialog reads them ---------------------------------
+
+TEST(ViewTables, CaptionsSizesAndServerOnlyEntries) {
+    const char* captions[] = {"表 示 色", "表示有無", "地図記号", "街区図設定"};
+    for (int g = 1; g <= 4; ++g) EXPECT_EQ(qmv20::ViewGenreCaption(g), Sjis(captions[g - 1]));
+    EXPECT_EQ(qmv20::ViewGenreCaption(0), "");
+    EXPECT_EQ(qmv20::ViewGenreCaption(5), "");
+    EXPECT_EQ(qmv20::SymbolSizeName(0), Sjis("小"));
+    EXPECT_EQ(qmv20::SymbolSizeName(1), Sjis("大"));
+    EXPECT_EQ(qmv20::SymbolSizeName(2), "");
+    // Hidden without the map server, listed with it; genre 2 never lists kind 5.
+    EXPECT_EQ(qmv20::ViewKindName(1, 5, false), "");
+    EXPECT_EQ(qmv20::ViewKindName(1, 5, true), Sjis("その他"));
+    EXPECT_EQ(qmv20::ViewKindName(2, 5, true), "");
+    EXPECT_EQ(qmv20::ViewItemName(4, 5, 5, false), "");
+    EXPECT_EQ(qmv20::ViewItemName(4, 5, 5, true), Sjis("データ無し"));
+    EXPECT_EQ(qmv20::ViewItemName(2, 4, 8, false), Sjis("標高 3501～4000m"));
+    EXPECT_EQ(qmv20::ViewItemName(3, 3, 6, false), Sjis("スーパー"));
+    EXPECT_EQ(qmv20::ViewItemName(3, 4, 20, false), Sjis("大型電気店舗"));
+    EXPECT_EQ(qmv20::ViewNameCheck(3, 7, 26, true), qmv20::kErrStyleItem);
+    EXPECT_EQ(qmv20::ViewNameCheck(3, 9, 1, true), qmv20::kErrStyleKind);
+    EXPECT_EQ(qmv20::ViewNameCheck(-1, 1, 1, true), qmv20::kErrStyleGenre);
+    EXPECT_EQ(qmv20::ViewNameCheck(4, 5, 0, false), 0);
+    // Palette addressing both ways over the whole grid.
+    for (int cell = 1; cell <= qmv20::kPalCells; ++cell) {
+        const int col = qmv20::PalColumnOf(cell), row = qmv20::PalRowOf(cell);
+        ASSERT_EQ(qmv20::PalCellCheck(col, row), 0) << cell;
+        ASSERT_EQ(qmv20::PalCellOf(col, row), cell);
+    }
+}
+
 // ---- Palette cells ------------------------------------------------------------------------
 
 TEST_F(StyleTest, PaletteCellsAndTheirColours) {
@@ -115,8 +170,9 @@ TEST_F(StyleTest, PaletteCellsAndTheirColours) {
         bool ok;
         int cell, error;
     };
-    const Case cases[] = {{18, 14, true, 252, 0}, {1, 1, true, 1, 0},       {2, 3, true, 38, 0},
-                          {19, 1, false, 0, 40020}, {1, 0, false, 0, 40021}, {0, 0, false, 0, 40020},
+    const Case cases[] = {{18, 14, true, 252, 0},  {1, 1, true, 1, 0},
+                          {2, 3, true, 38, 0},     {19, 1, false, 0, 40020},
+                          {1, 0, false, 0, 40021}, {0, 0, false, 0, 40020},
                           {1, 15, false, 0, 40021}};
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.col) + "," + std::to_string(k.row));
@@ -155,7 +211,8 @@ TEST_F(StyleTest, ColourMembersWorkOnTheEngineTable) {
     EXPECT_EQ(col, 5);
     EXPECT_EQ(row, 3);
     Variant vc, vr;
-    ASSERT_TRUE(CallB("GetViewColorVbs", {L(2), L(3), Variant::RefVariant(&vc), Variant::RefVariant(&vr)}));
+    ASSERT_TRUE(
+        CallB("GetViewColorVbs", {L(2), L(3), Variant::RefVariant(&vc), Variant::RefVariant(&vr)}));
     EXPECT_EQ(vc.vt(), VT_I4);
     EXPECT_EQ(vc.i4(), 5);
     EXPECT_EQ(vr.i4(), 3);
@@ -174,7 +231,8 @@ TEST_F(StyleTest, ColourMembersWorkOnTheEngineTable) {
     };
     for (const Bad& b : {Bad{0, 1, 40018}, Bad{6, 1, 40018}, Bad{1, 21, 40019}, Bad{1, 0, 40019},
                          Bad{4, 9, 40019}}) {
-        EXPECT_FALSE(CallB("GetViewColor", {L(b.kind), L(b.item), Variant::RefI4(&col), Variant::RefI4(&row)}));
+        EXPECT_FALSE(CallB("GetViewColor",
+                           {L(b.kind), L(b.item), Variant::RefI4(&col), Variant::RefI4(&row)}));
         EXPECT_EQ(LastId(), b.error) << b.kind << "/" << b.item;
         EXPECT_FALSE(CallB("SetViewColor", {L(b.kind), L(b.item), L(1), L(1)}));
         EXPECT_EQ(LastId(), b.error);
@@ -212,8 +270,10 @@ TEST_F(StyleTest, NoDataEntriesOnlyWithTheMapServer) {
     EXPECT_EQ(Call("GetViewKindListCount", {L(1)}).i4(), 5);
     EXPECT_EQ(Call("GetViewKindListCount", {L(2)}).i4(), 4);
     EXPECT_EQ(Call("GetViewIDListCount", {L(4), L(5)}).i4(), 5);
-    EXPECT_EQ(Call("GetViewKindString", {L(1), L(5)}).bstr().ToCp932().value_or("?"), Sjis("その他"));
-    EXPECT_EQ(Call("GetViewIDString", {L(4), L(5), L(5)}).bstr().ToCp932().value_or("?"), Sjis("データ無し"));
+    EXPECT_EQ(Call("GetViewKindString", {L(1), L(5)}).bstr().ToCp932().value_or("?"),
+              Sjis("その他"));
+    EXPECT_EQ(Call("GetViewIDString", {L(4), L(5), L(5)}).bstr().ToCp932().value_or("?"),
+              Sjis("データ無し"));
 }
 
 TEST_F(StyleTest, VisibilityMembers) {
@@ -263,7 +323,8 @@ TEST_F(StyleTest, SymbolMembersByMethod) {
     EXPECT_EQ(v, 1);
     EXPECT_EQ(l, 0);
     Variant vv, vi;
-    ASSERT_TRUE(CallB("GetViewSymbolVbs", {L(2), L(4), Variant::RefVariant(&vv), Variant::RefVariant(&vi)}));
+    ASSERT_TRUE(CallB("GetViewSymbolVbs",
+                      {L(2), L(4), Variant::RefVariant(&vv), Variant::RefVariant(&vi)}));
     EXPECT_EQ(vv.vt(), VT_BOOL);
     EXPECT_EQ(vi.vt(), VT_I4);
     EXPECT_EQ(vi.i4(), 1);
@@ -291,25 +352,30 @@ TEST_F(StyleTest, BlockMapMembersByMethod) {
     int c0 = 0, v0 = 0, p0 = 0, cc = 0, vv = 0, pp = 0;
     OVMapGetViewGaiku(id, 2, 3, &c0, &v0, &p0);
     // Method 2 ignores the cell, even an invalid one.
-    ASSERT_TRUE(CallB("SetViewGaiku", {L(2), L(3), L(99), L(99), Variant::Bool(v0 == 0), Variant::Bool(p0 == 0), L(2)}));
+    ASSERT_TRUE(CallB("SetViewGaiku", {L(2), L(3), L(99), L(99), Variant::Bool(v0 == 0),
+                                       Variant::Bool(p0 == 0), L(2)}));
     OVMapGetViewGaiku(id, 2, 3, &cc, &vv, &pp);
     EXPECT_EQ(cc, c0);
     EXPECT_EQ(vv, v0 == 0 ? 1 : 0);
     EXPECT_EQ(pp, p0);
     // Method 1: the colour, cell checked.
-    EXPECT_FALSE(CallB("SetViewGaiku", {L(2), L(3), L(1), L(15), Variant::Bool(true), Variant::Bool(true), L(1)}));
+    EXPECT_FALSE(CallB("SetViewGaiku",
+                       {L(2), L(3), L(1), L(15), Variant::Bool(true), Variant::Bool(true), L(1)}));
     EXPECT_EQ(LastId(), 40021);
-    ASSERT_TRUE(CallB("SetViewGaiku", {L(2), L(3), L(18), L(14), Variant::Bool(true), Variant::Bool(true), L(1)}));
+    ASSERT_TRUE(CallB("SetViewGaiku",
+                      {L(2), L(3), L(18), L(14), Variant::Bool(true), Variant::Bool(true), L(1)}));
     OVMapGetViewGaiku(id, 2, 3, &cc, &vv, &pp);
     EXPECT_EQ(cc, 252);
     EXPECT_EQ(pp, p0);
     // Method 3: the pattern.
-    ASSERT_TRUE(CallB("SetViewGaiku", {L(2), L(3), L(0), L(0), Variant::Bool(false), Variant::Bool(p0 == 0), L(3)}));
+    ASSERT_TRUE(CallB("SetViewGaiku", {L(2), L(3), L(0), L(0), Variant::Bool(false),
+                                       Variant::Bool(p0 == 0), L(3)}));
     OVMapGetViewGaiku(id, 2, 3, &cc, &vv, &pp);
     EXPECT_EQ(pp, p0 == 0 ? 1 : 0);
     EXPECT_EQ(cc, 252);
     // Method 4: all three.
-    ASSERT_TRUE(CallB("SetViewGaiku", {L(2), L(3), L(2), L(1), Variant::Bool(true), Variant::Bool(false), L(4)}));
+    ASSERT_TRUE(CallB("SetViewGaiku",
+                      {L(2), L(3), L(2), L(1), Variant::Bool(true), Variant::Bool(false), L(4)}));
     OVMapGetViewGaiku(id, 2, 3, &cc, &vv, &pp);
     EXPECT_EQ(cc, 2);
     EXPECT_EQ(vv, 1);
@@ -323,14 +389,16 @@ TEST_F(StyleTest, BlockMapMembersByMethod) {
     EXPECT_EQ(bv, VARIANT_TRUE);
     EXPECT_EQ(bp, VARIANT_FALSE);
     Variant a, b, d, e;
-    ASSERT_TRUE(CallB("GetViewGaikuVbs", {L(2), L(3), Variant::RefVariant(&a), Variant::RefVariant(&b),
-                                          Variant::RefVariant(&d), Variant::RefVariant(&e)}));
+    ASSERT_TRUE(
+        CallB("GetViewGaikuVbs", {L(2), L(3), Variant::RefVariant(&a), Variant::RefVariant(&b),
+                                  Variant::RefVariant(&d), Variant::RefVariant(&e)}));
     EXPECT_EQ(d.vt(), VT_I4);
     EXPECT_EQ(d.i4(), 1);
     EXPECT_EQ(e.vt(), VT_I4);
     EXPECT_EQ(e.i4(), 0);
     for (int bad : {0, 5}) {
-        EXPECT_FALSE(CallB("SetViewGaiku", {L(2), L(3), L(1), L(1), Variant::Bool(true), Variant::Bool(true), L(bad)}));
+        EXPECT_FALSE(CallB("SetViewGaiku", {L(2), L(3), L(1), L(1), Variant::Bool(true),
+                                            Variant::Bool(true), L(bad)}));
         EXPECT_EQ(LastId(), 40023);
         EXPECT_FALSE(CallB("SetDefaultViewGaiku", {L(2), L(3), L(bad)}));
         EXPECT_EQ(LastId(), 40023);
@@ -351,32 +419,45 @@ TEST_F(StyleTest, GenreKindAndItemNames) {
     EXPECT_EQ(Call("GetViewKindListCount", {L(4)}).i4(), 5);
     EXPECT_EQ(Call("GetViewKindListCount", {L(5)}).i4(), 0);
     EXPECT_EQ(LastId(), 40017);
-    EXPECT_EQ(Call("GetViewKindString", {L(3), L(6)}).bstr().ToCp932().value_or("?"), Sjis("ファーストフード"));
+    EXPECT_EQ(Call("GetViewKindString", {L(3), L(6)}).bstr().ToCp932().value_or("?"),
+              Sjis("ファーストフード"));
     EXPECT_EQ(Call("GetViewKindString", {L(2), L(5)}).bstr().ToCp932().value_or("?"), "");
     EXPECT_EQ(LastId(), 40018);
     EXPECT_EQ(Call("GetViewIDListCount", {L(3), L(7)}).i4(), 25);
-    EXPECT_EQ(Call("GetViewIDString", {L(3), L(7), L(25)}).bstr().ToCp932().value_or("?"), Sjis("銀行4"));
+    EXPECT_EQ(Call("GetViewIDString", {L(3), L(7), L(25)}).bstr().ToCp932().value_or("?"),
+              Sjis("銀行4"));
     EXPECT_EQ(Call("GetViewIDString", {L(3), L(7), L(26)}).bstr().ToCp932().value_or("?"), "");
     EXPECT_EQ(LastId(), 40019);
     EXPECT_EQ(Call("GetViewIDString", {L(0), L(1), L(1)}).bstr().ToCp932().value_or("?"), "");
     EXPECT_EQ(LastId(), 40017);
-    EXPECT_EQ(Call("GetViewIDString", {L(1), L(1), L(20)}).bstr().ToCp932().value_or("?"), Sjis("その他の構造物"));
+    EXPECT_EQ(Call("GetViewIDString", {L(1), L(1), L(20)}).bstr().ToCp932().value_or("?"),
+              Sjis("その他の構造物"));
     EXPECT_EQ(Call("GetViewIDString", {L(2), L(2), L(6)}).bstr().ToCp932().value_or("?"), "JR");
-    EXPECT_EQ(Call("GetViewIDString", {L(3), L(1), L(92)}).bstr().ToCp932().value_or("?"), Sjis("料金所"));
+    EXPECT_EQ(Call("GetViewIDString", {L(3), L(1), L(92)}).bstr().ToCp932().value_or("?"),
+              Sjis("料金所"));
     // The contour names keep their blanks, and the wave dash is CP932 0x81 0x60.
-    const std::string contour = Call("GetViewIDString", {L(1), L(4), L(1)}).bstr().ToCp932().value_or("?");
+    const std::string contour =
+        Call("GetViewIDString", {L(1), L(4), L(1)}).bstr().ToCp932().value_or("?");
     EXPECT_EQ(contour, "\x95\x57\x8d\x82    0\x81\x60 500m");
     // Every listed name exists, kind names within 19 bytes.
     ASSERT_EQ(OVMapSetServerUsed(id, 1), 1);
     const int kinds[] = {5, 4, 8, 5};
-    const int items[4][8] = {{20, 8, 11, 8, 1}, {20, 8, 11, 8}, {92, 16, 16, 21, 32, 12, 25, 21}, {6, 15, 8, 4, 5}};
+    const int items[4][8] = {
+        {20, 8, 11, 8, 1}, {20, 8, 11, 8}, {92, 16, 16, 21, 32, 12, 25, 21}, {6, 15, 8, 4, 5}};
     for (int g = 1; g <= 4; ++g) {
         ASSERT_EQ(Call("GetViewKindListCount", {L(g)}).i4(), kinds[g - 1]);
         for (int k = 1; k <= kinds[g - 1]; ++k) {
-            EXPECT_LE(Call("GetViewKindString", {L(g), L(k)}).bstr().ToCp932().value_or("?").size(), 19u);
-            ASSERT_EQ(Call("GetViewIDListCount", {L(g), L(k)}).i4(), items[g - 1][k - 1]) << g << "/" << k;
+            EXPECT_LE(Call("GetViewKindString", {L(g), L(k)}).bstr().ToCp932().value_or("?").size(),
+                      19u);
+            ASSERT_EQ(Call("GetViewIDListCount", {L(g), L(k)}).i4(), items[g - 1][k - 1])
+                << g << "/" << k;
             for (int i = 1; i <= items[g - 1][k - 1]; ++i)
-                EXPECT_FALSE(Call("GetViewIDString", {L(g), L(k), L(i)}).bstr().ToCp932().value_or("?").empty()) << g << k << i;
+                EXPECT_FALSE(Call("GetViewIDString", {L(g), L(k), L(i)})
+                                 .bstr()
+                                 .ToCp932()
+                                 .value_or("?")
+                                 .empty())
+                    << g << k << i;
         }
     }
 }
@@ -391,7 +472,8 @@ void ChangeStyles(plat::TestContainer& c) {
     c.Call("SetViewColor", {L(2), L(2), L(1), L(1)});   // national roads
     c.Call("SetViewVisible", {L(3), L(8), Variant::Bool(false)});
     c.Call("SetViewSymbol", {L(1), L(13), Variant::Bool(true), L(2), L(3)});
-    c.Call("SetViewGaiku", {L(2), L(1), L(7), L(7), Variant::Bool(true), Variant::Bool(true), L(4)});
+    c.Call("SetViewGaiku",
+           {L(2), L(1), L(7), L(7), Variant::Bool(true), Variant::Bool(true), L(4)});
     c.Put("MapShadowVisible", Variant::Bool(true));
 }
 
@@ -447,9 +529,9 @@ TEST_F(StyleTest, SaveThenLoadLeavesEveryStyle) {
 
 TEST_F(StyleTest, Version210FromTheNoDataRecordsToo) {
     std::vector<Rec> rs = Present(id);
-    rs[1].colour = 100;                           // built-up areas
-    rs[368].colour = 200;                         // no-data colour
-    rs[369].colour = 201;                         // no-data block map
+    rs[1].colour = 100;    // built-up areas
+    rs[368].colour = 200;  // no-data colour
+    rs[369].colour = 201;  // no-data block map
     rs[369].visible = 1;
     rs[369].pattern = 1;
     WriteBytes(Path("t.tbl"), File210(210, 0, rs));
@@ -468,9 +550,9 @@ TEST_F(StyleTest, Version209TranslatesOlderColourNumbers) {
     std::vector<Rec> rs = Present(id);
     for (Rec& r : rs)
         if (r.t == 1 || r.t == 4) r.colour = 2;  // older colour 2 is cell 1
-    rs[1].colour = 1;    // cell 216
-    rs[40].colour = 16;  // cell 217
-    rs[331].colour = 9;  // block map kind 1 item 1: cell 39
+    rs[1].colour = 1;                            // cell 216
+    rs[40].colour = 16;                          // cell 217
+    rs[331].colour = 9;                          // block map kind 1 item 1: cell 39
     WriteBytes(Path("t.tbl"), File210(209, 2, rs));
     ASSERT_TRUE(Load("C:\\t.tbl"));
     EXPECT_EQ(EngineColour(1, 2), 216);
@@ -508,16 +590,16 @@ TEST_F(StyleTest, LegacyViewSettingsFile) {
     c.Put("MapShadowVisible", Variant::Bool(false));
     const int roadsBefore = EngineColour(2, 1);
     std::vector<std::uint8_t> b(2280, 0);
-    b[0] = 7;                   // not a version of the style table
-    b[4 + 9 * 4 + 2] = 0;       // land: older colour 0, cell 216
-    b[4 + 38 * 4 + 2] = 1;      // second contour: older colour 1, cell 1
-    b[4 + 38 * 4 + 1] = 1;      // and visible
-    b[1480 + 8 * 8 + 1] = 1;    // block map kind 1 item 1: visible,
-    b[1480 + 8 * 8 + 3] = 1;    // patterned,
-    b[1480 + 8 * 8 + 4] = 2;    // older colour 2, cell 87
-    b[360 + 0 * 4] = 1;         // first symbol entry: visible, large
+    b[0] = 7;                 // not a version of the style table
+    b[4 + 9 * 4 + 2] = 0;     // land: older colour 0, cell 216
+    b[4 + 38 * 4 + 2] = 1;    // second contour: older colour 1, cell 1
+    b[4 + 38 * 4 + 1] = 1;    // and visible
+    b[1480 + 8 * 8 + 1] = 1;  // block map kind 1 item 1: visible,
+    b[1480 + 8 * 8 + 3] = 1;  // patterned,
+    b[1480 + 8 * 8 + 4] = 2;  // older colour 2, cell 87
+    b[360 + 0 * 4] = 1;       // first symbol entry: visible, large
     b[360 + 0 * 4 + 2] = 1;
-    b[2278] = 1;                // block maps with shadow
+    b[2278] = 1;  // block maps with shadow
     WriteBytes(Path("old.dat"), b);
     ASSERT_TRUE(Load("C:\\old.dat"));
     EXPECT_EQ(EngineColour(1, 1), 216);
@@ -617,7 +699,8 @@ TEST_F(StyleTest, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(ReadBytes(Path("keep.tbl")), old);
     // No temporary file is left beside it.
     int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir / "c")) files += e.is_regular_file();
+    for (const auto& e : std::filesystem::directory_iterator(dir / "c"))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 2);
 }
 
