@@ -404,22 +404,21 @@ bool CQMV20Ctrl::SetQMTable(const std::string& fileName) {
         if (!f) return RefuseStyle(*this, kErrFileOpen, kScFileOpen);
         const std::optional<std::uint64_t> size = f.Size();
         // No form of the file is larger than a version 210 file.
-        if (!size || *size > kQMTableFileBytes) {
+        if (!size || *size > kQMTableFileBytes)
             return RefuseStyle(*this, kErrDeviceIO, kScDeviceIO);
-        }
         bytes.resize(static_cast<std::size_t>(*size));
-        if (!f.ReadExact(bytes.data(), bytes.size())) {
+        if (!f.ReadExact(bytes.data(), bytes.size()))
             return RefuseStyle(*this, kErrDeviceIO, kScDeviceIO);
-        }
     }
     QMTable table;
     const std::int32_t map = mapId_;
     const QMTableRead read = ReadQMTable(
         bytes, [map](QMTableRecord& r) { return QueryStyle(map, r); }, &table);
-    if (read == QMTableRead::QueryFailed) return false;
-    if (read != QMTableRead::Ok) {
-        return RefuseStyle(*this, kErrDeviceIO, kScDeviceIO);
+    if (read == QMTableRead::QueryFailed) {
+        EngineRefused(*this);
+        return false;
     }
+    if (read != QMTableRead::Ok) return RefuseStyle(*this, kErrDeviceIO, kScDeviceIO);
 
     // Every style goes in, or none: a style the map refuses brings back the map's table.
     std::vector<std::uint8_t> saved(kEngineViewTableBytes);
@@ -434,8 +433,12 @@ bool CQMV20Ctrl::SetQMTable(const std::string& fileName) {
             return false;
         }
     }
+    if (!OVMapSetGaikuType(mapId_, static_cast<int>(table.gaikuType))) {
+        EngineRefused(*this);
+        OVMapSetUserLut(mapId_, saved.data());
+        return false;
+    }
     StyleRecordTable() = table;
-    OVMapSetGaikuType(mapId_, static_cast<int>(table.gaikuType));
     p_.mapShadowVisible = table.gaikuType == 2;
     OVMapUpdate(mapId_, 0);
     return true;
