@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,12 @@ protected:
         int v = -1;
         EXPECT_EQ(OVMapGetViewColor(id, kind, item, &v), 1);
         return v;
+    }
+    // Colour, visible and pattern of a block-map style of the map.
+    std::array<int, 3> EngineBlock(int kind, int item) {
+        int cc = -1, vv = -1, pp = -1;
+        EXPECT_EQ(OVMapGetViewGaiku(id, kind, item, &cc, &vv, &pp), 1);
+        return {cc, vv, pp};
     }
     std::string Path(const std::string& name) { return (dir / "c" / name).string(); }
     static void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& b) {
@@ -538,11 +545,7 @@ TEST_F(StyleTest, Version210FromTheNoDataRecordsToo) {
     ASSERT_TRUE(Load("C:\\t.tbl"));
     EXPECT_EQ(EngineColour(1, 2), 100);
     EXPECT_EQ(EngineColour(5, 1), 200);
-    int cc = 0, vv = 0, pp = 0;
-    OVMapGetViewGaiku(id, 5, 5, &cc, &vv, &pp);
-    EXPECT_EQ(cc, 201);
-    EXPECT_EQ(vv, 1);
-    EXPECT_EQ(pp, 1);
+    EXPECT_EQ(EngineBlock(5, 5), (std::array{201, 1, 1}));
     EXPECT_EQ(c.Get("MapShadowVisible").boolVal(), VARIANT_FALSE);
 }
 
@@ -558,9 +561,7 @@ TEST_F(StyleTest, Version209TranslatesOlderColourNumbers) {
     EXPECT_EQ(EngineColour(1, 2), 216);
     EXPECT_EQ(EngineColour(4, 2), 217);
     EXPECT_EQ(EngineColour(1, 3), 1);
-    int cc = 0, vv = 0, pp = 0;
-    OVMapGetViewGaiku(id, 1, 1, &cc, &vv, &pp);
-    EXPECT_EQ(cc, 39);
+    EXPECT_EQ(EngineBlock(1, 1)[0], 39);
     EXPECT_EQ(c.Get("MapShadowVisible").boolVal(), VARIANT_TRUE);
 }
 
@@ -578,11 +579,7 @@ TEST_F(StyleTest, Version200KeepsTheMapsNoDataStyles) {
     ASSERT_TRUE(Load("C:\\t200.tbl"));
     EXPECT_EQ(EngineColour(1, 2), 87);
     EXPECT_EQ(EngineColour(5, 1), 150);
-    int cc = 0, vv = 0, pp = 0;
-    OVMapGetViewGaiku(id, 5, 5, &cc, &vv, &pp);
-    EXPECT_EQ(cc, 151);
-    EXPECT_EQ(vv, 0);
-    EXPECT_EQ(pp, 1);
+    EXPECT_EQ(EngineBlock(5, 5), (std::array{151, 0, 1}));
     EXPECT_EQ(c.Get("MapShadowVisible").boolVal(), VARIANT_TRUE);
 }
 
@@ -608,11 +605,7 @@ TEST_F(StyleTest, LegacyViewSettingsFile) {
     int v = 0, l = 0;
     OVMapGetViewVisible(id, 4, 2, &v);
     EXPECT_EQ(v, 1);
-    int cc = 0, vv = 0, pp = 0;
-    OVMapGetViewGaiku(id, 1, 1, &cc, &vv, &pp);
-    EXPECT_EQ(cc, 87);
-    EXPECT_EQ(vv, 1);
-    EXPECT_EQ(pp, 1);
+    EXPECT_EQ(EngineBlock(1, 1), (std::array{87, 1, 1}));
     OVMapGetViewSymbol(id, 1, 1, &v, &l);
     EXPECT_EQ(v, 1);
     EXPECT_EQ(l, 1);
