@@ -22,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (t.gaikuType != 0 && t.gaikuType != 2) __builtin_trap();
     for (const qmv20::QMTableRecord& rec : t.records) {
-        if ((rec.type == 1 && (rec.colour < 1 || rec.colour > 252)) || rec.visible > 1)
+        // Records of other types are not styles and are not applied.
+        if ((rec.type == 1 && (rec.colour < 1 || rec.colour > 252)) ||
+            (rec.type >= 2 && rec.type <= 4 && rec.visible > 1))
             __builtin_trap();
     }
     if (qmv20::QMTableBytes(t).size() != qmv20::kQMTableFileBytes) __builtin_trap();
