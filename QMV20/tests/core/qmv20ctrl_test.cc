@@ -680,14 +680,8 @@ TEST_F(QMV20Test, MembersNotOfferedSaySoInAnErrorOfTheirOwn) {
                       std::string("The member ") + member + " is not available in this version of the control.");
         }
     };
-    expectNotAvailable("SetViewColor", [&] {
-        c.Call("SetViewColor", {Variant::I4(1), Variant::I4(1), Variant::I4(0), Variant::I4(0)});
-    });
-    expectNotAvailable("GetViewKindListCount", [&] { c.Call("GetViewKindListCount", {Variant::I4(0)}); });
-    std::int32_t col = 0, row = 0;
-    expectNotAvailable("GetViewColor", [&] {
-        c.Call("GetViewColor", {Variant::I4(1), Variant::I4(1), Variant::RefI4(&col), Variant::RefI4(&row)});
-    });
+    expectNotAvailable("ShowFind", [&] { c.Call("ShowFind", {Variant::Text("x")}); });
+    expectNotAvailable("ShowMacroMap", [&] { c.Call("ShowMacroMap"); });
     // A setter not offered yet says so too.
     expectNotAvailable("FindPrefList", [&] { c.Put("FindPrefList", Variant::Text("13")); });
     EXPECT_EQ(c.Get("FindPrefList").bstr().ToCp932().value_or("?"), "");
