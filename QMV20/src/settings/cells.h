@@ -30,11 +30,6 @@ struct PaletteBlock {
     std::vector<plat::PaletteEntry> entries;
 };
 
-// The palette cells: 18 columns by 14 rows, numbered from 1.
-inline constexpr int kPaletteColumns = 18;
-inline constexpr int kPaletteRows = 14;
-inline constexpr int kPaletteCells = kPaletteColumns * kPaletteRows;
-
 // The engine's 256 palette colours as a palette and as its entries.
 PaletteBlock EnginePaletteBlock(std::int32_t map);
 plat::Palette PaletteOf(const PaletteBlock& block);

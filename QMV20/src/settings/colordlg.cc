@@ -6,6 +6,7 @@
 #include "ovmapctrl/map.h"
 #include "platform/dc.h"
 #include "platform/text.h"
+#include "../style/view_tables.h"
 
 namespace qmv20 {
 
@@ -74,19 +75,19 @@ bool C_ColorSelectDlg::OnInitDialog() {
 }
 
 Rect C_ColorSelectDlg::CellRect(int cell) const {
-    if (cell < 1 || cell > kPaletteCells) return Rect{};
-    const int w = grid_.Width() / kPaletteColumns, h = grid_.Height() / kPaletteRows;
-    const int col = (cell - 1) % kPaletteColumns, row = (cell - 1) / kPaletteColumns;
+    if (cell < 1 || cell > kPalCells) return Rect{};
+    const int w = grid_.Width() / kPalColumns, h = grid_.Height() / kPalRows;
+    const int col = (cell - 1) % kPalColumns, row = (cell - 1) / kPalColumns;
     return Rect{grid_.left + col * w, grid_.top + row * h, grid_.left + (col + 1) * w,
                 grid_.top + (row + 1) * h};
 }
 
 int C_ColorSelectDlg::CellAt(Point p) const {
-    const int w = grid_.Width() / kPaletteColumns, h = grid_.Height() / kPaletteRows;
+    const int w = grid_.Width() / kPalColumns, h = grid_.Height() / kPalRows;
     if (w <= 0 || h <= 0 || p.x < grid_.left || p.y < grid_.top) return 0;
     const int col = (p.x - grid_.left) / w, row = (p.y - grid_.top) / h;
-    if (col >= kPaletteColumns || row >= kPaletteRows) return 0;
-    return row * kPaletteColumns + col + 1;
+    if (col >= kPalColumns || row >= kPalRows) return 0;
+    return row * kPalColumns + col + 1;
 }
 
 void C_ColorSelectDlg::Paint() {
@@ -97,12 +98,12 @@ void C_ColorSelectDlg::Paint() {
     auto colour = [&](int cell) {
         return palette_ ? PaletteIndex(static_cast<std::uint16_t>(cell)) : CellColour(cell, palette_, record_.palette);
     };
-    for (int n = 1; n <= kPaletteCells; ++n) {
+    for (int n = 1; n <= kPalCells; ++n) {
         const Rect r = CellRect(n);
         dc->FillRect(r, Brush::Solid(colour(n)));
         Frame(*dc, r);
     }
-    if (selected_ >= 1 && selected_ <= kPaletteCells) {
+    if (selected_ >= 1 && selected_ <= kPalCells) {
         const Rect r = CellRect(selected_);
         Frame(*dc, Rect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1});
         Frame(*dc, Rect{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2});
