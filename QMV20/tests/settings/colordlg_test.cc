@@ -35,19 +35,18 @@ constexpr int kCell = 31801;
 constexpr int kSample = 31802;
 constexpr std::uint32_t kFace = 0xC0C0C0;
 
+// A window's pixels with their width, read by point.
 struct Pixels {
     std::vector<std::uint32_t> px;
-    int w = 0, h = 0;
-    std::uint32_t At(int x, int y) const { return px[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF; }
-    long Count(std::uint32_t rgb) const {
-        return std::count_if(px.begin(), px.end(), [&](std::uint32_t p) { return (p & 0xFFFFFF) == rgb; });
-    }
+    int w = 0;
+    std::uint32_t At(int x, int y) const { return px[static_cast<std::size_t>(y * w + x)]; }
+    long Count(std::uint32_t rgb) const { return static_cast<long>(std::count(px.begin(), px.end(), rgb)); }
 };
 
 Pixels PixelsOf(HWND h) {
-    Pixels p;
-    GetWindowPixels(h, &p.px, &p.w, &p.h);
-    return p;
+    Rect r{};
+    GetClientRect(h, &r);
+    return Pixels{qmv20_test::WindowPixels(h), r.Width()};
 }
 
 std::uint32_t EngineColour(int cell) { return static_cast<std::uint32_t>(OVMapGetPalColor(0, cell)) & 0xFFFFFF; }

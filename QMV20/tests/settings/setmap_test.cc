@@ -27,6 +27,9 @@
 using namespace plat;
 using namespace qmv20;
 using qmv20_test::Click;
+using qmv20_test::CountRgb;
+using qmv20_test::PickRow;
+using qmv20_test::WindowPixels;
 
 namespace {
 
@@ -34,25 +37,6 @@ constexpr const char* kLon = "E139.4600";
 constexpr const char* kLat = "N35.4052";
 
 std::uint32_t EngineColour(int cell) { return static_cast<std::uint32_t>(OVMapGetPalColor(0, cell)) & 0xFFFFFF; }
-
-long CountColour(HWND h, std::uint32_t rgb) {
-    std::vector<std::uint32_t> px;
-    int w = 0, ht = 0;
-    if (!GetWindowPixels(h, &px, &w, &ht)) return -1;
-    return std::count_if(px.begin(), px.end(), [&](std::uint32_t p) { return (p & 0xFFFFFF) == rgb; });
-}
-
-std::vector<std::uint32_t> PixelsOf(HWND h) {
-    std::vector<std::uint32_t> px;
-    int w = 0, ht = 0;
-    GetWindowPixels(h, &px, &w, &ht);
-    return px;
-}
-
-void PickRow(HWND combo, int row) {
-    Click(combo, 10, 10);
-    Click(combo, 10, ComboBox::kFieldHeight + row * ListBox::kItemHeight + 8);
-}
 
 void ClickTab(HWND tab, int page) { Click(tab, page * TabControl::kTabWidth + 10, 8); }
 
@@ -103,14 +87,14 @@ protected:
     void ChangeLandAndPreview(C_SetMapDlg& d) {
         PickColour(marked, IDOK);
         Click(d.Item(kIdColorCell0), 5, 5);
-        EXPECT_EQ(CountColour(d.Item(kIdColorCell0), EngineColour(marked)), 26 * 16);
+        EXPECT_EQ(CountRgb(d.Item(kIdColorCell0), EngineColour(marked)), 26 * 16);
         script->Answer([&](ModalRequest& r) {
             auto* p = dynamic_cast<C_PreviewDlg*>(Dialog::FromRequest(r));
             EXPECT_NE(p, nullptr);
             if (p == nullptr) return IDCANCEL;
             HWND area = p->Item(kIdPreviewArea);
-            EXPECT_GT(CountColour(area, EngineColour(marked)), 1000);
-            EXPECT_EQ(CountColour(area, EngineColour(land)), 0);
+            EXPECT_GT(CountRgb(area, EngineColour(marked)), 1000);
+            EXPECT_EQ(CountRgb(area, EngineColour(land)), 0);
             previewMap = p->SubMap().Map();
             Click(p->Item(IDOK), 5, 5);
             return p->EndedWith();
@@ -128,7 +112,7 @@ protected:
 };
 
 TEST_F(SetMapTest, CancelAfterEditsAndAPreviewLeavesTheMapAsItWas) {
-    const std::vector<std::uint32_t> before = PixelsOf(c.ControlWindow());
+    const std::vector<std::uint32_t> before = WindowPixels(c.ControlWindow());
     const bool shadow = c.Get("MapShadowVisible").boolVal() != 0;
     int symVisible = 0, symSize = 0;
     ASSERT_TRUE(OVMapGetViewSymbol(map, 1, 1, &symVisible, &symSize));
@@ -153,29 +137,29 @@ TEST_F(SetMapTest, CancelAfterEditsAndAPreviewLeavesTheMapAsItWas) {
     EXPECT_EQ(c.Get("MapShadowVisible").boolVal() != 0, shadow);
     EXPECT_TRUE(c.EventsNamed("OnSetColorComplete").empty());
     c.Repaint();
-    EXPECT_EQ(PixelsOf(c.ControlWindow()), before);
+    EXPECT_EQ(WindowPixels(c.ControlWindow()), before);
 }
 
 TEST_F(SetMapTest, OkAppliesTheChangedColourAndFiresOnce) {
-    ASSERT_GT(CountColour(c.ControlWindow(), EngineColour(land)), 1000);
+    ASSERT_GT(CountRgb(c.ControlWindow(), EngineColour(land)), 1000);
     OnSettings([&](C_SetMapDlg& d) { ChangeLandAndPreview(d); }, IDOK);
     EXPECT_EQ(c.Call("ShowSetMap").boolVal(), -1);
     int now = 0;
     ASSERT_TRUE(OVMapGetViewColor(map, 1, 1, &now));
     EXPECT_EQ(now, marked);
     c.Repaint();
-    EXPECT_GT(CountColour(c.ControlWindow(), EngineColour(marked)), 1000);
-    EXPECT_EQ(CountColour(c.ControlWindow(), EngineColour(land)), 0);
+    EXPECT_GT(CountRgb(c.ControlWindow(), EngineColour(marked)), 1000);
+    EXPECT_EQ(CountRgb(c.ControlWindow(), EngineColour(land)), 0);
     EXPECT_EQ(c.EventsNamed("OnSetColorComplete").size(), 1u);
 
     // A second run with nothing changed still fires once, and changes nothing.
     c.ClearEvents();
-    const std::vector<std::uint32_t> after = PixelsOf(c.ControlWindow());
+    const std::vector<std::uint32_t> after = WindowPixels(c.ControlWindow());
     OnSettings([](C_SetMapDlg&) {}, IDOK);
     EXPECT_EQ(c.Call("ShowSetMap").boolVal(), -1);
     EXPECT_EQ(c.EventsNamed("OnSetColorComplete").size(), 1u);
     c.Repaint();
-    EXPECT_EQ(PixelsOf(c.ControlWindow()), after);
+    EXPECT_EQ(WindowPixels(c.ControlWindow()), after);
 }
 
 TEST_F(SetMapTest, OkWritesOnlyChangedItems) {
@@ -196,7 +180,7 @@ TEST_F(SetMapTest, OkWritesOnlyChangedItems) {
         Click(d.Item(kIdSetMapDefault), 5, 5);
         EXPECT_EQ(d.Work().colours[1].colour, def2);
         EXPECT_EQ(d.Work().colours[1].changed, kChangedColour);
-        EXPECT_EQ(CountColour(d.Item(kIdColorCell0 + 1), EngineColour(def2)), 26 * 16);
+        EXPECT_EQ(CountRgb(d.Item(kIdColorCell0 + 1), EngineColour(def2)), 26 * 16);
     }, IDOK);
     EXPECT_EQ(c.Call("ShowSetMap").boolVal(), -1);
     int now = 0;
@@ -224,7 +208,7 @@ TEST_F(SetMapTest, PagesKindListsAndScrolling) {
         EXPECT_EQ(d.ItemControl<Static>(kIdColorLabel0 + 7)->Text(), Sjis("ルート"));
         EXPECT_EQ(d.ItemControl<Static>(kIdColorLabel0 + 8)->Text(), "");
         UpdateWindow(d.Item(kIdColorCell0 + 8));
-        EXPECT_EQ(CountColour(d.Item(kIdColorCell0 + 8), 0xC0C0C0), 30 * 20);
+        EXPECT_EQ(CountRgb(d.Item(kIdColorCell0 + 8), 0xC0C0C0), 30 * 20);
 
         // Visibility: "全て解除" clears the kind's check boxes; extra boxes hidden.
         ClickTab(d.Item(kIdSetMapTab), 1);
