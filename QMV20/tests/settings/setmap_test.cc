@@ -256,6 +256,9 @@ TEST_F(SetMapTest, SymbolsAndShadowWrittenOnOk) {
     int v = 0, s = 0;
     ASSERT_TRUE(OVMapGetViewSymbol(map, 2, 1, &v, &s));
     const bool shadow = c.Get("MapShadowVisible").boolVal() != 0;
+    int blockColour = 0, blockVisible = 0, blockPattern = 0;
+    ASSERT_TRUE(OVMapGetViewGaiku(map, 1, 2, &blockColour, &blockVisible, &blockPattern));
+    const int blockPick = blockColour == 30 ? 31 : 30;
     OnSettings([&](C_SetMapDlg& d) {
         ClickTab(d.Item(kIdSetMapTab), 2);
         PickRow(d.Item(kIdSymbolKind), 1);
@@ -263,8 +266,17 @@ TEST_F(SetMapTest, SymbolsAndShadowWrittenOnOk) {
         if (v != 0) Click(d.Item(kIdSymbolVisible0), 5, 5);
         ClickTab(d.Item(kIdSetMapTab), 3);
         Click(d.Item(kIdShadow), 5, 5);
+        // The second block-map item's colour through its cell and the colour dialog.
+        PickColour(blockPick, IDOK);
+        Click(d.Item(kIdBlockCell0 + 2), 5, 5);
+        EXPECT_EQ(CountRgb(d.Item(kIdBlockCell0 + 2), EngineColour(blockPick)), 26 * 16);
+        EXPECT_EQ(d.Work().blocks[1].changed, kChangedColour);
     }, IDOK);
     EXPECT_EQ(c.Call("ShowSetMap").boolVal(), -1);
+    int bc = 0, bv = 0, bp = 0;
+    ASSERT_TRUE(OVMapGetViewGaiku(map, 1, 2, &bc, &bv, &bp));
+    EXPECT_EQ(bc, blockPick);
+    EXPECT_EQ(std::make_pair(bv, bp), std::make_pair(blockVisible, blockPattern));
     int v2 = 0, s2 = 0;
     ASSERT_TRUE(OVMapGetViewSymbol(map, 2, 1, &v2, &s2));
     EXPECT_EQ(v2, 0);
