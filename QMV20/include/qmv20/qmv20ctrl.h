@@ -242,6 +242,36 @@ public:
     void SetAutoCommentDisp(bool v);
     std::int32_t EntryMousePointer(const std::string& fileName);
 
+    // ---- View styles, their names and the style table file (src/style/) ----
+    std::int32_t GetPalColor(std::int32_t col, std::int32_t row);
+    bool ColRowCheck(std::int32_t col, std::int32_t row, std::int32_t* palId);
+    void PalID2ColRow(std::int32_t palId, std::int32_t* col, std::int32_t* row);
+    bool GetViewColor(std::int32_t kind, std::int32_t id, std::int32_t* col, std::int32_t* row);
+    bool GetViewColorVbs(std::int32_t kind, std::int32_t id, plat::Variant* col, plat::Variant* row);
+    bool SetViewColor(std::int32_t kind, std::int32_t id, std::int32_t col, std::int32_t row);
+    bool SetDefaultViewColor(std::int32_t kind, std::int32_t id);
+    bool GetViewVisible(std::int32_t kind, std::int32_t id, bool* visible);
+    bool GetViewVisibleVbs(std::int32_t kind, std::int32_t id, plat::Variant* visible);
+    bool SetViewVisible(std::int32_t kind, std::int32_t id, bool visible);
+    bool SetDefaultViewVisible(std::int32_t kind, std::int32_t id);
+    bool GetViewSymbol(std::int32_t kind, std::int32_t id, bool* visible, std::int32_t* icon);
+    bool GetViewSymbolVbs(std::int32_t kind, std::int32_t id, plat::Variant* visible, plat::Variant* icon);
+    bool SetViewSymbol(std::int32_t kind, std::int32_t id, bool visible, std::int32_t icon, std::int32_t type);
+    bool SetDefaultViewSymbol(std::int32_t kind, std::int32_t id, std::int32_t type);
+    bool GetViewGaiku(std::int32_t kind, std::int32_t id, std::int32_t* col, std::int32_t* row, bool* visible,
+                      bool* pattern);
+    bool GetViewGaikuVbs(std::int32_t kind, std::int32_t id, plat::Variant* col, plat::Variant* row,
+                         plat::Variant* visible, plat::Variant* pattern);
+    bool SetViewGaiku(std::int32_t kind, std::int32_t id, std::int32_t col, std::int32_t row, bool visible,
+                      bool pattern, std::int32_t type);
+    bool SetDefaultViewGaiku(std::int32_t kind, std::int32_t id, std::int32_t type);
+    std::int32_t GetViewKindListCount(std::int32_t genre);
+    std::string GetViewKindString(std::int32_t genre, std::int32_t kind);
+    std::int32_t GetViewIDListCount(std::int32_t genre, std::int32_t kind);
+    std::string GetViewIDString(std::int32_t genre, std::int32_t kind, std::int32_t id);
+    bool SetQMTable(const std::string& fileName);
+    bool SaveQMTable(const std::string& fileName);
+
     // ---- Pins, pictures, icons and the pin file (src/pin/) ----
     // Pin icon ids of the container <-> icon indices of the engine, with P user pictures.
     std::int32_t PinIconIdToIndex(std::int32_t id) const;
