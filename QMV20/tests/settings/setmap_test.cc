@@ -237,6 +237,19 @@ TEST_F(SetMapTest, PagesKindListsAndScrolling) {
         PickRow(d.Item(kIdSymbolKind), 0);
         EXPECT_EQ(d.FirstRow(2), 0);
         EXPECT_TRUE(IsWindowEnabled(bar));
+        // The samples follow "全て 小 " and "全て 大 ": the large symbol covers more pixels.
+        HWND sample = d.Item(kIdSymbolSample0);
+        auto drawn = [&] {
+            UpdateWindow(sample);
+            return 34 * 34 - CountRgb(sample, 0xFFFFFF);
+        };
+        Click(d.Item(kIdSymbolAllSmall), 5, 5);
+        const long small = drawn();
+        Click(d.Item(kIdSymbolAllLarge), 5, 5);
+        const long large = drawn();
+        EXPECT_GT(small, 0);
+        EXPECT_GT(large, small);
+        EXPECT_EQ(d.ItemControl<ComboBox>(kIdSymbolSize0)->Selection(), 1);
 
         // Block maps: "その他" shows four items without the map server, and "街区" (six items)
         // does not scroll.
