@@ -544,6 +544,11 @@ public:
     void PrintExMap(const std::string& centerX, const std::string& centerY,
                     std::int32_t scaleId, bool scaleVisible, bool dirVisible);
 
+    // ---- The display settings dialog (src/settings) ----
+    // Lets the user edit the map's view styles; true when the dialog ended with OK and the
+    // changes were applied.
+    bool ShowSetMap();
+
     // ---- Links to figure controls and route controls (src/link) ----
 public:
     // A figure control linked to the map: it gets a figure layer of its own and fills it

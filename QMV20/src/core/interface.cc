@@ -295,7 +295,7 @@ const DispatchTable& DQMTable() {
         Method<&C::ClearBackBitmap>("ClearBackBitmap", 153),
         Method<&C::SetEnableLayerEvent>("SetEnableLayerEvent", 154, {"nLayerID", "Enabled"}),
         Method<&C::GetFigArrowCrd>("GetFigArrowCrd", 155, {"nLayerID", "nFigID", "vpData"}),
-        U("ShowSetMap", 156, 'B', ""),
+        Method<&C::ShowSetMap>("ShowSetMap", 156),
         Method<&C::CreatePinIconPictureDisp>("CreatePinIconPictureDisp", 157, {"pFileName"}),
         Method<&C::ScrollMove>("ScrollMove", 158, {"nDir"}),
         Method<&C::SetCommentColor>("SetCommentColor", 159, {"nLayerID", "nUnitUD", "nPenCol", "nBackCol"}),

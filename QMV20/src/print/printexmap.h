@@ -8,7 +8,7 @@
 
 #include "platform/dlg.h"
 #include "printmesh.h"
-#include "submap.h"
+#include "../submap/submap.h"
 
 namespace qmv20 {
 

@@ -234,6 +234,10 @@ bool ToolBoxDlg::OnCommand(int id, int code, HWND control) {
             ctrl_.PrintMap();  // a failure stays in the last-error record
             return true;
         }
+        if (id == kIdSetMap && code == BN_CLICKED) {
+            ctrl_.ShowSetMap();
+            return true;
+        }
         if (id == kIdScaleList && code == CBN_SELCHANGE) {
             auto* list = ItemControl<ComboBox>(kIdScaleList);
             if (list != nullptr && list->Selection() >= 0) {

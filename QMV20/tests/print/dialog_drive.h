@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,27 @@ inline void Click(plat::HWND h, int x, int y) {
     plat::InjectMouse(h, plat::WM_LBUTTONDOWN, plat::MK_LBUTTON, x, y);
     plat::InjectMouse(h, plat::WM_LBUTTONUP, 0, x, y);
     plat::PumpDialogMessages();
+}
+
+// Drops a drop-down list and clicks one of its rows.
+inline void PickRow(plat::HWND combo, int row) {
+    Click(combo, 10, 10);
+    Click(combo, 10, plat::ComboBox::kFieldHeight + row * plat::ListBox::kItemHeight + 8);
+}
+
+// A window's pixels (0x00RRGGBB, row by row), and how many of them have one colour (-1 when
+// the window has no pixels).
+inline std::vector<std::uint32_t> WindowPixels(plat::HWND h) {
+    std::vector<std::uint32_t> px;
+    int w = 0, ht = 0;
+    plat::GetWindowPixels(h, &px, &w, &ht);
+    for (std::uint32_t& p : px) p &= 0xFFFFFF;
+    return px;
+}
+inline long CountRgb(plat::HWND h, std::uint32_t rgb) {
+    const std::vector<std::uint32_t> px = WindowPixels(h);
+    if (px.empty()) return -1;
+    return static_cast<long>(std::count(px.begin(), px.end(), rgb & 0xFFFFFF));
 }
 
 // The file dialog's next answer: the file name, or a cancel for an empty one.

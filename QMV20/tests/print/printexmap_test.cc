@@ -26,6 +26,7 @@
 using namespace plat;
 using namespace qmv20;
 using qmv20_test::Click;
+using qmv20_test::PickRow;
 
 namespace {
 
@@ -56,13 +57,6 @@ RedArea RedOf(HWND h) {
         }
     }
     return a;
-}
-
-
-// Drops a drop-down list and clicks one of its rows.
-void PickRow(HWND combo, int row) {
-    Click(combo, 10, 10);
-    Click(combo, 10, ComboBox::kFieldHeight + row * ListBox::kItemHeight + 8);
 }
 
 class PrintExMapTest : public qmv20_test::QMV20Fixture {

@@ -160,8 +160,10 @@ LRESULT CSubMapBase::Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (it == Attached().end()) return DefWindowProc(h, msg, wp, lp);
     CSubMapBase* self = it->second;
     if (msg == WM_NCDESTROY) {
+        // The window is gone: so is the map drawn into it.
         WNDPROC proc = self->itemProc_;
         self->Detach();
+        OVMapDeleteLayer(self->map_);
         return proc != nullptr ? proc(h, msg, wp, lp) : 0;
     }
     return self->WindowProc(msg, wp, lp);
