@@ -19,18 +19,6 @@ namespace {
 // Road kinds and jam kinds are counted 1..4 by the container.
 bool KindInRange(std::int32_t k) { return k >= 1 && k <= 4; }
 
-// The palette grid: 18 columns and 14 rows, cell numbers from 1 along the rows.
-constexpr std::int32_t kPaletteColumns = 18;
-constexpr std::int32_t kPaletteRows = 14;
-constexpr std::int32_t kMsgBadColumn = 40020;
-constexpr std::int32_t kMsgBadRow = 40021;
-
-void CellToColRow(std::uint32_t cell, std::int32_t* col, std::int32_t* row) {
-    const auto id = static_cast<std::int32_t>(cell);
-    *col = (id - 1) % kPaletteColumns + 1;
-    *row = (id - 1) / kPaletteColumns + 1;
-}
-
 // Hit kinds of GetHitTrfInfomation: 7 regulations, 8 obstacles, 9 parking, 10 areas.
 constexpr std::int32_t kFirstHitKind = 7;
 constexpr std::size_t kHitTextBytes = 4096;
@@ -119,19 +107,9 @@ namespace {
 // The palette cell of a column and row; 0 with the error recorded when either is outside the
 // grid (the column is checked first).
 std::uint8_t CellOf(CQMV20Ctrl& ctrl, std::int32_t col, std::int32_t row) {
-    if (col < 1 || col > kPaletteColumns) {
-        ctrl.ClearLastErr();
-        ctrl.SetLastErr(kScMapError, kMsgBadColumn,
-                        Sjis("表示色パレット列インデックスの値が不正です。").c_str());
-        return 0;
-    }
-    if (row < 1 || row > kPaletteRows) {
-        ctrl.ClearLastErr();
-        ctrl.SetLastErr(kScMapError, kMsgBadRow,
-                        Sjis("表示色パレット行インデックスの値が不正です。").c_str());
-        return 0;
-    }
-    return static_cast<std::uint8_t>((row - 1) * kPaletteColumns + col);
+    std::int32_t cell = 0;
+    if (!ctrl.ColRowCheck(col, row, &cell)) return 0;
+    return static_cast<std::uint8_t>(cell);
 }
 
 }  // namespace
@@ -143,7 +121,7 @@ bool CQMV20Ctrl::GetTrafficJamColor(std::int32_t jamKind, std::int32_t* col, std
         RaiseMapError();
         return false;
     }
-    CellToColRow(cell, col, row);
+    PalID2ColRow(static_cast<std::int32_t>(cell), col, row);
     return true;
 }
 
@@ -165,7 +143,7 @@ bool CQMV20Ctrl::GetTrafficRegColor(std::int32_t* col, std::int32_t* row) {
         RaiseMapError();
         return false;
     }
-    CellToColRow(cell, col, row);
+    PalID2ColRow(static_cast<std::int32_t>(cell), col, row);
     return true;
 }
 
