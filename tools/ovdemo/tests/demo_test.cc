@@ -331,25 +331,39 @@ TEST(Demo, DrawsTheViewWithPinsAndFigures) {
     EXPECT_GT(around(img, Px(ovdemo::kLabelColour), label[0].x, label[0].y, 20), 30);
 }
 
-// Without the figure control's library the view with pins and figures is not drawn: the demo
-// says why and fails, and leaves no picture of that view (nor one of an earlier run); the other
-// views are drawn.
-TEST(Demo, FailsTheFigureViewWithoutTheFigureControlLibrary) {
+// Without the figure control's library, or with a pin file that cannot be imported, the view
+// with pins and figures is not drawn: the demo says why and fails, and leaves no picture of that
+// view (nor one of an earlier run); the other views are drawn.
+TEST(Demo, FailsTheFigureViewWithoutItsLibraryOrPinFile) {
     DemoMachine m;
     ASSERT_FALSE(m.dir.empty());
     ASSERT_EQ(m.makeSample("image"), 0) << slurp(m.dir / "mksample.txt");
-    fs::create_directories(m.dir / "png");
-    const fs::path stale = m.dir / "png" / ovdemo::kFigurePng;
-    std::ofstream(stale) << "an earlier picture";
     const std::string missing = (m.dir / "no" / "libQMFIGV20.so").string();
-    std::string said;
-    EXPECT_NE(m.demo(&said, "--figures " + missing), 0) << said;
-    EXPECT_NE(said.find("ovdemo: cannot load " + missing), std::string::npos) << said;
-    EXPECT_NE(said.find(std::string("the view with pins and figures (") + ovdemo::kFigurePng +
-                        ") is not drawn: the figure control library " + missing + " cannot be registered"),
-              std::string::npos)
-        << said;
-    EXPECT_FALSE(fs::exists(stale));
-    EXPECT_EQ(said.find("the PNG files are in"), std::string::npos) << said;
-    EXPECT_TRUE(fs::is_regular_file(m.dir / "png" / pngName(ovdemo::kViews[0], 0)));
+    const std::string damaged = (m.dir / "damaged.csv").string();
+    std::ofstream(damaged, std::ios::binary) << "1,1,L,0,1,E139.460156,N35.405232,-1,a,0,1\r\n";
+    struct Case {
+        std::string options;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"--figures " + missing,
+         {"ovdemo: cannot load " + missing, std::string("the view with pins and figures (") + ovdemo::kFigurePng +
+                                                 ") is not drawn: the figure control library " + missing +
+                                                 " cannot be registered"}},
+        {"--pins " + damaged,
+         {std::string("the view with pins and figures (") + ovdemo::kFigurePng + ") is not drawn: the pin file " +
+          damaged + " was not imported: ﾌｧｲﾙの読み込みに失敗しました。"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.options);
+        fs::create_directories(m.dir / "png");
+        const fs::path stale = m.dir / "png" / ovdemo::kFigurePng;
+        std::ofstream(stale) << "an earlier picture";
+        std::string said;
+        EXPECT_NE(m.demo(&said, k.options), 0) << said;
+        for (const std::string& message : k.messages) EXPECT_NE(said.find(message), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(stale));
+        EXPECT_EQ(said.find("the PNG files are in"), std::string::npos) << said;
+        EXPECT_TRUE(fs::is_regular_file(m.dir / "png" / pngName(ovdemo::kViews[0], 0)));
+    }
 }
