@@ -1,8 +1,10 @@
 // The demo end to end: the sample is built and registered in a registry store of the test's
 // own, ovdemo registers the control, draws every view and writes PNG files that hold a map
 // (several colours) and differ from one view to the next, the most detailed one a map of city
-// blocks; it prints the address of the centre and finds places through the search library; and
-// with a data path that holds no map data it fails with a message.
+// blocks; it prints the address of the centre and finds places through the search library; it
+// draws Tokyo station with the pins of the shipped pin file and figures from a linked figure
+// control; with a data path that holds no map data it fails with a message, and so does the view
+// with pins and figures without its figure control library or with a damaged pin file.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
