@@ -259,6 +259,20 @@ bool drawFigureView(TestContainer& map, const std::string& figureLibrary, const 
         return notDrawn(std::string("cannot create the figure control ") + kFigureProgId + " (" + code + ")");
     }
     std::printf("ovdemo: created the figure control %s\n", kFigureProgId);
+    // Once linked, the map view is unlinked before the figure control goes, whatever happens.
+    struct Link {
+        TestContainer& map;
+        IDispatch* figures;
+        bool linked = false;
+        ~Link() {
+            if (!linked) return;
+            try {
+                map.Call("RemoveLinkLayer", {Variant::Dispatch(figures)});
+            } catch (const AutomationError& e) {
+                std::fprintf(stderr, "ovdemo: unlinking the figure control failed: %s\n", utf8(e.description()).c_str());
+            }
+        }
+    } link{map, figures.Dispatch()};
     std::string doing = "setting the view";
     try {
         map.Put("CenterX", Variant::Text(kCircleCentre.x));
@@ -281,6 +295,7 @@ bool drawFigureView(TestContainer& map, const std::string& figureLibrary, const 
 
         doing = "linking the figure control";
         map.Call("AddLinkLayer", {Variant::Dispatch(figures.Dispatch())});
+        link.linked = true;
         std::printf("ovdemo: linked the figure control to the map view\n");
 
         doing = "adding the figures";
@@ -333,14 +348,11 @@ bool drawFigureView(TestContainer& map, const std::string& figureLibrary, const 
         if (!WritePngFile(shot, file.string())) return notDrawn("cannot write " + file.string());
         std::printf("ovdemo: scale step %d (1:%d) with pins and figures: %s\n", kFigureStep, kFigureDenominator,
                     file.c_str());
-        doing = "unlinking the figure control";
-        map.Call("RemoveLinkLayer", {Variant::Dispatch(figures.Dispatch())});
     } catch (const AutomationError& e) {
         return notDrawn(doing + " failed: " + utf8(e.description()));
     } catch (const std::exception& e) {
         return notDrawn(doing + " failed: " + e.what());
     }
-    figures.Close();
     return true;
 }
 
