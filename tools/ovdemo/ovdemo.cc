@@ -14,10 +14,11 @@
 // --register calls the control library's registration entry point first (it writes the class
 // into the registry store); --figures does the same for the figure control library before the
 // view with pins and figures (default: the one built with the demo), and --pins names the pin
-// file of that view (default: the one shipped with the demo). DATA_PATH defaults to the installed data set of the registry store
-// (the CD image, else the data directory). The PNG files go to DIR (default: the current folder).
-// Exit status 0 when every view was drawn and written; 1 otherwise, with a message, also when
-// nothing of the map could be read for a view (its picture is then not written).
+// file of that view (default: the one shipped with the demo). DATA_PATH defaults to the installed
+// data set of the registry store (the CD image, else the data directory). The PNG files go to DIR
+// (default: the current folder). Exit status 0 when every view was drawn and written; 1 otherwise,
+// with a message, also when nothing of the map could be read for a view (its picture is then not
+// written).
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -223,7 +224,8 @@ void printPins(TestContainer& map) {
         std::printf("ovdemo: pin layer %d \"%s\" (pin icon %d): %d pins\n", layer, utf8(cp932(comment)).c_str(), icon,
                     units);
         std::int32_t unit = units > 0 ? map.Call("FirstUnit", {Variant::I4(layer)}).i4() : 0;
-        for (std::int32_t k = 0; k < units; ++k, unit = map.Call("NextUnit", {Variant::I4(layer), Variant::I4(unit)}).i4()) {
+        for (std::int32_t k = 0; k < units;
+             ++k, unit = map.Call("NextUnit", {Variant::I4(layer), Variant::I4(unit)}).i4()) {
             Bstr x, y, name;
             std::int32_t colour = 0, pinIcon = 0;
             map.Call("GetUnit", {Variant::I4(layer), Variant::I4(unit), Variant::RefStr(&x), Variant::RefStr(&y),
@@ -269,7 +271,8 @@ bool drawFigureView(TestContainer& map, const std::string& figureLibrary, const 
             try {
                 map.Call("RemoveLinkLayer", {Variant::Dispatch(figures)});
             } catch (const AutomationError& e) {
-                std::fprintf(stderr, "ovdemo: unlinking the figure control failed: %s\n", utf8(e.description()).c_str());
+                std::fprintf(stderr, "ovdemo: unlinking the figure control failed: %s\n",
+                             utf8(e.description()).c_str());
             }
         }
     } link{map, figures.Dispatch()};

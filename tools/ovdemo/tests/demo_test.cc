@@ -75,8 +75,8 @@ struct DemoMachine {
     }
     // ovdemo's exit status; what it printed is in `said`. `options` go before the others.
     int demo(std::string* said, const std::string& options = "") const {
-        const std::string cmd = std::string(OVDEMO_EXE) + " " + options + " --register " + QMV20_LIBRARY + " --search " +
-                                QMSRCH_LIBRARY + " --out " +
+        const std::string cmd = std::string(OVDEMO_EXE) + " " + options + " --register " + QMV20_LIBRARY +
+                                " --search " + QMSRCH_LIBRARY + " --out " +
                                 (dir / "png").string() + " > " + (dir / "ovdemo.txt").string() + " 2>&1";
         const int rc = std::system(cmd.c_str());
         *said = slurp(dir / "ovdemo.txt");
