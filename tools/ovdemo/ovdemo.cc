@@ -4,15 +4,21 @@
 // view as a PNG file. Prints each view's centre as a bearing text and in degrees, minutes and
 // seconds. With --search, it also asks the search library for the address of each centre and
 // finds a place of the data set by name and by an address text, from the data set's search files
-// ("data/" of DATA_PATH) and mesh address files.
+// ("data/" of DATA_PATH) and mesh address files. Last it draws Tokyo station once more with the
+// pins of a pin file and figures of several kinds from a figure control linked to the map view,
+// all through the controls' members by name as a script host reaches them.
 //
-//   ovdemo [--register LIBRARY] [--search SEARCH_LIBRARY] [--out DIR] [DATA_PATH]
+//   ovdemo [--register LIBRARY] [--figures FIGURE_LIBRARY] [--pins PIN_FILE] [--search SEARCH_LIBRARY]
+//          [--out DIR] [DATA_PATH]
 //
 // --register calls the control library's registration entry point first (it writes the class
-// into the registry store). DATA_PATH defaults to the installed data set of the registry store
-// (the CD image, else the data directory). The PNG files go to DIR (default: the current folder).
-// Exit status 0 when every view was drawn and written; 1 otherwise, with a message, also when
-// nothing of the map could be read for a view (its picture is then not written).
+// into the registry store); --figures does the same for the figure control library before the
+// view with pins and figures (default: the one built with the demo), and --pins names the pin
+// file of that view (default: the one shipped with the demo). DATA_PATH defaults to the installed
+// data set of the registry store (the CD image, else the data directory). The PNG files go to DIR
+// (default: the current folder). Exit status 0 when every view was drawn and written; 1 otherwise,
+// with a message, also when nothing of the map could be read for a view (its picture is then not
+// written).
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -20,12 +26,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 
 #include "demo_views.h"
+#include "figure_view.h"
 #include "geodata/coords.h"
 #include "platform/error.h"
+#include "platform/dispatch.h"
 #include "platform/modal.h"
 #include "platform/picture.h"
 #include "platform/registry.h"
@@ -39,7 +50,9 @@ using namespace plat;
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: ovdemo [--register LIBRARY] [--search SEARCH_LIBRARY] [--out DIR] [DATA_PATH]\n");
+    std::fprintf(stderr,
+                 "usage: ovdemo [--register LIBRARY] [--figures FIGURE_LIBRARY] [--pins PIN_FILE] "
+                 "[--search SEARCH_LIBRARY] [--out DIR] [DATA_PATH]\n");
     return 2;
 }
 
@@ -85,7 +98,8 @@ struct SearchLibrary {
     }
 };
 
-bool registerControl(const std::string& library) {
+// `what` names the library in the messages: "control", "figure control".
+bool registerControl(const std::string& library, const char* what = "control") {
     void* lib = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         std::fprintf(stderr, "ovdemo: cannot load %s: %s\n", library.c_str(), ::dlerror());
@@ -101,7 +115,7 @@ bool registerControl(const std::string& library) {
         std::fprintf(stderr, "ovdemo: registering %s failed (%08X)\n", library.c_str(), static_cast<unsigned>(hr));
         return false;
     }
-    std::printf("ovdemo: registered the control library %s\n", library.c_str());
+    std::printf("ovdemo: registered the %s library %s\n", what, library.c_str());
     return true;
 }
 
@@ -151,15 +165,214 @@ std::string dms(const char* x, const char* y) {
     return text;
 }
 
+
+// A member of a control or figure called by name, as a script host calls it; a name the object
+// does not have is a failure of the demo.
+Variant callByName(IDispatch* d, const char* name, std::initializer_list<Variant> args = {}) {
+    std::optional<Variant> r = DispatchDriver::Borrowing(d).CallByName(name, args);
+    if (!r) throw std::runtime_error(std::string("no member ") + name);
+    return *std::move(r);
+}
+void putByName(IDispatch* d, const char* name, Variant v) {
+    if (!DispatchDriver::Borrowing(d).PutByName(name, {std::move(v)}))
+        throw std::runtime_error(std::string("no property ") + name);
+}
+
+std::string cp932(const Bstr& b) { return detail::Cp932OfBstr(b).value_or(std::string()); }
+
+// The map view's last error text, UTF-8.
+std::string lastError(TestContainer& map) {
+    Bstr text;
+    map.Call("GetLastErr", {Variant::RefStr(&text)});
+    return utf8(cp932(text));
+}
+
+// Where a position is in the window, as "(x, y)".
+std::string windowPoint(TestContainer& map, const ovdemo::Spot& at) {
+    std::int32_t x = 0, y = 0;
+    map.Call("BearingToWin", {Variant::Text(at.x), Variant::Text(at.y), Variant::RefI4(&x), Variant::RefI4(&y)});
+    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
+
+// A figure object of a figure class, by its ProgID, with its pen and brush.
+ComPtr<IDispatch> newFigure(const char* progId, std::int32_t colour, int penWidth, int hatch) {
+    HRESULT hr = S_OK;
+    ComPtr<IDispatch> f = CreateObject<IDispatch>(progId, &hr);
+    if (!f) {
+        char text[96];
+        std::snprintf(text, sizeof text, "cannot create %s (%08X)", progId, static_cast<unsigned>(hr));
+        throw std::runtime_error(text);
+    }
+    putByName(f.get(), "PenColor", Variant::I4(colour));
+    putByName(f.get(), "PenWidth", Variant::I4(penWidth));
+    putByName(f.get(), "BrushColor", Variant::I4(colour));
+    putByName(f.get(), "BrushHatch", Variant::I4(hatch));
+    return f;
+}
+
+// The pins the map view holds after the import, layer by layer.
+void printPins(TestContainer& map) {
+    const std::int32_t layers = map.Call("GetLayerCount").i4();
+    std::int32_t layer = layers > 0 ? map.Call("FirstLayer").i4() : 0;
+    for (std::int32_t i = 0; i < layers; ++i, layer = map.Call("NextLayer", {Variant::I4(layer)}).i4()) {
+        VARIANT_BOOL visible = 0;
+        Bstr comment;
+        std::int32_t icon = 0;
+        map.Call("GetLayer", {Variant::I4(layer), Variant::RefBool(&visible), Variant::RefStr(&comment),
+                              Variant::RefI4(&icon)});
+        const std::int32_t units = map.Call("GetUnitCount", {Variant::I4(layer)}).i4();
+        std::printf("ovdemo: pin layer %d \"%s\" (pin icon %d): %d pins\n", layer, utf8(cp932(comment)).c_str(), icon,
+                    units);
+        std::int32_t unit = units > 0 ? map.Call("FirstUnit", {Variant::I4(layer)}).i4() : 0;
+        for (std::int32_t k = 0; k < units;
+             ++k, unit = map.Call("NextUnit", {Variant::I4(layer), Variant::I4(unit)}).i4()) {
+            Bstr x, y, name;
+            std::int32_t colour = 0, pinIcon = 0;
+            map.Call("GetUnit", {Variant::I4(layer), Variant::I4(unit), Variant::RefStr(&x), Variant::RefStr(&y),
+                                 Variant::RefI4(&colour), Variant::RefStr(&name), Variant::RefI4(&pinIcon)});
+            const std::string sx = cp932(x), sy = cp932(y);
+            std::printf("ovdemo:   pin %d \"%s\" at %s %s, window %s\n", unit, utf8(cp932(name)).c_str(), sx.c_str(),
+                        sy.c_str(), windowPoint(map, {sx.c_str(), sy.c_str()}).c_str());
+        }
+    }
+}
+
+// The view with pins and figures: Tokyo station at 1:12,500, north up, the pins of the pin file
+// and figures of five kinds from a figure control created by its ProgID and linked to the map
+// view. False, with a message, when the view cannot be drawn; its picture is then not written.
+bool drawFigureView(TestContainer& map, const std::string& figureLibrary, const std::string& pinFile,
+                    const std::string& dataPath, const fs::path& out) {
+    using namespace ovdemo;
+    const fs::path file = out / kFigurePng;
+    std::error_code gone;
+    fs::remove(file, gone);  // a picture of an earlier run would pass for this run's
+    auto notDrawn = [&](const std::string& why) {
+        std::fprintf(stderr, "ovdemo: the view with pins and figures (%s) is not drawn: %s\n", kFigurePng,
+                     why.c_str());
+        return false;
+    };
+    if (!registerControl(figureLibrary, "figure control"))
+        return notDrawn("the figure control library " + figureLibrary + " cannot be registered");
+    TestContainer figures;
+    const HRESULT hr = figures.Create(kFigureProgId);
+    if (FAILED(hr) || FAILED(figures.InitNew())) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hr));
+        return notDrawn(std::string("cannot create the figure control ") + kFigureProgId + " (" + code + ")");
+    }
+    std::printf("ovdemo: created the figure control %s\n", kFigureProgId);
+    // Once linked, the map view is unlinked before the figure control goes, whatever happens.
+    struct Link {
+        TestContainer& map;
+        IDispatch* figures;
+        bool linked = false;
+        ~Link() {
+            if (!linked) return;
+            try {
+                map.Call("RemoveLinkLayer", {Variant::Dispatch(figures)});
+            } catch (const AutomationError& e) {
+                std::fprintf(stderr, "ovdemo: unlinking the figure control failed: %s\n",
+                             utf8(e.description()).c_str());
+            }
+        }
+    } link{map, figures.Dispatch()};
+    std::string doing = "setting the view";
+    try {
+        map.Put("CenterX", Variant::Text(kCircleCentre.x));
+        map.Put("CenterY", Variant::Text(kCircleCentre.y));
+        map.Put("MapScale", Variant::I4(kFigureStep));
+        map.Put("Dir", Variant::I4(0));
+        map.Repaint();
+        const Dib bare = map.Snapshot();
+        if (!bare || isBlank(bare))
+            return notDrawn("nothing of the map could be read from " + dataPath + " at scale step " +
+                            std::to_string(kFigureStep));
+        std::printf("ovdemo: centre %s %s (Tokyo station), scale step %d (1:%d), with pins and figures\n",
+                    kCircleCentre.x, kCircleCentre.y, kFigureStep, kFigureDenominator);
+
+        doing = "importing the pin file";
+        if (map.Call("AddCSVLayer", {Variant::Text(pinFile)}).ToBool() != true)
+            return notDrawn("the pin file " + pinFile + " was not imported: " + lastError(map));
+        std::printf("ovdemo: imported the pin file %s\n", pinFile.c_str());
+        printPins(map);
+
+        doing = "linking the figure control";
+        map.Call("AddLinkLayer", {Variant::Dispatch(figures.Dispatch())});
+        link.linked = true;
+        std::printf("ovdemo: linked the figure control to the map view\n");
+
+        doing = "adding the figures";
+        auto add = [&](const ComPtr<IDispatch>& f, const std::string& what) {
+            const std::int32_t index = figures.Call("AddFigure", {Variant::Dispatch(f.get())}).i4();
+            std::printf("ovdemo: figure %d: %s\n", index, what.c_str());
+        };
+        auto addPoints = [&](IDispatch* f, std::span<const Spot> spots) {
+            std::string where;
+            for (const Spot& s : spots) {
+                callByName(f, "AddPoint", {Variant::Text(s.x), Variant::Text(s.y)});
+                where += (where.empty() ? "" : " - ") + windowPoint(map, s);
+            }
+            return where;
+        };
+
+        auto circle = newFigure("QMFIG.FigCircle", kCircleColour, 4, 0);
+        callByName(circle.get(), "SetPosition", {Variant::Text(kCircleCentre.x), Variant::Text(kCircleCentre.y)});
+        putByName(circle.get(), "Radius", Variant::I4(kCircleRadius));
+        add(circle, "QMFIG.FigCircle, " + std::to_string(kCircleRadius) + " m around the station at window " +
+                        windowPoint(map, kCircleCentre));
+
+        auto arrow = newFigure("QMFIG.FigPolylineArrow", kArrowColour, 4, 0);
+        putByName(arrow.get(), "ArrowDir", Variant::I4(1));
+        add(arrow, "QMFIG.FigPolylineArrow, north along the avenue from Kyobashi to Nihonbashi, window " +
+                       addPoints(arrow.get(), kArrow));
+
+        auto polygon = newFigure("QMFIG.FigPolygon", kPolygonColour, 2, 1);
+        add(polygon, "QMFIG.FigPolygon, the grounds of the International Forum, window " +
+                         addPoints(polygon.get(), kPolygon));
+
+        auto rectangle = newFigure("QMFIG.FigRect", kRectangleColour, 2, 1);
+        callByName(rectangle.get(), "SetRectangle", {Variant::Text(kRectangle[0].x), Variant::Text(kRectangle[0].y),
+                                                     Variant::Text(kRectangle[1].x), Variant::Text(kRectangle[1].y)});
+        add(rectangle, "QMFIG.FigRect, the Imperial Palace East Gardens, window " + windowPoint(map, kRectangle[0]) +
+                           " - " + windowPoint(map, kRectangle[1]));
+
+        auto label = newFigure("QMFIG.FigString", kLabelColour, 1, 1);
+        putByName(label.get(), "FrameColor", Variant::I4(0xFFFFFF));  // purple text in a white box
+        callByName(label.get(), "SetPosition", {Variant::Text(kLabel.x), Variant::Text(kLabel.y)});
+        putByName(label.get(), "Detail", Variant::Text(Sjis(kLabelText)));
+        putByName(label.get(), "DetailVisible", Variant::Bool(true));
+        add(label, std::string("QMFIG.FigString, the label \"") + kLabelText + "\" at window " +
+                       windowPoint(map, kLabel));
+
+        doing = "drawing";
+        map.Repaint();
+        const Dib shot = map.Snapshot();
+        if (!shot) return notDrawn("the control gave no picture");
+        if (!WritePngFile(shot, file.string())) return notDrawn("cannot write " + file.string());
+        std::printf("ovdemo: scale step %d (1:%d) with pins and figures: %s\n", kFigureStep, kFigureDenominator,
+                    file.c_str());
+    } catch (const AutomationError& e) {
+        return notDrawn(doing + " failed: " + utf8(e.description()));
+    } catch (const std::exception& e) {
+        return notDrawn(doing + " failed: " + e.what());
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines in order with stderr when piped
     std::string library, searchLibrary, outDir = ".", dataPath;
+    std::string figureLibrary = OVDEMO_FIGURE_LIBRARY, pinFile = OVDEMO_PIN_FILE;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--register" && i + 1 < argc) {
             library = argv[++i];
+        } else if (a == "--figures" && i + 1 < argc) {
+            figureLibrary = argv[++i];
+        } else if (a == "--pins" && i + 1 < argc) {
+            pinFile = argv[++i];
         } else if (a == "--search" && i + 1 < argc) {
             searchLibrary = argv[++i];
         } else if (a == "--out" && i + 1 < argc) {
@@ -274,6 +487,7 @@ int main(int argc, char** argv) {
                      utf8(e.description()).c_str());
         status = 1;
     }
+    if (!drawFigureView(c, figureLibrary, pinFile, dataPath, out)) status = 1;
     if (search.init) {
         if (!search.find("丸の内1丁目", "by name") || !search.find("丸の内1-9-1", "by the address"))
             status = 1;

@@ -1,8 +1,10 @@
 // The demo end to end: the sample is built and registered in a registry store of the test's
 // own, ovdemo registers the control, draws every view and writes PNG files that hold a map
 // (several colours) and differ from one view to the next, the most detailed one a map of city
-// blocks; it prints the address of the centre and finds places through the search library; and
-// with a data path that holds no map data it fails with a message.
+// blocks; it prints the address of the centre and finds places through the search library; it
+// draws Tokyo station with the pins of the shipped pin file and figures from a linked figure
+// control; with a data path that holds no map data it fails with a message, and so does the view
+// with pins and figures without its figure control library or with a damaged pin file.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -11,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../demo_views.h"
+#include "../figure_view.h"
 
 namespace fs = std::filesystem;
 
@@ -69,10 +73,10 @@ struct DemoMachine {
                                " > " + (dir / "mksample.txt").string() + " 2>&1";
         return std::system(mk.c_str());
     }
-    // ovdemo's exit status; what it printed is in `said`.
-    int demo(std::string* said) const {
-        const std::string cmd = std::string(OVDEMO_EXE) + " --register " + QMV20_LIBRARY + " --search " +
-                                QMSRCH_LIBRARY + " --out " +
+    // ovdemo's exit status; what it printed is in `said`. `options` go before the others.
+    int demo(std::string* said, const std::string& options = "") const {
+        const std::string cmd = std::string(OVDEMO_EXE) + " " + options + " --register " + QMV20_LIBRARY +
+                                " --search " + QMSRCH_LIBRARY + " --out " +
                                 (dir / "png").string() + " > " + (dir / "ovdemo.txt").string() + " 2>&1";
         const int rc = std::system(cmd.c_str());
         *said = slurp(dir / "ovdemo.txt");
@@ -201,4 +205,167 @@ TEST(Demo, FailsWhenNothingOfTheMapCanBeRead) {
     if (fs::is_directory(m.dir / "png"))
         for (const auto& e : fs::directory_iterator(m.dir / "png")) pictures += e.path().extension() == ".png";
     EXPECT_EQ(pictures, 0u);
+}
+
+namespace {
+
+// The window pixel of a colour value 0x00BBGGRR.
+std::uint32_t Px(std::int32_t colorref) {
+    const auto c = static_cast<std::uint32_t>(colorref);
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+std::uint32_t at(const Image& img, int x, int y) {
+    if (x < 0 || y < 0 || x >= img.width || y >= img.height) return 0xFFFFFFFFu;
+    return img.pixels[std::size_t(y) * std::size_t(img.width) + std::size_t(x)];
+}
+
+// The pixels of a colour within r of a window point.
+int around(const Image& img, std::uint32_t colour, int cx, int cy, int r) {
+    int n = 0;
+    for (int y = cy - r; y <= cy + r; ++y)
+        for (int x = cx - r; x <= cx + r; ++x) n += at(img, x, y) == colour;
+    return n;
+}
+
+struct WinPoint {
+    int x = 0;
+    int y = 0;
+};
+
+// The window points the demo printed on the line that holds `key`, in order.
+std::vector<WinPoint> printedPoints(const std::string& said, const std::string& key) {
+    std::vector<WinPoint> out;
+    const std::size_t at = said.find(key);
+    if (at == std::string::npos) return out;
+    const std::string line = said.substr(at, said.find('\n', at) - at);
+    static const std::regex point(R"(\((-?\d+), (-?\d+)\))");
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), point); it != std::sregex_iterator(); ++it)
+        out.push_back({std::stoi((*it)[1]), std::stoi((*it)[2])});
+    return out;
+}
+
+// The positions of the shipped pin file (fields 6 and 7 of each line; the comments are CP932,
+// whose bytes never include a comma).
+std::vector<std::pair<std::string, std::string>> pinFilePositions() {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::istringstream in(slurp(OVDEMO_PIN_FILE));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream ss(line);
+        for (std::string f; std::getline(ss, f, ',');) fields.push_back(f);
+        if (fields.size() == 12) out.emplace_back(fields[5], fields[6]);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The view with pins and figures: every pin of the pin file is listed and drawn (the black icon
+// at its window point), and the figures are drawn in their colours where the map view places
+// their positions: the ring around the station (the view's centre) at the same distance left
+// and right, the filled rectangle and polygon inside their corners, the arrow along its line and
+// the label's text.
+TEST(Demo, DrawsTheViewWithPinsAndFigures) {
+    DemoMachine m;
+    ASSERT_FALSE(m.dir.empty());
+    ASSERT_EQ(m.makeSample("image"), 0) << slurp(m.dir / "mksample.txt");
+    std::string said;
+    ASSERT_EQ(m.demo(&said), 0) << said;
+    const fs::path file = m.dir / "png" / ovdemo::kFigurePng;
+    ASSERT_TRUE(fs::is_regular_file(file)) << said;
+    EXPECT_NE(said.find("with pins and figures: " + file.string()), std::string::npos) << said;
+    EXPECT_NE(said.find("pin layer 1 \"東京駅周辺の名所\" (pin icon 2): 5 pins"), std::string::npos) << said;
+    EXPECT_NE(said.find("pin layer 2 \"駅\" (pin icon 0): 3 pins"), std::string::npos) << said;
+    const Image img = readPng(file);
+    ASSERT_EQ(img.width, ovdemo::kWidth);
+    ASSERT_EQ(img.height, ovdemo::kHeight);
+
+    const auto pins = pinFilePositions();
+    ASSERT_EQ(pins.size(), 8u);
+    for (const auto& [x, y] : pins) {
+        SCOPED_TRACE(x + " " + y);
+        const auto points = printedPoints(said, "at " + x + " " + y + ", window");
+        ASSERT_EQ(points.size(), 1u) << said;
+        EXPECT_EQ(at(img, points[0].x, points[0].y), 0x000000u);
+        EXPECT_GE(around(img, 0x000000u, points[0].x, points[0].y, 3), 30);
+    }
+
+    // The ring: the view's centre is the station.
+    const std::uint32_t ring = Px(ovdemo::kCircleColour);
+    const auto centre = printedPoints(said, "QMFIG.FigCircle");
+    ASSERT_EQ(centre.size(), 1u) << said;
+    EXPECT_EQ(centre[0].x, ovdemo::kWidth / 2);
+    EXPECT_EQ(centre[0].y, ovdemo::kHeight / 2);
+    // The distance to the ring from the centre in a direction.
+    auto reach = [&](int dx, int dy) {
+        int d = 1;
+        while (d < 300 && at(img, 400 + d * dx, 300 + d * dy) != ring) ++d;
+        return d;
+    };
+    const int right = reach(1, 0), left = reach(-1, 0), up = reach(0, -1), down = reach(0, 1);
+    for (int d : {right, up}) {
+        EXPECT_GT(d, 20);
+        EXPECT_LT(d, 300);
+    }
+    EXPECT_LE(std::abs(right - left), 2) << right << " " << left;
+    EXPECT_LE(std::abs(up - down), 2) << up << " " << down;
+    EXPECT_NE(at(img, 400, 300), ring) << "a ring, not a disc";
+
+    const auto rect = printedPoints(said, "QMFIG.FigRect");
+    ASSERT_EQ(rect.size(), 2u) << said;
+    EXPECT_EQ(at(img, (rect[0].x + rect[1].x) / 2, (rect[0].y + rect[1].y) / 2), Px(ovdemo::kRectangleColour));
+    const auto gon = printedPoints(said, "QMFIG.FigPolygon");
+    ASSERT_EQ(gon.size(), std::size(ovdemo::kPolygon)) << said;
+    int gx = 0, gy = 0;
+    for (const WinPoint& p : gon) gx += p.x, gy += p.y;
+    EXPECT_EQ(at(img, gx / int(gon.size()), gy / int(gon.size())), Px(ovdemo::kPolygonColour));
+    const auto arrow = printedPoints(said, "QMFIG.FigPolylineArrow");
+    ASSERT_EQ(arrow.size(), std::size(ovdemo::kArrow)) << said;
+    for (std::size_t i = 1; i < arrow.size(); ++i)
+        EXPECT_GE(around(img, Px(ovdemo::kArrowColour), (arrow[i - 1].x + arrow[i].x) / 2,
+                         (arrow[i - 1].y + arrow[i].y) / 2, 2),
+                  6)
+            << "segment " << i;
+    const auto label = printedPoints(said, "QMFIG.FigString");
+    ASSERT_EQ(label.size(), 1u) << said;
+    EXPECT_GT(around(img, Px(ovdemo::kLabelColour), label[0].x, label[0].y, 20), 30);
+}
+
+// Without the figure control's library, or with a pin file that cannot be imported, the view
+// with pins and figures is not drawn: the demo says why and fails, and leaves no picture of that
+// view (nor one of an earlier run); the other views are drawn.
+TEST(Demo, FailsTheFigureViewWithoutItsLibraryOrPinFile) {
+    DemoMachine m;
+    ASSERT_FALSE(m.dir.empty());
+    ASSERT_EQ(m.makeSample("image"), 0) << slurp(m.dir / "mksample.txt");
+    const std::string missing = (m.dir / "no" / "libQMFIGV20.so").string();
+    const std::string damaged = (m.dir / "damaged.csv").string();
+    std::ofstream(damaged, std::ios::binary) << "1,1,L,0,1,E139.460156,N35.405232,-1,a,0,1\r\n";
+    struct Case {
+        std::string options;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"--figures " + missing,
+         {"ovdemo: cannot load " + missing, std::string("the view with pins and figures (") + ovdemo::kFigurePng +
+                                                 ") is not drawn: the figure control library " + missing +
+                                                 " cannot be registered"}},
+        {"--pins " + damaged,
+         {std::string("the view with pins and figures (") + ovdemo::kFigurePng + ") is not drawn: the pin file " +
+          damaged + " was not imported: ﾌｧｲﾙの読み込みに失敗しました。"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.options);
+        fs::create_directories(m.dir / "png");
+        const fs::path stale = m.dir / "png" / ovdemo::kFigurePng;
+        std::ofstream(stale) << "an earlier picture";
+        std::string said;
+        EXPECT_NE(m.demo(&said, k.options), 0) << said;
+        for (const std::string& message : k.messages) EXPECT_NE(said.find(message), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(stale));
+        EXPECT_EQ(said.find("the PNG files are in"), std::string::npos) << said;
+        EXPECT_TRUE(fs::is_regular_file(m.dir / "png" / pngName(ovdemo::kViews[0], 0)));
+    }
 }
