@@ -132,9 +132,9 @@ public:
     void AboutBox();
 
     // ---- What the calculation and the points use ----
-    // The zeroed request filled from the properties and the enabled points; false (the request
-    // left zeroed) when a text does not fit its field.
-    bool BuildCalcRequest(RteCalcRequest& request, std::uint32_t& routeDataNo) const;
+    // The zeroed request filled from the properties and the enabled points, and the route data
+    // number. A text longer than its field is cut before the character that does not fit.
+    void BuildCalcRequest(RteCalcRequest& request, std::uint32_t& routeDataNo) const;
     // Sends slot's block to every linked map with a route id; nothing for slots beyond 11.
     void PushRoutePoint(int slot);
     // The held result and its byte size (null and 0 when none is held).

@@ -25,7 +25,7 @@ std::uint8_t UseByte(bool use, bool preferred) { return !use ? 3 : preferred ? 1
 
 }  // namespace
 
-bool CQMRT20Ctrl::BuildCalcRequest(RteCalcRequest& r, std::uint32_t& routeDataNo) const {
+void CQMRT20Ctrl::BuildCalcRequest(RteCalcRequest& r, std::uint32_t& routeDataNo) const {
     std::memset(&r, 0, sizeof r);
     if (!routeServerUsed_) Put(r.dataPath, routeDataDir_);
     for (std::size_t i = 0; i < points_.size(); ++i) {
@@ -52,7 +52,6 @@ bool CQMRT20Ctrl::BuildCalcRequest(RteCalcRequest& r, std::uint32_t& routeDataNo
     r.proxyNameUsed = proxyNameUsed_ ? 1 : 0;
     Put(r.proxyName, proxyName_);
     routeDataNo = useDataKind_ != 0 ? static_cast<std::uint32_t>(useDataKind_ * 10 + useDataDetail_) : 0;
-    return true;
 }
 
 void CQMRT20Ctrl::ReleaseResult() {

@@ -2,6 +2,7 @@
 // the block that carries it there.
 #include "qmrtv20/routepoint.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
