@@ -1,0 +1,233 @@
+// The route control: its persisted route options, its 102 route points, the calculation request
+// it writes from them, the one route result it holds, its links to map views, and the server
+// module of libQMRTV20.so.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ovrtectrl.h"
+#include "platform/control.h"
+#include "platform/server.h"
+#include "qmrtv20/linkdriver.h"
+#include "qmrtv20/routepoint.h"
+
+namespace qmrt {
+
+inline constexpr const char* kProgId = "QMRT20.QMRT20Ctrl.1";
+inline constexpr const char* kProgIdRoutePoint = "QMRT.RTPT";
+inline constexpr const char* kProgIdPropPage = "QMRT20.QMRT20PropPage.1";
+inline constexpr plat::CLSID kClsidQMRT = plat::Guid("{9C4E2B10-5A7D-4F31-8E62-1B3D7A0C5E20}");
+inline constexpr plat::GUID kLibidQMRT = plat::Guid("{9C4E2B11-5A7D-4F31-8E62-1B3D7A0C5E20}");
+inline constexpr plat::IID kIidDQMRT = plat::Guid("{9C4E2B12-5A7D-4F31-8E62-1B3D7A0C5E20}");
+inline constexpr plat::IID kIidDQMRTEvents = plat::Guid("{9C4E2B13-5A7D-4F31-8E62-1B3D7A0C5E20}");
+inline constexpr plat::CLSID kClsidRTPT = plat::Guid("{9C4E2B14-5A7D-4F31-8E62-1B3D7A0C5E20}");
+inline constexpr plat::IID kIidIRTPT = plat::Guid("{9C4E2B15-5A7D-4F31-8E62-1B3D7A0C5E20}");
+inline constexpr plat::CLSID kClsidPropPage = plat::Guid("{9C4E2B16-5A7D-4F31-8E62-1B3D7A0C5E20}");
+inline constexpr std::uint32_t kMiscStatus = 0x20591;
+
+inline constexpr int kSlots = kRteRequestSlots;      // route point slots 0..101
+inline constexpr int kMapSlots = kRteRequestPoints;  // slots 0..11 reach the maps and the local calculation
+inline constexpr int kRoadKinds = 7;
+inline constexpr int kSummaryWords = 37;
+
+class CQMRT20Ctrl : public plat::Control {
+public:
+    CQMRT20Ctrl();
+    static plat::IUnknown* CreateInstance() { return plat::CreateControl<CQMRT20Ctrl>(); }
+    static const plat::DispatchTable& Table();
+    static const plat::EventTable& EventTableOf();
+
+    // ---- _DQMRT properties ----
+    std::int32_t GetCalcMethod() { return calcMethod_; }
+    void SetCalcMethod(std::int32_t v);
+    bool GetComVisible() { return comVisible_; }
+    void SetComVisible(bool v);
+    std::int32_t GetDirection() { return direction_; }
+    void SetDirection(std::int32_t v);
+    bool GetDirEffective() { return dirEffective_; }
+    void SetDirEffective(bool v);
+    bool GetFerry() { return ferry_; }
+    void SetFerry(bool v);
+    bool GetInMapVisible() { return inMapVisible_; }
+    void SetInMapVisible(bool v);
+    bool GetProgressVisible() { return progressVisible_; }
+    void SetProgressVisible(bool v);
+    std::int32_t GetStartingPt() { return startingPt_; }
+    void SetStartingPt(std::int32_t v);
+    bool GetTallWay() { return tallWay_; }
+    void SetTallWay(bool v);
+    std::string GetRouteDataDir() { return routeDataDir_; }
+    void SetRouteDataDir(const std::string& v);
+    bool GetRouteServerUsed() { return routeServerUsed_; }
+    void SetRouteServerUsed(bool v);
+    void SetLinkMap(plat::IDispatch* map);
+    bool GetNarrowWay() { return narrowWay_; }
+    void SetNarrowWay(bool v);
+    bool GetUseTallWay() { return useTallWay_; }
+    void SetUseTallWay(bool v);
+    bool GetUseFerry() { return useFerry_; }
+    void SetUseFerry(bool v);
+    std::int32_t GetDrgsFlag() { return drgsFlag_; }
+    void SetDrgsFlag(std::int32_t v);
+    std::int32_t GetTimeKind() { return timeKind_; }
+    void SetTimeKind(std::int32_t v);
+    std::string GetTime() { return time_; }
+    void SetTime(const std::string& v);
+    bool GetAvoidRoad() { return avoidRoad_; }
+    void SetAvoidRoad(bool v);
+    std::string GetAvoidRoadFile() { return avoidRoadFile_; }
+    void SetAvoidRoadFile(const std::string& v);
+    std::int32_t GetUseDataKind() { return useDataKind_; }
+    void SetUseDataKind(std::int32_t v);
+    std::int32_t GetUseDataDetail() { return useDataDetail_; }
+    void SetUseDataDetail(std::int32_t v);
+    std::string GetRouteServerURL() { return routeServerUrl_; }
+    void SetRouteServerURL(const std::string& v);
+    bool GetProxyNameUsed() { return proxyNameUsed_; }
+    void SetProxyNameUsed(bool v);
+    std::string GetProxyName() { return proxyName_; }
+    void SetProxyName(const std::string& v);
+    std::int32_t GetTrvTime() { return trvTime_; }
+    void SetTrvTime(std::int32_t v);
+    std::int32_t GetStartRoad() { return startRoad_; }
+    void SetStartRoad(std::int32_t v);
+    std::int32_t GetGoalRoad() { return goalRoad_; }
+    void SetGoalRoad(std::int32_t v);
+    std::string GetRteServerUserID() { return rteServerUserId_; }
+    void SetRteServerUserID(const std::string& v);
+    // Never the stored password: an empty text.
+    std::string GetRteServerPassword() { return {}; }
+    void SetRteServerPassword(const std::string& v);
+
+    // ---- _DQMRT methods: calculation ----
+    std::int32_t CalcRoute(std::int32_t* time, std::int32_t* distance, std::int32_t* sections);
+    std::int32_t CalcRoute2(std::int32_t* time, std::int32_t* distance, std::int32_t* sections);
+    std::int32_t CalcRouteSep(std::int32_t* time, std::int32_t* distance, std::int32_t* highwayTime,
+                              std::int32_t* highwayDistance, std::int32_t* sections);
+    std::int32_t CalcRoute2Sep(std::int32_t* time, std::int32_t* distance, std::int32_t* highwayTime,
+                               std::int32_t* highwayDistance, std::int32_t* sections);
+    std::int32_t CalcRouteVbs(plat::Variant* time, plat::Variant* distance, plat::Variant* sections);
+    std::int32_t CalcRoute2Vbs(plat::Variant* time, plat::Variant* distance, plat::Variant* sections);
+    std::int32_t CalcRouteSepVbs(plat::Variant* time, plat::Variant* distance, plat::Variant* highwayTime,
+                                 plat::Variant* highwayDistance, plat::Variant* sections);
+    std::int32_t CalcRoute2SepVbs(plat::Variant* time, plat::Variant* distance, plat::Variant* highwayTime,
+                                  plat::Variant* highwayDistance, plat::Variant* sections);
+    std::int32_t GetRoadKindDistance(std::int32_t kind);
+
+    // ---- _DQMRT methods: route points ----
+    plat::Variant GetRoutePoint(std::int32_t index);
+    bool ShowRoutePoint(std::int32_t index, bool visible);
+    bool IsRoutePointVisible(std::int32_t index);
+    std::int32_t GetRoutePtCount();
+    void ClearRoute();
+
+    // ---- _DQMRT methods: map links ----
+    std::int32_t GetRouteID(plat::IDispatch* map);
+    bool SetRouteID(plat::IDispatch* map, std::int32_t routeId);
+    void DeleteLinkMap(plat::IDispatch* map);
+    void AboutBox();
+
+    // ---- What the calculation and the points use ----
+    // The zeroed request filled from the properties and the enabled points, and the route data
+    // number. A text longer than its field is cut before the character that does not fit.
+    void BuildCalcRequest(RteCalcRequest& request, std::uint32_t& routeDataNo) const;
+    // Sends slot's block to every linked map with a route id; nothing for slots beyond 11.
+    void PushRoutePoint(int slot);
+    // The held result and its byte size (null and 0 when none is held).
+    const void* HeldResult() const { return result_; }
+    std::uint32_t HeldResultSize() const { return resultSize_; }
+
+protected:
+    ~CQMRT20Ctrl() override;
+    const plat::DispatchTable& DispTable() const override { return Table(); }
+    const plat::EventTable& Events() const override { return EventTableOf(); }
+    const plat::TypeInfo* ClassInfo() const override;
+    std::uint32_t MiscStatus() const override { return kMiscStatus; }
+    void DoPropExchange(plat::PropExchange& px) override;
+    bool OnSetExtent(plat::Size& size) override;
+    void OnDraw(plat::Dc& dc, const plat::Rect& bounds, const plat::Rect& invalid) override;
+
+private:
+    struct Figures {
+        std::int32_t time = 0, distance = 0, highwayTime = 0, highwayDistance = 0, sections = 0;
+    };
+    // The calculation sequence: the result code; the figures written as far as the sequence got.
+    std::int32_t RunCalculation(Figures& f, bool sep, bool* written);
+    void ReleaseResult();
+    // Pushes the held result (or none) and the visibility to every linked map.
+    void PushResult(bool clear);
+    std::int32_t Calc(bool keep, bool sep, Figures& f, bool* written);
+    std::int32_t CalcPlain(bool keep, std::int32_t* time, std::int32_t* distance, std::int32_t* sections);
+    std::int32_t CalcSep(bool keep, std::int32_t* time, std::int32_t* distance, std::int32_t* highwayTime,
+                         std::int32_t* highwayDistance, std::int32_t* sections);
+    std::size_t Slot(std::int32_t index) const;
+    CLinkMapDriver* FindLink(plat::IDispatch* map) const;
+    template <class F>
+    void ForLinks(F f);
+
+    // Persisted properties.
+    std::int32_t calcMethod_ = 1;
+    bool comVisible_ = false;
+    std::int32_t direction_ = 0;
+    bool dirEffective_ = true;
+    bool ferry_ = false;
+    bool inMapVisible_ = true;
+    bool progressVisible_ = false;
+    std::int32_t startingPt_ = 1;
+    bool tallWay_ = true;
+    std::string routeDataDir_;
+    bool routeServerUsed_ = false;
+    bool narrowWay_ = false;
+    bool useTallWay_ = true;
+    bool useFerry_ = true;
+    std::int32_t drgsFlag_ = 0;
+    std::int32_t timeKind_ = 0;
+    std::string time_;
+    bool avoidRoad_ = false;
+    std::string avoidRoadFile_;
+    std::int32_t useDataKind_ = 0;
+    std::int32_t useDataDetail_ = 1;
+    std::string routeServerUrl_;
+    bool proxyNameUsed_ = false;
+    std::string proxyName_;
+    std::int32_t trvTime_ = 0;
+    std::int32_t startRoad_ = 0;
+    std::int32_t goalRoad_ = 0;
+    std::string rteServerUserId_;
+    std::string rteServerPassword_;
+
+    // Route points and their icon flags.
+    std::array<plat::ComPtr<CRTPT>, kSlots> points_;
+    std::array<bool, kSlots> iconVisible_{};
+
+    // The held result.
+    void* result_ = nullptr;
+    std::uint32_t resultSize_ = 0;
+    std::array<std::uint32_t, kSummaryWords> summary_{};
+    void* tollRecords_ = nullptr;
+    std::uint32_t tollCount_ = 0;
+    std::array<std::int32_t, kRoadKinds> roadKind_{};
+
+    std::vector<std::shared_ptr<CLinkMapDriver>> links_;
+};
+
+const plat::TypeLibInfo& TypeLib();
+const plat::ServerModule& Module();
+
+template <class F>
+void CQMRT20Ctrl::ForLinks(F f) {
+    // A map view may unlink itself while it is called: walk a copy, in link order.
+    const std::vector<std::shared_ptr<CLinkMapDriver>> v = links_;
+    for (const auto& l : v) {
+        bool linked = false;
+        for (const auto& k : links_) linked = linked || k == l;
+        if (linked && l->RouteId() != 0) f(*l);
+    }
+}
+
+
+}  // namespace qmrt
