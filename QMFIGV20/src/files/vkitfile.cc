@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::size_t kCountOffset = 44;
 constexpr std::size_t kFirstRecord = 48;
-constexpr std::size_t kBaseSize = 300;
 constexpr std::size_t kTextSize = 256;
 constexpr std::uint32_t kNoBrush = 0x80000000;
 
