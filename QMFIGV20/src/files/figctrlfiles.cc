@@ -24,17 +24,21 @@ constexpr std::uint64_t kMaxFileSize = std::uint64_t{1} << 30;
 
 void Box(const std::string& cp932) { MessageBox(nullptr, cp932, "", MB_OK); }
 
-enum class ReadResult { Ok, NoOpen, Failed };
-
-// The whole file.
-ReadResult ReadWhole(const std::string& path, std::vector<std::uint8_t>* out) {
+// The whole file; false after the message box when it cannot be opened (naming the file as
+// `nameShown`) or read.
+bool ReadWhole(const std::string& path, const std::string& nameShown, std::vector<std::uint8_t>* out) {
     File f = File::Open(path, FileAccess::Read);
-    if (!f) return ReadResult::NoOpen;
+    if (!f) {
+        Box(Sjis(kTextOpen) + "\r\n" + nameShown);
+        return false;
+    }
     const std::optional<std::uint64_t> size = f.Size();
-    if (!size || *size > kMaxFileSize) return ReadResult::Failed;
-    out->resize(static_cast<std::size_t>(*size));
-    if (!f.ReadExact(out->data(), out->size())) return ReadResult::Failed;
-    return ReadResult::Ok;
+    if (size && *size <= kMaxFileSize) {
+        out->resize(static_cast<std::size_t>(*size));
+        if (f.ReadExact(out->data(), out->size())) return true;
+    }
+    Box(Sjis(kTextRead));
+    return false;
 }
 
 }  // namespace
@@ -58,16 +62,7 @@ bool CQMFIGCtrl::SaveFigureFile(const std::string& fileName) {
 
 bool CQMFIGCtrl::LoadFigureFile(const std::string& fileName) {
     std::vector<std::uint8_t> bytes;
-    switch (ReadWhole(fileName, &bytes)) {
-    case ReadResult::NoOpen:
-        Box(Sjis(kTextOpen) + "\r\n" + fileName);
-        return false;
-    case ReadResult::Failed:
-        Box(Sjis(kTextRead));
-        return false;
-    case ReadResult::Ok:
-        break;
-    }
+    if (!ReadWhole(fileName, fileName, &bytes)) return false;
     // Read whole before any is attached: a bad file adds nothing.
     FigList figs;
     if (!ReadFigureArchive(bytes, &figs)) {
@@ -81,16 +76,7 @@ bool CQMFIGCtrl::LoadFigureFile(const std::string& fileName) {
 
 bool CQMFIGCtrl::LoadVkitFigureFile(const std::string& fileName) {
     std::vector<std::uint8_t> bytes;
-    switch (ReadWhole(fileName, &bytes)) {
-    case ReadResult::NoOpen:
-        Box(Sjis(kTextOpen) + "\r\n[" + fileName + "]");
-        return false;
-    case ReadResult::Failed:
-        Box(Sjis(kTextRead));
-        return false;
-    case ReadResult::Ok:
-        break;
-    }
+    if (!ReadWhole(fileName, "[" + fileName + "]", &bytes)) return false;
     for (const ComPtr<C_Fig>& f : ReadLegacyFigures(bytes)) AttachFigure(f.get(), false);
     RedrawLinkedMaps();
     return true;
