@@ -122,7 +122,9 @@ ComPtr<C_Fig> ReadRecord(ByteReader& r) {
     }
 
     C_Fig& f = *fig;
-    f.SetStoredPosition(Bearing(x, y));
+    BearingPoint at{};
+    FigAbsToBearing(AbsolutePoint{x, y}, &at);
+    f.SetStoredPosition(at);
     f.SetFigureVisible(visible != 0);
     f.SetDetail(label);
     f.SetxDetailOffset(xOffset);
@@ -136,7 +138,11 @@ ComPtr<C_Fig> ReadRecord(ByteReader& r) {
     } else {
         f.SetBrushColor(brushColor);
     }
+    // A rectangle's or a point list's position comes from its corners or points; a position
+    // that is still not a valid one ends the import.
     f.UpdatePosition();
+    AbsolutePoint check{};
+    if (!FigBearingToAbs(f.Position().x, f.Position().y, &check)) throw Stop{};
     return fig;
 }
 

@@ -116,6 +116,8 @@ TEST(QMFIGVkitTest, CountsAndRecordsThatDoNotFitStopTheImport) {
          "Add(1,2,0) Redraw"},
         {"a negative point count", File(2, {Circle(10, 10), Base(4, AbsX(139, 0), AbsY(35, 0)).I32(-2).b}),
          "Add(1,2,0) Redraw"},
+        {"a circle at no valid position", File(2, {Circle(10, 10), Base(2, 0, 0).I32(1).I32(1).b}),
+         "Add(1,2,0) Redraw"},
         {"a negative extent", File(2, {Circle(10, 10), Circle(-4000, -4000)}), "Add(1,2,0) Redraw"},
         {"a pen width out of range", [] {
              Builder b = Base(2, AbsX(139, 0), AbsY(35, 0));
