@@ -82,6 +82,8 @@ public:
     }
     void Detach() { AttachTo(nullptr, 0); }
     IDispatch* Self() { return this; }
+    // The position as a file stored it (no push, no check).
+    void SetStoredPosition(const BearingPoint& p) { position_ = p; }
 
     std::int32_t Kind() const { return kind_; }
     const BearingPoint& Position() const { return position_; }
@@ -255,6 +257,8 @@ public:
     plat::Bstr GetPointY(std::int32_t index);
     void SetPointY(std::int32_t index, const plat::Bstr& y);
     const std::vector<BearingPoint>& Points() const { return points_; }
+    // The points as a file stored them (the position is not updated, nothing is pushed).
+    void SetStoredPoints(std::vector<BearingPoint> pts) { points_ = std::move(pts); }
 
     void UpdatePosition() override;
     void FillFigData(FigBlock& b) const override;
@@ -360,6 +364,10 @@ public:
                       const plat::Bstr& maxY);
     void GetRectangleVbs(plat::Variant* minX, plat::Variant* minY, plat::Variant* maxX,
                          plat::Variant* maxY);
+    // The corners (sMinX, sMinY) and (sMaxX, sMaxY).
+    void GetCorners(BearingPoint* min, BearingPoint* max) const;
+    // The corners as a file stored them (the position is not updated, nothing is pushed).
+    void SetStoredCorners(const BearingPoint& min, const BearingPoint& max);
 
 private:
     C_FigRect();

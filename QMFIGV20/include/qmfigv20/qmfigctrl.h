@@ -63,6 +63,10 @@ public:
     bool SetLayerID(plat::IDispatch* map, std::int32_t layer);
     bool DetailMove(std::int32_t figId, std::int32_t x, std::int32_t y);
     void AboutBox();
+    // Figure files; a message box and false when the file cannot be opened, read or written.
+    bool LoadVkitFigureFile(const std::string& fileName);
+    bool LoadFigureFile(const std::string& fileName);
+    bool SaveFigureFile(const std::string& fileName);
     plat::Variant GetFigList(std::int32_t index);
     void SetFigList(std::int32_t index, plat::Variant v);
 

@@ -84,4 +84,18 @@ void C_FigRect::GetRectangleVbs(Variant* minX, Variant* minY, Variant* maxX, Var
     *maxY = Variant::Str(BearingTextOf(maxY_));
 }
 
+void C_FigRect::GetCorners(BearingPoint* min, BearingPoint* max) const {
+    std::memcpy(min->x, minX_, sizeof minX_);
+    std::memcpy(min->y, minY_, sizeof minY_);
+    std::memcpy(max->x, maxX_, sizeof maxX_);
+    std::memcpy(max->y, maxY_, sizeof maxY_);
+}
+
+void C_FigRect::SetStoredCorners(const BearingPoint& min, const BearingPoint& max) {
+    std::memcpy(minX_, min.x, sizeof minX_);
+    std::memcpy(minY_, min.y, sizeof minY_);
+    std::memcpy(maxX_, max.x, sizeof maxX_);
+    std::memcpy(maxY_, max.y, sizeof maxY_);
+}
+
 }  // namespace qmfig
