@@ -27,6 +27,7 @@ using namespace plat;
 using namespace qmv20;
 using qmv20_test::Click;
 using qmv20_test::PickRow;
+using qmv20_test::RedArea;
 using qmv20_test::WindowPixels;
 
 namespace {
@@ -37,30 +38,9 @@ constexpr std::uint32_t kRed = 0xFF0000;
 // The overview's area in pixels.
 constexpr int kAreaW = 280, kAreaH = 180;
 
-// The red pixels of a window outside a square of `skip` pixels around a point (the centre's
-// mark): how many and their bounding box.
-struct RedArea {
-    int count = 0;
-    Rect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-};
-
-RedArea RedOf(HWND h, Point skipAt = {-100, -100}, int skip = 18) {
-    std::vector<std::uint32_t> px;
-    int w = 0, ht = 0;
-    RedArea a;
-    if (!GetWindowPixels(h, &px, &w, &ht)) return a;
-    for (int y = 0; y < ht; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if ((px[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF) != kRed) continue;
-            if (std::abs(x - skipAt.x) <= skip && std::abs(y - skipAt.y) <= skip) continue;
-            ++a.count;
-            a.box.left = std::min(a.box.left, x);
-            a.box.right = std::max(a.box.right, x);
-            a.box.top = std::min(a.box.top, y);
-            a.box.bottom = std::max(a.box.bottom, y);
-        }
-    }
-    return a;
+// Red pixels away from the centre's mark.
+RedArea RedOf(HWND h, Point skipAt = {INT32_MIN / 2, INT32_MIN / 2}, int skip = 18) {
+    return qmv20_test::RedOf(h, skipAt, skip);
 }
 
 bool IsRed(HWND h, int x, int y) {
