@@ -549,6 +549,11 @@ public:
     // changes were applied.
     bool ShowSetMap();
 
+    // ---- The overview map dialog (src/overview) ----
+    // Shows the overview map over the control's view; true when the user confirmed a new
+    // centre, which the control's map then moves to.
+    bool ShowMacroMap();
+
     // ---- Links to figure controls and route controls (src/link) ----
 public:
     // A figure control linked to the map: it gets a figure layer of its own and fills it

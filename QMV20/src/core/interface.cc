@@ -285,7 +285,7 @@ const DispatchTable& DQMTable() {
         Method<&C::PrintExMap>("PrintExMap", 143, {"CenterX", "CenterY", "nScaleID", "bScaleVisible", "bDirVisible"}),
         Method<&C::SetLayerIconSize>("SetLayerIconSize", 144, {"nLayerID", "lWidth", "lHeight"}),
         U("ShowFind", 145, 'B', "S", "sGenre"),
-        U("ShowMacroMap", 146, 'B', ""),
+        Method<&C::ShowMacroMap>("ShowMacroMap", 146),
         Method<&C::EntryMousePointer>("EntryMousePointer", 147, {"sFileName"}),
         Method<&C::ChangeCD>("ChangeCD", 148),
         Method<&C::IsMapDirOK>("IsMapDirOK", 149),

@@ -234,6 +234,10 @@ bool ToolBoxDlg::OnCommand(int id, int code, HWND control) {
             ctrl_.PrintMap();  // a failure stays in the last-error record
             return true;
         }
+        if (id == kIdMacroMap && code == BN_CLICKED) {
+            ctrl_.ShowMacroMap();
+            return true;
+        }
         if (id == kIdSetMap && code == BN_CLICKED) {
             ctrl_.ShowSetMap();
             return true;

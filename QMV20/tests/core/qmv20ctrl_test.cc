@@ -681,7 +681,6 @@ TEST_F(QMV20Test, MembersNotOfferedSaySoInAnErrorOfTheirOwn) {
         }
     };
     expectNotAvailable("ShowFind", [&] { c.Call("ShowFind", {Variant::Text("x")}); });
-    expectNotAvailable("ShowMacroMap", [&] { c.Call("ShowMacroMap"); });
     // A setter not offered yet says so too.
     expectNotAvailable("FindPrefList", [&] { c.Put("FindPrefList", Variant::Text("13")); });
     EXPECT_EQ(c.Get("FindPrefList").bstr().ToCp932().value_or("?"), "");

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +44,32 @@ inline long CountRgb(plat::HWND h, std::uint32_t rgb) {
     const std::vector<std::uint32_t> px = WindowPixels(h);
     if (px.empty()) return -1;
     return static_cast<long>(std::count(px.begin(), px.end(), rgb & 0xFFFFFF));
+}
+
+// The pure red pixels of a window, leaving out a square of `skip` pixels either side of
+// `skipAt` (a mark drawn there): how many and their bounding box.
+struct RedArea {
+    int count = 0;
+    plat::Rect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    bool Holds(int x, int y) const { return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom; }
+};
+inline RedArea RedOf(plat::HWND h, plat::Point skipAt = {INT32_MIN / 2, INT32_MIN / 2}, int skip = 0) {
+    std::vector<std::uint32_t> px;
+    int w = 0, ht = 0;
+    RedArea a;
+    if (!plat::GetWindowPixels(h, &px, &w, &ht)) return a;
+    for (int y = 0; y < ht; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if ((px[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF) != 0xFF0000) continue;
+            if (std::abs(x - skipAt.x) <= skip && std::abs(y - skipAt.y) <= skip) continue;
+            ++a.count;
+            a.box.left = std::min(a.box.left, x);
+            a.box.right = std::max(a.box.right, x);
+            a.box.top = std::min(a.box.top, y);
+            a.box.bottom = std::max(a.box.bottom, y);
+        }
+    }
+    return a;
 }
 
 // The file dialog's next answer: the file name, or a cancel for an empty one.

@@ -32,32 +32,9 @@ namespace {
 
 constexpr const char* kLon = "E139.4600";
 constexpr const char* kLat = "N35.4052";
-constexpr std::uint32_t kRed = 0xFF0000;
 
-// The red pixels of a window: how many and their bounding box.
-struct RedArea {
-    int count = 0;
-    Rect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    bool Holds(int x, int y) const { return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom; }
-};
-
-RedArea RedOf(HWND h) {
-    std::vector<std::uint32_t> px;
-    int w = 0, ht = 0;
-    RedArea a;
-    if (!GetWindowPixels(h, &px, &w, &ht)) return a;
-    for (int y = 0; y < ht; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if ((px[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF) != kRed) continue;
-            ++a.count;
-            a.box.left = std::min(a.box.left, x);
-            a.box.right = std::max(a.box.right, x);
-            a.box.top = std::min(a.box.top, y);
-            a.box.bottom = std::max(a.box.bottom, y);
-        }
-    }
-    return a;
-}
+using qmv20_test::RedArea;
+using qmv20_test::RedOf;
 
 class PrintExMapTest : public qmv20_test::QMV20Fixture {
 protected:
