@@ -549,6 +549,25 @@ public:
     // changes were applied.
     bool ShowSetMap();
 
+    // ---- The find window (src/find) ----
+    // Lets the user pick a place from the find library's lists; on OK the map is centred on it,
+    // the find mark placed there and OnFindComplete fired. True when the dialog ended with OK.
+    bool ShowFind(const std::string& sGenre);
+    // The find library the find window asks; none (the default) answers every query with a
+    // failure.
+    void SetFindLibrary(class FindLibrary* library) { findLibrary_ = library; }
+    // The find library's data folder (handed to the library first) and the names that limit
+    // the first level of a genre's lists, separated by commas.
+    std::string GetFindDataDir() { return p_.findDataDir; }
+    void SetFindDataDir(const std::string& v);
+    std::string GetFindPrefList() { return p_.findPrefList; }
+    void SetFindPrefList(const std::string& v);
+
+private:
+    FindLibrary* findLibrary_ = nullptr;
+
+public:
+
     // ---- Links to figure controls and route controls (src/link) ----
 public:
     // A figure control linked to the map: it gets a figure layer of its own and fills it

@@ -680,11 +680,7 @@ TEST_F(QMV20Test, MembersNotOfferedSaySoInAnErrorOfTheirOwn) {
                       std::string("The member ") + member + " is not available in this version of the control.");
         }
     };
-    expectNotAvailable("ShowFind", [&] { c.Call("ShowFind", {Variant::Text("x")}); });
     expectNotAvailable("ShowMacroMap", [&] { c.Call("ShowMacroMap"); });
-    // A setter not offered yet says so too.
-    expectNotAvailable("FindPrefList", [&] { c.Put("FindPrefList", Variant::Text("13")); });
-    EXPECT_EQ(c.Get("FindPrefList").bstr().ToCp932().value_or("?"), "");
     // Nothing is recorded as a map error.
     std::string last;
     EXPECT_EQ(ctrl->GetLastErr(&last), 0);

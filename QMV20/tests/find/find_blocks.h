@@ -1,9 +1,14 @@
-// Writers of the find library's blocks from their layout, for the find window's tests.
+// A find library of fixed blocks and writers of the find library's blocks from their layout, for the find window's tests.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "../../src/find/find_browser.h"
 
 namespace find_test {
 
@@ -56,5 +61,35 @@ inline std::vector<std::uint8_t> DetailRecord(std::int16_t p1, std::int16_t p2, 
     PutText(b, 10, address);
     return b;
 }
+
+// A find library serving blocks by query path; a path it does not hold fails.
+class FakeFindLibrary : public qmv20::FindLibrary {
+public:
+    void SetPath(const std::string& dir) override { dirs.push_back(dir); }
+    std::optional<std::vector<std::uint8_t>> GetInfo(const std::string& path, int* kind, bool all) override {
+        queries.push_back(path);
+        alls.push_back(all);
+        const auto it = lists.find(path);
+        if (it == lists.end()) return std::nullopt;
+        *kind = it->second.first;
+        return it->second.second;
+    }
+    bool ChangeBearing(const std::array<std::uint16_t, 4>& p, std::string* x, std::string* y) override {
+        *x = "E" + std::to_string(p[0]) + "." + std::to_string(p[1]);
+        *y = "N" + std::to_string(p[2]) + "." + std::to_string(p[3]);
+        return true;
+    }
+    std::optional<std::vector<std::uint8_t>> GetDetail(const std::string& path) override {
+        details.push_back(path);
+        const auto it = records.find(path);
+        if (it == records.end()) return std::nullopt;
+        return it->second;
+    }
+
+    std::map<std::string, std::pair<int, std::vector<std::uint8_t>>> lists;
+    std::map<std::string, std::vector<std::uint8_t>> records;
+    std::vector<std::string> dirs, queries, details;
+    std::vector<bool> alls;
+};
 
 }  // namespace find_test

@@ -18,35 +18,6 @@ using namespace find_test;
 
 namespace {
 
-class FakeFindLibrary : public FindLibrary {
-public:
-    void SetPath(const std::string& dir) override { dirs.push_back(dir); }
-    std::optional<std::vector<std::uint8_t>> GetInfo(const std::string& path, int* kind, bool all) override {
-        queries.push_back(path);
-        alls.push_back(all);
-        const auto it = lists.find(path);
-        if (it == lists.end()) return std::nullopt;
-        *kind = it->second.first;
-        return it->second.second;
-    }
-    bool ChangeBearing(const std::array<std::uint16_t, 4>& p, std::string* x, std::string* y) override {
-        *x = "E" + std::to_string(p[0]) + "." + std::to_string(p[1]);
-        *y = "N" + std::to_string(p[2]) + "." + std::to_string(p[3]);
-        return true;
-    }
-    std::optional<std::vector<std::uint8_t>> GetDetail(const std::string& path) override {
-        details.push_back(path);
-        const auto it = records.find(path);
-        if (it == records.end()) return std::nullopt;
-        return it->second;
-    }
-
-    std::map<std::string, std::pair<int, std::vector<std::uint8_t>>> lists;
-    std::map<std::string, std::vector<std::uint8_t>> records;
-    std::vector<std::string> dirs, queries, details;
-    std::vector<bool> alls;
-};
-
 std::string P(std::initializer_list<const char*> parts) {
     std::string path;
     for (const char* p : parts) path += "\\" + Sjis(p);
