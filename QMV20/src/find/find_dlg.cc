@@ -3,11 +3,13 @@
 
 #include <mutex>
 
+#include "../core/find_mark_image.h"
 #include "../toolbox/toolbox.h"
 #include "ovmapctrl/map.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
 #include "platform/modal.h"
+#include "platform/picture.h"
 #include "platform/text.h"
 #include "platform/win.h"
 
@@ -100,14 +102,20 @@ void AddFindResources() {
 
 // ---- The preview ----------------------------------------------------------------------------
 
+void C_FindMapWnd::DrawMap(Dc& dc) {
+    CSubMapBase::DrawMap(dc);
+    std::int32_t x = 0, y = 0;
+    if (!OVMapBearingToWin(map_, foundX_.c_str(), foundY_.c_str(), &x, &y)) return;
+    static const Icon icon = ReadIcon({kFindMarkIcon, sizeof kFindMarkIcon});
+    dc.DrawIcon(x - 16, y - 16, icon);
+}
+
 void C_FindMapWnd::OnPaint() {
+    dragEnabled_ = preview_;
     if (preview_) {
-        dragEnabled_ = true;
-        SetCenter(centerX_, centerY_);
         CSubMapBase::OnPaint();
         return;
     }
-    dragEnabled_ = false;
     PAINTSTRUCT ps{};
     Dc* dc = BeginPaint(hwnd(), &ps);
     if (dc == nullptr) return;

@@ -49,11 +49,14 @@ struct FindParams {
     std::string firstLevel, genreShown, placeName, x, y;
 };
 
-// The preview: the place's map when the preview is on, else the area's plain face.
+// The preview: the place's map with the find mark on the found point when the preview is on
+// (and the map can then be dragged), else the area's plain face.
 class C_FindMapWnd : public CSubMapBase {
 public:
     bool preview_ = false;
     std::string foundX_, foundY_;
+
+    void DrawMap(plat::Dc& dc) override;
 
 protected:
     void OnPaint() override;

@@ -17,6 +17,7 @@
 #include "platform/testcontainer.h"
 #include "platform/text.h"
 #include "platform/win.h"
+#include "ovmapctrl/map.h"
 #include "qmv20/qmv20ctrl.h"
 
 using namespace plat;
@@ -42,6 +43,17 @@ std::vector<std::string> Rows(HWND list) {
     if (l == nullptr) return out;
     for (int i = 0; i < l->Count(); ++i) out.push_back(l->Item(i));
     return out;
+}
+
+void Drag(HWND h, int x1, int y1, int x2, int y2) {
+    InjectMouse(h, WM_LBUTTONDOWN, MK_LBUTTON, x1, y1);
+    PumpDialogMessages();
+    InjectMouse(h, WM_MOUSEMOVE, MK_LBUTTON, (x1 + x2) / 2, (y1 + y2) / 2);
+    PumpDialogMessages();
+    InjectMouse(h, WM_MOUSEMOVE, MK_LBUTTON, x2, y2);
+    PumpDialogMessages();
+    InjectMouse(h, WM_LBUTTONUP, 0, x2, y2);
+    PumpDialogMessages();
 }
 
 std::vector<std::string> S(std::initializer_list<const char*> names) {
@@ -230,6 +242,44 @@ TEST_F(FindDlgTest, FindPropertiesReachTheLibraryAndMarkTheControlModified) {
     });
     EXPECT_FALSE(CallShowFind(Sjis("駅")));
     EXPECT_EQ(script->unexpected(), 0);
+}
+
+TEST_F(FindDlgTest, PreviewShowsThePlaceAndADraggedPreviewIsWhereTheMapGoes) {
+    std::string draggedX, draggedY;
+    OnFind([&](C_FindDlg& d) {
+        WalkToPlaces(d);
+        Click(d.Item(kIdFindList), 10, ListBox::kItemHeight + 8);
+        HWND area = d.Item(kIdFindPreview);
+        Rect rc{};
+        GetClientRect(area, &rc);
+        // Off: the plain face only.
+        const long whole = static_cast<long>(rc.right) * rc.bottom;
+        EXPECT_EQ(qmv20_test::CountRgb(area, 0xC0C0C0), whole);
+        // On: the map with the find mark's ring on the found point.
+        Click(d.Item(kIdFindPreviewCheck), 5, 5);
+        EXPECT_LT(qmv20_test::CountRgb(area, 0xC0C0C0), whole / 2);
+        std::int32_t x = 0, y = 0;
+        ASSERT_TRUE(OVMapBearingToWin(d.SubMap().Map(), "E139.4555", "N35.4058", &x, &y));
+        std::vector<std::uint32_t> px = qmv20_test::WindowPixels(area);
+        EXPECT_EQ(px[static_cast<std::size_t>((y - 1) * rc.right + x - 1 + 9)], kRed);
+        // A drag of the preview moves its centre; OK takes that centre.
+        Drag(area, 150, 150, 110, 120);
+        draggedX = d.SubMap().CenterX();
+        draggedY = d.SubMap().CenterY();
+        EXPECT_NE(draggedX, "E139.4555");
+        Click(d.Item(IDOK), 5, 5);
+    });
+    ASSERT_TRUE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(c.Get("CenterX").ToText().value_or("?"), draggedX);
+    EXPECT_EQ(c.Get("CenterY").ToText().value_or("?"), draggedY);
+    const auto events = c.EventsNamed("OnFindComplete");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].args[3].ToText().value_or("?"), draggedX);
+    // The find mark sits on the new centre.
+    std::int32_t x = 0, y = 0;
+    ASSERT_TRUE(ctrl->BearingToWin(draggedX, draggedY, &x, &y));
+    c.Repaint();
+    EXPECT_EQ(c.Snapshot().Row(y - 1)[x - 1 + 9] & 0xFFFFFF, kRed);
 }
 
 }  // namespace
