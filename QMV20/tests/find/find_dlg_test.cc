@@ -24,6 +24,7 @@ using namespace plat;
 using namespace qmv20;
 using namespace find_test;
 using qmv20_test::Click;
+using qmv20_test::Drag;
 
 namespace {
 
@@ -45,16 +46,6 @@ std::vector<std::string> Rows(HWND list) {
     return out;
 }
 
-void Drag(HWND h, int x1, int y1, int x2, int y2) {
-    InjectMouse(h, WM_LBUTTONDOWN, MK_LBUTTON, x1, y1);
-    PumpDialogMessages();
-    InjectMouse(h, WM_MOUSEMOVE, MK_LBUTTON, (x1 + x2) / 2, (y1 + y2) / 2);
-    PumpDialogMessages();
-    InjectMouse(h, WM_MOUSEMOVE, MK_LBUTTON, x2, y2);
-    PumpDialogMessages();
-    InjectMouse(h, WM_LBUTTONUP, 0, x2, y2);
-    PumpDialogMessages();
-}
 
 std::vector<std::string> S(std::initializer_list<const char*> names) {
     std::vector<std::string> out;
