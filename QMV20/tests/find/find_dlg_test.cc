@@ -253,6 +253,9 @@ TEST_F(FindDlgTest, PreviewShowsThePlaceAndADraggedPreviewIsWhereTheMapGoes) {
         ASSERT_TRUE(OVMapBearingToWin(d.SubMap().Map(), "E139.4555", "N35.4058", &x, &y));
         std::vector<std::uint32_t> px = qmv20_test::WindowPixels(area);
         EXPECT_EQ(px[static_cast<std::size_t>((y - 1) * rc.right + x - 1 + 9)], kRed);
+        // A scale chosen in the list is the preview's.
+        qmv20_test::PickRow(d.Item(kIdFindScale), 12);
+        EXPECT_EQ(OVMapGetScale(d.SubMap().Map()), 12);
         // A drag of the preview moves its centre; OK takes that centre.
         Drag(area, 150, 150, 110, 120);
         draggedX = d.SubMap().CenterX();
