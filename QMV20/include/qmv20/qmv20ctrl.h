@@ -131,9 +131,6 @@ public:
     void SetLastErr(plat::SCODE sc, std::int32_t messageId, const char* text);
     // Records the engine's last result (which reading clears) as a map error; returns it.
     std::int32_t RaiseMapError();
-    // A member whose behaviour this control does not offer yet: raises kScNotAvailable with a
-    // text naming the member.
-    [[noreturn]] static void ThrowNotAvailable(const std::string& member);
     // Starts the download of missing map data when the engine's result says so; TRUE when a
     // download was requested.
     bool StartMapDownload(std::int32_t result);
@@ -553,6 +550,24 @@ public:
     // Shows the overview map over the control's view; true when the user confirmed a new
     // centre, which the control's map then moves to.
     bool ShowMacroMap();
+    // ---- The find window (src/find) ----
+    // Lets the user pick a place from the find library's lists; on OK the map is centred on it,
+    // the find mark placed there and OnFindComplete fired. True when the dialog ended with OK.
+    bool ShowFind(const std::string& sGenre);
+    // The find library the find window asks; none (the default) answers every query with a
+    // failure.
+    void SetFindLibrary(class FindLibrary* library) { findLibrary_ = library; }
+    // The find library's data folder (handed to the library first) and the names that limit
+    // the first level of a genre's lists, separated by commas.
+    std::string GetFindDataDir() { return p_.findDataDir; }
+    void SetFindDataDir(const std::string& v);
+    std::string GetFindPrefList() { return p_.findPrefList; }
+    void SetFindPrefList(const std::string& v);
+
+private:
+    FindLibrary* findLibrary_ = nullptr;
+
+public:
 
     // ---- Links to figure controls and route controls (src/link) ----
 public:

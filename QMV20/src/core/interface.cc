@@ -12,129 +12,6 @@
 namespace qmv20 {
 
 using namespace plat;
-using detail::CallArgs;
-using P = CQMV20Ctrl::Props;
-
-namespace {
-
-CQMV20Ctrl* Ctrl(DispatchObject* self) { return static_cast<CQMV20Ctrl*>(self); }
-
-std::vector<VARTYPE> TypesOf(const char* types) {
-    std::vector<VARTYPE> v;
-    for (const char* c = types; *c; ++c) {
-        switch (*c) {
-        case 'L': v.push_back(VT_I4); break;
-        case 'B': v.push_back(VT_BOOL); break;
-        case 'S': v.push_back(VT_BSTR); break;
-        case 'D': v.push_back(VT_DISPATCH); break;
-        case 'V': v.push_back(VT_BYREF | VT_VARIANT); break;
-        case 'l': v.push_back(VT_BYREF | VT_I4); break;
-        case 'b': v.push_back(VT_BYREF | VT_BOOL); break;
-        case 's': v.push_back(VT_BYREF | VT_BSTR); break;
-        }
-    }
-    return v;
-}
-
-VARTYPE TypeOf(char r) {
-    switch (r) {
-    case 'B': return VT_BOOL;
-    case 'L': return VT_I4;
-    case 'S': return VT_BSTR;
-    case 'D': return VT_DISPATCH;
-    default: return VT_EMPTY;
-    }
-}
-
-// The name of a member of the dispatch interface.
-const std::string& MemberName(DISPID id) { return DQMTable().Find(id)->name; }
-
-// A method whose behaviour this control does not offer yet: checks the argument count and
-// raises the error that says so.
-template <std::size_t N, DISPID Id>
-HRESULT UnavailableMethod(DispatchObject*, CallArgs& args, Variant*, std::uint32_t*) {
-    if (args.count() != N) return DISP_E_BADPARAMCOUNT;
-    CQMV20Ctrl::ThrowNotAvailable(MemberName(Id));
-}
-
-template <std::size_t N, char R, DISPID Id>
-Member Unavailable(const char* name, const char* types, std::vector<std::string> paramNames) {
-    Member m;
-    m.name = name;
-    m.id = Id;
-    m.method = &UnavailableMethod<N, Id>;
-    m.result = TypeOf(R);
-    m.params = TypesOf(types);
-    m.paramNames = std::move(paramNames);
-    return m;
-}
-
-// U(name, id, result, parameter types, parameter names...)
-#define U(name, id, r, types, ...) Unavailable<sizeof(types) - 1, r, id>(name, types, {__VA_ARGS__})
-
-template <class T>
-struct FieldType;
-template <class T>
-struct FieldType<T P::*> {
-    using type = T;
-};
-
-template <auto F>
-using FieldTraits = detail::ResultTraits<typename FieldType<decltype(F)>::type>;
-
-template <auto F>
-HRESULT GetField(DispatchObject* self, CallArgs& args, Variant* result, std::uint32_t*) {
-    if (args.count() != 0) return DISP_E_BADPARAMCOUNT;
-    if (result) *result = FieldTraits<F>::Make(Ctrl(self)->props().*F);
-    return S_OK;
-}
-
-template <DISPID Id>
-HRESULT GetUnavailable(DispatchObject*, CallArgs& args, Variant*, std::uint32_t*) {
-    if (args.count() != 0) return DISP_E_BADPARAMCOUNT;
-    CQMV20Ctrl::ThrowNotAvailable(MemberName(Id));
-}
-
-template <DISPID Id>
-HRESULT PutUnavailable(DispatchObject*, CallArgs& args, Variant*, std::uint32_t*) {
-    if (args.count() != 1) return DISP_E_BADPARAMCOUNT;
-    CQMV20Ctrl::ThrowNotAvailable(MemberName(Id));
-}
-
-// A persisted property: its getter reads the stored value; its setter is not offered yet.
-template <auto F, DISPID Id>
-Member Stored(const char* name) {
-    Member m;
-    m.name = name;
-    m.id = Id;
-    m.get = &GetField<F>;
-    m.put = &PutUnavailable<Id>;
-    m.result = FieldTraits<F>::kType;
-    m.putParams = {FieldTraits<F>::kType};
-    return m;
-}
-
-template <auto G, DISPID Id>
-Member GetOnlyStoredPut(const char* name) {
-    Member m = PropertyGet<G>(name, Id);
-    m.put = &PutUnavailable<Id>;
-    m.putParams = {m.result};
-    return m;
-}
-
-template <DISPID Id>
-Member NoProperty(const char* name, VARTYPE type) {
-    Member m;
-    m.name = name;
-    m.id = Id;
-    m.get = &GetUnavailable<Id>;
-    m.put = &PutUnavailable<Id>;
-    m.result = type;
-    m.putParams = {type};
-    return m;
-}
-
-}  // namespace
 
 const DispatchTable& DQMTable() {
     using C = CQMV20Ctrl;
@@ -168,7 +45,7 @@ const DispatchTable& DQMTable() {
         Property<&C::GetPinActionEnabledR, &C::SetPinActionEnabledR>("PinActionEnabledR", 27),
         Property<&C::GetPinActionListShow, &C::SetPinActionListShow>("PinActionListShow", 28),
         Property<&C::GetAutoCommentDisp, &C::SetAutoCommentDisp>("AutoCommentDisp", 29),
-        Stored<&P::findPrefList, 30>("FindPrefList"),
+        Property<&C::GetFindPrefList, &C::SetFindPrefList>("FindPrefList", 30),
         Property<&C::GetMapScaleEx, &C::SetMapScaleEx>("MapScaleEx", 31),
         Property<&C::GetPinFont, &C::SetPinFont>("PinFont", 32),
         Property<&C::GetMapFont, &C::SetMapFont>("MapFont", 33),
@@ -181,7 +58,7 @@ const DispatchTable& DQMTable() {
         Property<&C::GetMapDataDownloadEnabled, &C::SetMapDataDownloadEnabled>("MapDataDownloadEnabled", 39),
         Property<&C::GetDir, &C::SetDirVbs>("DirVbs", 40),
         Property<&C::GetMapDownloadData, &C::SetMapDownloadData>("MapDownloadData", 41),
-        Stored<&P::findDataDir, 42>("FindDataDir"),
+        Property<&C::GetFindDataDir, &C::SetFindDataDir>("FindDataDir", 42),
         Property<&C::GetDirEx, &C::SetDirEx>("DirEx", 43),
         Property<&C::GetTrfServerUsed, &C::SetTrfServerUsed>("TrfServerUsed", 44),
         Property<&C::GetDetailedRoadMap, &C::SetDetailedRoadMap>("DetailedRoadMap", 45),
@@ -284,7 +161,7 @@ const DispatchTable& DQMTable() {
         Method<&C::SaveExMapBmp>("SaveExMapBmp", 142, {"sFileName", "nWidth", "nHeight", "CenterX", "CenterY", "nScaleID", "nDirID", "bScaleVisible", "bDirVisible"}),
         Method<&C::PrintExMap>("PrintExMap", 143, {"CenterX", "CenterY", "nScaleID", "bScaleVisible", "bDirVisible"}),
         Method<&C::SetLayerIconSize>("SetLayerIconSize", 144, {"nLayerID", "lWidth", "lHeight"}),
-        U("ShowFind", 145, 'B', "S", "sGenre"),
+        Method<&C::ShowFind>("ShowFind", 145, {"sGenre"}),
         Method<&C::ShowMacroMap>("ShowMacroMap", 146),
         Method<&C::EntryMousePointer>("EntryMousePointer", 147, {"sFileName"}),
         Method<&C::ChangeCD>("ChangeCD", 148),

@@ -80,13 +80,6 @@ std::int32_t CQMV20Ctrl::RaiseMapError() {
     return result;
 }
 
-// Members whose behaviour this version does not offer say so, in an error of their own, so
-// that a script does not take a silent failure for an answer.
-void CQMV20Ctrl::ThrowNotAvailable(const std::string& member) {
-    ThrowAutomationError(kScNotAvailable,
-                         "The member " + member + " is not available in this version of the control.");
-}
-
 // ---- Core members ------------------------------------------------------------------------
 
 std::int32_t CQMV20Ctrl::GetLastErr(std::string* text) {

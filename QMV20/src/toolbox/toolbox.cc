@@ -238,6 +238,10 @@ bool ToolBoxDlg::OnCommand(int id, int code, HWND control) {
             ctrl_.ShowMacroMap();
             return true;
         }
+        if (id == kIdFind && code == BN_CLICKED) {
+            ctrl_.ShowFind(Sjis("駅"));
+            return true;
+        }
         if (id == kIdSetMap && code == BN_CLICKED) {
             ctrl_.ShowSetMap();
             return true;
@@ -249,12 +253,6 @@ bool ToolBoxDlg::OnCommand(int id, int code, HWND control) {
                 ctrl_.InvalidateControl();
             }
             return true;
-        }
-        if (code == BN_CLICKED && id >= kIdMacroMap && id <= kIdPrint) {
-            // These members are not available in this version of the control yet.
-            static const char* const kMembers[] = {"ShowMacroMap", "ShowFind", "ShowSetMap",
-                                                   "PrintMap"};
-            CQMV20Ctrl::ThrowNotAvailable(kMembers[id - kIdMacroMap]);
         }
     } catch (const AutomationError& e) {
         Report(e);

@@ -25,6 +25,20 @@ inline void Click(plat::HWND h, int x, int y) {
     plat::PumpDialogMessages();
 }
 
+// A press at (x1, y1), moves through the middle to (x2, y2) and the release there, each
+// followed by the dialogs' messages.
+inline void Drag(plat::HWND h, int x1, int y1, int x2, int y2) {
+    using namespace plat;
+    InjectMouse(h, WM_LBUTTONDOWN, MK_LBUTTON, x1, y1);
+    PumpDialogMessages();
+    InjectMouse(h, WM_MOUSEMOVE, MK_LBUTTON, (x1 + x2) / 2, (y1 + y2) / 2);
+    PumpDialogMessages();
+    InjectMouse(h, WM_MOUSEMOVE, MK_LBUTTON, x2, y2);
+    PumpDialogMessages();
+    InjectMouse(h, WM_LBUTTONUP, 0, x2, y2);
+    PumpDialogMessages();
+}
+
 // Drops a drop-down list and clicks one of its rows.
 inline void PickRow(plat::HWND combo, int row) {
     Click(combo, 10, 10);

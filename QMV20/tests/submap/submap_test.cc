@@ -13,6 +13,7 @@
 #include "../../src/mouse/cursors.h"
 #include "../../src/submap/submap.h"
 #include "../../src/core/ctrl_util.h"
+#include "../print/dialog_drive.h"
 #include "../qmv20_fixture.h"
 #include "ovmapctrl/map.h"
 #include "platform/dlg.h"
@@ -43,16 +44,7 @@ std::pair<std::string, std::string> CenterOf(std::int32_t map) {
     return {Text(x, sizeof x), Text(y, sizeof y)};
 }
 
-void Drag(HWND h, int x1, int y1, int x2, int y2) {
-    InjectMouse(h, WM_LBUTTONDOWN, MK_LBUTTON, x1, y1);
-    PumpDialogMessages();
-    InjectMouse(h, WM_MOUSEMOVE, MK_LBUTTON, (x1 + x2) / 2, (y1 + y2) / 2);
-    PumpDialogMessages();
-    InjectMouse(h, WM_MOUSEMOVE, MK_LBUTTON, x2, y2);
-    PumpDialogMessages();
-    InjectMouse(h, WM_LBUTTONUP, 0, x2, y2);
-    PumpDialogMessages();
-}
+using qmv20_test::Drag;
 
 // A point of the map on which the hit check answers 1.
 bool FindWidget(std::int32_t map, int (*hit)(int, int, int), int w, int h, int* x, int* y) {

@@ -229,15 +229,16 @@ TEST_F(QMV20ToolboxTest, ShownAtTheCornerOfToolboxPoint) {
     EXPECT_FALSE(IsWindowVisible(tb->hwnd()));
 }
 
-TEST_F(QMV20ToolboxTest, ButtonsOfMembersNotBuiltReportTheError) {
+// The FIND button opens the find window on the genre of stations (cancelled here) and leaves
+// the toolbox as it was.
+TEST_F(QMV20ToolboxTest, FindButtonOpensTheFindWindow) {
     ModalScript script;
-    Rect r = ItemRect(kIdFind);
-    (void)r;
     InjectMouse(tb->Item(kIdFind), WM_LBUTTONDOWN, MK_LBUTTON, 5, 5);
     InjectMouse(tb->Item(kIdFind), WM_LBUTTONUP, 0, 5, 5);
     PumpDialogMessages();
-    ASSERT_EQ(script.records().size(), 1u);
-    EXPECT_NE(script.records()[0].text.find("ShowFind"), std::string::npos);
+    ASSERT_GE(script.records().size(), 1u);
+    EXPECT_EQ(script.records()[0].kind, ModalKind::Dialog);
+    EXPECT_EQ(script.records()[0].dialogId, 12010);
     EXPECT_TRUE(IsWindow(tb->hwnd()));
 }
 

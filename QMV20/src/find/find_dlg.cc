@@ -1,0 +1,296 @@
+// The find dialog and its detail dialog.
+#include "find_dlg.h"
+
+#include <mutex>
+
+#include "../core/find_mark_image.h"
+#include "../toolbox/toolbox.h"
+#include "ovmapctrl/map.h"
+#include "platform/dc.h"
+#include "platform/gdi_objects.h"
+#include "platform/modal.h"
+#include "platform/picture.h"
+#include "platform/text.h"
+#include "platform/win.h"
+
+namespace qmv20 {
+
+using namespace plat;
+
+namespace {
+
+// The face the preview area shows while no place is previewed.
+constexpr ColorRef kPreviewFace = Rgb(192, 192, 192);
+
+const char* const kKanaCaptions[kKanaRows] = {"あ行", "か行", "さ行", "た行", "な行", "は行",
+                                              "ま行", "や行", "ら行", "わ行", "ＡＬＬ"};
+
+// A library that has nothing: every query fails.
+class NoFindLibrary : public FindLibrary {
+public:
+    void SetPath(const std::string&) override {}
+    std::optional<std::vector<std::uint8_t>> GetInfo(const std::string&, int*, bool) override {
+        return std::nullopt;
+    }
+    bool ChangeBearing(const std::array<std::uint16_t, 4>&, std::string*, std::string*) override {
+        return false;
+    }
+    std::optional<std::vector<std::uint8_t>> GetDetail(const std::string&) override { return std::nullopt; }
+};
+
+FindLibrary& LibraryOf(const FindParams& p) {
+    static NoFindLibrary none;
+    return p.library != nullptr ? *p.library : none;
+}
+
+}  // namespace
+
+void AddFindResources() {
+    AddToolboxResources();  // menu 245 with the scale steps
+    static std::once_flag once;
+    std::call_once(once, [] {
+        DialogResource d;
+        d.id = kFindDialog;
+        d.title = "FIND BOX";
+        d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+        d.font = Sjis("ＭＳ ゴシック");
+        d.pointSize = 9;
+        d.cx = 714;
+        d.cy = 470;
+        auto item = [&](int id, const char* cls, const char* text, UINT style, int x, int y, int cx, int cy) {
+            d.items.push_back(DialogItem{id, cls, Sjis(text), style | WS_VISIBLE, x, y, cx, cy});
+        };
+        const UINT button = BS_PUSHBUTTON | WS_TABSTOP;
+        item(-1, kStaticClass, "検索項目 ：", 0, 10, 12, 100, 20);
+        item(kIdFindGenre, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 110, 10, 240, 300);
+        item(-1, kStaticClass, "選択項目 ：", 0, 10, 42, 100, 20);
+        item(kIdFindLevelLabel, kStaticClass, "", 0, 110, 42, 240, 20);
+        for (int r = 0; r < kKanaRows; ++r)
+            item(kIdFindKanaRow0 + r, kButtonClass, kKanaCaptions[r], BS_CHECKBOX | WS_TABSTOP, 10, 80 + r * 26,
+                 86, 22);
+        item(kIdFindList, kListBoxClass, "", LBS_NOTIFY | WS_TABSTOP, 106, 110, 236, 246);
+        item(kIdFindScale, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 106, 370, 140, 300);
+        item(kIdFindPreviewCheck, kButtonClass, "地図ﾌﾟﾚﾋﾞｭｰ", BS_AUTOCHECKBOX | WS_TABSTOP, 256, 370, 110, 20);
+        item(kIdFindPreview, kStaticClass, "", 0, 380, 10, 320, 400);
+        item(kIdFindBack, kButtonClass, "＜＜", button, 10, 420, 60, 26);
+        item(kIdFindForward, kButtonClass, "＞＞", button, 76, 420, 60, 26);
+        item(IDOK, kButtonClass, "位置検索", BS_DEFPUSHBUTTON | WS_TABSTOP, 142, 420, 80, 26);
+        item(IDCANCEL, kButtonClass, "ｷｬﾝｾﾙ", button, 228, 420, 60, 26);
+        item(kIdFindInfo, kButtonClass, "情報", button, 294, 420, 60, 26);
+        AddDialogResource(std::move(d));
+
+        DialogResource e;
+        e.id = kFindDetailDialog;
+        e.title = Sjis("詳細情報");
+        e.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+        e.font = Sjis("ＭＳ ゴシック");
+        e.pointSize = 9;
+        e.cx = 404;
+        e.cy = 250;
+        auto eitem = [&](int id, const char* cls, const char* text, UINT style, int x, int y, int cx, int cy) {
+            e.items.push_back(DialogItem{id, cls, Sjis(text), style | WS_VISIBLE, x, y, cx, cy});
+        };
+        eitem(-1, kStaticClass, "選択項目：", 0, 10, 12, 90, 20);
+        eitem(kIdDetailLabel, kStaticClass, "", 0, 100, 12, 290, 20);
+        eitem(kIdDetailText, kEditClass, "", 0, 10, 40, 384, 150);
+        eitem(kIdFindBack, kButtonClass, "＜＜", button, 10, 210, 60, 26);
+        eitem(IDOK, kButtonClass, "位置検索", BS_DEFPUSHBUTTON | WS_TABSTOP, 230, 210, 80, 26);
+        eitem(IDCANCEL, kButtonClass, "ｷｬﾝｾﾙ", button, 316, 210, 78, 26);
+        AddDialogResource(std::move(e));
+    });
+}
+
+// ---- The preview ----------------------------------------------------------------------------
+
+void C_FindMapWnd::DrawMap(Dc& dc) {
+    CSubMapBase::DrawMap(dc);
+    std::int32_t x = 0, y = 0;
+    if (!OVMapBearingToWin(map_, foundX_.c_str(), foundY_.c_str(), &x, &y)) return;
+    static const Icon icon = ReadIcon({kFindMarkIcon, sizeof kFindMarkIcon});
+    dc.DrawIcon(x - 16, y - 16, icon);
+}
+
+void C_FindMapWnd::OnPaint() {
+    dragEnabled_ = preview_;
+    if (preview_) {
+        CSubMapBase::OnPaint();
+        return;
+    }
+    PAINTSTRUCT ps{};
+    Dc* dc = BeginPaint(hwnd(), &ps);
+    if (dc == nullptr) return;
+    Rect rc{};
+    GetClientRect(hwnd(), &rc);
+    dc->FillRect(rc, Brush::Solid(kPreviewFace));
+    EndPaint(hwnd(), &ps);
+}
+
+// ---- The find dialog ------------------------------------------------------------------------
+
+C_FindDlg::C_FindDlg(FindParams& params)
+    : Dialog(kFindDialog),
+      params_(params),
+      lib_(LibraryOf(params)),
+      browser_(lib_, params.dataDir, params.prefList) {}
+
+bool C_FindDlg::OnInitDialog() {
+    map_.scale_ = params_.scale;
+    map_.centerX_ = params_.centerX;
+    map_.centerY_ = params_.centerY;
+    map_.direction_ = params_.direction;
+    map_.shadow_ = params_.shadow;
+    map_.sourceMap_ = params_.sourceMap;
+    map_.textFont_ = params_.textFont;
+    map_.pinFont_ = params_.pinFont;
+    map_.addressFont_ = params_.addressFont;
+    if (!map_.AttachSubMap(Item(kIdFindPreview))) return false;
+    Rect whole{}, area{};
+    GetWindowRect(hwnd(), &whole);
+    GetWindowRect(Item(kIdFindPreview), &area);
+    fullWidth_ = whole.right - whole.left;
+    previewLeft_ = area.left;
+
+    auto* scale = ItemControl<ComboBox>(kIdFindScale);
+    const MenuResource* menu = FindMenuResource(kScaleMenu);
+    if (scale != nullptr && menu != nullptr && !menu->items.empty() && !menu->items[0].submenu.empty()) {
+        for (const MenuItem& it : menu->items[0].submenu[0].submenu) scale->Add(it.text.substr(0, 256));
+        scale->Select(map_.scale_);
+    }
+
+    const bool listed = browser_.Open(params_.genre);
+    if (auto* genres = ItemControl<ComboBox>(kIdFindGenre)) {
+        for (const std::string& g : browser_.Genres()) genres->Add(g);
+        genres->Select(browser_.GenreIndex());
+    }
+    SelectRowButton(kKanaRowAll);
+    // Without genres there is nothing to list: the list stays empty without a message.
+    if (!listed && !browser_.Genres().empty()) Failed();
+    FillList();
+    Update();
+    return true;
+}
+
+void C_FindDlg::Failed() { MessageBox(hwnd(), Sjis("検索に失敗しました。"), Sjis("エラー"), MB_OK | MB_ICONHAND); }
+
+void C_FindDlg::FillList() {
+    auto* list = ItemControl<ListBox>(kIdFindList);
+    if (list == nullptr) return;
+    list->Clear();
+    for (const std::string& n : browser_.Items()) list->Add(n);
+    list->Select(browser_.Selected());
+    Selected();
+}
+
+void C_FindDlg::Selected() {
+    map_.preview_ = browser_.Kind() == kFndKindPlace && ItemControl<Button>(kIdFindPreviewCheck) != nullptr &&
+                    ItemControl<Button>(kIdFindPreviewCheck)->Checked();
+    if (browser_.CanFind() && !browser_.FoundX().empty()) {
+        map_.foundX_ = browser_.FoundX();
+        map_.foundY_ = browser_.FoundY();
+        map_.SetCenter(browser_.FoundX(), browser_.FoundY());
+    }
+    InvalidateRect(map_.hwnd(), nullptr, true);
+    UpdateWindow(map_.hwnd());
+}
+
+void C_FindDlg::SelectRowButton(int row) {
+    for (int r = 0; r < kKanaRows; ++r)
+        if (auto* b = ItemControl<Button>(kIdFindKanaRow0 + r)) b->SetChecked(r == row);
+}
+
+void C_FindDlg::SetLabel() {
+    if (auto* label = ItemControl<Static>(kIdFindLevelLabel))
+        label->SetText(browser_.Path().empty() ? std::string() : browser_.Path().back().name);
+}
+
+void C_FindDlg::Update() {
+    EnableWindow(Item(kIdFindBack), browser_.CanBack());
+    EnableWindow(Item(kIdFindForward), browser_.CanForward());
+    EnableWindow(Item(IDOK), browser_.CanFind());
+    EnableWindow(Item(kIdFindInfo), browser_.CanFind());
+    Rect whole{};
+    GetWindowRect(hwnd(), &whole);
+    const int width = browser_.Kind() == kFndKindPlace ? fullWidth_ : previewLeft_;
+    if (width > 0 && whole.right - whole.left != width)
+        MoveWindow(hwnd(), whole.left, whole.top, width, whole.bottom - whole.top, true);
+}
+
+bool C_FindDlg::OnCommand(int id, int code, HWND control) {
+    bool ok = true;
+    if (id == kIdFindGenre && code == CBN_SELCHANGE) {
+        auto* genres = ItemControl<ComboBox>(kIdFindGenre);
+        ok = genres != nullptr && browser_.SelectGenre(genres->Selection());
+        if (!ok && genres != nullptr) genres->Select(browser_.GenreIndex());
+    } else if (id >= kIdFindKanaRow0 && id < kIdFindKanaRow0 + kKanaRows && code == BN_CLICKED) {
+        ok = browser_.SelectRow(id - kIdFindKanaRow0);
+    } else if (id == kIdFindForward && code == BN_CLICKED) {
+        ok = browser_.Forward();
+    } else if (id == kIdFindBack && code == BN_CLICKED) {
+        ok = browser_.Back();
+    } else if (id == kIdFindList && code == LBN_SELCHANGE) {
+        if (auto* list = ItemControl<ListBox>(kIdFindList)) browser_.Select(list->Selection());
+        Selected();
+        Update();
+        return true;
+    } else if (id == kIdFindScale && code == CBN_SELCHANGE) {
+        if (auto* scale = ItemControl<ComboBox>(kIdFindScale)) map_.SetScale(scale->Selection());
+        Selected();
+        return true;
+    } else if (id == kIdFindPreviewCheck && code == BN_CLICKED) {
+        Selected();
+        return true;
+    } else if (id == kIdFindInfo && code == BN_CLICKED) {
+        if (browser_.CanFind()) ShowDetail();
+        return true;
+    } else {
+        return Dialog::OnCommand(id, code, control);
+    }
+    if (!ok) Failed();
+    SelectRowButton(browser_.Row());
+    SetLabel();
+    FillList();
+    Update();
+    return true;
+}
+
+void C_FindDlg::ShowDetail() {
+    C_FindDetailDlg detail(browser_.SelectedName(), browser_.DetailText());
+    const int r = detail.DoModal(hwnd());
+    if (r == IDOK) {
+        SendMessage(hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    } else if (!detail.Back()) {
+        SendMessage(hwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    }
+}
+
+bool C_FindDlg::OnOK() {
+    if (!browser_.CanFind()) return false;
+    params_.firstLevel = browser_.FirstLevel();
+    params_.genreShown = browser_.Genre();
+    params_.placeName = browser_.SelectedName();
+    params_.x = map_.CenterX();
+    params_.y = map_.CenterY();
+    return true;
+}
+
+// ---- The detail dialog ----------------------------------------------------------------------
+
+C_FindDetailDlg::C_FindDetailDlg(std::string name, std::string text)
+    : Dialog(kFindDetailDialog), name_(std::move(name)), text_(std::move(text)) {}
+
+bool C_FindDetailDlg::OnInitDialog() {
+    if (auto* label = ItemControl<Static>(kIdDetailLabel)) label->SetText(name_);
+    if (auto* edit = ItemControl<Edit>(kIdDetailText)) edit->SetText(text_);
+    return true;
+}
+
+bool C_FindDetailDlg::OnCommand(int id, int code, HWND control) {
+    if (id == kIdFindBack && code == BN_CLICKED) {
+        back_ = true;
+        SendMessage(hwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return true;
+    }
+    return Dialog::OnCommand(id, code, control);
+}
+
+}  // namespace qmv20

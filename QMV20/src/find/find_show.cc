@@ -1,0 +1,59 @@
+// The control's find member: the find dialog over the control's view, and the move of the map
+// to the chosen place.
+#include "find_dlg.h"
+#include "ovmapctrl/map.h"
+#include "ovmapctrl/pin.h"
+#include "ovmapctrl/style.h"
+#include "qmv20/qmv20ctrl.h"
+
+namespace qmv20 {
+
+namespace {
+constexpr plat::DISPID kEvOnFindComplete = 6;
+}  // namespace
+
+void CQMV20Ctrl::SetFindDataDir(const std::string& v) {
+    if (findLibrary_ != nullptr) findLibrary_->SetPath(v);
+    p_.findDataDir = v;
+    SetModifiedFlag();
+}
+
+void CQMV20Ctrl::SetFindPrefList(const std::string& v) {
+    if (v == p_.findPrefList) return;
+    p_.findPrefList = v;
+    SetModifiedFlag();
+}
+
+bool CQMV20Ctrl::ShowFind(const std::string& sGenre) {
+    FindParams params;
+    params.library = findLibrary_;
+    params.dataDir = p_.findDataDir;
+    params.genre = sGenre;
+    params.prefList = p_.findPrefList;
+    params.scale = p_.mapScale;
+    params.centerX = p_.centerX;
+    params.centerY = p_.centerY;
+    params.direction = p_.dir;
+    params.shadow = p_.mapShadowVisible;
+    params.sourceMap = mapId_;
+    OVMapGetFont(mapId_, &params.textFont);
+    OVMapGetPinFont(mapId_, &params.pinFont);
+    OVMapGetAddressFont(mapId_, &params.addressFont);
+    AddFindResources();
+    int result = plat::IDCANCEL;
+    {
+        C_FindDlg dlg(params);
+        result = dlg.DoModal(Window());
+    }
+    OVMapSetHomeVisible(mapId_, p_.homeVisible ? 1 : 0);
+    if (result != plat::IDOK) return false;
+    p_.centerX = params.x;
+    p_.centerY = params.y;
+    OVMapSetCenter(mapId_, params.x.c_str(), params.y.c_str());
+    SetFindMark(true, params.x, params.y);
+    FireEvent(kEvOnFindComplete, params.firstLevel, params.genreShown, params.placeName, params.x, params.y);
+    InvalidateControl();
+    return true;
+}
+
+}  // namespace qmv20

@@ -1,0 +1,279 @@
+// The find dialog driven by injected input through ShowFind: the genre and level lists filled
+// from the find library, a kana row, a place picked, the map moved there with the find mark
+// shown and OnFindComplete fired; the detail dialog; a failed query's message; Cancel.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../src/find/find_dlg.h"
+#include "../print/dialog_drive.h"
+#include "../qmv20_fixture.h"
+#include "find_blocks.h"
+#include "platform/dlg.h"
+#include "platform/modal.h"
+#include "platform/testcontainer.h"
+#include "platform/text.h"
+#include "platform/win.h"
+#include "ovmapctrl/map.h"
+#include "qmv20/qmv20ctrl.h"
+
+using namespace plat;
+using namespace qmv20;
+using namespace find_test;
+using qmv20_test::Click;
+using qmv20_test::Drag;
+
+namespace {
+
+constexpr const char* kLon = "E139.4600";
+constexpr const char* kLat = "N35.4052";
+constexpr std::uint32_t kRed = 0xFF0000;
+
+std::string P(std::initializer_list<const char*> parts) {
+    std::string path;
+    for (const char* p : parts) path += "\\" + Sjis(p);
+    return path.empty() ? "\\" : path;
+}
+
+std::vector<std::string> Rows(HWND list) {
+    std::vector<std::string> out;
+    auto* l = ControlOf<ListBox>(list);
+    if (l == nullptr) return out;
+    for (int i = 0; i < l->Count(); ++i) out.push_back(l->Item(i));
+    return out;
+}
+
+
+std::vector<std::string> S(std::initializer_list<const char*> names) {
+    std::vector<std::string> out;
+    for (const char* n : names) out.push_back(Sjis(n));
+    return out;
+}
+
+class FindDlgTest : public qmv20_test::QMV20Fixture {
+protected:
+    FindDlgTest() : QMV20Fixture("qmv20find") {}
+    void SetUp() override {
+        QMV20Fixture::SetUp();
+        if (HasFatalFailure()) return;
+        ctrl = ShowOnSampleData(kLon, kLat, 11);
+        // The fake library's bearing of a place is "E<p0>.<p1>", "N<p2>.<p3>".
+        lib.lists[P({})] = {1, ListBlock({{Sjis("公園"), Sjis("ｺｳｴﾝ")}, {Sjis("駅"), Sjis("ｴｷ")}})};
+        lib.lists[P({"駅"})] = {1, ListBlock({{Sjis("神奈川県"), Sjis("ｶﾅｶﾞﾜｹﾝ")}, {Sjis("東京都"), Sjis("ﾄｳｷｮｳﾄ")}})};
+        lib.lists[P({"駅", "神奈川県"})] = {
+            1, ListBlock({{Sjis("川崎市"), Sjis("ｶﾜｻｷｼ")}, {Sjis("厚木市"), Sjis("ｱﾂｷﾞｼ")}, {Sjis("横浜市"), Sjis("ﾖｺﾊﾏｼ")}})};
+        lib.lists[P({"駅", "神奈川県", "横浜市"})] = {
+            3, PlaceBlock({{Sjis("関内駅"), Sjis("ｶﾝﾅｲｴｷ"), {139, 4610, 35, 4040}},
+                           {Sjis("横浜駅"), Sjis("ﾖｺﾊﾏｴｷ"), {139, 4555, 35, 4058}}},
+                          1)};
+        lib.records[P({"駅", "神奈川県", "横浜市", "横浜駅"})] =
+            DetailRecord(220, 11, 45, 123, 4567, Sjis("横浜市西区"));
+        ctrl->SetFindLibrary(&lib);
+        c.Put("FindDataDir", Variant::Text("/data/find"));
+        script = std::make_unique<ModalScript>();
+        script->SetStrict(true);
+    }
+    void TearDown() override {
+        script.reset();
+        QMV20Fixture::TearDown();
+    }
+    // Answers the next request with `drive` on the find dialog, which returns how it ended.
+    void OnFind(std::function<void(C_FindDlg&)> drive) {
+        script->Answer([drive](ModalRequest& r) {
+            auto* d = dynamic_cast<C_FindDlg*>(Dialog::FromRequest(r));
+            EXPECT_NE(d, nullptr);
+            if (d == nullptr) return IDCANCEL;
+            PumpDialogMessages();
+            drive(*d);
+            return d->EndedWith() != 0 ? d->EndedWith() : IDCANCEL;
+        });
+    }
+    // Walks from the genre "駅" down to the places of 横浜市.
+    static void WalkToPlaces(C_FindDlg& d) {
+        EXPECT_EQ(Rows(d.Item(kIdFindList)), S({"神奈川県", "東京都"}));
+        Click(d.Item(kIdFindForward), 5, 5);
+        EXPECT_EQ(d.ItemControl<Static>(kIdFindLevelLabel)->Text(), Sjis("神奈川県"));
+        Click(d.Item(kIdFindList), 10, 2 * ListBox::kItemHeight + 8);
+        Click(d.Item(kIdFindForward), 5, 5);
+    }
+    bool CallShowFind(const std::string& genre) { return c.Call("ShowFind", {Variant::Text(genre)}).boolVal() != 0; }
+
+    CQMV20Ctrl* ctrl = nullptr;
+    FakeFindLibrary lib;
+    std::unique_ptr<ModalScript> script;
+};
+
+TEST_F(FindDlgTest, PickingAPlaceMovesTheMapShowsTheMarkAndFiresTheEvent) {
+    OnFind([](C_FindDlg& d) {
+        auto* genres = d.ItemControl<ComboBox>(kIdFindGenre);
+        ASSERT_NE(genres, nullptr);
+        ASSERT_EQ(genres->Count(), 2);
+        EXPECT_EQ(genres->Selection(), 1);
+        EXPECT_EQ(d.ItemControl<ComboBox>(kIdFindScale)->Count(), 17);
+        EXPECT_FALSE(IsWindowEnabled(d.Item(IDOK)));
+        EXPECT_FALSE(IsWindowEnabled(d.Item(kIdFindBack)));
+        // "か行" keeps the ka reading only; "ＡＬＬ" brings the other back.
+        Click(d.Item(kIdFindKanaRow0 + 1), 5, 5);
+        EXPECT_EQ(Rows(d.Item(kIdFindList)), S({"神奈川県"}));
+        EXPECT_TRUE(d.ItemControl<Button>(kIdFindKanaRow0 + 1)->Checked());
+        Click(d.Item(kIdFindKanaRow0 + kKanaRowAll), 5, 5);
+        WalkToPlaces(d);
+        EXPECT_EQ(Rows(d.Item(kIdFindList)), S({"関内駅", "横浜駅"}));
+        EXPECT_TRUE(IsWindowEnabled(d.Item(IDOK)));
+        EXPECT_FALSE(IsWindowEnabled(d.Item(kIdFindForward)));
+        Click(d.Item(kIdFindList), 10, ListBox::kItemHeight + 8);
+        Click(d.Item(IDOK), 5, 5);
+    });
+    ASSERT_TRUE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(lib.dirs.front(), "/data/find");
+    EXPECT_EQ(script->unexpected(), 0);
+    EXPECT_EQ(c.Get("CenterX").ToText().value_or("?"), "E139.4555");
+    EXPECT_EQ(c.Get("CenterY").ToText().value_or("?"), "N35.4058");
+    const auto events = c.EventsNamed("OnFindComplete");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Describe(), "OnFindComplete(\"" + Sjis("神奈川県") + "\", \"" + Sjis("駅") + "\", \"" +
+                                        Sjis("横浜駅") + "\", \"E139.4555\", \"N35.4058\")");
+    // The find mark's ring lies on the place, now in the middle of the map.
+    std::int32_t x = 0, y = 0;
+    ASSERT_TRUE(ctrl->BearingToWin("E139.4555", "N35.4058", &x, &y));
+    EXPECT_NEAR(x, 200, 2);
+    EXPECT_NEAR(y, 150, 2);
+    c.Repaint();
+    const Dib shot = c.Snapshot();
+    EXPECT_EQ(shot.Row(y - 1)[x - 1 + 9] & 0xFFFFFF, kRed);
+    EXPECT_EQ(shot.Row(y - 1 - 9)[x - 1] & 0xFFFFFF, kRed);
+}
+
+TEST_F(FindDlgTest, DetailDialogShowsThePlaceAndItsOkFinds) {
+    OnFind([this](C_FindDlg& d) {
+        WalkToPlaces(d);
+        Click(d.Item(kIdFindList), 10, ListBox::kItemHeight + 8);
+        // "＜＜" of the detail dialog returns to the find dialog; its "位置検索" ends both.
+        for (int end : {static_cast<int>(kIdFindBack), IDOK}) {
+            script->Answer([end](ModalRequest& r) {
+                auto* e = dynamic_cast<C_FindDetailDlg*>(Dialog::FromRequest(r));
+                EXPECT_NE(e, nullptr);
+                if (e == nullptr) return IDCANCEL;
+                EXPECT_EQ(GetWindowText(e->hwnd()), Sjis("詳細情報"));
+                EXPECT_EQ(e->ItemControl<Static>(kIdDetailLabel)->Text(), Sjis("横浜駅"));
+                EXPECT_EQ(e->ItemControl<Edit>(kIdDetailText)->Text(),
+                          Sjis("〒220-0011\r\n横浜市西区\r\n045-123-4567"));
+                Click(e->Item(end), 5, 5);
+                return e->EndedWith() != 0 ? e->EndedWith() : IDCANCEL;
+            });
+            Click(d.Item(kIdFindInfo), 5, 5);
+            EXPECT_EQ(d.EndedWith(), end == IDOK ? IDOK : 0);
+        }
+    });
+    ASSERT_TRUE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(script->unexpected(), 0);
+    EXPECT_EQ(c.Get("CenterX").ToText().value_or("?"), "E139.4555");
+    EXPECT_EQ(c.EventsNamed("OnFindComplete").size(), 1u);
+}
+
+TEST_F(FindDlgTest, AFailedQueryShowsTheErrorAndKeepsTheList) {
+    auto& damaged = lib.lists[P({"駅", "神奈川県"})].second;
+    PutU32(damaged, 0, 1000);  // more records than the block holds
+    OnFind([this](C_FindDlg& d) {
+        script->Answer(IDOK);  // the message box
+        Click(d.Item(kIdFindForward), 5, 5);
+        EXPECT_EQ(Rows(d.Item(kIdFindList)), S({"神奈川県", "東京都"}));
+        EXPECT_EQ(d.ItemControl<Static>(kIdFindLevelLabel)->Text(), "");
+        EXPECT_FALSE(IsWindowEnabled(d.Item(kIdFindBack)));
+        Click(d.Item(IDCANCEL), 5, 5);
+    });
+    const std::string before = c.Get("CenterX").ToText().value_or("?");
+    EXPECT_FALSE(CallShowFind(Sjis("駅")));
+    std::vector<ModalScript::Record> boxes;
+    for (const auto& r : script->records())
+        if (r.kind == ModalKind::MessageBox) boxes.push_back(r);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Sjis("検索に失敗しました。"));
+    EXPECT_EQ(boxes[0].caption, Sjis("エラー"));
+    EXPECT_EQ(boxes[0].style & MB_ICONHAND, MB_ICONHAND);
+    EXPECT_EQ(c.Get("CenterX").ToText().value_or("?"), before);
+    EXPECT_TRUE(c.EventsNamed("OnFindComplete").empty());
+}
+
+TEST_F(FindDlgTest, WithoutFindDataTheListsStayEmpty) {
+    ctrl->SetFindLibrary(nullptr);
+    OnFind([](C_FindDlg& d) {
+        EXPECT_EQ(d.ItemControl<ComboBox>(kIdFindGenre)->Count(), 0);
+        EXPECT_TRUE(Rows(d.Item(kIdFindList)).empty());
+        EXPECT_FALSE(IsWindowEnabled(d.Item(IDOK)));
+        Click(d.Item(IDCANCEL), 5, 5);
+    });
+    EXPECT_FALSE(CallShowFind(""));
+    EXPECT_EQ(script->unexpected(), 0);
+    EXPECT_TRUE(c.EventsNamed("OnFindComplete").empty());
+}
+
+TEST_F(FindDlgTest, FindPropertiesReachTheLibraryAndMarkTheControlModified) {
+    // FindDataDir goes to the library at once; FindPrefList marks the control only when it
+    // changes.
+    c.Put("FindDataDir", Variant::Text("/other"));
+    EXPECT_EQ(lib.dirs.back(), "/other");
+    EXPECT_EQ(c.Get("FindDataDir").ToText().value_or("?"), "/other");
+    c.SaveBagText();
+    c.Put("FindPrefList", Variant::Text(""));
+    EXPECT_FALSE(c.IsDirty());
+    c.Put("FindPrefList", Variant::Text(Sjis("東京都")));
+    EXPECT_TRUE(c.IsDirty());
+    EXPECT_EQ(c.Get("FindPrefList").ToText().value_or("?"), Sjis("東京都"));
+    c.SaveBagText();
+    c.Put("FindPrefList", Variant::Text(Sjis("東京都")));
+    EXPECT_FALSE(c.IsDirty());
+    // The list limits the dialog's first level.
+    OnFind([](C_FindDlg& d) {
+        EXPECT_EQ(Rows(d.Item(kIdFindList)), S({"東京都"}));
+        Click(d.Item(IDCANCEL), 5, 5);
+    });
+    EXPECT_FALSE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(script->unexpected(), 0);
+}
+
+TEST_F(FindDlgTest, PreviewShowsThePlaceAndADraggedPreviewIsWhereTheMapGoes) {
+    std::string draggedX, draggedY;
+    OnFind([&](C_FindDlg& d) {
+        WalkToPlaces(d);
+        Click(d.Item(kIdFindList), 10, ListBox::kItemHeight + 8);
+        HWND area = d.Item(kIdFindPreview);
+        Rect rc{};
+        GetClientRect(area, &rc);
+        // Off: the plain face only.
+        const long whole = static_cast<long>(rc.right) * rc.bottom;
+        EXPECT_EQ(qmv20_test::CountRgb(area, 0xC0C0C0), whole);
+        // On: the map with the find mark's ring on the found point.
+        Click(d.Item(kIdFindPreviewCheck), 5, 5);
+        EXPECT_LT(qmv20_test::CountRgb(area, 0xC0C0C0), whole / 2);
+        std::int32_t x = 0, y = 0;
+        ASSERT_TRUE(OVMapBearingToWin(d.SubMap().Map(), "E139.4555", "N35.4058", &x, &y));
+        std::vector<std::uint32_t> px = qmv20_test::WindowPixels(area);
+        EXPECT_EQ(px[static_cast<std::size_t>((y - 1) * rc.right + x - 1 + 9)], kRed);
+        // A scale chosen in the list is the preview's.
+        qmv20_test::PickRow(d.Item(kIdFindScale), 12);
+        EXPECT_EQ(OVMapGetScale(d.SubMap().Map()), 12);
+        // A drag of the preview moves its centre; OK takes that centre.
+        Drag(area, 150, 150, 110, 120);
+        draggedX = d.SubMap().CenterX();
+        draggedY = d.SubMap().CenterY();
+        EXPECT_NE(draggedX, "E139.4555");
+        Click(d.Item(IDOK), 5, 5);
+    });
+    ASSERT_TRUE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(c.Get("CenterX").ToText().value_or("?"), draggedX);
+    EXPECT_EQ(c.Get("CenterY").ToText().value_or("?"), draggedY);
+    const auto events = c.EventsNamed("OnFindComplete");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].args[3].ToText().value_or("?"), draggedX);
+    // The find mark sits on the new centre.
+    std::int32_t x = 0, y = 0;
+    ASSERT_TRUE(ctrl->BearingToWin(draggedX, draggedY, &x, &y));
+    c.Repaint();
+    EXPECT_EQ(c.Snapshot().Row(y - 1)[x - 1 + 9] & 0xFFFFFF, kRed);
+}
+
+}  // namespace
