@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dispatch.h"
+#include "platform/scriptcalls.h"
 #include "platform/text.h"
 #include "qmfigv20/qmfigctrl.h"
 #include "qmv20/figdata.h"
@@ -131,40 +132,12 @@ ComPtr<T> Make() {
 
 inline ComPtr<CQMFIGCtrl> NewCtrl() { return ComPtr<CQMFIGCtrl>::Adopt(new CQMFIGCtrl); }
 
-// A value as text (UTF-8), "?" when it has none.
-inline std::string TextOf(const Variant& v) {
-    Variant t;
-    if (FAILED(v.ChangeType(VT_BSTR, &t))) return "?";
-    return Cp932ToUtf8(detail::Cp932OfBstr(t.bstr()).value_or("?")).value_or("?");
-}
-inline std::string ErrorOf(const AutomationError& e) { return "!" + Cp932ToUtf8(e.description()).value_or("?"); }
-
-// Calls by name as a script would; "!" + the error text (UTF-8) when the member raised.
-inline std::string Call(IDispatch* d, const char* name, std::initializer_list<Variant> args = {}) {
-    try {
-        const std::optional<Variant> r = DispatchDriver::Borrowing(d).CallByName(name, args);
-        if (!r) return "-";
-        return r->vt() == VT_EMPTY ? "" : TextOf(*r);
-    } catch (const AutomationError& e) {
-        return ErrorOf(e);
-    }
-}
-inline std::string Put(IDispatch* d, const char* name, Variant v) {
-    try {
-        if (!DispatchDriver::Borrowing(d).PutByName(name, {v})) return "-";
-        return "";
-    } catch (const AutomationError& e) {
-        return ErrorOf(e);
-    }
-}
-inline std::string Get(IDispatch* d, const char* name) {
-    try {
-        const std::optional<Variant> r = DispatchDriver::Borrowing(d).GetByName(name);
-        return r ? TextOf(*r) : "-";
-    } catch (const AutomationError& e) {
-        return ErrorOf(e);
-    }
-}
+// Calls by name as a script would (platform/scriptcalls.h).
+using plat::script::Call;
+using plat::script::ErrorOf;
+using plat::script::Get;
+using plat::script::Put;
+using plat::script::TextOf;
 inline Variant Text(const char* ascii) { return Variant::Text(ascii); }
 
 // A control linked to a recording map view that gave it layer 7, the log cleared.
