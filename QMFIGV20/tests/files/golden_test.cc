@@ -86,6 +86,92 @@ TEST(QMFIGGoldenTest, EveryClassInBothSchemasLoadsFieldByField) {
     }
 }
 
+TEST(QMFIGGoldenTest, TextsAtTheLengthPrefixBoundaryAndMixedSchemasLoad) {
+    TempDir dir;
+    const std::string path = dir / "texts.fig";
+    auto rec = [](const char* cls, std::int32_t type, std::uint16_t schema) {
+        datakit::FigureFileRecord r;
+        r.className = cls;
+        r.schema = schema;
+        r.figureType = type;
+        r.x = AbsX(139, 5);
+        r.y = AbsY(35, 5);
+        r.withPoints = type == 3;
+        if (type == 3 && schema >= 170) r.tail = {2, 40};
+        if (type == 2) r.tail = {7, 0};
+        return r;
+    };
+    // Texts of 254 bytes take the one-byte length, of 255 the escaped one; a polyline class of
+    // schema 160 and a circle class of 200 in one file, each referred to again.
+    datakit::FigureFileRecord line = rec("C_FigPolyline", 3, 160);
+    line.tag = std::string(254, 't');
+    line.detail = std::string(255, 'd');
+    line.points = {{AbsX(139, 1), AbsY(35, 1)}};
+    datakit::FigureFileRecord circle = rec("C_FigCircle", 2, 200);
+    circle.tag = std::string(255, 'u');
+    circle.detail = std::string(254, 'e');
+    datakit::FigureFileRecord line2 = rec("C_FigPolyline", 3, 160);
+    line2.tag = "L2";
+    datakit::FigureFileRecord circle2 = rec("C_FigCircle", 2, 200);
+    circle2.tag = "C2";
+    WriteBytes(path, datakit::FigureFile({line, circle, line2, circle2}));
+    auto ctrl = NewCtrl();
+    ASSERT_EQ(Call(ctrl.get(), "LoadFigureFile", {FileArg(path)}), "True");
+    ASSERT_EQ(Call(ctrl.get(), "GetFigureCount"), "4");
+    EXPECT_EQ(Get(FigAt(ctrl.get(), 0).get(), "Tag"), std::string(254, 't'));
+    EXPECT_EQ(Get(FigAt(ctrl.get(), 0).get(), "Detail"), std::string(255, 'd'));
+    EXPECT_EQ(Get(FigAt(ctrl.get(), 0).get(), "MouseHitcheckWidth"), "0");
+    EXPECT_EQ(Get(FigAt(ctrl.get(), 1).get(), "Tag"), std::string(255, 'u'));
+    EXPECT_EQ(Get(FigAt(ctrl.get(), 1).get(), "Detail"), std::string(254, 'e'));
+    EXPECT_EQ(Get(FigAt(ctrl.get(), 1).get(), "Radius"), "7");
+    EXPECT_EQ(Get(FigAt(ctrl.get(), 2).get(), "Tag"), "L2");
+    EXPECT_EQ(Get(FigAt(ctrl.get(), 2).get(), "PenStyle"), "1");
+    EXPECT_EQ(Get(FigAt(ctrl.get(), 3).get(), "Tag"), "C2");
+    EXPECT_EQ(Get(FigAt(ctrl.get(), 3).get(), "Radius"), "7");
+    // A Detail of 256 bytes is past what the property holds: the file is refused.
+    circle2.detail = std::string(256, 'f');
+    WriteBytes(path, datakit::FigureFile({circle2}));
+    Boxes boxes;
+    EXPECT_EQ(Call(ctrl.get(), "LoadFigureFile", {FileArg(path)}), "False");
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"ファイルの読込に失敗しました。"});
+    EXPECT_EQ(Call(ctrl.get(), "GetFigureCount"), "4");
+}
+
+TEST(QMFIGGoldenTest, TheDataKitsWideClassNumbersAndCountEscapeLoad) {
+    TempDir dir;
+    const std::string path = dir / "wide.fig";
+    auto rec = [](const char* cls, std::int32_t type, std::int32_t icon) {
+        datakit::FigureFileRecord r;
+        r.className = cls;
+        r.figureType = type;
+        r.x = AbsX(139, 5);
+        r.y = AbsY(35, 5);
+        if (type == 6) r.tail = {icon, -1};
+        return r;
+    };
+    // n strings number their class 1 and themselves 2 .. n + 1: the point class gets n + 2, the
+    // last short number (0x7FFE) or the first wide one (0x7FFF).
+    for (std::size_t strings : {0x7FFCu, 0x7FFDu}) {
+        SCOPED_TRACE(strings);
+        std::vector<datakit::FigureFileRecord> recs(strings, rec("C_FigString", 5, 0));
+        recs.push_back(rec("C_FigPoint", 6, 10));
+        recs.push_back(rec("C_FigPoint", 6, 11));
+        recs.push_back(rec("C_FigString", 5, 0));
+        WriteBytes(path, datakit::FigureFile(recs));
+        auto ctrl = NewCtrl();
+        ASSERT_EQ(Call(ctrl.get(), "LoadFigureFile", {FileArg(path)}), "True");
+        ASSERT_EQ(Call(ctrl.get(), "GetFigureCount"), std::to_string(strings + 3));
+        EXPECT_EQ(Get(FigAt(ctrl.get(), static_cast<int>(strings) + 1).get(), "IconID"), "11");
+        EXPECT_EQ(Get(FigAt(ctrl.get(), static_cast<int>(strings) + 2).get(), "FigureType"), "5");
+    }
+    // 0xFFFF figures: the count takes its escape.
+    WriteBytes(path, datakit::FigureFile(std::vector<datakit::FigureFileRecord>(0xFFFF, rec("C_FigPoint", 6, 3))));
+    auto ctrl = NewCtrl();
+    ASSERT_EQ(Call(ctrl.get(), "LoadFigureFile", {FileArg(path)}), "True");
+    ASSERT_EQ(Call(ctrl.get(), "GetFigureCount"), "65535");
+    EXPECT_EQ(Get(FigAt(ctrl.get(), 65534).get(), "IconID"), "3");
+}
+
 TEST(QMFIGGoldenTest, ALegacyFileOfTheDataKitImports) {
     TempDir dir;
     const std::string path = dir / "legacy.vfg";
@@ -110,10 +196,13 @@ TEST(QMFIGGoldenTest, ALegacyFileOfTheDataKitImports) {
     text.y = AbsY(35, 1);
     text.label = "first";
     text.second = "second";
-    WriteBytes(path, datakit::LegacyFigureFile(9, {rect, circle, gon, text}));
+    datakit::LegacyFigureRecord line;
+    line.kind = 3;
+    line.points = {{AbsX(139, 6), AbsY(35, 2)}, {AbsX(139, 7), AbsY(35, 8)}};
+    WriteBytes(path, datakit::LegacyFigureFile(9, {rect, circle, gon, text, line}));
     LinkedCtrl l;
     ASSERT_EQ(Call(l.ctrl.get(), "LoadVkitFigureFile", {FileArg(path)}), "True");
-    EXPECT_EQ(l.map->Take(), "Add(1,1,0) Add(2,2,0) Add(3,4,0) Add(4,5,0) Redraw");
+    EXPECT_EQ(l.map->Take(), "Add(1,1,0) Add(2,2,0) Add(3,4,0) Add(4,5,0) Add(5,3,0) Redraw");
     const auto r = FigAt(l.ctrl.get(), 0);
     EXPECT_EQ(Get(r.get(), "BrushHatch"), "0");
     EXPECT_NE(Describe(r.get()).find("Rect=E139.060000,N35.010000,E139.240000,N35.090000 Pos=E139.150000/N35.050000"),
@@ -121,6 +210,9 @@ TEST(QMFIGGoldenTest, ALegacyFileOfTheDataKitImports) {
     EXPECT_EQ(Get(FigAt(l.ctrl.get(), 1).get(), "Radius"), "99");
     EXPECT_EQ(C_Fig::FromDispatch(FigAt(l.ctrl.get(), 2).get())->Position().x, std::string("E139.090000"));
     EXPECT_EQ(Get(FigAt(l.ctrl.get(), 3).get(), "Detail"), "first");
+    EXPECT_NE(Describe(FigAt(l.ctrl.get(), 4).get())
+                  .find("Points=E139.180000/N35.020000;E139.210000/N35.080000; Pos=E139.180000/N35.020000"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -32,22 +32,38 @@ struct FigureFileRecord {
     std::vector<std::int32_t> tail;
 };
 
+// The schema the figure control writes, and the first schema whose records hold `PenStyle`,
+// `CommentLineVisible` and the polyline's two values.
+inline constexpr std::uint16_t kFigureSchema = 200;
+inline constexpr std::uint16_t kFigureSchemaWithStyle = 170;
+
 // The file: the count (escaped from 0xFFFF up), then each record with its class reference.
+// The first record of a class names it with its schema; later ones refer to its number
+// (classes and figures are numbered alike from 1, the wide form from 0x7FFF up), so every
+// record of a class must carry the first one's schema. A record of one of the eight figure
+// classes must have that class's shape: the points exactly for the point-list classes, and
+// the tail count of its class and schema. Other class names are written as given (for files
+// a reader must refuse). Throws std::invalid_argument or std::length_error on a record that
+// cannot be written.
 Bytes FigureFile(const std::vector<FigureFileRecord>& records);
+// The same with `count` written in place of the number of records (for damaged files).
+Bytes FigureFile(std::uint32_t count, const std::vector<FigureFileRecord>& records);
 
 struct LegacyFigureRecord {
     std::int32_t kind = 2;  // 1 rectangle, 2 circle, 3 polyline, 4 polygon, 5 text
     std::int32_t showScale = 0, visible = 1, x = 0, y = 0;
     std::string label;  // at most 255 bytes
     std::int32_t xDetailOffset = 0, yDetailOffset = 0, penColor = 0, penWidth = 1, brushColor = 0;
-    // The tail: corner pairs (rectangle), the two extents (circle), the points (polyline,
-    // polygon; written as count then pairs) or the second text (text).
+    // The tail: corner pairs (rectangle, eight values), the two extents (circle), the points
+    // (polyline, polygon; written as count then pairs) or the second text (text, at most 255
+    // bytes). A record of another kind has no known tail: its values are written as they stand.
     std::vector<std::int32_t> values;
     std::vector<std::pair<std::int32_t, std::int32_t>> points;
     std::string second;
 };
 
-// The file: `signature` in the first 44 bytes, the count, the records.
+// The file: `signature` in the first 44 bytes (zero-filled), the count, the records. Throws
+// std::invalid_argument or std::length_error on a record that does not fit its kind's layout.
 Bytes LegacyFigureFile(std::int32_t count, const std::vector<LegacyFigureRecord>& records,
                        const std::string& signature = "FIGURE DATA");
 
