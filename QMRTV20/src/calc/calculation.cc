@@ -54,7 +54,25 @@ void CQMRT20Ctrl::BuildCalcRequest(RteCalcRequest& r, std::uint32_t& routeDataNo
     routeDataNo = useDataKind_ != 0 ? static_cast<std::uint32_t>(useDataKind_ * 10 + useDataDetail_) : 0;
 }
 
+void CQMRT20Ctrl::HoldResult(void* result, std::uint32_t size, void* tollRecords, std::uint32_t tollCount) {
+    result_ = result;
+    resultSize_ = result ? size : 0;
+    tollRecords_ = tollRecords;
+    tollCount_ = tollRecords ? tollCount : 0;
+    heldResult_ = HoldRecord(HeldKind::RouteResult, result_, resultSize_);
+    heldTolls_ = HoldRecord(HeldKind::TollRecords, tollRecords_,
+                            static_cast<std::size_t>(tollCount_) * kTollRecordBytes);
+}
+
 void CQMRT20Ctrl::ReleaseResult() {
+    // Nothing reads the blocks once they are no longer held: the toll information object lets
+    // go of them and the lists read from them are emptied.
+    toll_->Detach();
+    EmptyLists();
+    DropRecord(heldResult_);
+    DropRecord(heldTolls_);
+    heldResult_ = {};
+    heldTolls_ = {};
     if (result_ || tollRecords_) OVRteFreeResult(result_, tollRecords_);
     result_ = nullptr;
     resultSize_ = 0;
@@ -69,24 +87,24 @@ std::int32_t CQMRT20Ctrl::RunCalculation(Figures& f, bool sep, bool* written) {
     std::uint32_t routeDataNo = 0;
     BuildCalcRequest(request, routeDataNo);
     summary_.fill(0);
+    toll_->Detach();
+    // The section figures describe the route of this calculation, or none.
+    ResetSectionFigures();
 
     std::int32_t code = 0;
     std::uint32_t sections = 0;
     void* result = nullptr;
     std::uint32_t size = 0;
+    std::uint32_t tollCount = 0;
+    void* tolls = nullptr;
     if (routeServerUsed_) {
         Put(request.dataPath, routeServerUrl_);
         code = OVRteCalculationServer(&request, &result, &size, &sections);
     } else {
-        std::uint32_t tollCount = 0;
-        void* tolls = nullptr;
         code = OVRteCalculationClient(&request, &routeDataNo, &result, &size, summary_.data(), &tollCount, &tolls);
-        tollCount_ = tollCount;
-        tollRecords_ = tolls;
     }
     // Whatever block the engine handed back is held, also after a failure code.
-    result_ = result;
-    resultSize_ = size;
+    HoldResult(result, size, tolls, tollCount);
     f.sections = static_cast<std::int32_t>(sections);
     if (code != 0) return code;
 
@@ -100,6 +118,8 @@ std::int32_t CQMRT20Ctrl::RunCalculation(Figures& f, bool sep, bool* written) {
             if (f.highwayDistance == -1) code = kControlFailure;
         }
         *written = true;
+        if (!LoadCalcPointInfo()) code = kControlFailure;
+        if (code == 0) toll_->Attach(true, heldTolls_, static_cast<std::int32_t>(tollCount_), heldResult_);
         return code;
     }
     const auto s = [&](int k) { return static_cast<std::int32_t>(summary_[static_cast<std::size_t>(k)]); };
@@ -116,6 +136,7 @@ std::int32_t CQMRT20Ctrl::RunCalculation(Figures& f, bool sep, bool* written) {
     f.highwayTime = s(0);
     f.highwayDistance = roadKind_[1] + roadKind_[2] + roadKind_[3];
     *written = true;
+    toll_->Attach(false, heldTolls_, static_cast<std::int32_t>(tollCount_), heldResult_);
     return code;
 }
 
