@@ -20,13 +20,17 @@ namespace fs = std::filesystem;
 
 class GridRouteTest : public ::testing::Test {
 protected:
+    static constexpr int kVolumeRouteDataNo = 11;
+
     void TearDown() override {
         std::error_code ec;
         if (!root_.empty()) fs::remove_all(root_, ec);
     }
 
-    // Writes the 3 x 2 mesh grid of `spec` and registers it as the installed data set.
-    void Build(datakit::GridSpec spec) {
+    // Writes the 3 x 2 mesh grid of `spec` and registers it as the installed data set. In the
+    // volume form (toll bodies are volumes) the route data has number 11: the number a control
+    // with UseDataKind 1 and UseDataDetail 1 asks for (Ready sets them).
+    void Build(datakit::GridSpec spec, datakit::RouteDataForm form = datakit::RouteDataForm::Directory) {
         std::string tmpl = (fs::temp_directory_path() / "qmrt-grid-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         root_ = tmpl;
@@ -35,7 +39,8 @@ protected:
         spec.frame.meshesY = 2;
         spec.spacing = 640;
         graph_ = datakit::makeGridGraph(spec);
-        data_ = datakit::buildSyntheticRouteData(graph_);
+        data_ = datakit::buildSyntheticRouteData(graph_, form);
+        if (form == datakit::RouteDataForm::Volumes) data_.set.routeDataNo = kVolumeRouteDataNo;
         dataDir_ = (root_ / "QMDATA").string();
         fs::create_directories(dataDir_);
         datakit::writeSyntheticRouteData(data_, dataDir_);
@@ -63,7 +68,13 @@ protected:
         ASSERT_EQ(Put(p.get(), "Y", Text(scratch.points[slot].y)), "") << scratch.points[slot].y;
         ASSERT_EQ(Put(p.get(), "Enabled", Variant::Bool(true)), "");
     }
-    void Ready(RunningCtrl& c) const { ASSERT_EQ(Put(c.d(), "RouteDataDir", Text(dataDir_)), ""); }
+    void Ready(RunningCtrl& c) const {
+        ASSERT_EQ(Put(c.d(), "RouteDataDir", Text(dataDir_)), "");
+        if (data_.set.form == datakit::RouteDataForm::Volumes) {
+            ASSERT_EQ(Put(c.d(), "UseDataKind", Variant::I4(1)), "");
+            ASSERT_EQ(Put(c.d(), "UseDataDetail", Variant::I4(1)), "");
+        }
+    }
 
     // A calculation method without highway figures called by name: its result code.
     static std::int32_t Calc(IDispatch* d, const char* method) {
