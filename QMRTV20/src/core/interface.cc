@@ -5,7 +5,9 @@
 #include "platform/dispatch.h"
 #include "platform/events.h"
 #include "platform/server.h"
+#include "qmrtv20/proppage.h"
 #include "qmrtv20/qmrtctrl.h"
+#include "qmrtv20/strings.h"
 
 namespace qmrt {
 
@@ -168,6 +170,12 @@ const ServerModule& Module() {
         p.typeName = "RTPT";
         p.create = &CreateRoutePoint;
         s.classes.push_back(p);
+        ClassDef page;
+        page.clsid = kClsidPropPage;
+        page.progId = kProgIdPropPage;
+        page.typeName = LoadText(kIdsPropPageName);
+        page.create = &CQMRT20PropPage::CreateInstance;
+        s.classes.push_back(page);
         return s;
     }();
     return m;
