@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@
 #include "qmrtv20/routepoint.h"
 
 namespace qmrt {
+
+class CProgThread;
 
 inline constexpr const char* kProgId = "QMRT20.QMRT20Ctrl.1";
 inline constexpr const char* kProgIdRoutePoint = "QMRT.RTPT";
@@ -168,6 +171,19 @@ public:
     const void* HeldTollRecords() const { return tollRecords_; }
     std::uint32_t HeldTollCount() const { return tollCount_; }
 
+    // ---- The progress window of a calculation ----
+    // Without ProgressVisible: true at once. Otherwise starts the progress thread with the cancel
+    // flag cleared and waits until its dialog exists; false when it could not be started.
+    bool StartProgress();
+    // Posts a text (and a move of the bar) to the progress dialog; nothing without one.
+    void ShowProgressText(const std::string& cp932, int delta);
+    // Whether the progress dialog's Cancel was clicked since it started.
+    bool IsCancelled() const;
+    // Closes the progress dialog and waits, within a bound, for its thread to end.
+    void CloseProgress();
+    // The progress dialog while a calculation shows it; none otherwise.
+    plat::HWND ProgressWindow() const;
+
 protected:
     ~CQMRT20Ctrl() override;
     const plat::DispatchTable& DispTable() const override { return Table(); }
@@ -267,6 +283,11 @@ private:
     plat::ComPtr<CCHGINF> toll_;
 
     std::vector<std::shared_ptr<CLinkMapDriver>> links_;
+
+    // The progress window of the running calculation, and its cancel flag (shared with the
+    // progress thread, which may outlive a closing that ran out of time).
+    std::unique_ptr<CProgThread> progress_;
+    std::shared_ptr<std::atomic<int>> cancel_ = std::make_shared<std::atomic<int>>(0);
 };
 
 const plat::TypeLibInfo& TypeLib();

@@ -3,6 +3,7 @@
 // the figures derived from it, and the pushes of the result to the linked maps.
 #include <cstring>
 
+#include "platform/modal.h"
 #include "platform/text.h"
 #include "qmrtv20/errors.h"
 #include "qmrtv20/qmrtctrl.h"
@@ -14,6 +15,8 @@ using namespace plat;
 namespace {
 
 constexpr std::int32_t kControlFailure = -1;
+constexpr const char* kTextCalculating = "経路計算中.......";
+constexpr const char* kTextAnalysing = "計算結果解析中.......";
 
 // A text into a fixed field: bounded, terminated, never cutting a double-byte character.
 template <std::size_t N>
@@ -83,6 +86,13 @@ void CQMRT20Ctrl::ReleaseResult() {
 
 std::int32_t CQMRT20Ctrl::RunCalculation(Figures& f, bool sep, bool* written) {
     *written = false;
+    if (!StartProgress()) return kControlFailure;
+    // The progress window closes however the sequence ends.
+    struct Closing {
+        CQMRT20Ctrl* c;
+        ~Closing() { c->CloseProgress(); }
+    } closing{this};
+    ShowProgressText(Sjis(kTextCalculating), 0);
     RteCalcRequest request;
     std::uint32_t routeDataNo = 0;
     BuildCalcRequest(request, routeDataNo);
@@ -106,7 +116,13 @@ std::int32_t CQMRT20Ctrl::RunCalculation(Figures& f, bool sep, bool* written) {
     // Whatever block the engine handed back is held, also after a failure code.
     HoldResult(result, size, tolls, tollCount);
     f.sections = static_cast<std::int32_t>(sections);
+    // Cancel does not stop the engine: its route stays held, but nothing is made of it.
+    if (IsCancelled()) {
+        if (!sep) MessageBox(Window(), Sjis(kTextCancelled), "", MB_OK);
+        return kControlFailure;
+    }
     if (code != 0) return code;
+    ShowProgressText(Sjis(kTextAnalysing), 0);
 
     if (routeServerUsed_) {
         f.time = OVRteGetTime(result_, 1);

@@ -6,7 +6,9 @@
 #include "platform/dispatch.h"
 #include "platform/events.h"
 #include "platform/server.h"
+#include "qmrtv20/proppage.h"
 #include "qmrtv20/qmrtctrl.h"
+#include "qmrtv20/strings.h"
 
 namespace qmrt {
 
@@ -211,6 +213,12 @@ const ServerModule& Module() {
         toll.typeName = "CHGINF";
         toll.create = &CreateTollInfo;
         s.classes.push_back(toll);
+        ClassDef page;
+        page.clsid = kClsidPropPage;
+        page.progId = kProgIdPropPage;
+        page.typeName = LoadText(kIdsPropPageName);
+        page.create = &CQMRT20PropPage::CreateInstance;
+        s.classes.push_back(page);
         return s;
     }();
     return m;

@@ -9,6 +9,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/modal.h"
 #include "qmrtv20/errors.h"
+#include "qmrtv20/progress.h"
 
 namespace qmrt {
 
@@ -76,6 +77,7 @@ CQMRT20Ctrl::CQMRT20Ctrl() {
 }
 
 CQMRT20Ctrl::~CQMRT20Ctrl() {
+    CloseProgress();
     // A host may still hold a point: it no longer reaches this control.
     for (ComPtr<CRTPT>& p : points_) p->Orphan();
     // Nor does the toll information object: it answers with an error, never reading the result.

@@ -102,7 +102,9 @@ TEST_F(QMRTTolls, ChargesAndGatesOfEachTollSectionAndOfTheWholeRoute) {
         EXPECT_EQ(Call(t.get(), "ExitRosen"), "湾岸高速道路");
         const int a = GateOf(Call(t.get(), "EnterName")), b = GateOf(Call(t.get(), "ExitName"));
         EXPECT_LT(a, b);
-        if (!gates.empty()) EXPECT_GE(a, gates.back().second);
+        if (!gates.empty()) {
+            EXPECT_GE(a, gates.back().second);
+        }
         gates.push_back({a, b});
         for (int kind = 1; kind <= 6; ++kind) {
             t = TollInfo(c.d(), kind, s);
