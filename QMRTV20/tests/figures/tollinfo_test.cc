@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../qmrt_grid_fixture.h"
+#include "platform/server.h"
 
 namespace {
 
@@ -48,18 +49,22 @@ ComPtr<IDispatch> TollInfo(IDispatch* ctrl, int kind, int index) {
     return Object("TollWayChargeInfo", v.value_or(Variant()));
 }
 
-// A toll information object made by its ProgID, as a script makes one.
+// A toll information object made by its ProgID through the library's class object, as a script
+// makes one (the library registered in the test's registry).
 ComPtr<IDispatch> NewTollInfo() {
-    for (const ClassDef& c : qmrt::Module().classes)
-        if (c.progId == qmrt::kProgIdTollInfo) {
-            IUnknown* u = c.create();
-            void* d = nullptr;
-            EXPECT_EQ(u->QueryInterface(IID_IDispatch, &d), S_OK);
-            u->Release();
-            return ComPtr<IDispatch>::Adopt(static_cast<IDispatch*>(d));
-        }
-    ADD_FAILURE() << "no class " << qmrt::kProgIdTollInfo;
-    return {};
+    EXPECT_EQ(ServerRegister(qmrt::Module(), "libQMRTV20.so"), S_OK);
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(qmrt::kProgIdTollInfo, &clsid), S_OK);
+    EXPECT_EQ(clsid, qmrt::kClsidCHGINF);
+    IClassFactory* factory = nullptr;
+    if (ServerGetClassObject(qmrt::Module(), clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)) != S_OK) {
+        ADD_FAILURE() << "no class object";
+        return {};
+    }
+    IDispatch* d = nullptr;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&d)), S_OK);
+    factory->Release();
+    return ComPtr<IDispatch>::Adopt(d);
 }
 
 class QMRTTolls : public GridRouteTest {
