@@ -98,8 +98,6 @@ std::int32_t CQMRT20Ctrl::RunCalculation(Figures& f, bool sep, bool* written) {
     BuildCalcRequest(request, routeDataNo);
     summary_.fill(0);
     toll_->Detach();
-    // The section figures describe the route of this calculation, or none.
-    ResetSectionFigures();
 
     std::int32_t code = 0;
     std::uint32_t sections = 0;
@@ -167,6 +165,8 @@ std::int32_t CQMRT20Ctrl::Calc(bool keep, bool sep, Figures& f, bool* written) {
     *written = false;
     try {
         ReleaseResult();
+        // The section figures describe the route of this calculation, or none.
+        ResetSectionFigures();
         if (keep) PushResult(true);
         const std::int32_t code = RunCalculation(f, sep, written);
         if (!keep) ReleaseResult();
