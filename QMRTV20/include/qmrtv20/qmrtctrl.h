@@ -1,9 +1,10 @@
 // The route control: its persisted route options, its 102 route points, the calculation request
-// it writes from them, the one route result it holds, its links to map views, and the server
-// module of libQMRTV20.so.
+// it writes from them, the one route result it holds with the lists, section figures and toll
+// information read from it, its links to map views, and the server module of libQMRTV20.so.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,10 +13,14 @@
 #include "ovrtectrl.h"
 #include "platform/control.h"
 #include "platform/server.h"
+#include "qmrtv20/figures.h"
+#include "qmrtv20/heldrecords.h"
 #include "qmrtv20/linkdriver.h"
 #include "qmrtv20/routepoint.h"
 
 namespace qmrt {
+
+class CProgThread;
 
 inline constexpr const char* kProgId = "QMRT20.QMRT20Ctrl.1";
 inline constexpr const char* kProgIdRoutePoint = "QMRT.RTPT";
@@ -125,6 +130,28 @@ public:
     std::int32_t GetRoutePtCount();
     void ClearRoute();
 
+    // ---- _DQMRT members: polyline and crossing lists ----
+    std::int32_t GetPolylineData();
+    std::int32_t GetCrossListData();
+    std::int32_t GetPointCount();
+    std::string GetPointX(std::int32_t index);
+    std::string GetPointY(std::int32_t index);
+    std::int32_t GetPointTollRoad(std::int32_t index);
+    std::int32_t GetCrossListCount();
+    std::string GetCrossX(std::int32_t index);
+    std::string GetCrossY(std::int32_t index);
+    std::string GetCrossName(std::int32_t index);
+    std::int32_t GetCrossTollRoad(std::int32_t index);
+    // The type library lists setters for PointX, PointY and CrossName: each is refused.
+    void SetListText(std::int32_t index, const std::string& v);
+
+    // ---- _DQMRT members: section figures and toll information ----
+    plat::Variant GetRouteCalcPointInfo(std::int32_t index);
+    std::int32_t GetRouteCalcPointInfoCount() { return sectionCount_; }
+    plat::Variant TollWayChargeInfo(std::int32_t bodyKind, std::int32_t index);
+    std::int32_t TollWayChargeCount(std::int32_t bodyKind);
+    std::string StartTime();
+
     // ---- _DQMRT methods: map links ----
     std::int32_t GetRouteID(plat::IDispatch* map);
     bool SetRouteID(plat::IDispatch* map, std::int32_t routeId);
@@ -140,6 +167,22 @@ public:
     // The held result and its byte size (null and 0 when none is held).
     const void* HeldResult() const { return result_; }
     std::uint32_t HeldResultSize() const { return resultSize_; }
+    // The toll records of the held result of a local calculation and their count.
+    const void* HeldTollRecords() const { return tollRecords_; }
+    std::uint32_t HeldTollCount() const { return tollCount_; }
+
+    // ---- The progress window of a calculation ----
+    // Without ProgressVisible: true at once. Otherwise starts the progress thread with the cancel
+    // flag cleared and waits until its dialog exists; false when it could not be started.
+    bool StartProgress();
+    // Posts a text (and a move of the bar) to the progress dialog; nothing without one.
+    void ShowProgressText(const std::string& cp932, int delta);
+    // Whether the progress dialog's Cancel was clicked since it started.
+    bool IsCancelled() const;
+    // Closes the progress dialog and waits, within a bound, for its thread to end.
+    void CloseProgress();
+    // The progress dialog while a calculation shows it; none otherwise.
+    plat::HWND ProgressWindow() const;
 
 protected:
     ~CQMRT20Ctrl() override;
@@ -158,6 +201,14 @@ private:
     // The calculation sequence: the result code; the figures written as far as the sequence got.
     std::int32_t RunCalculation(Figures& f, bool sep, bool* written);
     void ReleaseResult();
+    // Takes the engine's blocks as the held result (recorded as held: the toll information object
+    // reads them only while they are).
+    void HoldResult(void* result, std::uint32_t size, void* tollRecords, std::uint32_t tollCount);
+    // Sets the section objects from the held result of a server calculation; false on failure.
+    bool LoadCalcPointInfo();
+    // All 101 section objects to 0 and the section count to 0.
+    void ResetSectionFigures();
+    void EmptyLists();
     // Pushes the held result (or none) and the visibility to every linked map.
     void PushResult(bool clear);
     std::int32_t Calc(bool keep, bool sep, Figures& f, bool* written);
@@ -165,6 +216,17 @@ private:
     std::int32_t CalcSep(bool keep, std::int32_t* time, std::int32_t* distance, std::int32_t* highwayTime,
                          std::int32_t* highwayDistance, std::int32_t* sections);
     std::size_t Slot(std::int32_t index) const;
+    struct RouteList {
+        std::vector<std::string> x, y, name;
+        std::vector<std::int32_t> toll;
+        void Clear();
+    };
+    // Fills list with count elements through fill(i, lon, lat, name, &toll) for i = 1..count;
+    // count, or -1 with the list empty.
+    template <class Fill>
+    std::int32_t FillList(RouteList& list, std::int32_t count, bool named, Fill fill);
+    // Index checked against the list, in user mode only.
+    std::size_t ListIndex(const RouteList& list, std::int32_t index) const;
     CLinkMapDriver* FindLink(plat::IDispatch* map) const;
     template <class F>
     void ForLinks(F f);
@@ -211,8 +273,21 @@ private:
     void* tollRecords_ = nullptr;
     std::uint32_t tollCount_ = 0;
     std::array<std::int32_t, kRoadKinds> roadKind_{};
+    HeldRef heldResult_{};
+    HeldRef heldTolls_{};
+
+    // What is read from the held result.
+    RouteList polyline_, cross_;
+    std::array<plat::ComPtr<CRCPI>, kSectionObjects> sections_;
+    std::int32_t sectionCount_ = 0;
+    plat::ComPtr<CCHGINF> toll_;
 
     std::vector<std::shared_ptr<CLinkMapDriver>> links_;
+
+    // The progress window of the running calculation, and its cancel flag (shared with the
+    // progress thread, which may outlive a closing that ran out of time).
+    std::unique_ptr<CProgThread> progress_;
+    std::shared_ptr<std::atomic<int>> cancel_ = std::make_shared<std::atomic<int>>(0);
 };
 
 const plat::TypeLibInfo& TypeLib();

@@ -3,6 +3,7 @@
 // the figures derived from it, and the pushes of the result to the linked maps.
 #include <cstring>
 
+#include "platform/modal.h"
 #include "platform/text.h"
 #include "qmrtv20/errors.h"
 #include "qmrtv20/qmrtctrl.h"
@@ -14,6 +15,8 @@ using namespace plat;
 namespace {
 
 constexpr std::int32_t kControlFailure = -1;
+constexpr const char* kTextCalculating = "経路計算中.......";
+constexpr const char* kTextAnalysing = "計算結果解析中.......";
 
 // A text into a fixed field: bounded, terminated, never cutting a double-byte character.
 template <std::size_t N>
@@ -54,7 +57,25 @@ void CQMRT20Ctrl::BuildCalcRequest(RteCalcRequest& r, std::uint32_t& routeDataNo
     routeDataNo = useDataKind_ != 0 ? static_cast<std::uint32_t>(useDataKind_ * 10 + useDataDetail_) : 0;
 }
 
+void CQMRT20Ctrl::HoldResult(void* result, std::uint32_t size, void* tollRecords, std::uint32_t tollCount) {
+    result_ = result;
+    resultSize_ = result ? size : 0;
+    tollRecords_ = tollRecords;
+    tollCount_ = tollRecords ? tollCount : 0;
+    heldResult_ = HoldRecord(HeldKind::RouteResult, result_, resultSize_);
+    heldTolls_ = HoldRecord(HeldKind::TollRecords, tollRecords_,
+                            static_cast<std::size_t>(tollCount_) * kTollRecordBytes);
+}
+
 void CQMRT20Ctrl::ReleaseResult() {
+    // Nothing reads the blocks once they are no longer held: the toll information object lets
+    // go of them and the lists read from them are emptied.
+    toll_->Detach();
+    EmptyLists();
+    DropRecord(heldResult_);
+    DropRecord(heldTolls_);
+    heldResult_ = {};
+    heldTolls_ = {};
     if (result_ || tollRecords_) OVRteFreeResult(result_, tollRecords_);
     result_ = nullptr;
     resultSize_ = 0;
@@ -65,30 +86,41 @@ void CQMRT20Ctrl::ReleaseResult() {
 
 std::int32_t CQMRT20Ctrl::RunCalculation(Figures& f, bool sep, bool* written) {
     *written = false;
+    if (!StartProgress()) return kControlFailure;
+    // The progress window closes however the sequence ends.
+    struct Closing {
+        CQMRT20Ctrl* c;
+        ~Closing() { c->CloseProgress(); }
+    } closing{this};
+    ShowProgressText(Sjis(kTextCalculating), 0);
     RteCalcRequest request;
     std::uint32_t routeDataNo = 0;
     BuildCalcRequest(request, routeDataNo);
     summary_.fill(0);
+    toll_->Detach();
 
     std::int32_t code = 0;
     std::uint32_t sections = 0;
     void* result = nullptr;
     std::uint32_t size = 0;
+    std::uint32_t tollCount = 0;
+    void* tolls = nullptr;
     if (routeServerUsed_) {
         Put(request.dataPath, routeServerUrl_);
         code = OVRteCalculationServer(&request, &result, &size, &sections);
     } else {
-        std::uint32_t tollCount = 0;
-        void* tolls = nullptr;
         code = OVRteCalculationClient(&request, &routeDataNo, &result, &size, summary_.data(), &tollCount, &tolls);
-        tollCount_ = tollCount;
-        tollRecords_ = tolls;
     }
     // Whatever block the engine handed back is held, also after a failure code.
-    result_ = result;
-    resultSize_ = size;
+    HoldResult(result, size, tolls, tollCount);
     f.sections = static_cast<std::int32_t>(sections);
+    // Cancel does not stop the engine: its route stays held, but nothing is made of it.
+    if (IsCancelled()) {
+        if (!sep) MessageBox(Window(), Sjis(kTextCancelled), "", MB_OK);
+        return kControlFailure;
+    }
     if (code != 0) return code;
+    ShowProgressText(Sjis(kTextAnalysing), 0);
 
     if (routeServerUsed_) {
         f.time = OVRteGetTime(result_, 1);
@@ -100,6 +132,8 @@ std::int32_t CQMRT20Ctrl::RunCalculation(Figures& f, bool sep, bool* written) {
             if (f.highwayDistance == -1) code = kControlFailure;
         }
         *written = true;
+        if (!LoadCalcPointInfo()) code = kControlFailure;
+        if (code == 0) toll_->Attach(true, heldTolls_, static_cast<std::int32_t>(tollCount_), heldResult_);
         return code;
     }
     const auto s = [&](int k) { return static_cast<std::int32_t>(summary_[static_cast<std::size_t>(k)]); };
@@ -116,6 +150,7 @@ std::int32_t CQMRT20Ctrl::RunCalculation(Figures& f, bool sep, bool* written) {
     f.highwayTime = s(0);
     f.highwayDistance = roadKind_[1] + roadKind_[2] + roadKind_[3];
     *written = true;
+    toll_->Attach(false, heldTolls_, static_cast<std::int32_t>(tollCount_), heldResult_);
     return code;
 }
 
@@ -130,6 +165,8 @@ std::int32_t CQMRT20Ctrl::Calc(bool keep, bool sep, Figures& f, bool* written) {
     *written = false;
     try {
         ReleaseResult();
+        // The section figures describe the route of this calculation, or none.
+        ResetSectionFigures();
         if (keep) PushResult(true);
         const std::int32_t code = RunCalculation(f, sep, written);
         if (!keep) ReleaseResult();

@@ -1,11 +1,14 @@
-// The dispatch interface _DQMRT, the event interface _DQMRTEvents (no events), the route point
-// interface, the type library with its enumerations and the server module of the library.
+// The dispatch interface _DQMRT, the event interface _DQMRTEvents (no events), the route point,
+// section figures and toll information interfaces, the type library with its enumerations and
+// the server module of the library.
 #include <memory>
 
 #include "platform/dispatch.h"
 #include "platform/events.h"
 #include "platform/server.h"
+#include "qmrtv20/proppage.h"
 #include "qmrtv20/qmrtctrl.h"
+#include "qmrtv20/strings.h"
 
 namespace qmrt {
 
@@ -24,6 +27,8 @@ const DispatchTable& CQMRT20Ctrl::Table() {
         Property<&C::GetStartingPt, &C::SetStartingPt>("StartingPt", 8),
         Property<&C::GetTallWay, &C::SetTallWay>("TallWay", 9),
         Property<&C::GetRouteDataDir, &C::SetRouteDataDir>("RouteDataDir", 10),
+        PropertyGet<&C::GetPointCount>("PointCount", 11),
+        PropertyGet<&C::GetCrossListCount>("CrossListCount", 12),
         Property<&C::GetRouteServerUsed, &C::SetRouteServerUsed>("RouteServerUsed", 13),
         PropertyPut<&C::SetLinkMap>("LinkMap", 14),
         Property<&C::GetNarrowWay, &C::SetNarrowWay>("NarrowWay", 15),
@@ -47,6 +52,8 @@ const DispatchTable& CQMRT20Ctrl::Table() {
         Method<&C::ClearRoute>("ClearRoute", 33),
         Method<&C::GetRoutePtCount>("GetRoutePtCount", 34),
         Method<&C::IsRoutePointVisible>("IsRoutePointVisible", 35, {"nNo"}),
+        Method<&C::GetPolylineData>("GetPolylineData", 36),
+        Method<&C::GetCrossListData>("GetCrossListData", 37),
         Method<&C::ShowRoutePoint>("ShowRoutePoint", 38, {"nNo", "bVisible"}),
         Method<&C::CalcRoute>("CalcRoute", 39, {"ResultTime", "ResultDistance", "SectionNumber"}),
         Method<&C::CalcRoute2>("CalcRoute2", 40, {"ResultTime", "ResultDistance", "SectionNumber"}),
@@ -63,8 +70,20 @@ const DispatchTable& CQMRT20Ctrl::Table() {
                                     {"ResultTime", "ResultDist", "HighWayResultTime", "HighWayResultDist", "SectionNumber"}),
         Method<&C::CalcRoute2SepVbs>("CalcRoute2SepVbs", 49,
                                      {"ResultTime", "ResultDist", "HighWayResultTime", "HighWayResultDist", "SectionNumber"}),
+        Method<&C::GetRouteCalcPointInfoCount>("GetRouteCalcPointInfoCount", 50),
+        Method<&C::TollWayChargeInfo>("TollWayChargeInfo", 51, {"lngBdodyKind", "lngIndex"}),
+        Method<&C::TollWayChargeCount>("TollWayChargeCount", 52, {"lngBdodyKind"}),
+        Method<&C::StartTime>("StartTime", 53),
         PropertyGet<&C::GetRoutePoint>("RoutePoint", 54, {"index"}),
+        Property<&C::GetPointX, &C::SetListText>("PointX", 55, {"nIndex"}),
+        Property<&C::GetPointY, &C::SetListText>("PointY", 56, {"nIndex"}),
+        PropertyGet<&C::GetCrossX>("CrossX", 57, {"nIndex"}),
+        PropertyGet<&C::GetCrossY>("CrossY", 58, {"nIndex"}),
+        Property<&C::GetCrossName, &C::SetListText>("CrossName", 59, {"nIndex"}),
         PropertyGet<&C::GetRoadKindDistance>("RoadKindDistance", 60, {"lngRoadKind"}),
+        PropertyGet<&C::GetRouteCalcPointInfo>("RouteCalcPointInfo", 61, {"lngIndex"}),
+        PropertyGet<&C::GetPointTollRoad>("PointTollRoad", 62, {"nIndex"}),
+        PropertyGet<&C::GetCrossTollRoad>("CrossTollRoad", 63, {"nIndex"}),
         Method<&C::AboutBox>("AboutBox", DISPID_ABOUTBOX),
     });
     return t;
@@ -83,16 +102,28 @@ const TypeInfo& CoClass() {
     return coclass;
 }
 
+TypeInfo ObjectCoClass(const CLSID& clsid, const char* name, const DispatchTable& table) {
+    TypeInfo c;
+    c.kind = TypeKind::CoClass;
+    c.guid = clsid;
+    c.name = name;
+    c.help = name;
+    c.defaultInterface = &table.Info();
+    return c;
+}
+
 const TypeInfo& RoutePointCoClass() {
-    static const TypeInfo t = [] {
-        TypeInfo c;
-        c.kind = TypeKind::CoClass;
-        c.guid = kClsidRTPT;
-        c.name = "RTPT";
-        c.help = "RTPT";
-        c.defaultInterface = &CRTPT::Table().Info();
-        return c;
-    }();
+    static const TypeInfo t = ObjectCoClass(kClsidRTPT, "RTPT", CRTPT::Table());
+    return t;
+}
+
+const TypeInfo& SectionFiguresCoClass() {
+    static const TypeInfo t = ObjectCoClass(kClsidRCPI, "RCPI", CRCPI::Table());
+    return t;
+}
+
+const TypeInfo& TollInfoCoClass() {
+    static const TypeInfo t = ObjectCoClass(kClsidCHGINF, "CHGINF", CCHGINF::Table());
     return t;
 }
 
@@ -128,6 +159,11 @@ IUnknown* CreateRoutePoint() {
     return static_cast<IDispatch*>(new CRTPT(nullptr, 0));
 }
 
+IUnknown* CreateTollInfo() {
+    // A toll information object of its own: it reads only records that a control holds.
+    return static_cast<IDispatch*>(new CCHGINF);
+}
+
 }  // namespace
 
 const TypeInfo* CQMRT20Ctrl::ClassInfo() const { return &CoClass(); }
@@ -143,6 +179,9 @@ const TypeLibInfo& TypeLib() {
         t.types = {&CQMRT20Ctrl::Table().Info(), &CQMRT20Ctrl::EventTableOf().Info(), &CoClass(),
                    &CRTPT::Table().Info(), &RoutePointCoClass()};
         for (const TypeInfo* e : Enums()) t.types.push_back(e);
+        for (const TypeInfo* o : {&CRCPI::Table().Info(), &SectionFiguresCoClass(), &CCHGINF::Table().Info(),
+                                  &TollInfoCoClass()})
+            t.types.push_back(o);
         return t;
     }();
     return lib;
@@ -168,6 +207,18 @@ const ServerModule& Module() {
         p.typeName = "RTPT";
         p.create = &CreateRoutePoint;
         s.classes.push_back(p);
+        ClassDef toll;
+        toll.clsid = kClsidCHGINF;
+        toll.progId = kProgIdTollInfo;
+        toll.typeName = "CHGINF";
+        toll.create = &CreateTollInfo;
+        s.classes.push_back(toll);
+        ClassDef page;
+        page.clsid = kClsidPropPage;
+        page.progId = kProgIdPropPage;
+        page.typeName = LoadText(kIdsPropPageName);
+        page.create = &CQMRT20PropPage::CreateInstance;
+        s.classes.push_back(page);
         return s;
     }();
     return m;

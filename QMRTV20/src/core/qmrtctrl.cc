@@ -9,6 +9,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/modal.h"
 #include "qmrtv20/errors.h"
+#include "qmrtv20/progress.h"
 
 namespace qmrt {
 
@@ -71,12 +72,17 @@ CQMRT20Ctrl::CQMRT20Ctrl() {
         points_[static_cast<std::size_t>(i)] = ComPtr<CRTPT>::Adopt(new CRTPT(this, i));
         iconVisible_[static_cast<std::size_t>(i)] = true;
     }
+    for (ComPtr<CRCPI>& s : sections_) s = ComPtr<CRCPI>::Adopt(new CRCPI);
+    toll_ = ComPtr<CCHGINF>::Adopt(new CCHGINF);
 }
 
 CQMRT20Ctrl::~CQMRT20Ctrl() {
+    CloseProgress();
     // A host may still hold a point: it no longer reaches this control.
     for (ComPtr<CRTPT>& p : points_) p->Orphan();
-    if (result_ || tollRecords_) OVRteFreeResult(result_, tollRecords_);
+    // Nor does the toll information object: it answers with an error, never reading the result.
+    toll_->Orphan();
+    ReleaseResult();
     links_.clear();
 }
 
@@ -353,6 +359,8 @@ void CQMRT20Ctrl::ClearRoute() {
         points_[i]->Reset();
         iconVisible_[i] = true;
     }
+    // No figure and no list describes the route released here.
+    ResetSectionFigures();
     inMapVisible_ = true;
     ReleaseResult();
     ForLinks([&](CLinkMapDriver& l) {

@@ -2,68 +2,20 @@
 // through the control's members, its figures against the route engine's accessors, the result
 // held, released and pushed to linked maps, failures passed on, and calculations in a row.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
-#include "../qmrt_fixture.h"
-#include "datakit/route_synth.h"
-#include "platform/registry.h"
-#include "route_point_text.h"
+#include "../qmrt_grid_fixture.h"
 
 namespace {
 
 using namespace qmrt_test;
-namespace fs = std::filesystem;
 
-class QMRTCalc : public ::testing::Test {
+class QMRTCalc : public GridRouteTest {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "qmrt-calc-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
-        ::setenv("ORVANDEL_REGISTRY", (root_ / "registry").c_str(), 1);
-        datakit::GridSpec spec;
-        spec.frame.meshesX = 3;
-        spec.frame.meshesY = 2;
-        spec.spacing = 640;
-        graph_ = datakit::makeGridGraph(spec);
-        data_ = datakit::buildSyntheticRouteData(graph_);
-        dataDir_ = (root_ / "QMDATA").string();
-        fs::create_directories(dataDir_);
-        datakit::writeSyntheticRouteData(data_, dataDir_);
-        // The installed data folder that the route data path check accepts.
-        fs::create_directories(root_ / "QMDATA/00030000");
-        fs::create_directories(root_ / "QMDATA/00040000");
-        plat::HKEY key = nullptr;
-        ASSERT_EQ(plat::RegCreateKeyEx(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, nullptr,
-                                       plat::REG_OPTION_NON_VOLATILE, plat::KEY_WRITE, nullptr, &key, nullptr),
-                  0);
-        ASSERT_EQ(plat::RegSetValueEx(key, "InstallData", 0, plat::REG_SZ,
-                                      reinterpret_cast<const plat::BYTE*>(dataDir_.c_str()),
-                                      static_cast<plat::DWORD>(dataDir_.size() + 1)),
-                  0);
-        plat::RegCloseKey(key);
-        ASSERT_EQ(OVRteCheckPath(dataDir_.c_str()), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
-    // Sets route point `slot` of the control to frame position (x, y) and enables it, as a script
-    // does through the point's members.
-    void SetPoint(RunningCtrl& c, int slot, int x, int y) const {
-        RteCalcRequest scratch{};
-        routefix::SetRoutePoint(data_, scratch, slot, x, y);
-        auto p = RoutePointOf(c.d(), slot);
-        ASSERT_EQ(Put(p.get(), "X", Text(scratch.points[slot].x)), "") << scratch.points[slot].x;
-        ASSERT_EQ(Put(p.get(), "Y", Text(scratch.points[slot].y)), "") << scratch.points[slot].y;
-        ASSERT_EQ(Put(p.get(), "Enabled", Variant::Bool(true)), "");
-    }
+    void SetUp() override { Build(datakit::GridSpec{}); }
     void Ready(RunningCtrl& c) const {
-        ASSERT_EQ(Put(c.d(), "RouteDataDir", Text(dataDir_)), "");
+        GridRouteTest::Ready(c);
         ASSERT_EQ(Get(c.d(), "RouteDataDir"), dataDir_);
     }
 
@@ -86,11 +38,6 @@ protected:
         if (r) o.code = r->i4();
         return o;
     }
-
-    fs::path root_;
-    std::string dataDir_;
-    datakit::RoadGraph graph_;
-    datakit::SyntheticRouteData data_;
 };
 
 TEST_F(QMRTCalc, RouteThroughTheControlMatchesTheEngineAccessorsAndIsPushed) {

@@ -2,65 +2,29 @@
 // libraries as a container places them, on the sample's image with its route data: the map views link themselves
 // to the route control, and a route calculated through its members is drawn in both windows,
 // hidden, and cleared.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "../qmrt_sample.h"
 #include "platform/dib.h"
 #include "platform/modal.h"
-#include "platform/server.h"
-#include "platform/testcontainer.h"
 
 namespace {
 
 using namespace plat;
-
-void Register(const char* path) {
-    void* lib = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_TRUE(lib) << ::dlerror();
-    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
-    ASSERT_TRUE(reg);
-    ASSERT_EQ(reg(), S_OK) << path;
-}
-
-// A coordinate text: the hemisphere letter, degrees, a point, two digits each of minutes and
-// seconds, and the hundredths of the second.
-std::string BearingOf(char hemisphere, double degrees) {
-    const long hundredths = std::lround(degrees * 360000.0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%c%ld.%02ld%02ld%02ld", hemisphere, hundredths / 360000, hundredths / 6000 % 60,
-                  hundredths / 100 % 60, hundredths % 100);
-    return text;
-}
-
-struct Stop {
-    int slot;
-    double lon, lat;
-};
-// From the station in the centre of the sample over a via point to the east.
-constexpr Stop kStops[] = {{0, 139.76710, 35.68120}, {1, 139.70000, 35.69000}, {11, 139.93000, 35.72000}};
+using namespace qmrt_test;
 
 class QMRTMapLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qmrtmaplink-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(tmpl.data()));
-        dir = tmpl;
-        ::setenv("ORVANDEL_REGISTRY", (dir / "registry").c_str(), 1);
-        ::setenv("ORVANDEL_DRIVES", ("C=" + dir.string() + ":fixed").c_str(), 1);
         // The sample's image with its route data, registered as the installed data set.
-        const std::string make = std::string(MKSAMPLE_EXE) + " --register image " + (dir / "sample").string() +
-                                 " > /dev/null 2>&1";
-        ASSERT_EQ(std::system(make.c_str()), 0);
+        MakeSampleFolder(dir, "qmrtmaplink", MKSAMPLE_EXE);
+        if (HasFatalFailure()) return;
         SetModalHook([](ModalRequest&) { return IDOK; });
-        Register(QMV20_LIBRARY);
-        Register(QMRTV20_LIBRARY);
+        RegisterLibrary(QMV20_LIBRARY);
+        RegisterLibrary(QMRTV20_LIBRARY);
         if (HasFatalFailure()) return;
         for (TestContainer* m : {&map1, &map2}) {
             ASSERT_EQ(m->Create("QMV20.QMV20Ctrl.1"), S_OK);
@@ -92,15 +56,7 @@ protected:
             for (int x = 0; x < d.Width(); ++x) n += (d.Pixel(x, y) & 0xFFFFFF) != (before.Pixel(x, y) & 0xFFFFFF);
         return n;
     }
-    void SetStops() {
-        for (const Stop& s : kStops) {
-            Variant v = route.Driver().Get(54, {Variant::I4(s.slot)});
-            IDispatch* p = v.dispatch();
-            DispatchDriver::Borrowing(p).PutByName("X", {Variant::Text(BearingOf('E', s.lon))});
-            DispatchDriver::Borrowing(p).PutByName("Y", {Variant::Text(BearingOf('N', s.lat))});
-            DispatchDriver::Borrowing(p).PutByName("Enabled", {Variant::Bool(true)});
-        }
-    }
+    void SetStops() { SetSampleStops(route); }
     std::int32_t CalcRoute(std::int32_t* time, std::int32_t* distance) {
         std::int32_t sections = -1;
         return route.Call("CalcRoute", {Variant::RefI4(time), Variant::RefI4(distance), Variant::RefI4(&sections)})

@@ -106,6 +106,7 @@ void RegisterDialogClasses() {
         reg(kComboBoxClass, ControlProc<ComboBox>);
         reg(kTabControlClass, ControlProc<TabControl>);
         reg(kTrackBarClass, ControlProc<TrackBar>);
+        reg(kProgressClass, ControlProc<ProgressBar>);
         RegisterDialogWindowClass();
     });
 }
@@ -363,7 +364,18 @@ void Static::SetText(std::string t) {
     Repaint();
 }
 
-LRESULT Static::Handle(UINT msg, WPARAM wp, LPARAM lp) { return DlgControl::Handle(msg, wp, lp); }
+LRESULT Static::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_GETTEXTLENGTH) return static_cast<LRESULT>(text_.size());
+    if (msg == WM_GETTEXT) {
+        auto* out = reinterpret_cast<char*>(lp);
+        if (out == nullptr || wp == 0) return 0;
+        const std::size_t n = std::min<std::size_t>(text_.size(), wp - 1);
+        std::copy_n(text_.data(), n, out);
+        out[n] = '\0';
+        return static_cast<LRESULT>(n);
+    }
+    return DlgControl::Handle(msg, wp, lp);
+}
 
 // ---- Edit ---------------------------------------------------------------------------------
 

@@ -108,6 +108,18 @@ inline constexpr int TB_TOP = 6;
 inline constexpr int TB_BOTTOM = 7;
 inline constexpr int TB_ENDTRACK = 8;
 inline constexpr int SB_THUMBTRACK = TB_THUMBTRACK;
+// Progress bar messages (answered on the bar's thread, so another thread may send them).
+inline constexpr UINT PBM_SETRANGE = WM_USER + 1;  // lParam = MAKELPARAM(min, max); the old range
+inline constexpr UINT PBM_SETPOS = WM_USER + 2;    // wParam = position; the old position
+inline constexpr UINT PBM_DELTAPOS = WM_USER + 3;  // wParam = delta; the old position
+inline constexpr UINT PBM_SETSTEP = WM_USER + 4;   // wParam = step; the old step
+inline constexpr UINT PBM_STEPIT = WM_USER + 5;    // the old position
+inline constexpr UINT PBM_GETPOS = WM_USER + 8;
+// Static texts (and any window whose model answers it): WM_GETTEXT copies at most wParam - 1
+// bytes and a terminating zero to lParam and answers the length copied; WM_GETTEXTLENGTH answers
+// the length. Sent from another thread they run on the window's thread.
+inline constexpr UINT WM_GETTEXT = 0x000D;
+inline constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 
 inline constexpr WPARAM VK_BACK = 0x08;
 inline constexpr WPARAM VK_TAB = 0x09;
@@ -130,6 +142,7 @@ inline constexpr const char* kListBoxClass = "ListBox";
 inline constexpr const char* kComboBoxClass = "ComboBox";
 inline constexpr const char* kTabControlClass = "SysTabControl32";
 inline constexpr const char* kTrackBarClass = "msctls_trackbar32";
+inline constexpr const char* kProgressClass = "msctls_progress32";
 inline constexpr const char* kDialogClass = "#32770";
 // Registers the dialog and control classes once per process (idempotent).
 void RegisterDialogClasses();
@@ -266,6 +279,32 @@ public:
 
 private:
     std::string text_;
+};
+
+// A progress bar: a position in Min()..Max() drawn as the filled part of the bar from the left.
+// Positions are kept in the range; a step that passes the maximum starts again at the minimum.
+class ProgressBar : public DlgControl {
+public:
+    explicit ProgressBar(HWND h) : DlgControl(h) {}
+    int Min() const { return min_; }
+    int Max() const { return max_; }
+    int Pos() const { return pos_; }
+    int Step() const { return step_; }
+    // Each answers the old value.
+    int SetRange(int min, int max);  // the old range as MAKELPARAM(min, max)
+    int SetPos(int pos);
+    int DeltaPos(int delta);
+    int SetStep(int step);
+    int StepIt();
+    // The filled width in pixels for the window's client width.
+    int FilledWidth() const;
+    LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp) override;
+
+protected:
+    void Paint(Dc& dc, const Rect& r) override;
+
+private:
+    int min_ = 0, max_ = 100, pos_ = 0, step_ = 10;
 };
 
 class Edit : public DlgControl {
