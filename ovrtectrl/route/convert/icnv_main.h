@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace rte {
 
@@ -32,9 +33,10 @@ std::int32_t icnv_main(int argc, const char* const* argv);
 std::int32_t icnv_parse_args(int argc, const char* const* argv, std::int32_t* mode, std::string* jamName,
                              std::string* accName);
 
-// The full names of the two list files under VICSLIB (empty before the first icnv_main, and
-// when VICSLIB is missing or the name too long).
-const std::string& icnv_mesh_list_path();
-const std::string& icnv_rte_list_path();
+// The full name of a file in the VICS library folder (VICSLIB, joined with one "/"): empty when
+// VICSLIB is missing or empty, or the name is longer than kIcnvPathMax characters.
+std::string icnv_library_path(std::string_view name);
+inline constexpr const char* kMeshListName = "mesh_list.log";
+inline constexpr const char* kRteListName = "rte_list.log";
 
 }  // namespace rte
