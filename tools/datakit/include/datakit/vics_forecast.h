@@ -45,7 +45,7 @@ struct TravelIndex {
     long rowOf(std::uint16_t vicsMesh, unsigned roadClass, std::uint32_t m) const;
 };
 
-// Throws std::invalid_argument for meshes not strictly ascending or a row count beyond u32.
+// Throws std::invalid_argument for a mesh given twice or a row beyond u32.
 TravelIndex assignTravelRows(std::vector<TravelLinkCounts> meshes);
 
 // Throw std::invalid_argument for meshes that do not ascend strictly.

@@ -37,7 +37,7 @@
 // u16 0 (not read), 64 u16 offsets in 16-byte units from the block start (0xFFFF none), entry
 // j for the secondary mesh j % 8 columns east and j / 8 rows north of the base; records ascend
 // by base key. Then, each at a 16-byte boundary, the 3-layer sub-tables of the block's meshes in
-// ascending mesh key order.
+// the order of the records and their entries.
 #pragma once
 
 #include <cstddef>
@@ -118,9 +118,10 @@ Bytes buildIcnvRouteBlock(const IcnvTable& table, std::uint16_t routeMesh, IcnvR
 // converter's scan, a route mesh above 109, and whatever the builders above refuse.
 std::vector<RouteBlock> icnvRouteBlocks(const IcnvTable& table);
 
-// A route data set in `folder` holding just the table's blocks (block files by default, which
-// need no map volume).
+// A route data set in `folder` holding just the table's blocks: block files by default; as
+// volumes, one map volume and the route file of `routeDataNo` (0: the blocks go into the map
+// volume).
 RouteDataSetLayout writeIcnvDataSet(const IcnvTable& table, const std::string& folder,
-                                    RouteDataForm form = RouteDataForm::Directory);
+                                    RouteDataForm form = RouteDataForm::Directory, int routeDataNo = 0);
 
 }  // namespace datakit
