@@ -248,10 +248,8 @@ std::int32_t write_items(const void* buffer, std::size_t size, std::size_t count
 plat::AtomicFile open_for_write(std::string_view name) { return plat::AtomicFile::Create(name); }
 
 std::string icnv_join(std::string_view folder, std::string_view name) {
-    if (folder.empty()) return {};
-    const bool root = folder.front() == '/' || folder.front() == '\\';
     while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.remove_suffix(1);
-    if (folder.empty() && !root) return {};
+    if (folder.empty()) return {};
     std::string path(folder);
     path += '/';
     path += name;

@@ -119,7 +119,8 @@ std::int32_t write_items(const void* buffer, std::size_t size, std::size_t count
 plat::AtomicFile open_for_write(std::string_view name);
 
 // A file name under a folder setting: the folder, one "/" (whether or not the folder ends with
-// "/" or "\"), then `name`. Empty when the folder is empty (a missing setting).
+// "/" or "\"), then `name`. Empty when the folder is empty or only separators (the setting of
+// an empty data path): a missing setting, for which no other folder is taken.
 std::string icnv_join(std::string_view folder, std::string_view name);
 
 }  // namespace rte

@@ -258,7 +258,8 @@ TEST(ByteHelpers, ValuesAndJoin) {
     EXPECT_EQ(rte::icnv_join("/data/route\\", "mesh_list.log"), "/data/route/mesh_list.log");
     EXPECT_EQ(rte::icnv_join("/data/route/", "RTTG"), "/data/route/RTTG");
     EXPECT_EQ(rte::icnv_join("/data/route", "RTTG"), "/data/route/RTTG");
-    EXPECT_EQ(rte::icnv_join("/", "x"), "/x");
+    EXPECT_EQ(rte::icnv_join("\\", "x"), "");  // the setting of an empty data path
+    EXPECT_EQ(rte::icnv_join("/", "x"), "");
     EXPECT_EQ(rte::icnv_join("", "x"), "");
 }
 
