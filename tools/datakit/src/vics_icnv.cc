@@ -206,6 +206,27 @@ std::vector<RouteBlock> icnvRouteBlocks(const IcnvTable& table) {
     return blocks;
 }
 
+Bytes icnvMeshListFile(const IcnvTable& table) {
+    checkTable(table);
+    std::set<std::uint32_t> keys;
+    for (const auto& m : table.meshes)
+        if (m.block2) keys.insert(vicsMeshKey(m.vicsMesh));
+    ByteWriter w;
+    for (std::uint32_t k : keys) w.u32le(k);
+    while (w.size() < 4 * kMaxMeshes) w.u32le(0xFFFFFFFF);
+    return w.take();
+}
+
+Bytes icnvRouteListFile(const IcnvTable& table) {
+    checkTable(table);
+    std::set<std::uint16_t> routeMeshes;
+    for (const auto& m : table.meshes)
+        if (m.routeMesh) routeMeshes.insert(*m.routeMesh);
+    ByteWriter w;
+    for (std::uint16_t r : routeMeshes) w.u16le(r);
+    return w.take();
+}
+
 RouteDataSetLayout writeIcnvDataSet(const IcnvTable& table, const std::string& folder, RouteDataForm form,
                                     int routeDataNo) {
     RouteDataSet set;

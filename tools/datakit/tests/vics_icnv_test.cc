@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -135,9 +136,15 @@ TEST(IcnvBlocks, RouteBlockRecordsPerPrimaryMesh) {
                                                                           {0x33117, 0x00080000}}));
     EXPECT_EQ(blocks[5].data, block);
 
-    // A mesh named only by its 3-layer block has no 0x33211 block.
+    // A mesh named only by its 3-layer block has no 0x33211 block and is not listed.
     table.meshes[1].block2 = false;
     EXPECT_EQ(datakit::icnvRouteBlocks(table).size(), 6u);
+    const Bytes list = datakit::icnvMeshListFile(table);
+    ASSERT_EQ(list.size(), 20000u);
+    EXPECT_EQ(Bytes(list.begin(), list.begin() + 20),
+              cat({W({0x3F00, 0x5900, 0x3F80, 0x5900, 0x3F20, 0x5920, 0x3F30, 0x5930}), Bytes(4, 0xFF)}));
+    EXPECT_EQ(std::count(list.begin() + 16, list.end(), 0xFF), 19984);
+    EXPECT_EQ(datakit::icnvRouteListFile(table), W({7, 8}));
 }
 
 TEST(IcnvBlocks, RefusesWhatTheConverterCannotRead) {

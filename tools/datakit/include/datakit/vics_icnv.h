@@ -118,6 +118,13 @@ Bytes buildIcnvRouteBlock(const IcnvTable& table, std::uint16_t routeMesh, IcnvR
 // converter's scan, a route mesh above 109, and whatever the builders above refuse.
 std::vector<RouteBlock> icnvRouteBlocks(const IcnvTable& table);
 
+// The list files the converter writes from such a data set, as the table describes them:
+// mesh_list.log (5,000 u32: the keys of the meshes with a 0x33211 block, ascending, then
+// 0xFFFFFFFF) and rte_list.log (the u16 route meshes with a 0x33117 block, ascending). Same
+// refusals as icnvRouteBlocks.
+Bytes icnvMeshListFile(const IcnvTable& table);
+Bytes icnvRouteListFile(const IcnvTable& table);
+
 // A route data set in `folder` holding just the table's blocks: block files by default; as
 // volumes, one map volume and the route file of `routeDataNo` (0: the blocks go into the map
 // volume).
