@@ -116,6 +116,16 @@ std::size_t PrimaryRecords(const CachedBlock& b) {
     return n;
 }
 
+// Copies a block into the table at the cursor and advances the cursor past it (to the next
+// 16-byte boundary); false when the block does not fit.
+bool CopyAtCursor(std::uint8_t* table, std::size_t tableSize, std::uint32_t* cursor, const CachedBlock& b) {
+    const std::size_t at = std::size_t{*cursor} * 16;
+    if (at > tableSize || b.size() > tableSize - at) return false;
+    std::memcpy(table + at, b.data(), b.size());
+    *cursor += static_cast<std::uint32_t>(Round16(b.size()) / 16);
+    return true;
+}
+
 }  // namespace
 
 std::int32_t make_mesh_list() {
@@ -197,8 +207,8 @@ std::int32_t set_tbl_3l(std::uint8_t* table, std::size_t tableSize, std::uint32_
     for (std::uint16_t m : RouteMeshes(routeList.bytes())) {
         CachedBlock b(kIcnvKind3Layer, RouteBlockKey(m));
         if (!b.loaded() || b.size() == 0) continue;
-        const std::size_t at = std::size_t{*cursor} * 16;
-        if (at > tableSize || b.size() > tableSize - at) return -1;
+        const std::uint32_t blockAt = *cursor;
+        if (!CopyAtCursor(table, tableSize, cursor, b)) return -1;
         const std::size_t records = PrimaryRecords(b);
         for (std::size_t r = 0; r < records; ++r) {
             const std::uint8_t* rec = b.data() + kPrimaryRecordsAt + kPrimaryRecordBytes * r;
@@ -212,12 +222,10 @@ std::int32_t set_tbl_3l(std::uint8_t* table, std::size_t tableSize, std::uint32_
                 const std::uint32_t i = mesh_index_search(meshList.bytes(), key);
                 if (i == kMeshNotListed) continue;
                 std::uint8_t* entry = table + kIcnvMeshEntries + kIcnvMeshEntryBytes * i;
-                Put32(entry, *cursor + offset);
+                Put32(entry, blockAt + offset);
                 Put16(entry + 4, m);
             }
         }
-        std::memcpy(table + at, b.data(), b.size());
-        *cursor += static_cast<std::uint32_t>(Round16(b.size()) / 16);
         any = true;
     }
     RteCacheEvictClass(0);
@@ -234,11 +242,9 @@ std::int32_t set_tbl_2l(std::uint8_t* table, std::size_t tableSize, std::uint32_
         if (keys[i] == kNoPosition) continue;
         CachedBlock b(kIcnvKind2Layer, keys[i]);
         if (!b.loaded() || b.size() == 0) continue;
-        const std::size_t at = std::size_t{*cursor} * 16;
-        if (at > tableSize || b.size() > tableSize - at) return -1;
-        Put32(table + kIcnv2LayerPositions + 4 * i, *cursor);
-        std::memcpy(table + at, b.data(), b.size());
-        *cursor += static_cast<std::uint32_t>(Round16(b.size()) / 16);
+        const std::uint32_t blockAt = *cursor;
+        if (!CopyAtCursor(table, tableSize, cursor, b)) return -1;
+        Put32(table + kIcnv2LayerPositions + 4 * i, blockAt);
         any = true;
     }
     RteCacheEvictClass(0);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 
 #include "../traffic_tables_fixture.h"
 #include "rttg_table.h"
@@ -30,7 +31,9 @@ RttgFile Raw(std::uint16_t mesh, int layer, std::uint16_t folder, Bytes content)
 
 struct Header {
     std::uint16_t lo3, hi3, lo2, hi2;
+    friend bool operator==(const Header&, const Header&) = default;
 };
+void PrintTo(const Header& h, std::ostream* os) { *os << h.lo3 << ".." << h.hi3 << " " << h.lo2 << ".." << h.hi2; }
 Header HeaderOf(const trafficfix::SegmentView& s) { return {U16(s.data), U16(s.data + 2), U16(s.data + 4), U16(s.data + 6)}; }
 std::uint32_t OffsetOf(const trafficfix::SegmentView& s, std::uint16_t mesh) { return U32(s.data + 8 + 4 * mesh); }
 Bytes At(const trafficfix::SegmentView& s, std::uint32_t offset, std::size_t n) { return Bytes(s.data + offset, s.data + offset + n); }
@@ -56,12 +59,8 @@ TEST_F(RttgBuild, RangesOffsetsAndRecords) {
     ASSERT_EQ(rte::make_rttg_tbl(), 0);
     const trafficfix::SegmentView seg = trafficfix::Segment(rte::IVCS_R2V_SHMKEY);
     ASSERT_TRUE(seg.exists());
-    const Header h = HeaderOf(seg);
-    EXPECT_EQ(h.lo3, 7);
-    EXPECT_EQ(h.hi3, 12);
     // The 2-layer range spans the files of folders 5 and 2; the empty folder 9 widens nothing.
-    EXPECT_EQ(h.lo2, 50);
-    EXPECT_EQ(h.hi2, 100);
+    EXPECT_EQ(HeaderOf(seg), (Header{7, 12, 50, 100}));
     // Records in listing order: the 3-layer folder (0007, 0012), then folder 5, then folder 2.
     const std::uint32_t o7 = 12008, o12 = o7 + 33, o100 = o12 + static_cast<std::uint32_t>(rec12.size()), o50 = o100 + 40,
                         o60 = o50 + 21;
@@ -95,11 +94,7 @@ TEST_F(RttgBuild, EmptyLayersReportNoRange) {
     ASSERT_EQ(rte::make_rttg_tbl(), 0);
     const trafficfix::SegmentView seg = trafficfix::Segment(rte::IVCS_R2V_SHMKEY);
     ASSERT_TRUE(seg.exists());
-    const Header h = HeaderOf(seg);
-    EXPECT_EQ(h.lo3, 0xFFFF);
-    EXPECT_EQ(h.hi3, 0xFFFF);
-    EXPECT_EQ(h.lo2, 0xFFFF);
-    EXPECT_EQ(h.hi2, 0xFFFF);
+    EXPECT_EQ(HeaderOf(seg), (Header{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
     EXPECT_EQ(seg.size, 12008u);
 }
 
