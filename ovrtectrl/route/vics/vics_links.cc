@@ -259,11 +259,10 @@ std::int32_t rte_to_vics_links(const RouteLinkSpan& span, const VicsLinkPart** l
         if (sub.empty()) return -1;
 
         work.clear();
-        for (std::size_t e = 0; e < *k; ++e, at += 6) {
+        for (std::size_t e = 0; e < *k && !ended; ++e, at += 6) {
             const auto number = Word(rec.record, at), cutStart = Word(rec.record, at + 2),
                        cutEnd = Word(rec.record, at + 4);
             if (!number || !cutStart || !cutEnd) return -1;
-            if (ended) continue;  // the rest of the group is passed over
             VicsLinkLength len;
             if (vics_link_length(sub, *number, &len) != 0) return -1;
             VicsLinkPart p;
