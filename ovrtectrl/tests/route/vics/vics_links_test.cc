@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../traffic_tables_fixture.h"
+#include "icnv_main.h"
 #include "icnv_table.h"
 #include "rttg_table.h"
 
@@ -97,8 +98,9 @@ protected:
     void Build() {
         WriteIcnv(Icnv(), datakit::RouteDataForm::Volumes);
         WriteRttg(Rttg());
-        ASSERT_EQ(rte::make_icnv_tbl(), 0);
-        ASSERT_EQ(rte::make_rttg_tbl(), 0);
+        // The converter's table mode builds both tables.
+        const char* const args[] = {"icnv_proc", "-i"};
+        ASSERT_EQ(rte::icnv_main(2, args), 0);
     }
     static std::vector<VicsLinkPart> Links(std::uint16_t mesh, std::uint32_t link, std::uint32_t length,
                                            std::uint32_t flags = 0, std::uint32_t start = 0, std::uint32_t end = 0,
