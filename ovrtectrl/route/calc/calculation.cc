@@ -11,15 +11,18 @@
 #include "avoid_road.h"
 #include "block_cache.h"
 #include "holiday_calendar.h"
+#include "icnv_main.h"
 #include "link_time.h"
 #include "link_cost.h"
 #include "mesh_slots.h"
+#include "process_services.h"
 #include "ovrte_result.h"
 #include "result_slot.h"
 #include "rte_error.h"
 #include "section_data.h"
 #include "section_driver.h"
 #include "shape_writer.h"
+#include "vics_links.h"
 
 namespace rte {
 
@@ -54,6 +57,8 @@ struct RawBlock {
     std::uint16_t linkTable = 0, linkCount = 0;
 };
 std::map<std::uint16_t, RawBlock> g_raw;
+
+std::uint8_t g_trafficMode = 0;
 
 std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 void Put32(std::uint8_t* p, std::uint32_t v) {
@@ -367,15 +372,38 @@ int SearchRoute(const RteInternalRequest& request, const char* avoidText, std::s
     return 0;
 }
 
+// Enters the traffic time mode: the converter builds its tables in table mode and the travel-time
+// sources are opened; when either fails the calculation runs in mode 0, without tables.
+void EnterTrafficTimeMode(const RteInternalRequest& request, std::uint32_t routeDataNo) {
+    static const char* const kArgs[] = {"icnv_proc", "-i"};
+    bool entered = icnv_main(2, kArgs) == 0;
+    // The converter read its blocks with the data set opened at the VICS library folder: the
+    // calculation's own data set is opened again, with an empty cache.
+    RteOpenDataSet(request.dataPath, static_cast<int>(routeDataNo));
+    if (entered) entered = trv_time_init(static_cast<std::int32_t>(request.timeKind), request.requestTime) == 0;
+    if (entered) return;
+    trv_time_term();
+    shm_free_all();
+    vics_link_reset();
+    g_trafficMode = 0;
+}
+
 int RunCalculation(const RteInternalRequest& request, std::uint32_t routeDataNo, const char* avoidText,
                    std::size_t avoidLength, RteOutputHeader* header, RouteSummary* summary) {
-    (void)routeDataNo;
     RteSetEnvTable(request.dataPath);
     RteSelectBody(-1, nullptr);
+    shm_reset();
     trv_time_reset();
+    vics_link_reset();
     struct Term {
-        ~Term() { trv_time_term(); }
+        ~Term() {
+            shm_free_all();
+            trv_time_term();
+            vics_link_free();
+        }
     } term;
+    g_trafficMode = request.trafficMode;
+    if (g_trafficMode == 2) EnterTrafficTimeMode(request, routeDataNo);
     const int code = SearchRoute(request, avoidText, avoidLength, header);
     if (code != 0) return code;
     const RteStreamBytes stream2 = RteResultSlotStream(RteResultSlot(1));
@@ -402,6 +430,8 @@ int RunCalculation(const RteInternalRequest& request, std::uint32_t routeDataNo,
 }
 
 }  // namespace
+
+std::uint8_t RteTrafficMode() { return g_trafficMode; }
 
 int RteCalculate(const RteInternalRequest& request, std::uint32_t* routeDataNo, const char* avoidText,
                  std::size_t avoidLength, RteOutputHeader* header, RouteSummary* summary) {

@@ -85,6 +85,10 @@ int RteBuildRouteSummary(RteStreamBytes stream2, std::int64_t requestTime, Route
 int RtePackResult(RteStreamBytes stream2, std::int64_t requestTime, std::vector<std::uint8_t>* packed);
 
 // ---- the sequence ----
+// The traffic mode the current (or last) calculation runs in: the request's mode, or 0 when the
+// traffic time mode (2) could not be entered (the converter's tables or the travel-time sources
+// could not be had).
+std::uint8_t RteTrafficMode();
 // Opens the data set, runs the calculation and closes the data set: 0 or 1 (success), -1, or
 // a search error code (32031 to 32243).
 int RteCalculate(const RteInternalRequest& request, std::uint32_t* routeDataNo, const char* avoidText,

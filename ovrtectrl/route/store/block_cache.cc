@@ -44,6 +44,7 @@ struct Store {
     std::unique_ptr<geodata::Volume> routeFile;  // the route volume when it is a file of its own
     const geodata::Volume* route = nullptr;      // the route volume (may be map volume 0)
     std::int32_t routeVersion = 0;
+    int routeDataNo = 0;
     int selectedBody = -1;
     std::uint32_t selectedBodyBit = 0;
 
@@ -447,6 +448,7 @@ bool Evictable(std::uint16_t s) {
 void RteOpenDataSet(const char* path, int routeDataNo) {
     FreeAllBlocks();
     OpenVolumes(path, routeDataNo);
+    S().routeDataNo = routeDataNo;
     MemPoolInit(&S().budget, kCacheBudgetBytes);
 }
 
@@ -455,6 +457,7 @@ void RteCloseDataSet() {
     FreeAllBlocks();
     Store& st = S();
     st.path.clear();
+    st.routeDataNo = 0;
     st.budget = 0;
 }
 
@@ -480,6 +483,7 @@ RteDataSetInfo RteDataSetState() {
     const Store& st = S();
     RteDataSetInfo info;
     info.path = st.path;
+    info.routeDataNo = st.routeDataNo;
     info.mapVolumes = st.volumes.count();
     info.currentVolume = st.volumes.currentIndex();
     info.routeVolume = st.route != nullptr;

@@ -103,6 +103,7 @@ int RteSelectBody(int body, std::string* bodyDirectory);
 // What the open data set holds (for callers and tests).
 struct RteDataSetInfo {
     std::string path;             // the data path as kept
+    int routeDataNo = 0;          // the route data number it was opened with
     std::size_t mapVolumes = 0;   // map volumes open
     std::size_t currentVolume = 0;
     bool routeVolume = false;     // a route volume is open (a file of its own or map volume 0)

@@ -1,5 +1,7 @@
-// The travel time of a route link, by its road class.
+// The travel time of a route link: by its VICS links when it has them, else by its road class.
 #include "link_time.h"
+
+#include "vics_links.h"
 
 namespace rte {
 
@@ -19,17 +21,27 @@ std::uint32_t route_link_time(std::uint16_t linkWord, std::uint32_t metres) {
     return RteTimeAtSpeed(metres, kClassSpeeds[linkWord >> 14]);
 }
 
-std::uint32_t trv_link_time(std::int32_t, std::int64_t, std::uint16_t, std::uint16_t linkWord, std::uint16_t,
-                            std::uint16_t startOffset, std::uint16_t endOffset) {
-    // Without the traffic time mode no link has a VICS link sequence: every link takes the time
-    // of its driven part at its road class.
-    const std::uint32_t metres = endOffset > startOffset ? std::uint32_t{endOffset} - startOffset : 0;
-    return route_link_time(linkWord, metres);
+std::uint32_t trv_link_time(std::int32_t direction, std::int64_t time, std::uint16_t mesh, std::uint16_t linkWord,
+                            std::uint16_t length, std::uint16_t startOffset, std::uint16_t endOffset) {
+    if (endOffset <= startOffset) return 0;
+    RouteLinkSpan span;
+    span.mesh = mesh;
+    span.link = linkWord & 0x3FFFu;
+    span.length = length;
+    if (startOffset > 0) {
+        span.flags |= kSpanStartAtOffset;
+        span.startValue = startOffset;
+    }
+    if (endOffset < length) {
+        span.flags |= kSpanEndAtOffset;
+        span.endValue = endOffset;
+    }
+    // The road-class time of the driven part, unless the link's VICS links time it.
+    const std::uint32_t defaultTime = route_link_time(linkWord, std::uint32_t{endOffset} - startOffset);
+    VicsWalkResult walk;
+    if (vics_link_seq_time(direction, time, span, defaultTime, &walk) != 0) return defaultTime;
+    return walk.total;
 }
-
-std::int32_t trv_time_init(std::int32_t, std::int64_t) { return -1; }
-void trv_time_reset() {}
-void trv_time_term() {}
 
 bool RteShapeTravelTime(const RteLinkInfo& info, std::uint32_t metres, std::uint32_t* seconds, void* context) {
     const std::uint16_t word = info.where == 0 ? static_cast<std::uint16_t>((info.classBits & 3) << 14) : 0;

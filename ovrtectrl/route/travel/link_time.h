@@ -4,14 +4,15 @@
 // A link's time is the time of its driven length at the default speed of its road class (the
 // two top bits of the link word: 0 other road, 1 ramp, 2 expressway, 3 ferry).
 //
-// Time by VICS link (short-term forecast and statistics of the day) needs the traffic time mode
-// and the traffic conversion tables. That mode is refused here: trv_time_init answers -1, so a
-// calculation stays in the road-class mode, and no link is split into VICS links.
+// In the traffic time mode (the conversion tables built and the time context opened, see
+// vics_time.h) a link that has a VICS link sequence is timed by its VICS links instead; the
+// road-class time is then the default for the stretches that have none.
 #pragma once
 
 #include <cstdint>
 
 #include "stream_readers.h"
+#include "vics_time.h"
 
 namespace rte {
 
@@ -34,13 +35,6 @@ std::uint32_t route_link_time(std::uint16_t linkWord, std::uint32_t metres);
 // An end offset below the start offset times nothing.
 std::uint32_t trv_link_time(std::int32_t direction, std::int64_t time, std::uint16_t mesh, std::uint16_t linkWord,
                             std::uint16_t length, std::uint16_t startOffset, std::uint16_t endOffset);
-
-// The traffic time mode: trv_time_init refuses it (-1: no traffic conversion tables), so the
-// caller stays in the road-class mode; trv_time_reset and trv_time_term keep the calculation
-// sequence's calls and hold nothing.
-std::int32_t trv_time_init(std::int32_t timeKind, std::int64_t departureTime);
-void trv_time_reset();
-void trv_time_term();
 
 // The clock that the shape writer's time function advances: `time` is the clock at the next
 // link's entry (0 unknown, and then it stays 0), `direction` 0 forwards, 1 backwards.

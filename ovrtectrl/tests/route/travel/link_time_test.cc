@@ -45,7 +45,8 @@ TEST(LinkTime, PartsOfALinkAreTimedForWhatIsDriven) {
     EXPECT_EQ(rte::trv_link_time(0, 0, 0x101, Word(1, 9), 2000, 1500, 500), 0u);
 }
 
-TEST(LinkTime, TheTrafficModeIsRefusedAndTimesStayByClass) {
+TEST(LinkTime, WithoutTravelTimeDataTheTrafficModeIsRefusedAndTimesStayByClass) {
+    // No forecast folder is set: the time context cannot be opened.
     rte::trv_time_reset();
     EXPECT_EQ(rte::trv_time_init(0, 1546300800), -1);
     EXPECT_EQ(rte::trv_time_init(1, 1546300800), -1);
