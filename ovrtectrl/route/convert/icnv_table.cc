@@ -35,10 +35,10 @@ void Put16(std::uint8_t* p, std::uint16_t v) {
 std::size_t Round16(std::size_t n) { return (n + 15) / 16 * 16; }
 
 // Opens the data set at the VICS library folder (with the route data number of the data set
-// open now); false when VICSLIB is missing.
+// open now); false when VICSLIB is missing or names no folder.
 bool OpenLibraryDataSet() {
     const char* lib = RteGetEnv("VICSLIB");
-    if (!lib || !*lib) return false;
+    if (!lib || icnv_join(lib, "x").empty()) return false;
     RteOpenDataSet(lib, RteDataSetState().routeDataNo);
     return true;
 }

@@ -71,6 +71,7 @@ struct VicsLinkPart {
     std::uint32_t length = 0;        // metres
     std::uint32_t startCut = 0;
     std::uint32_t endCut = 0;
+    friend bool operator==(const VicsLinkPart&, const VicsLinkPart&) = default;
 };
 static_assert(sizeof(VicsLinkPart) == 16);
 

@@ -141,9 +141,7 @@ Bytes buildAccFile(const AccFile& file, AccFileLayout* layoutOut) {
         layout.items.push_back(std::move(offsets));
         meshes.emplace_back(m.vicsMesh, d.take());
     }
-    Bytes out = vics::meshDirectoryFile(meshes, kFormat, &layout.meshData);
-    for (std::size_t i = 0; i < layout.items.size(); ++i)
-        for (auto& it : layout.items[i]) it += layout.meshData[i];
+    Bytes out = vics::meshDirectoryFile(meshes, kFormat, &layout.meshData, &layout.items);
     if (layoutOut) *layoutOut = std::move(layout);
     return out;
 }

@@ -12,8 +12,10 @@
 
 namespace datakit::vics {
 
+// `offsets` receives the file offset of each mesh's data; `inner` holds offsets within each
+// mesh's data (blocks, items), which become file offsets.
 inline Bytes meshDirectoryFile(const std::vector<std::pair<std::uint16_t, Bytes>>& meshes, const char* format,
-                               std::vector<std::size_t>* offsets) {
+                               std::vector<std::size_t>* offsets, std::vector<std::vector<std::size_t>>* inner) {
     ByteWriter w;
     w.u16le(field(meshes.size(), 0xFFFF, format, "number of meshes")).u16le(0);
     std::size_t at = 4 + 8 * meshes.size();
@@ -23,6 +25,9 @@ inline Bytes meshDirectoryFile(const std::vector<std::pair<std::uint16_t, Bytes>
         at += data.size();
     }
     for (const auto& m : meshes) w.raw(m.second);
+    if (offsets && inner)
+        for (std::size_t i = 0; i < inner->size() && i < offsets->size(); ++i)
+            for (auto& o : (*inner)[i]) o += (*offsets)[i];
     return w.take();
 }
 

@@ -79,9 +79,7 @@ Bytes buildJamFile(const JamFile& file, JamFileLayout* layoutOut) {
         layout.blockSizes.push_back(std::move(sizes));
         meshes.emplace_back(m.vicsMesh, d.take());
     }
-    Bytes out = vics::meshDirectoryFile(meshes, kFormat, &layout.meshData);
-    for (std::size_t i = 0; i < layout.blocks.size(); ++i)
-        for (auto& b : layout.blocks[i]) b += layout.meshData[i];
+    Bytes out = vics::meshDirectoryFile(meshes, kFormat, &layout.meshData, &layout.blocks);
     if (layoutOut) *layoutOut = std::move(layout);
     return out;
 }

@@ -2,6 +2,8 @@
 // the data set opened at the VICS library folder, as the converter loads them.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "../../../geodata/tests/volume_fixture.h"
 #include "block_cache.h"
 #include "datakit/vics_icnv.h"
@@ -10,7 +12,8 @@ namespace {
 
 using datakit::Bytes;
 
-class IcnvStore : public ::testing::TestWithParam<datakit::RouteDataForm> {
+// The data set's form and its route data number (volumes: 0 puts the blocks into the map volume).
+class IcnvStore : public ::testing::TestWithParam<std::pair<datakit::RouteDataForm, int>> {
 protected:
     void TearDown() override { rte::RteCloseDataSet(); }
     volfix::TempDir dir_;
@@ -36,8 +39,8 @@ TEST_P(IcnvStore, ConverterLoadsEveryBlockByKindAndKey) {
         datakit::IcnvMesh{0x2131, {}, 3, true},
         datakit::IcnvMesh{0x2830, {}, 109, true},
     };
-    const int routeDataNo = GetParam() == datakit::RouteDataForm::Volumes ? 3 : 0;
-    datakit::writeIcnvDataSet(table, dir_.path(), GetParam(), routeDataNo);
+    const auto [form, routeDataNo] = GetParam();
+    datakit::writeIcnvDataSet(table, dir_.path(), form, routeDataNo);
     rte::RteOpenDataSet((dir_.path() + "/").c_str(), routeDataNo);
     for (const auto& b : datakit::icnvRouteBlocks(table)) {
         const Bytes got = load(b.kind, b.key);
@@ -50,6 +53,8 @@ TEST_P(IcnvStore, ConverterLoadsEveryBlockByKindAndKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, IcnvStore,
-                         ::testing::Values(datakit::RouteDataForm::Directory, datakit::RouteDataForm::Volumes));
+                         ::testing::Values(std::pair{datakit::RouteDataForm::Directory, 0},
+                                           std::pair{datakit::RouteDataForm::Volumes, 0},
+                                           std::pair{datakit::RouteDataForm::Volumes, 3}));
 
 }  // namespace

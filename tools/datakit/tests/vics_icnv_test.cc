@@ -18,16 +18,7 @@ using datakit::IcnvRouteRecord;
 using datakit::IcnvTable;
 using datakit::IcnvVicsLink;
 using datakit_test::cat;
-
-// Little-endian u16 words.
-Bytes W(std::initializer_list<unsigned> words) {
-    Bytes b;
-    for (unsigned w : words) {
-        b.push_back(static_cast<std::uint8_t>(w & 0xFF));
-        b.push_back(static_cast<std::uint8_t>(w >> 8));
-    }
-    return b;
-}
+using datakit_test::W;
 
 Bytes zeros(std::size_t n) { return Bytes(n, 0); }
 

@@ -19,15 +19,7 @@ using datakit::RttgLinkData;
 using datakit::RttgRecord;
 using datakit::RttgTree;
 using datakit_test::cat;
-
-Bytes W(std::initializer_list<unsigned> words) {
-    Bytes b;
-    for (unsigned w : words) {
-        b.push_back(static_cast<std::uint8_t>(w & 0xFF));
-        b.push_back(static_cast<std::uint8_t>(w >> 8));
-    }
-    return b;
-}
+using datakit_test::W;
 
 // Links 0 and 2 with VICS data, link 1 without; reference mesh 0x2030 (row part 0x5900, column
 // part 0x3F00).

@@ -7,6 +7,7 @@
 
 #include "../route_store_fixture.h"
 #include "calculation.h"
+#include "datakit/vics_icnv.h"
 #include "icnv_main.h"
 #include "icnv_table.h"
 #include "process_services.h"
@@ -112,8 +113,9 @@ TEST_F(IcnvMain, FileModeNeedsAReadyTable) {
 }
 
 TEST_F(IcnvMain, TableModeFailsWithoutConversionBlocks) {
-    // An empty data folder: no 2-layer block, so no table, and the converter fails.
-    routefix::WriteEmptyVolumeList(dir_.path());
+    // A data set without conversion blocks: no 2-layer block, so no table, and the converter
+    // fails.
+    datakit::writeIcnvDataSet(datakit::IcnvTable{}, dir_.path(), datakit::RouteDataForm::Volumes);
     EXPECT_EQ(Run({"icnv_proc", "-i"}), -1);
     EXPECT_EQ(rte::shm_get(rte::IVCS_V2R_SHMKEY, 0), -1);
     EXPECT_EQ(rte::shm_get(rte::IVCS_R2V_SHMKEY, 0), -1);

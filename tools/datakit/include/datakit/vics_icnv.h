@@ -29,7 +29,8 @@
 // 2-layer block (0x33211, key = mesh key): the header with word 8 (byte 16) the position in
 // 16-byte units of the mesh's 3-layer sub-table and word 9 (byte 18) that of its 2-layer
 // sub-table; the 3-layer sub-table at 32, then the 2-layer sub-table at the next 16-byte
-// boundary. Both sub-tables are always written (a layer without links has g = 0).
+// boundary. Both sub-tables are always written and list every described link (first record
+// 65535 where the link has no record in that layer); a mesh without links has g = 0 in both.
 //
 // 3-layer block (0x33117, key = route mesh << 16): the header with the u32 at byte 20 the number
 // of primary-mesh records; from byte 32 records of 134 bytes: u32 base position (row part in its
