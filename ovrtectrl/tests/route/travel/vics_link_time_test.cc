@@ -279,6 +279,33 @@ TEST_F(VicsLinkTime, ShortSourcesAreNoRowsAndFallBackToDefaults) {
     EXPECT_EQ(LinkTime(0, At(year_, 3, day, 10), 0), 360u);
 }
 
+TEST_F(VicsLinkTime, TheShapeWritersTimesOfWholeLinksComeFromTheirVicsLinks) {
+    const int day = Weekday();
+    auto rows = Rows(288);
+    rows[R2001()][96] = 120;
+    rows[R2001()][97] = 240;
+    rows[R4001()][97] = 100;
+    datakit::writeStatistics(Folder(), year_, 3, 0, rows);
+    ASSERT_EQ(rte::trv_time_init(0, At(year_, 3, day, 7)), 0);
+    rte::RteLinkInfo info;
+    info.where = 0;
+    info.parcel = kRouteMesh;
+    info.link = 0;
+    info.classBits = 2;
+    // Link 0 entered at 08:04:30: 280 s as worked out above; the clock moves on by as much.
+    const std::int64_t start = At(year_, 3, day, 8, 4, 30);
+    rte::RteTravelClock clock{start, 0};
+    std::uint32_t seconds = 0;
+    ASSERT_TRUE(rte::RteShapeTravelTime(info, 3000, &seconds, &clock));
+    EXPECT_EQ(seconds, 280u);
+    EXPECT_EQ(clock.time, start + 280);
+    // The first link of a section is driven in part: its road-class time, 3,000 m at 60 km/h.
+    info.sectionStart = 1;
+    ASSERT_TRUE(rte::RteShapeTravelTime(info, 3000, &seconds, &clock));
+    EXPECT_EQ(seconds, 180u);
+    EXPECT_EQ(clock.time, start + 280 + 180);
+}
+
 TEST_F(VicsLinkTime, TwoCalculationsInARow) {
     const int day = Weekday();
     auto rows = Rows(288);
