@@ -186,7 +186,8 @@ std::int32_t vics_link_seq_time(std::int32_t direction, std::int64_t time, const
     if (direction != 0 && direction != 1) return -1;
     const VicsLinkPart* list = nullptr;
     const std::int32_t count = rte_to_vics_links(span, &list);
-    if (count < 0 || (count > 0 && !list)) {
+    // No sequence, or one without a single VICS link on the route link: the default time.
+    if (count <= 0 || !list) {
         *result = {0, defaultTime};
         return 0;
     }

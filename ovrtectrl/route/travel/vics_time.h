@@ -114,7 +114,8 @@ void vics_slot_integrate(VicsSlotRecord* record, std::int32_t step, VicsWalkResu
 // Walks the VICS link sequence of `span` (first to last for direction 0, the clock advancing;
 // last to first for direction 1, the clock running back) from clock `time` (0 unknown: default
 // speeds): 0 with the sums in `result`, or -1 for another direction. When the sequence cannot
-// be built the result is {0, defaultTime}. A walk over a nonzero length takes at least 1 s.
+// be built, or holds no element, the result is {0, defaultTime}. A walk over a nonzero length
+// takes at least 1 s.
 std::int32_t vics_link_seq_time(std::int32_t direction, std::int64_t time, const RouteLinkSpan& span,
                                 std::uint32_t defaultTime, VicsWalkResult* result);
 
