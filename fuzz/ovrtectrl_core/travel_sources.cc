@@ -100,7 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         record.mesh = mesh;
                         record.link = static_cast<std::uint16_t>(roadClass << 12 | m);
                         if (!rte::vics_find_rows(context, &record)) continue;
-                        for (std::int64_t clock : {context.day1 + 1234, context.forecastTime + 950, context.day2 + 86399}) {
+                        const std::int64_t spread = static_cast<std::int64_t>((size * 2654435761u + m) % 172800);
+                        for (std::int64_t clock : {context.day1 - 10, context.day1 + spread, context.forecastTime + 950,
+                                                   context.day2 + 86399}) {
                             for (std::int32_t step : {1, -1}) {
                                 rte::VicsSlotRecord r = record;
                                 r.clock = clock;
