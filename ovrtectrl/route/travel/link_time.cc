@@ -45,10 +45,17 @@ std::uint32_t trv_link_time(std::int32_t direction, std::int64_t time, std::uint
 
 bool RteShapeTravelTime(const RteLinkInfo& info, std::uint32_t metres, std::uint32_t* seconds, void* context) {
     const std::uint16_t word = info.where == 0 ? static_cast<std::uint16_t>((info.classBits & 3) << 14) : 0;
-    const std::uint32_t t = route_link_time(word, metres);
+    auto* clock = static_cast<RteTravelClock*>(context);
+    std::uint32_t t = 0;
+    if (info.where == 0 && !info.sectionStart && !info.sectionEnd && metres <= 0xFFFF) {
+        const auto length = static_cast<std::uint16_t>(metres);
+        t = trv_link_time(clock ? clock->direction : 0, clock ? clock->time : 0, info.parcel,
+                          static_cast<std::uint16_t>(word | (info.link & 0x3FFF)), length, 0, length);
+    } else {
+        t = route_link_time(word, metres);
+    }
     if (seconds) *seconds = t;
-    if (auto* clock = static_cast<RteTravelClock*>(context); clock && clock->time != 0)
-        clock->time += clock->direction == 1 ? -std::int64_t{t} : std::int64_t{t};
+    if (clock && clock->time != 0) clock->time += clock->direction == 1 ? -std::int64_t{t} : std::int64_t{t};
     return true;
 }
 

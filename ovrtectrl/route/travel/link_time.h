@@ -44,8 +44,11 @@ struct RteTravelClock {
 };
 
 // The shape writer's time function (RteShapeLinkTime): the time of `metres` of the link or
-// access path run in `info`, at its road class (an access path run is an other road).
-// `context` is an RteTravelClock* or null. Always true.
+// access path run in `info`. A whole route link (neither the first nor the last of its section)
+// is timed by trv_link_time from the clock, so that in the traffic time mode its VICS links time
+// it; the first and last link of a section (driven in part) and access path runs take their
+// road-class time (an access path run is an other road). `context` is an RteTravelClock* or
+// null. Always true.
 bool RteShapeTravelTime(const RteLinkInfo& info, std::uint32_t metres, std::uint32_t* seconds, void* context);
 
 }  // namespace rte

@@ -85,9 +85,9 @@ const std::uint8_t* RowOf(const TravelTimeSource* source, const std::uint8_t* ro
     return rows + row * bytes;
 }
 
-// Fills the record's rows and base times; false when a present source does not hold the link's
-// row (or the link has none).
-bool FindRows(const TrafficTimeContext& c, VicsSlotRecord* record) {
+}  // namespace
+
+bool vics_find_rows(const TrafficTimeContext& c, VicsSlotRecord* record) {
     std::uint64_t row = 0;
     if (!FindRow(c, record->mesh, record->link, &row)) return false;
     const std::uint8_t* present[3] = {c.forecastRows, c.day1Rows, c.day2Rows};
@@ -103,8 +103,6 @@ bool FindRows(const TrafficTimeContext& c, VicsSlotRecord* record) {
     record->base[2] = c.day2;
     return true;
 }
-
-}  // namespace
 
 std::uint32_t vics_default_speed(std::int32_t table, std::uint32_t roadClass) {
     if (table < 0 || table > 2 || roadClass > 3) return 0;
@@ -188,7 +186,8 @@ std::int32_t vics_link_seq_time(std::int32_t direction, std::int64_t time, const
     if (direction != 0 && direction != 1) return -1;
     const VicsLinkPart* list = nullptr;
     const std::int32_t count = rte_to_vics_links(span, &list);
-    if (count < 0 || (count > 0 && !list)) {
+    // No sequence, or one without a single VICS link on the route link: the default time.
+    if (count <= 0 || !list) {
         *result = {0, defaultTime};
         return 0;
     }
@@ -217,7 +216,7 @@ std::int32_t vics_link_seq_time(std::int32_t direction, std::int64_t time, const
         record.link = static_cast<std::uint16_t>(part.id & 0x3FFF);
         record.length = part.length;
         record.remaining = net;
-        if (!timed || !FindRows(context, &record))
+        if (!timed || !vics_find_rows(context, &record))
             vics_default_time(kVicsTableN, &record, step, &sums);
         else
             vics_slot_integrate(&record, step, &sums);

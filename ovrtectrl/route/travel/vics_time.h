@@ -95,6 +95,13 @@ struct VicsSlotRecord {
     std::int64_t base[3] = {};
 };
 
+// Finds the rows of the record's link (its mesh and link set) in the context's sources: the mesh
+// by binary search in the mesh index, its row ranges, the 0-based row of link m of class c
+// first(c) - 1 + (m - 1) for 1 <= m <= last(c) - first(c) + 1; sets the record's rows (null for
+// an absent source) and base times. False when the link has no row or a present source does
+// not hold it.
+bool vics_find_rows(const TrafficTimeContext& context, VicsSlotRecord* record);
+
 // The slot value of the record's link at clock `t`: true with the value (and the record's
 // source and slot set), false when no source has a value then.
 bool vics_slot_value(VicsSlotRecord* record, std::int64_t t, std::uint16_t* value);
@@ -107,7 +114,8 @@ void vics_slot_integrate(VicsSlotRecord* record, std::int32_t step, VicsWalkResu
 // Walks the VICS link sequence of `span` (first to last for direction 0, the clock advancing;
 // last to first for direction 1, the clock running back) from clock `time` (0 unknown: default
 // speeds): 0 with the sums in `result`, or -1 for another direction. When the sequence cannot
-// be built the result is {0, defaultTime}. A walk over a nonzero length takes at least 1 s.
+// be built, or holds no element, the result is {0, defaultTime}. A walk over a nonzero length
+// takes at least 1 s.
 std::int32_t vics_link_seq_time(std::int32_t direction, std::int64_t time, const RouteLinkSpan& span,
                                 std::uint32_t defaultTime, VicsWalkResult* result);
 

@@ -160,6 +160,49 @@ TEST_F(TimeContext, AMissingIndexFailsTheContextUntilTheNextCalculation) {
     }
 }
 
+TEST_F(TimeContext, RowsOfALinkComeFromTheMeshIndexAndItsRowRanges) {
+    // Mesh 0x0102: class 0 rows 1 to 3, class 1 none, class 2 first above last, class 3 row 9;
+    // mesh 0x0305: class 0 rows 10 to 12. Statistics of 12 rows, a forecast of 11.
+    datakit::TravelIndex index;
+    index.meshes = {{0x0102, {1, 0, 5, 9}, {3, 0, 4, 9}}, {0x0305, {10, 0, 0, 0}, {12, 0, 0, 0}}};
+    index.rows = 12;
+    datakit::writeMeshIndex(Folder(), index);
+    datakit::writeRowRanges(Folder(), index);
+    index_ = index;
+    Statistics(year_, 3);
+    FillSegment(0x3002, 72 * 11, {});
+    datakit::writeSegmentList(Folder(), {{2, 0x3002, 72 * 11}});
+    datakit::writeForecastTime(Folder(), At(year_, 3, 10, 8));
+    ASSERT_EQ(rte::trv_time_init(0, At(year_, 3, 10, 8)), 0);
+    rte::TrafficTimeContext c;
+    ASSERT_EQ(rte::trv_time_context(&c), 0);
+    struct Case {
+        std::uint16_t mesh;
+        unsigned roadClass, m;
+        long row;  // -1: none
+    };
+    const Case cases[] = {
+        {0x0102, 0, 1, 0}, {0x0102, 0, 3, 2},  {0x0102, 0, 4, -1}, {0x0102, 0, 0, -1}, {0x0102, 1, 1, -1},
+        {0x0102, 2, 1, -1}, {0x0102, 3, 1, 8}, {0x0102, 3, 2, -1}, {0x0305, 0, 1, 9},  {0x0305, 0, 2, 10},
+        // Row 11 lies beyond the forecast's 11 rows: a present source without the row.
+        {0x0305, 0, 3, -1}, {0x0200, 0, 1, -1}, {0x0306, 0, 1, -1}, {0x0000, 0, 1, -1},
+    };
+    for (const Case& k : cases) {
+        rte::VicsSlotRecord r;
+        r.mesh = k.mesh;
+        r.link = static_cast<std::uint16_t>(k.roadClass << 12 | k.m);
+        const bool found = rte::vics_find_rows(c, &r);
+        EXPECT_EQ(found, k.row >= 0) << k.mesh << " " << k.roadClass << " " << k.m;
+        if (!found || k.row < 0) continue;
+        EXPECT_EQ(r.rows[0], c.forecastRows + 72 * k.row);
+        EXPECT_EQ(r.rows[1], c.day1Rows + 576 * k.row);
+        EXPECT_EQ(r.rows[2], c.day2Rows + 576 * k.row);
+        EXPECT_EQ(r.base[0], c.forecastTime);
+        EXPECT_EQ(r.base[1], c.day1);
+        EXPECT_EQ(r.base[2], c.day2);
+    }
+}
+
 TEST_F(TimeContext, NoForecastFolderIsAnErrorTheCallerSees) {
     Indexes();
     const std::string longPath(300, 'x');

@@ -33,7 +33,8 @@ constexpr std::int64_t kHour = 3600;
 // Route mesh 7 (a 2-layer file):
 //   link 0, 3,000 m: all of 2001, then all of 4001;
 //   link 1, 1,000 m: 4002 from 500 m into it (cut at start 50 x 10 m);
-//   link 2, 800 m: no VICS data.
+//   link 2, 800 m: no VICS data;
+//   link 3: VICS data without a single VICS link.
 // The slot tables have one row per VICS link: the kit gives the rows out by mesh, then class.
 const std::uint16_t kMesh = datakit::vicsMeshNumber(0x40, 0x20);
 constexpr std::uint16_t kRouteMesh = 7;
@@ -76,7 +77,9 @@ protected:
             d.groups.push_back(g);
             return std::optional<datakit::RttgLinkData>(d);
         };
-        file.record.links = {link({{2001, 0, 0}, {4001, 0, 0}}), link({{4002, 50, 0}}), std::nullopt};
+        datakit::RttgLinkData empty;
+        empty.referenceMesh = kMesh;
+        file.record.links = {link({{2001, 0, 0}, {4001, 0, 0}}), link({{4002, 50, 0}}), std::nullopt, empty};
         datakit::RttgTree tree;
         tree.files.push_back(file);
         datakit::writeRttgTree(tree, Folder());
@@ -138,6 +141,10 @@ TEST_F(VicsLinkTime, TheSequenceIsTheConvertersAnswer) {
     EXPECT_EQ(list[0].length, 2000u);
     EXPECT_EQ(list[1].id, datakit::vicsLinkId(kMesh, 4001));
     EXPECT_EQ(list[1].length, 1000u);
+    // Link 3's data has no VICS link at all.
+    span.link = 3;
+    span.length = 500;
+    EXPECT_EQ(rte::rte_to_vics_links(span, &list), 0);
 }
 
 TEST_F(VicsLinkTime, StatisticsOfAWeekdayForwardsAndBackwardsAcrossSlots) {
@@ -246,6 +253,8 @@ TEST_F(VicsLinkTime, DefaultSpeedsMarksAndNoTime) {
     // 144 s.
     EXPECT_EQ(LinkTime(0, At(year_, 3, day, 10), 2, 2), 48u);
     EXPECT_EQ(LinkTime(0, At(year_, 3, day, 10), 2, 0), 144u);
+    // A link whose VICS data lists no VICS link takes its road-class time: 500 m at 60 km/h.
+    EXPECT_EQ(rte::trv_link_time(0, At(year_, 3, day, 10), kRouteMesh, Word(2, 3), 500, 0, 500), 30u);
     // A few metres of a link take at least a second: 5 m of 4002 at 20 km/h are 270 x 5 / 1,500 = 0.
     EXPECT_EQ(rte::trv_link_time(0, At(year_, 3, day, 10), kRouteMesh, Word(2, 1), 1000, 0, 5), 1u);
     // Parts of link 0: from 2,500 m on, 500 m of 4001: 180 x 500 / 1,000 = 90 s.
@@ -277,6 +286,33 @@ TEST_F(VicsLinkTime, ShortSourcesAreNoRowsAndFallBackToDefaults) {
     rte::trv_time_reset();
     ASSERT_EQ(rte::trv_time_init(0, At(year_, 3, day, 7)), 0);
     EXPECT_EQ(LinkTime(0, At(year_, 3, day, 10), 0), 360u);
+}
+
+TEST_F(VicsLinkTime, TheShapeWritersTimesOfWholeLinksComeFromTheirVicsLinks) {
+    const int day = Weekday();
+    auto rows = Rows(288);
+    rows[R2001()][96] = 120;
+    rows[R2001()][97] = 240;
+    rows[R4001()][97] = 100;
+    datakit::writeStatistics(Folder(), year_, 3, 0, rows);
+    ASSERT_EQ(rte::trv_time_init(0, At(year_, 3, day, 7)), 0);
+    rte::RteLinkInfo info;
+    info.where = 0;
+    info.parcel = kRouteMesh;
+    info.link = 0;
+    info.classBits = 2;
+    // Link 0 entered at 08:04:30: 280 s as worked out above; the clock moves on by as much.
+    const std::int64_t start = At(year_, 3, day, 8, 4, 30);
+    rte::RteTravelClock clock{start, 0};
+    std::uint32_t seconds = 0;
+    ASSERT_TRUE(rte::RteShapeTravelTime(info, 3000, &seconds, &clock));
+    EXPECT_EQ(seconds, 280u);
+    EXPECT_EQ(clock.time, start + 280);
+    // The first link of a section is driven in part: its road-class time, 3,000 m at 60 km/h.
+    info.sectionStart = 1;
+    ASSERT_TRUE(rte::RteShapeTravelTime(info, 3000, &seconds, &clock));
+    EXPECT_EQ(seconds, 180u);
+    EXPECT_EQ(clock.time, start + 280 + 180);
 }
 
 TEST_F(VicsLinkTime, TwoCalculationsInARow) {
