@@ -43,6 +43,18 @@ FindLibrary& LibraryOf(const FindParams& p) {
     return p.library != nullptr ? *p.library : none;
 }
 
+// The list box's own procedure, and the one in front of it that tells the dialog of a double
+// click (after the click's selection) with the list box notification LBN_DBLCLK.
+WNDPROC listProc = nullptr;
+
+LRESULT FindListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != WM_LBUTTONDBLCLK) return listProc(h, msg, wp, lp);
+    listProc(h, WM_LBUTTONDOWN, wp, lp);
+    if (IsWindow(h))
+        SendMessage(GetParent(h), WM_COMMAND, MAKEWPARAM(kIdFindList, kLbnDblClk), reinterpret_cast<LPARAM>(h));
+    return 0;
+}
+
 }  // namespace
 
 void AddFindResources() {
@@ -149,6 +161,13 @@ bool C_FindDlg::OnInitDialog() {
     GetWindowRect(Item(kIdFindPreview), &area);
     fullWidth_ = whole.right - whole.left;
     previewLeft_ = area.left;
+    if (HWND list = Item(kIdFindList)) {
+        const auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(list, GWLP_WNDPROC));
+        if (proc != &FindListProc) {
+            listProc = proc;
+            SetWindowLongPtr(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FindListProc));
+        }
+    }
 
     auto* scale = ItemControl<ComboBox>(kIdFindScale);
     const MenuResource* menu = FindMenuResource(kScaleMenu);
@@ -231,6 +250,12 @@ bool C_FindDlg::OnCommand(int id, int code, HWND control) {
         if (auto* list = ItemControl<ListBox>(kIdFindList)) browser_.Select(list->Selection());
         Selected();
         Update();
+        return true;
+    } else if (id == kIdFindList && code == kLbnDblClk) {
+        // "＞＞" on a list of levels, "位置検索" on places, each only while its button is on.
+        const int button = browser_.Kind() == kFndKindList ? kIdFindForward : browser_.Kind() == kFndKindPlace ? IDOK : 0;
+        if (button != 0 && IsWindowEnabled(Item(button)))
+            SendMessage(hwnd(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(Item(button)));
         return true;
     } else if (id == kIdFindScale && code == CBN_SELCHANGE) {
         if (auto* scale = ItemControl<ComboBox>(kIdFindScale)) map_.SetScale(scale->Selection());
