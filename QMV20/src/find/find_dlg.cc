@@ -5,6 +5,8 @@
 
 #include "../core/find_mark_image.h"
 #include "../toolbox/toolbox.h"
+#include "find_preview_image.h"
+#include "ovgdi32.h"
 #include "ovmapctrl/map.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
@@ -18,9 +20,6 @@ namespace qmv20 {
 using namespace plat;
 
 namespace {
-
-// The face the preview area shows while no place is previewed.
-constexpr ColorRef kPreviewFace = Rgb(192, 192, 192);
 
 const char* const kKanaCaptions[kKanaRows] = {"あ行", "か行", "さ行", "た行", "な行", "は行",
                                               "ま行", "や行", "ら行", "わ行", "ＡＬＬ"};
@@ -133,7 +132,14 @@ void C_FindMapWnd::OnPaint() {
     if (dc == nullptr) return;
     Rect rc{};
     GetClientRect(hwnd(), &rc);
-    dc->FillRect(rc, Brush::Solid(kPreviewFace));
+    // Bitmap 15001 stretched over the area.
+    if (HGLOBAL face = OvgdiLoadResourceDIB(kFindPreviewBitmap, sizeof kFindPreviewBitmap)) {
+        OvgdiBitmapInfoHeader header{};
+        if (OvgdiGetDIBInfoHeader(face, &header))
+            OvgdiStretchDIBits(dc, 0, 0, rc.right, rc.bottom, face, 0, 0, header.biWidth,
+                               header.biHeight < 0 ? -header.biHeight : header.biHeight);
+        GlobalFree(face);
+    }
     EndPaint(hwnd(), &ps);
 }
 

@@ -254,9 +254,20 @@ TEST_F(FindDlgTest, PreviewShowsThePlaceAndADraggedPreviewIsWhereTheMapGoes) {
         HWND area = d.Item(kIdFindPreview);
         Rect rc{};
         GetClientRect(area, &rc);
-        // Off: the plain face only.
+        // Off: bitmap 15001 stretched over the area, a grey face in a dark grey frame one
+        // twentieth of the area's height deep.
         const long whole = static_cast<long>(rc.right) * rc.bottom;
-        EXPECT_EQ(qmv20_test::CountRgb(area, 0xC0C0C0), whole);
+        std::vector<std::uint32_t> face = qmv20_test::WindowPixels(area);
+        ASSERT_EQ(face.size(), static_cast<std::size_t>(whole));
+        auto at = [&](int x, int y) { return face[static_cast<std::size_t>(y * rc.right + x)]; };
+        for (auto [x, y] : {std::pair{0, 0}, {rc.right - 1, 0}, {0, rc.bottom - 1}, {rc.right - 1, rc.bottom - 1},
+                            {rc.right / 2, rc.bottom / 40}, {rc.right / 32, rc.bottom / 2}})
+            EXPECT_EQ(at(x, y), 0x808080u) << x << "," << y;
+        EXPECT_EQ(at(rc.right / 2, rc.bottom / 2), 0xC0C0C0u);
+        EXPECT_EQ(at(rc.right / 16 + 1, rc.bottom / 20 + 1), 0xC0C0C0u);
+        const long inner = static_cast<long>(rc.right - 2 * rc.right / 16) * (rc.bottom - 2 * rc.bottom / 20);
+        EXPECT_NEAR(qmv20_test::CountRgb(area, 0xC0C0C0), inner, rc.right + rc.bottom);
+        EXPECT_EQ(qmv20_test::CountRgb(area, 0xC0C0C0) + qmv20_test::CountRgb(area, 0x808080), whole);
         // On: the map with the find mark's ring on the found point.
         Click(d.Item(kIdFindPreviewCheck), 5, 5);
         EXPECT_LT(qmv20_test::CountRgb(area, 0xC0C0C0), whole / 2);
