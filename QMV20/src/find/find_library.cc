@@ -8,6 +8,12 @@ namespace qmv20 {
 
 namespace {
 
+// The blocks as the library lays them out are the blocks the window reads.
+static_assert(kOvFndListRecordBytes == kFndListRecordSize && kOvFndPlaceRecordBytes == kFndPlaceRecordSize);
+static_assert(kOvFndTextFieldBytes == kFndNameBytes && kOvFndTextFieldBytes == kFndReadingOffset);
+static_assert(kOvFndListRecordBytes >= kFndPlacePosOffset && kOvFndDetailRecordBytes > kFndDetailAddressOffset);
+static_assert(kOvFndKindList == kFndKindList && kOvFndKindPlace == kFndKindPlace);
+
 std::uint32_t U32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
