@@ -169,7 +169,7 @@ bool C_FindDlg::OnInitDialog() {
     previewLeft_ = area.left;
     if (HWND list = Item(kIdFindList)) {
         const auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(list, GWLP_WNDPROC));
-        if (proc != &FindListProc) {
+        if (proc != nullptr && proc != &FindListProc) {
             listProc = proc;
             SetWindowLongPtr(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FindListProc));
         }

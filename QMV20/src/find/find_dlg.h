@@ -52,7 +52,7 @@ struct FindParams {
 };
 
 // The preview: the place's map with the find mark on the found point when the preview is on
-// (and the map can then be dragged), else the area's plain face.
+// (and the map can then be dragged), else bitmap 15001 stretched over the area.
 class C_FindMapWnd : public CSubMapBase {
 public:
     bool preview_ = false;
