@@ -11,7 +11,9 @@
 // Both also hold the route data of the area, made from the same roads as the map: in the image
 // the map volume (route data number 0) with the toll-body volumes "BODYnn/OVCHG001.STD" beside
 // it, in the data directory the route block files; with the reverse network files
-// and the holiday calendars "CAL/DJF028_<year>.bin" of this year and the next.
+// and the holiday calendars "CAL/DJF028_<year>.bin" of this year and the next. Both also hold
+// the find library's place file "OVFIND.DAT" of the description's places, so that either
+// serves as the find data directory.
 // OUT_DIR/config.vkt names the image as the data disc's root, for a search client started in
 // OUT_DIR. --register
 // writes the absolute path of one of them to the registry store (the file named by
@@ -31,6 +33,7 @@
 #include "datakit/search_dictionary.h"
 #include "datakit/search_folder.h"
 #include "description.h"
+#include "find.h"
 #include "route.h"
 #include "platform/error.h"
 #include "platform/registry.h"
@@ -117,11 +120,13 @@ int main(int argc, char** argv) {
         const auto imageRoute = mksample::writeImageWithRoute(imageSet, route, image.string(), years);
         const auto dataLayout = datakit::writeDataSet(mksample::directoryDataSet(sample), data.string());
         mksample::writeDirectoryRoute(route, data.string(), years);
+        const std::vector<datakit::FindEntry> findPlaces = mksample::findEntries(d);
         std::size_t searchFiles = 0, meshAddressFiles = 0, houseShapeFiles = 0;
         for (const fs::path& folder : {image, data}) {
             searchFiles = datakit::buildSearchFolder((folder / "data").string() + "/").files.size();
             houseShapeFiles = datakit::writeHouseShapeFiles((folder / "data").string() + "/").files.size();
             meshAddressFiles = datakit::writeMeshAddressFiles(folder.string() + "/").files.size() - 1;
+            datakit::writeFindPlaceFile(folder.string(), findPlaces);
         }
         datakit::writeFile((root / "config.vkt").string(), datakit::cdromConfigText(image.string() + "/"));
 
@@ -139,6 +144,7 @@ int main(int argc, char** argv) {
                     "holiday calendars %d and %d\n",
                     route.graph.graph.roads.size(), route.graph.graph.nodes.size(), route.graph.graph.upperLinks.size(),
                     route.graph.graph.tollGates.size(), imageRoute.blocks, imageRoute.tollBlocks, years[0], years[1]);
+        std::printf("  find data in both: OVFIND.DAT (%zu places)\n", d.places.size());
         std::printf("  config.vkt:     %s\n", (root / "config.vkt").c_str());
         if (!registerWhat.empty()) {
             const std::string path = (registerWhat == "image" ? image : data).string();

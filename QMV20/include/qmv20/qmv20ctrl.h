@@ -554,8 +554,7 @@ public:
     // Lets the user pick a place from the find library's lists; on OK the map is centred on it,
     // the find mark placed there and OnFindComplete fired. True when the dialog ended with OK.
     bool ShowFind(const std::string& sGenre);
-    // The find library the find window asks; none (the default) answers every query with a
-    // failure.
+    // The find library the find window asks; null (the default) is the outside find library.
     void SetFindLibrary(class FindLibrary* library) { findLibrary_ = library; }
     // The find library's data folder (handed to the library first) and the names that limit
     // the first level of a genre's lists, separated by commas.

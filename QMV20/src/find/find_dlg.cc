@@ -5,6 +5,8 @@
 
 #include "../core/find_mark_image.h"
 #include "../toolbox/toolbox.h"
+#include "find_preview_image.h"
+#include "ovgdi32.h"
 #include "ovmapctrl/map.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
@@ -18,9 +20,6 @@ namespace qmv20 {
 using namespace plat;
 
 namespace {
-
-// The face the preview area shows while no place is previewed.
-constexpr ColorRef kPreviewFace = Rgb(192, 192, 192);
 
 const char* const kKanaCaptions[kKanaRows] = {"あ行", "か行", "さ行", "た行", "な行", "は行",
                                               "ま行", "や行", "ら行", "わ行", "ＡＬＬ"};
@@ -41,6 +40,18 @@ public:
 FindLibrary& LibraryOf(const FindParams& p) {
     static NoFindLibrary none;
     return p.library != nullptr ? *p.library : none;
+}
+
+// The list box's own procedure, and the one in front of it that tells the dialog of a double
+// click (after the click's selection) with the list box notification LBN_DBLCLK.
+WNDPROC listProc = nullptr;
+
+LRESULT FindListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != WM_LBUTTONDBLCLK) return listProc(h, msg, wp, lp);
+    listProc(h, WM_LBUTTONDOWN, wp, lp);
+    if (IsWindow(h))
+        SendMessage(GetParent(h), WM_COMMAND, MAKEWPARAM(kIdFindList, kLbnDblClk), reinterpret_cast<LPARAM>(h));
+    return 0;
 }
 
 }  // namespace
@@ -121,7 +132,14 @@ void C_FindMapWnd::OnPaint() {
     if (dc == nullptr) return;
     Rect rc{};
     GetClientRect(hwnd(), &rc);
-    dc->FillRect(rc, Brush::Solid(kPreviewFace));
+    // Bitmap 15001 stretched over the area.
+    if (HGLOBAL face = OvgdiLoadResourceDIB(kFindPreviewBitmap, sizeof kFindPreviewBitmap)) {
+        OvgdiBitmapInfoHeader header{};
+        if (OvgdiGetDIBInfoHeader(face, &header))
+            OvgdiStretchDIBits(dc, 0, 0, rc.right, rc.bottom, face, 0, 0, header.biWidth,
+                               header.biHeight < 0 ? -header.biHeight : header.biHeight);
+        GlobalFree(face);
+    }
     EndPaint(hwnd(), &ps);
 }
 
@@ -149,6 +167,13 @@ bool C_FindDlg::OnInitDialog() {
     GetWindowRect(Item(kIdFindPreview), &area);
     fullWidth_ = whole.right - whole.left;
     previewLeft_ = area.left;
+    if (HWND list = Item(kIdFindList)) {
+        const auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(list, GWLP_WNDPROC));
+        if (proc != nullptr && proc != &FindListProc) {
+            listProc = proc;
+            SetWindowLongPtr(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FindListProc));
+        }
+    }
 
     auto* scale = ItemControl<ComboBox>(kIdFindScale);
     const MenuResource* menu = FindMenuResource(kScaleMenu);
@@ -231,6 +256,12 @@ bool C_FindDlg::OnCommand(int id, int code, HWND control) {
         if (auto* list = ItemControl<ListBox>(kIdFindList)) browser_.Select(list->Selection());
         Selected();
         Update();
+        return true;
+    } else if (id == kIdFindList && code == kLbnDblClk) {
+        // "＞＞" on a list of levels, "位置検索" on places, each only while its button is on.
+        const int button = browser_.Kind() == kFndKindList ? kIdFindForward : browser_.Kind() == kFndKindPlace ? IDOK : 0;
+        if (button != 0 && IsWindowEnabled(Item(button)))
+            SendMessage(hwnd(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(Item(button)));
         return true;
     } else if (id == kIdFindScale && code == CBN_SELCHANGE) {
         if (auto* scale = ItemControl<ComboBox>(kIdFindScale)) map_.SetScale(scale->Selection());

@@ -26,6 +26,8 @@ inline constexpr int kIdFindLevelLabel = 5217;
 inline constexpr int kIdFindPreview = 5218;
 inline constexpr int kIdFindScale = 5221;
 inline constexpr int kIdFindGenre = 5222;
+// The list box's notification of a double click on an entry.
+inline constexpr int kLbnDblClk = 2;
 // Items of the detail dialog.
 inline constexpr int kIdDetailText = 5219;
 inline constexpr int kIdDetailLabel = 5220;
@@ -50,7 +52,7 @@ struct FindParams {
 };
 
 // The preview: the place's map with the find mark on the found point when the preview is on
-// (and the map can then be dragged), else the area's plain face.
+// (and the map can then be dragged), else bitmap 15001 stretched over the area.
 class C_FindMapWnd : public CSubMapBase {
 public:
     bool preview_ = false;

@@ -1,6 +1,7 @@
 // The control's find member: the find dialog over the control's view, and the move of the map
 // to the chosen place.
 #include "find_dlg.h"
+#include "find_library.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/pin.h"
 #include "ovmapctrl/style.h"
@@ -13,7 +14,7 @@ constexpr plat::DISPID kEvOnFindComplete = 6;
 }  // namespace
 
 void CQMV20Ctrl::SetFindDataDir(const std::string& v) {
-    if (findLibrary_ != nullptr) findLibrary_->SetPath(v);
+    (findLibrary_ != nullptr ? *findLibrary_ : DefaultFindLibrary()).SetPath(v);
     p_.findDataDir = v;
     SetModifiedFlag();
 }
@@ -26,7 +27,7 @@ void CQMV20Ctrl::SetFindPrefList(const std::string& v) {
 
 bool CQMV20Ctrl::ShowFind(const std::string& sGenre) {
     FindParams params;
-    params.library = findLibrary_;
+    params.library = findLibrary_ != nullptr ? findLibrary_ : &DefaultFindLibrary();
     params.dataDir = p_.findDataDir;
     params.genre = sGenre;
     params.prefList = p_.findPrefList;

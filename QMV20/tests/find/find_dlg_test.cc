@@ -47,6 +47,17 @@ std::vector<std::string> Rows(HWND list) {
 }
 
 
+// Two clicks on a list row, the second a double click, with the dialogs' messages between.
+void DoubleClickRow(HWND list, int row) {
+    const int y = row * ListBox::kItemHeight + 8;
+    InjectMouse(list, WM_LBUTTONDOWN, MK_LBUTTON, 10, y);
+    InjectMouse(list, WM_LBUTTONUP, 0, 10, y);
+    PumpDialogMessages();
+    InjectMouse(list, WM_LBUTTONDBLCLK, MK_LBUTTON, 10, y);
+    InjectMouse(list, WM_LBUTTONUP, 0, 10, y);
+    PumpDialogMessages();
+}
+
 std::vector<std::string> S(std::initializer_list<const char*> names) {
     std::vector<std::string> out;
     for (const char* n : names) out.push_back(Sjis(n));
@@ -243,9 +254,20 @@ TEST_F(FindDlgTest, PreviewShowsThePlaceAndADraggedPreviewIsWhereTheMapGoes) {
         HWND area = d.Item(kIdFindPreview);
         Rect rc{};
         GetClientRect(area, &rc);
-        // Off: the plain face only.
+        // Off: bitmap 15001 stretched over the area, a grey face in a dark grey frame one
+        // twentieth of the area's height deep.
         const long whole = static_cast<long>(rc.right) * rc.bottom;
-        EXPECT_EQ(qmv20_test::CountRgb(area, 0xC0C0C0), whole);
+        std::vector<std::uint32_t> face = qmv20_test::WindowPixels(area);
+        ASSERT_EQ(face.size(), static_cast<std::size_t>(whole));
+        auto at = [&](int x, int y) { return face[static_cast<std::size_t>(y * rc.right + x)]; };
+        for (auto [x, y] : {std::pair{0, 0}, {rc.right - 1, 0}, {0, rc.bottom - 1}, {rc.right - 1, rc.bottom - 1},
+                            {rc.right / 2, rc.bottom / 40}, {rc.right / 32, rc.bottom / 2}})
+            EXPECT_EQ(at(x, y), 0x808080u) << x << "," << y;
+        EXPECT_EQ(at(rc.right / 2, rc.bottom / 2), 0xC0C0C0u);
+        EXPECT_EQ(at(rc.right / 16 + 1, rc.bottom / 20 + 1), 0xC0C0C0u);
+        const long inner = static_cast<long>(rc.right - 2 * rc.right / 16) * (rc.bottom - 2 * rc.bottom / 20);
+        EXPECT_NEAR(qmv20_test::CountRgb(area, 0xC0C0C0), inner, rc.right + rc.bottom);
+        EXPECT_EQ(qmv20_test::CountRgb(area, 0xC0C0C0) + qmv20_test::CountRgb(area, 0x808080), whole);
         // On: the map with the find mark's ring on the found point.
         Click(d.Item(kIdFindPreviewCheck), 5, 5);
         EXPECT_LT(qmv20_test::CountRgb(area, 0xC0C0C0), whole / 2);
@@ -274,6 +296,46 @@ TEST_F(FindDlgTest, PreviewShowsThePlaceAndADraggedPreviewIsWhereTheMapGoes) {
     ASSERT_TRUE(ctrl->BearingToWin(draggedX, draggedY, &x, &y));
     c.Repaint();
     EXPECT_EQ(c.Snapshot().Row(y - 1)[x - 1 + 9] & 0xFFFFFF, kRed);
+}
+
+TEST_F(FindDlgTest, DoubleClicksOpenLevelsAndFindThePlace) {
+    // A double click on a level opens it as "＞＞" does; on a place it finds it as "位置検索".
+    OnFind([this](C_FindDlg& d) {
+        HWND list = d.Item(kIdFindList);
+        DoubleClickRow(list, 0);
+        EXPECT_EQ(Rows(list), S({"川崎市", "厚木市", "横浜市"}));
+        EXPECT_EQ(d.ItemControl<Static>(kIdFindLevelLabel)->Text(), Sjis("神奈川県"));
+        DoubleClickRow(list, 2);
+        EXPECT_EQ(Rows(list), S({"関内駅", "横浜駅"}));
+        EXPECT_EQ(d.EndedWith(), 0);
+        DoubleClickRow(list, 1);
+        EXPECT_EQ(d.EndedWith(), IDOK);
+    });
+    ASSERT_TRUE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(script->unexpected(), 0);
+    EXPECT_EQ(c.Get("CenterX").ToText().value_or("?"), "E139.4555");
+    const auto events = c.EventsNamed("OnFindComplete");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].args[2].ToText().value_or("?"), Sjis("横浜駅"));
+    EXPECT_EQ(lib.queries.back(), P({"駅", "神奈川県", "横浜市"}));
+}
+
+TEST_F(FindDlgTest, DoubleClickOnAnEmptyListDoesNothing) {
+    // With "わ行" nothing is listed: neither button is on, so a double click neither opens a
+    // level nor ends the dialog; a single click selects nothing either.
+    OnFind([this](C_FindDlg& d) {
+        Click(d.Item(kIdFindKanaRow0 + 9), 5, 5);
+        HWND list = d.Item(kIdFindList);
+        ASSERT_TRUE(Rows(list).empty());
+        const std::size_t asked = lib.queries.size();
+        DoubleClickRow(list, 0);
+        EXPECT_EQ(lib.queries.size(), asked);
+        EXPECT_TRUE(d.ItemControl<Static>(kIdFindLevelLabel)->Text().empty());
+        EXPECT_EQ(d.EndedWith(), 0);
+        Click(d.Item(IDCANCEL), 5, 5);
+    });
+    EXPECT_FALSE(CallShowFind(Sjis("駅")));
+    EXPECT_TRUE(c.EventsNamed("OnFindComplete").empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Packed DIBs in global memory: made from bitmaps through the graphics layer's DIB encoder,
-// checked against their block before every use, written as bitmap files and printed at real
-// size.
+// Packed DIBs in global memory: made from bitmaps through the graphics layer's DIB encoder or
+// copied from bitmap resources, checked against their block before every use, drawn stretched,
+// written as bitmap files and printed at real size.
 #include "ovgdi32.h"
 
 #include <cstring>
@@ -120,6 +120,60 @@ OVGDI32_API plat::HGLOBAL OvgdiCreateDIB(plat::Dc*, const plat::Dib* bitmap, int
     std::memcpy(p, packed.data(), packed.size());
     plat::GlobalUnlock(mem);
     return mem;
+}
+
+OVGDI32_API plat::HGLOBAL OvgdiLoadResourceDIB(const void* resource, std::size_t size) {
+    if (!resource) return nullptr;
+    const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(resource), size);
+    const auto layout = CheckDib(bytes);
+    if (!layout) return nullptr;
+    const std::size_t dibBytes = layout->bitsOffset + layout->imageBytes;
+    plat::HGLOBAL mem = plat::GlobalAlloc(plat::GMEM_MOVEABLE, dibBytes);
+    if (!mem) return nullptr;
+    void* p = plat::GlobalLock(mem);
+    if (!p) {
+        plat::GlobalFree(mem);
+        return nullptr;
+    }
+    std::memcpy(p, bytes.data(), dibBytes);
+    plat::GlobalUnlock(mem);
+    return mem;
+}
+
+OVGDI32_API int OvgdiGetDIBInfoHeader(plat::HGLOBAL dib, OvgdiBitmapInfoHeader* header) {
+    if (!header) return 0;
+    LockedDib locked(dib);
+    if (!CheckDib(locked.bytes())) return 0;
+    const std::uint8_t* b = locked.bytes().data();
+    header->biSize = Rd32(b);
+    header->biWidth = std::int32_t(Rd32(b + 4));
+    header->biHeight = std::int32_t(Rd32(b + 8));
+    header->biPlanes = Rd16(b + 12);
+    header->biBitCount = Rd16(b + 14);
+    header->biCompression = Rd32(b + 16);
+    header->biSizeImage = Rd32(b + 20);
+    header->biXPelsPerMeter = std::int32_t(Rd32(b + 24));
+    header->biYPelsPerMeter = std::int32_t(Rd32(b + 28));
+    header->biClrUsed = Rd32(b + 32);
+    header->biClrImportant = Rd32(b + 36);
+    return 1;
+}
+
+OVGDI32_API int OvgdiStretchDIBits(plat::Dc* dc, int x, int y, int w, int h, plat::HGLOBAL dib,
+                                   int sx, int sy, int sw, int sh) {
+    if (!dc) return 0;
+    plat::Dib image;
+    {
+        LockedDib locked(dib);
+        if (!CheckDib(locked.bytes())) return 0;
+        try {
+            image = plat::ReadPackedDib(locked.bytes());
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    }
+    if (!image) return 0;
+    return dc->StretchDib(x, y, w, h, image, sx, sy, sw, sh, plat::Rop::SrcCopy) ? 1 : 0;
 }
 
 OVGDI32_API int OvgdiCreateDIBPalette(plat::HGLOBAL dib, plat::Palette* palette) {

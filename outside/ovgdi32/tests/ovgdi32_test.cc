@@ -195,10 +195,56 @@ TEST_F(Ovgdi32, DamagedBlocksAreRefused) {
         EXPECT_EQ(OvgdiCreateDIBPalette(dib, &pal), 0) << i;
         EXPECT_EQ(OvgdiSaveDIBFile(dib, (dir / "bad.bmp").c_str()), 0) << i;
         EXPECT_EQ(OvgdiPrintOutDIB(printer().get(), dib, "bad", kOvgdiPrintRealSize), 0) << i;
+        OvgdiBitmapInfoHeader header{};
+        EXPECT_EQ(OvgdiGetDIBInfoHeader(dib, &header), 0) << i;
+        EXPECT_EQ(header.biSize, 0u) << i;
+        auto dc = Dc::CreateMemory(Dib::Create(4, 4));
+        EXPECT_EQ(OvgdiStretchDIBits(dc.get(), 0, 0, 4, 4, dib, 0, 0, 4, 2), 0) << i;
+        EXPECT_EQ(OvgdiLoadResourceDIB(bad[i].data(), bad[i].size()), nullptr) << i;
     }
     EXPECT_FALSE(fs::exists(dir / "bad.bmp"));
     EXPECT_FALSE(fs::exists(dir / "bad.pdf"));
     EXPECT_EQ(OvgdiSaveDIBFile(nullptr, (dir / "bad.bmp").c_str()), 0);
+}
+
+// A bitmap resource becomes a DIB of its own parts, whose header reads back and which draws
+// stretched: a 2 x 2 picture stored bottom row first, each pixel over a 10 x 10 square.
+TEST_F(Ovgdi32, ResourceDibsReadAndDrawStretched) {
+    datakit::ByteWriter w;
+    Header(w, 2, 2, 24);
+    w.u8(0x00).u8(0x00).u8(0xFF).u8(0xFF).u8(0x00).u8(0x00).zeros(2);  // bottom: red, blue
+    w.u8(0x00).u8(0xFF).u8(0x00).u8(0xFF).u8(0xFF).u8(0xFF).zeros(2);  // top: green, white
+    datakit::Bytes resource = w.bytes();
+    resource.push_back(0xAA);  // not part of the picture
+    HGLOBAL dib = Keep(OvgdiLoadResourceDIB(resource.data(), resource.size()));
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(Contents(dib), w.bytes());
+    OvgdiBitmapInfoHeader header{};
+    ASSERT_EQ(OvgdiGetDIBInfoHeader(dib, &header), 1);
+    EXPECT_EQ(header.biSize, 40u);
+    EXPECT_EQ(header.biWidth, 2);
+    EXPECT_EQ(header.biHeight, 2);
+    EXPECT_EQ(header.biPlanes, 1);
+    EXPECT_EQ(header.biBitCount, 24);
+    EXPECT_EQ(OvgdiGetDIBInfoHeader(dib, nullptr), 0);
+
+    auto dc = Dc::CreateMemory(Dib::Create(30, 30));
+    dc->FillRect(Rect{0, 0, 30, 30}, Brush::Solid(0x000000));
+    ASSERT_EQ(OvgdiStretchDIBits(dc.get(), 5, 5, 20, 20, dib, 0, 0, 2, 2), 1);
+    const Dib out = dc->Bitmap();
+    EXPECT_EQ(out.Pixel(5, 5) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(out.Pixel(24, 5) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(out.Pixel(5, 24) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(out.Pixel(24, 24) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(out.Pixel(14, 14) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(out.Pixel(15, 15) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(out.Pixel(4, 4) & 0xFFFFFF, 0u);
+    EXPECT_EQ(out.Pixel(25, 25) & 0xFFFFFF, 0u);
+    // A part of the picture: its top right pixel over the whole square.
+    ASSERT_EQ(OvgdiStretchDIBits(dc.get(), 0, 0, 30, 30, dib, 1, 0, 1, 1), 1);
+    EXPECT_EQ(dc->Bitmap().Pixel(0, 29) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(OvgdiStretchDIBits(nullptr, 0, 0, 30, 30, dib, 0, 0, 2, 2), 0);
+    EXPECT_EQ(OvgdiLoadResourceDIB(nullptr, 10), nullptr);
 }
 
 // The bitmap file: the file header before the DIB as it is, read back by ImageMagick (as a

@@ -181,6 +181,10 @@ private:
             d_.cover[static_cast<std::size_t>(level)] = box(line, st.words, 2);
             return;
         }
+        if (k == "place") {
+            place(st);
+            return;
+        }
         if (st.words.size() < 2) fail(line, "'" + k + "' needs its data levels");
         f.levels = levels(line, st.words[1]);
         if (k == "area") {
@@ -251,6 +255,78 @@ private:
         if (f.type != FeatureType::Streets && f.type != FeatureType::Blocks && st.hasPoints == false)
             fail(line, "no points");
         d_.features.push_back(std::move(f));
+    }
+
+    // A quoted text in CP932, nonempty and at most `maxBytes`.
+    std::string text(int line, const std::string& w, std::size_t maxBytes, const char* what) {
+        if (w.empty() || w[0] != '"') fail(line, std::string(what) + " needs its text in quotes");
+        auto cp = plat::Utf8ToCp932(std::string_view(w).substr(1));
+        if (!cp) fail(line, "a text without a CP932 form");
+        if (cp->empty() || cp->size() > maxBytes)
+            fail(line, std::string(what) + " of 1 to " + std::to_string(maxBytes) + " bytes is needed");
+        return *cp;
+    }
+    // "A/B/C" split at each "/" (after the conversion to CP932, whose second bytes are never "/").
+    std::vector<std::string> parts(int line, const std::string& cp932, const char* what) {
+        std::vector<std::string> out;
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t slash = cp932.find('/', from);
+            out.push_back(cp932.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
+            if (out.back().empty() || out.back().size() > 63) fail(line, std::string(what) + " of 1 to 63 bytes is needed");
+            if (slash == std::string::npos) return out;
+            from = slash + 1;
+        }
+    }
+    // Digit groups "G1-G2[-G3]" of a postal code or telephone number.
+    std::vector<std::string> groups(int line, const std::string& w, std::size_t count, const char* what) {
+        std::vector<std::string> out(1);
+        for (char c : w) {
+            if (c == '-') out.emplace_back();
+            else if (c >= '0' && c <= '9' && out.back().size() < 4) out.back() += c;
+            else fail(line, std::string("a bad ") + what + ": " + w);
+        }
+        for (const std::string& g : out)
+            if (g.empty()) fail(line, std::string("a bad ") + what + ": " + w);
+        if (out.size() != count) fail(line, std::string("a bad ") + what + ": " + w);
+        return out;
+    }
+    // place "GENRE/LEVEL/.../NAME" "READING/.../READING" [postal NNN-NNNN] [tel 0A-B-C]
+    //       [address "TEXT"] : LON LAT
+    void place(const Statement& st) {
+        const int line = st.line;
+        if (st.words.size() < 3) fail(line, "'place' needs the names and their readings");
+        FindPlace p;
+        p.line = line;
+        p.path = parts(line, text(line, st.words[1], 1000, "a place"), "a name");
+        p.readings = parts(line, text(line, st.words[2], 1000, "a reading"), "a reading");
+        if (p.path.size() < 2) fail(line, "a place needs its genre");
+        if (p.readings.size() != p.path.size()) fail(line, "a reading for each name is needed");
+        for (std::size_t i = 3; i < st.words.size(); i += 2) {
+            if (i + 1 >= st.words.size()) fail(line, "'" + st.words[i] + "' without its value");
+            const std::string& key = st.words[i];
+            const std::string& v = st.words[i + 1];
+            if (key == "postal") {
+                const auto g = groups(line, v, 2, "postal code");
+                if (g[0].size() != 3 || g[1].size() != 4 || g[0] == "000") fail(line, "a bad postal code: " + v);
+                p.postalHigh = static_cast<std::int16_t>(std::stoi(g[0]));
+                p.postalLow = static_cast<std::int16_t>(std::stoi(g[1]));
+            } else if (key == "tel") {
+                const auto g = groups(line, v, 3, "telephone number");
+                if (g[0].size() < 2 || g[0][0] != '0' || g[0][1] == '0') fail(line, "a bad telephone number: " + v);
+                p.areaCode = static_cast<std::int16_t>(std::stoi(g[0].substr(1)));
+                p.exchange = static_cast<std::int16_t>(std::stoi(g[1]));
+                p.subscriber = static_cast<std::int16_t>(std::stoi(g[2]));
+            } else if (key == "address") {
+                p.address = text(line, v, 255, "an address");
+            } else {
+                fail(line, "unknown place detail '" + key + "'");
+            }
+        }
+        Feature f;
+        points(st, f, 1, 1);
+        p.point = f.points[0];
+        d_.places.push_back(std::move(p));
     }
 
     Description d_;

@@ -54,12 +54,24 @@ struct Feature {
     int line = 0;                // line number in the file, for messages
 };
 
+// A place of the find library's data: the names of its genre and levels and its own name, the
+// reading of each (half-width katakana), its point and its details.
+struct FindPlace {
+    std::vector<std::string> path, readings;  // CP932, genre first, the place last
+    GeoPoint point{};
+    std::int16_t postalHigh = 0, postalLow = 0;               // 0: no postal code
+    std::int16_t areaCode = 0, exchange = 0, subscriber = 0;  // area code 0: no number
+    std::string address;                                      // CP932
+    int line = 0;
+};
+
 struct Description {
     // The area each data level holds, in meshes touched by the box; levels without a cover
     // hold nothing.
     std::array<std::optional<GeoBox>, 6> cover{};
     std::uint8_t backgroundClass = 2;
     std::vector<Feature> features{};
+    std::vector<FindPlace> places{};
 };
 
 struct DescriptionError : std::runtime_error {

@@ -16,6 +16,9 @@
 #include "builder.h"
 #include "datakit/search_address_map.h"
 #include "description.h"
+#include "find.h"
+#include "ovfndctrl.h"
+#include "platform/text.h"
 #include "geodata/coords.h"
 #include "geodata/lzw.h"
 #include "geodata/mesh.h"
@@ -144,6 +147,15 @@ TEST(SampleDescription, FaultsNameTheirLine) {
         {"road 4 3 : 39.7 35.6, 139.8 35.7", "line 1: a point outside the map"},
         {"  : 139.7 35.6", "line 1: points without a statement"},
         {"river 4 23 : 139.7 35.6, 139.8 35.7", "line 1: unknown statement 'river'"},
+        {"place \"G/A/P\" \"g/a\" : 139.7 35.6", "line 1: a reading for each name is needed"},
+        {"place \"P\" \"p\" : 139.7 35.6", "line 1: a place needs its genre"},
+        {"place \"G//P\" \"g/a/p\" : 139.7 35.6", "line 1: a name of 1 to 63 bytes is needed"},
+        {"place \"G/P\" \"g/p\" postal 1000-005 : 139.7 35.6", "line 1: a bad postal code: 1000-005"},
+        {"place \"G/P\" \"g/p\" tel 3-1234-5678 : 139.7 35.6", "line 1: a bad telephone number: 3-1234-5678"},
+        {"place \"G/P\" \"g/p\" tel 03-1234 : 139.7 35.6", "line 1: a bad telephone number: 03-1234"},
+        {"place \"G/P\" \"g/p\" fax 03-1234-5678 : 139.7 35.6", "line 1: unknown place detail 'fax'"},
+        {"place \"G/P\" \"g/p\" postal : 139.7 35.6", "line 1: 'postal' without its value"},
+        {"place \"G/P\" \"g/p\"", "line 1: no ':' before the points"},
     };
     for (const auto& c : cases) {
         try {
@@ -151,6 +163,62 @@ TEST(SampleDescription, FaultsNameTheirLine) {
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const DescriptionError& e) {
             EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+        }
+    }
+}
+
+// Places become the find tree: levels in the order first named, each place with its position
+// and details; a level named again with another reading, or a list of levels and places, is a
+// fault of the line that makes it.
+TEST(SampleDescription, PlacesMakeTheFindTree) {
+    const Description d = parseDescription(
+        "place \"駅/東京都/東京駅\" \"ｴｷ/ﾄｳｷｮｳﾄ/ﾄｳｷｮｳｴｷ\" postal 100-0005 tel 03-1234-0056\n"
+        "  address \"千代田区丸の内一丁目\" : 139.7671 35.6812\n"
+        "place \"駅/神奈川県/横浜駅\" \"ｴｷ/ｶﾅｶﾞﾜｹﾝ/ﾖｺﾊﾏｴｷ\" : 139.6222 35.4658\n"
+        "place \"駅/東京都/新宿駅\" \"ｴｷ/ﾄｳｷｮｳﾄ/ｼﾝｼﾞｭｸｴｷ\" : 139.7006 35.6896\n");
+    const auto genres = findEntries(d);
+    ASSERT_EQ(genres.size(), 1u);
+    EXPECT_EQ(genres[0].name, plat::Sjis("駅"));
+    EXPECT_EQ(genres[0].reading, plat::Sjis("ｴｷ"));
+    ASSERT_EQ(genres[0].children.size(), 2u);
+    const datakit::FindEntry& tokyo = genres[0].children[0];
+    EXPECT_EQ(tokyo.name, plat::Sjis("東京都"));
+    EXPECT_FALSE(tokyo.place);
+    ASSERT_EQ(tokyo.children.size(), 2u);
+    const datakit::FindEntry& station = tokyo.children[0];
+    EXPECT_TRUE(station.place);
+    EXPECT_EQ(station.name, plat::Sjis("東京駅"));
+    EXPECT_EQ(station.reading, plat::Sjis("ﾄｳｷｮｳｴｷ"));
+    EXPECT_EQ(station.position, datakit::findPosition(139.7671, 35.6812));
+    EXPECT_EQ(station.postalHigh, 100);
+    EXPECT_EQ(station.postalLow, 5);
+    EXPECT_EQ(station.areaCode, 3);
+    EXPECT_EQ(station.exchange, 1234);
+    EXPECT_EQ(station.subscriber, 56);
+    EXPECT_EQ(station.address, plat::Sjis("千代田区丸の内一丁目"));
+    EXPECT_EQ(tokyo.children[1].name, plat::Sjis("新宿駅"));
+    EXPECT_EQ(tokyo.children[1].postalHigh, 0);
+    EXPECT_EQ(genres[0].children[1].children[0].name, plat::Sjis("横浜駅"));
+
+    const struct {
+        const char* text;
+        const char* message;
+    } faults[] = {
+        {"place \"G/A/P\" \"g/a/p\" : 139.7 35.6\nplace \"G/A/Q\" \"g/b/q\" : 139.7 35.6",
+         "line 2: another reading of a level named before"},
+        {"place \"G/A/P\" \"g/a/p\" : 139.7 35.6\nplace \"G/Q\" \"g/q\" : 139.7 35.6",
+         "line 2: levels and places in one list"},
+        {"place \"G/A/P\" \"g/a/p\" : 139.7 35.6\nplace \"G/A/P/Q\" \"g/a/p/q\" : 139.7 35.6",
+         "line 2: levels and places in one list"},
+        {"place \"G/P\" \"g/p\" : 139.7 35.6\nplace \"G/P\" \"g/p\" : 139.8 35.6",
+         "line 2: a second place of the same name in one list"},
+    };
+    for (const auto& f : faults) {
+        try {
+            findEntries(parseDescription(f.text));
+            ADD_FAILURE() << "accepted: " << f.text;
+        } catch (const DescriptionError& e) {
+            EXPECT_EQ(std::string(e.what()), f.message) << f.text;
         }
     }
 }
@@ -286,6 +354,44 @@ TEST(Sample, RegistersTheImageOrTheDirectory) {
     EXPECT_TRUE(fs::is_regular_file(other / "keep.txt"));
     EXPECT_NE(run("--register both " + sample.string()), 0);
     fs::remove_all(dir);
+}
+
+// The sample carries the find library's place file in both folders, which the find library
+// reads: the station genre's lists down to Tokyo station and its details.
+TEST(Sample, CarriesTheFindPlaceFile) {
+    std::string tmpl = (fs::temp_directory_path() / "mksample-find-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    const fs::path dir = tmpl;
+    const fs::path sample = dir / "sample";
+    ASSERT_EQ(std::system((std::string(MKSAMPLE_EXE) + " " + sample.string() + " > /dev/null").c_str()), 0);
+    const datakit::Bytes expected =
+        datakit::findPlaceFile(findEntries(readDescriptionFile(MKSAMPLE_DEFAULT_DESCRIPTION_FOR_TESTS)));
+    for (const char* root : {"image", "data"}) {
+        SCOPED_TRACE(root);
+        EXPECT_EQ(datakit::readFile((sample / root / "OVFIND.DAT").string()), expected);
+        ASSERT_EQ(OVFndSetPath((sample / root).c_str()), 1);
+        const std::string path = "\\" + plat::Sjis("駅") + "\\" + plat::Sjis("東京都") + "\\" + plat::Sjis("千代田区");
+        void* block = nullptr;
+        int kind = 0;
+        ASSERT_EQ(OVFndGetInfo(path.c_str(), &block, &kind, 1), 1);
+        EXPECT_EQ(kind, 3);
+        const auto* b = static_cast<const std::uint8_t*>(block);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 8)), plat::Sjis("東京駅"));
+        char x[16], y[16];
+        ASSERT_EQ(OVFndChangeBearing(static_cast<std::uint16_t>(b[136] | b[137] << 8),
+                                     static_cast<std::uint16_t>(b[138] | b[139] << 8),
+                                     static_cast<std::uint16_t>(b[140] | b[141] << 8),
+                                     static_cast<std::uint16_t>(b[142] | b[143] << 8), x, y), 1);
+        EXPECT_STREQ(x, "E139.460156");
+        EXPECT_STREQ(y, "N35.405232");
+        OVFndFreeInfo(block);
+        void* record = nullptr;
+        ASSERT_EQ(OVFndGetDetail((path + "\\" + plat::Sjis("東京駅")).c_str(), &record), 1);
+        EXPECT_EQ(std::string(static_cast<const char*>(record) + 10), plat::Sjis("千代田区丸の内一丁目"));
+        OVFndFreeInfo(record);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 // The sample carries the search files of its area: the search data folder with the house-shape

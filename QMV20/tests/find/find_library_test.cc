@@ -1,0 +1,178 @@
+// The find window over the outside find library itself (the control's default), reading a place
+// file written by the data kit: the lists, a kana row, the detail dialog, and OK moving the map
+// with the find mark and OnFindComplete; a damaged place file leaves the lists empty.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../src/find/find_dlg.h"
+#include "../print/dialog_drive.h"
+#include "../qmv20_fixture.h"
+#include "datakit/find_places.h"
+#include "platform/dlg.h"
+#include "platform/modal.h"
+#include "platform/testcontainer.h"
+#include "platform/text.h"
+#include "platform/win.h"
+#include "qmv20/qmv20ctrl.h"
+
+using namespace plat;
+using namespace qmv20;
+using qmv20_test::Click;
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xFF0000;
+
+std::vector<std::string> Rows(HWND list) {
+    std::vector<std::string> out;
+    auto* l = ControlOf<ListBox>(list);
+    if (l == nullptr) return out;
+    for (int i = 0; i < l->Count(); ++i) out.push_back(l->Item(i));
+    return out;
+}
+
+std::vector<std::string> S(std::initializer_list<const char*> names) {
+    std::vector<std::string> out;
+    for (const char* n : names) out.push_back(Sjis(n));
+    return out;
+}
+
+class FindLibraryDlgTest : public qmv20_test::QMV20Fixture {
+protected:
+    FindLibraryDlgTest() : QMV20Fixture("qmv20findlib") {}
+    void SetUp() override {
+        QMV20Fixture::SetUp();
+        if (HasFatalFailure()) return;
+        ctrl = ShowOnSampleData("E139.4600", "N35.4052", 11);
+        findDir = (dir / "find").string();
+        datakit::FindEntry tokyo =
+            datakit::findPlace(Sjis("東京駅"), Sjis("ﾄｳｷｮｳｴｷ"), datakit::findPosition(139.7671, 35.6812));
+        tokyo.postalHigh = 100;
+        tokyo.postalLow = 5;
+        tokyo.address = Sjis("千代田区丸の内一丁目");
+        tokyo.areaCode = 3;
+        tokyo.exchange = 1234;
+        tokyo.subscriber = 5678;
+        places = {
+            datakit::findLevel(Sjis("公園"), Sjis("ｺｳｴﾝ")),
+            datakit::findLevel(Sjis("駅"), Sjis("ｴｷ"), {
+                datakit::findLevel(Sjis("神奈川県"), Sjis("ｶﾅｶﾞﾜｹﾝ")),
+                datakit::findLevel(Sjis("東京都"), Sjis("ﾄｳｷｮｳﾄ"), {
+                    datakit::findLevel(Sjis("千代田区"), Sjis("ﾁﾖﾀﾞｸ"), {
+                        datakit::findPlace(Sjis("神田駅"), Sjis("ｶﾝﾀﾞｴｷ"), datakit::findPosition(139.7709, 35.6918)),
+                        tokyo,
+                    }),
+                }),
+            }),
+        };
+        datakit::writeFindPlaceFile(findDir, places);
+        c.Put("FindDataDir", Variant::Text(findDir));
+        script = std::make_unique<ModalScript>();
+        script->SetStrict(true);
+    }
+    void TearDown() override {
+        script.reset();
+        QMV20Fixture::TearDown();
+    }
+    void OnFind(std::function<void(C_FindDlg&)> drive) {
+        script->Answer([drive](ModalRequest& r) {
+            auto* d = dynamic_cast<C_FindDlg*>(Dialog::FromRequest(r));
+            EXPECT_NE(d, nullptr);
+            if (d == nullptr) return IDCANCEL;
+            PumpDialogMessages();
+            drive(*d);
+            return d->EndedWith() != 0 ? d->EndedWith() : IDCANCEL;
+        });
+    }
+    bool CallShowFind(const std::string& genre) { return c.Call("ShowFind", {Variant::Text(genre)}).boolVal() != 0; }
+
+    CQMV20Ctrl* ctrl = nullptr;
+    std::string findDir;
+    std::vector<datakit::FindEntry> places;
+    std::unique_ptr<ModalScript> script;
+};
+
+TEST_F(FindLibraryDlgTest, APlaceOfThePlaceFileMovesTheMap) {
+    OnFind([this](C_FindDlg& d) {
+        auto* genres = d.ItemControl<ComboBox>(kIdFindGenre);
+        ASSERT_EQ(genres->Count(), 2);
+        EXPECT_EQ(genres->Item(genres->Selection()), Sjis("駅"));
+        HWND list = d.Item(kIdFindList);
+        EXPECT_EQ(Rows(list), S({"神奈川県", "東京都"}));
+        // "か行" keeps the reading that starts with ｶ; "ＡＬＬ" lists both again.
+        Click(d.Item(kIdFindKanaRow0 + 1), 5, 5);
+        EXPECT_EQ(Rows(list), S({"神奈川県"}));
+        Click(d.Item(kIdFindKanaRow0 + kKanaRowAll), 5, 5);
+        EXPECT_EQ(Rows(list), S({"神奈川県", "東京都"}));
+        Click(list, 10, ListBox::kItemHeight + 8);
+        Click(d.Item(kIdFindForward), 5, 5);
+        Click(d.Item(kIdFindForward), 5, 5);
+        EXPECT_EQ(Rows(list), S({"神田駅", "東京駅"}));
+        EXPECT_EQ(d.ItemControl<Static>(kIdFindLevelLabel)->Text(), Sjis("千代田区"));
+        Click(list, 10, ListBox::kItemHeight + 8);
+        // The detail dialog shows the record of the place file; "＜＜" returns.
+        script->Answer([](ModalRequest& r) {
+            auto* e = dynamic_cast<C_FindDetailDlg*>(Dialog::FromRequest(r));
+            EXPECT_NE(e, nullptr);
+            if (e == nullptr) return IDCANCEL;
+            EXPECT_EQ(e->ItemControl<Edit>(kIdDetailText)->Text(),
+                      Sjis("〒100-0005\r\n千代田区丸の内一丁目\r\n03-1234-5678"));
+            Click(e->Item(kIdFindBack), 5, 5);
+            return e->EndedWith() != 0 ? e->EndedWith() : IDCANCEL;
+        });
+        Click(d.Item(kIdFindInfo), 5, 5);
+        EXPECT_EQ(d.EndedWith(), 0);
+        Click(d.Item(IDOK), 5, 5);
+    });
+    ASSERT_TRUE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(script->unexpected(), 0);
+    // 139 deg 46' 01.56", 35 deg 40' 52.32".
+    EXPECT_EQ(c.Get("CenterX").ToText().value_or("?"), "E139.460156");
+    EXPECT_EQ(c.Get("CenterY").ToText().value_or("?"), "N35.405232");
+    const auto events = c.EventsNamed("OnFindComplete");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Describe(), "OnFindComplete(\"" + Sjis("東京都") + "\", \"" + Sjis("駅") + "\", \"" +
+                                        Sjis("東京駅") + "\", \"E139.460156\", \"N35.405232\")");
+    // The find mark's ring lies on the place, now in the middle of the map.
+    std::int32_t x = 0, y = 0;
+    ASSERT_TRUE(ctrl->BearingToWin("E139.460156", "N35.405232", &x, &y));
+    EXPECT_NEAR(x, 200, 2);
+    EXPECT_NEAR(y, 150, 2);
+    c.Repaint();
+    EXPECT_EQ(c.Snapshot().Row(y - 1)[x - 1 + 9] & 0xFFFFFF, kRed);
+}
+
+TEST_F(FindLibraryDlgTest, TheLastPlaceFileOfTheFolderIsRead) {
+    // A second dialog reads the file again: a place added in between is listed, and a damaged
+    // file leaves the genre list empty.
+    places[1].children[1].children[0].children.push_back(
+        datakit::findPlace(Sjis("有楽町駅"), Sjis("ﾕｳﾗｸﾁｮｳｴｷ"), datakit::findPosition(139.7633, 35.6751)));
+    datakit::writeFindPlaceFile(findDir, places);
+    OnFind([](C_FindDlg& d) {
+        Click(d.Item(kIdFindList), 10, ListBox::kItemHeight + 8);
+        Click(d.Item(kIdFindForward), 5, 5);
+        Click(d.Item(kIdFindForward), 5, 5);
+        EXPECT_EQ(Rows(d.Item(kIdFindList)), S({"神田駅", "東京駅", "有楽町駅"}));
+        Click(d.Item(IDCANCEL), 5, 5);
+    });
+    EXPECT_FALSE(CallShowFind(Sjis("駅")));
+    datakit::Bytes bad = datakit::findPlaceFile(places);
+    bad.push_back(0);
+    datakit::writeFile(findDir + "/OVFIND.DAT", bad);
+    OnFind([](C_FindDlg& d) {
+        EXPECT_EQ(d.ItemControl<ComboBox>(kIdFindGenre)->Count(), 0);
+        EXPECT_TRUE(Rows(d.Item(kIdFindList)).empty());
+        EXPECT_FALSE(IsWindowEnabled(d.Item(IDOK)));
+        Click(d.Item(IDCANCEL), 5, 5);
+    });
+    EXPECT_FALSE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(script->unexpected(), 0);
+    EXPECT_TRUE(c.EventsNamed("OnFindComplete").empty());
+}
+
+}  // namespace
