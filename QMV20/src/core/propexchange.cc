@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "ctrl_util.h"
+#include "ovfndctrl.h"
 #include "ovmapctrl/server.h"
 #include "ovmapctrl/source.h"
 #include "ovmapctrl/traffic.h"
@@ -58,9 +59,13 @@ void CQMV20Ctrl::DoPropExchange(PropExchange& px) {
         char found[260] = {};
         if (OVMapInitPath(found) != 0) p.mapDir = Text(found, sizeof found);
     }
-    // The find data path: the find library is not part of this system, so the default is the
+    // The find data path: the find library's when it has one (whatever was stored), else the
     // data path.
-    px.String("FindDataDir", p.findDataDir, p.mapDir);
+    char findPath[kOvFndPathBytes] = {};
+    const bool findHasPath = OVFndGetPath(findPath) == 1;
+    const std::string findDefault = findHasPath ? Text(findPath, sizeof findPath) : p.mapDir;
+    px.String("FindDataDir", p.findDataDir, findDefault);
+    if (findHasPath) p.findDataDir = findDefault;
 
     px.String("CenterX", p.centerX, d.centerX);
     px.String("CenterY", p.centerY, d.centerY);

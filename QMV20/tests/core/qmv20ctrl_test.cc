@@ -12,6 +12,7 @@
 
 #include "https_test_server.h"
 #include "message_windows.h"
+#include "ovfndctrl.h"
 #include "ovmapctrl/map.h"
 #include "ovtrfsrvr/ovtrfsrvr.h"
 #include "platform/dc.h"
@@ -336,6 +337,33 @@ TEST_F(QMV20Test, EmptyBagGivesTheDefaultsInTheirOrder) {
     EXPECT_EQ(c.Get("PinActionListShow").boolVal(), -1);
     EXPECT_EQ(*c.Get("MapDownloadDir").bstr().ToCp932(), downloads);
     EXPECT_EQ(FontObject::DescOf(c.Get("AddressFont").dispatch()), font8);
+}
+
+TEST_F(QMV20Test, FindDataDirIsTheFindLibrarysPathOnceItHasOne) {
+    // No find library path yet: an empty set gives MapDir, a stored path is kept.
+    Place();
+    PropertyBag stored;
+    stored.Set("FindDataDir", std::string("C:\\STORED"));
+    ASSERT_EQ(c.LoadBag(stored), S_OK);
+    EXPECT_EQ(*c.Get("FindDataDir").bstr().ToCp932(), "C:\\STORED");
+
+    // With a path in the find library, it is the default and replaces what a set holds.
+    const std::string findDir = (dir / "find").string();
+    ASSERT_EQ(OVFndSetPath(findDir.c_str()), 0);  // no place file there, but the path is kept
+    for (bool empty : {true, false}) {
+        c.Close();
+        Place();
+        if (empty) {
+            ASSERT_EQ(c.InitNew(), S_OK);
+        } else {
+            ASSERT_EQ(c.LoadBag(stored), S_OK);
+        }
+        EXPECT_EQ(*c.Get("FindDataDir").bstr().ToCp932(), findDir) << empty;
+        PropertyBag out;
+        ASSERT_EQ(c.SaveBag(&out), S_OK);
+        ASSERT_NE(out.Find("FindDataDir"), nullptr);
+        EXPECT_TRUE(*out.Find("FindDataDir") == PropValue(findDir)) << empty;
+    }
 }
 
 std::vector<std::uint8_t> Bmp(std::uint32_t rgb) {
