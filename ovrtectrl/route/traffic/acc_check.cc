@@ -100,7 +100,10 @@ void acc_attach_all() {
                                        : selector == kCacheTop  ? kKindTopNetwork
                                                                 : kKindBaseNetwork;
         std::uint32_t count = 0;
-        if (acc_collect_records(&count, records.data(), dataKind, c) != 0) continue;
+        const bool kept = acc_collect_records(&count, records.data(), dataKind, c) == 0;
+        // Consumed: the records stay in the bound tables, the cache slot is free again.
+        vics_cache_ctl(kVicsFree, 0, nullptr, c);
+        if (!kept) continue;
         for (std::uint16_t m = 0; m < kMeshSlots; ++m) {
             MeshSlot* slot = RteMeshSlotMutable(m);
             if (slot->state != kMeshLoaded || slot->kind == kWorkSlotKind || (slot->kind & 0x3FFF) != dataKind ||
@@ -114,8 +117,6 @@ void acc_attach_all() {
                 if (names) slot->regulations[slot->regulationCount++] = records[r];
             }
         }
-        // Consumed: the records stay in the bound tables, the cache slot is free again.
-        vics_cache_ctl(kVicsFree, 0, nullptr, c);
     }
 }
 
