@@ -257,12 +257,13 @@ std::int32_t acc_pair_check(std::int32_t direction, std::uint16_t fromLink, std:
 
 std::int32_t acc_time_check(std::uint32_t elapsed, std::uint16_t fromSlot, std::uint16_t fromLink,
                             std::uint16_t toSlot, std::uint16_t toLink) {
-    const std::int64_t moment = Moment(elapsed);
-    if (moment < 0) return 0;
-    const std::uint32_t packed = Packed(moment);
+    // The slot first: most passages lead into meshes without regulations.
     const MeshSlot* to = RteMeshSlotAt(toSlot);
     if (to == nullptr || to->key == 0) return 0;
     if (to->state != kMeshLoaded || to->regulationCount == 0) return 0;
+    const std::int64_t moment = Moment(elapsed);
+    if (moment < 0) return 0;
+    const std::uint32_t packed = Packed(moment);
     const std::uint16_t toMesh = to->key & 0x3FFF;
     const MeshSlot* from = RteMeshSlotAt(fromSlot);
     for (std::size_t r = 0; r < to->regulationCount && r < kMaxSlotRegulations; ++r) {

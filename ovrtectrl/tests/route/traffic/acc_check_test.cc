@@ -94,6 +94,7 @@ class Regulations : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& s = rte::RteSearchConditions();
+        s = rte::RteSearchSettings{};
         s.trafficBits = 0x1;
         s.reverse = false;  // an arrival time: the search runs backwards from it
         s.time = LocalTime(2026, 7, 15, 12, 0);
