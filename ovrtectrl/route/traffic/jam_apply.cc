@@ -1,6 +1,7 @@
 // Congestion in the search: the implementation.
 #include "jam_apply.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -32,7 +33,7 @@ JamParameters g_params;
 std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 // The jam table's verdict for a record: true when the link is to be applied now.
-bool JamTableAdmits(std::uint32_t key, std::uint16_t marks, std::uint16_t q, std::uint32_t lengthMetres) {
+bool JamTableAdmits(std::uint32_t key, std::uint16_t marks, std::uint16_t q, std::uint64_t lengthMetres) {
     JamEntry* free = nullptr;
     for (JamEntry& e : g_table) {
         if (!e.used()) {
@@ -47,7 +48,7 @@ bool JamTableAdmits(std::uint32_t key, std::uint16_t marks, std::uint16_t q, std
         if (!(e.marks & kContinuation)) continue;
         if ((e.marks & 0x7FFF) == (marks & 0x7FFF) || std::uint32_t{e.applied} * 10 >= lengthMetres) return false;
         e.marks = marks;
-        e.applied = static_cast<std::uint16_t>(e.applied + q);
+        e.applied = static_cast<std::uint16_t>(std::min<std::uint32_t>(std::uint32_t{e.applied} + q, 0xFFFF));
         return true;
     }
     if (free == nullptr) return false;  // a full table applies nothing more
@@ -98,30 +99,35 @@ bool jam_apply_link(std::uint16_t dataKind, std::uint16_t /*levelBits*/, const s
     if (!JamLinkBlock(dataKind, mesh, &t) || index >= t.linkCount) return false;
     std::uint8_t* l = t.links + kLinkRecordBytes * index;
     const std::uint16_t first = Word(l + 2), attributes = Word(l + 4);
-    const std::uint32_t cost = Word(l + 6);
+    const std::uint64_t cost = Word(l + 6);
     const std::uint16_t lengthWord = Word(l + 8);
     if ((cost == 0 && lengthWord == 0xFFFF) || first == 0xFFFF) return false;
     if (!(attributes & 0x0008) && (attributes & 0x0200)) return false;
-    const std::uint32_t length = RteCostValue(lengthWord & 0x3FFF);  // 4 m units
-    const std::uint32_t metres = length * 4;
+    const std::uint64_t length = RteCostValue(lengthWord & 0x3FFF);  // 4 m units
+    const std::uint64_t metres = length * 4;
 
-    std::uint32_t time = 0;
+    // 64-bit arithmetic: no product of these 16- and 18-bit values can wrap.
+    std::uint64_t time = 0;
     if (j > 0) {
         if (j > kMaxJamTime || length == 0 || g_params.divisor == 0) return false;
-        if (j * 10 < (cost * q * 40 / metres) / g_params.divisor) return false;
+        if (std::uint64_t{j} * 10 < (cost * q * 40 / metres) / g_params.divisor) return false;
         const std::uint32_t key = std::uint32_t{mesh} | std::uint32_t{index} << 16;
         if (!JamTableAdmits(key, marks, q, metres)) return false;
-        time = ((g_params.numerator * j * 100 / 4) / g_params.denominator + 5) / 10;
-        if (std::uint32_t{q} * 10 < metres) time += ((metres - std::uint32_t{q} * 10) * cost * 10 / metres + 5) / 10;
+        if (g_params.denominator == 0) return false;
+        time = ((std::uint64_t{g_params.numerator} * j * 100 / 4) / g_params.denominator + 5) / 10;
+        if (std::uint64_t{q} * 10 < metres) time += ((metres - std::uint64_t{q} * 10) * cost * 10 / metres + 5) / 10;
     } else {
-        std::uint32_t v = 10;
+        std::uint64_t v = 10;
         if (d != 0xFFFF) {
-            const std::uint32_t x = std::uint32_t{d} * 10 / 4;
+            const std::uint64_t x = std::uint64_t{d} * 10 / 4;
             if (x == 0) return false;
             if (x < 0xFFFF && x <= length) v = length * 10 / x;
         }
         if (degree < 1 || degree > 3) return false;
-        const std::uint32_t s = g_params.speeds[degree - 1];
+        const std::uint64_t s = g_params.speeds[degree - 1];
+        // Without a speed for the degree the formula would price a congested link below its own
+        // cost: nothing changes.
+        if (s == 0) return false;
         time = (s * cost * 10 / v) / 100 + ((v * cost / 10 - cost) * 10) / v;
     }
     // A congestion time of 0 would make the link free: nothing changes.
@@ -130,13 +136,14 @@ bool jam_apply_link(std::uint16_t dataKind, std::uint16_t /*levelBits*/, const s
     for (std::size_t k = 0; k < kMaxConnections && first + k < t.connectionCount; ++k) {
         std::uint8_t* con = t.connections + kConnectionBytes * (first + k);
         const std::uint16_t word0 = Word(con), word1 = Word(con + 2);
-        const std::int64_t value = std::int64_t{RteCostValue(word0 & 0x3FFF)} - cost + time;
+        const std::int64_t value = std::int64_t{RteCostValue(word0 & 0x3FFF)} - static_cast<std::int64_t>(cost) +
+                                   static_cast<std::int64_t>(std::min<std::uint64_t>(time, 0x3FFFF));
         const std::uint32_t extra =
             degree == 3 && (attributes & 0x0008) && !(attributes & 0x0100) ? JamTurnExtra(t, l, con) : 0;
         std::uint16_t code = kCostCodeFull;
         if (time + extra < 0x4000) {
-            const std::uint32_t v = static_cast<std::uint32_t>(value < 0 ? 0 : value) + extra;
-            code = v >= 0x3FFF ? kCostCodeFull : RteCostCode(v);
+            const std::uint64_t v = static_cast<std::uint64_t>(value < 0 ? 0 : value) + extra;
+            code = v >= 0x3FFF ? kCostCodeFull : RteCostCode(static_cast<std::uint32_t>(v));
         }
         RteSetWord(con, static_cast<std::uint16_t>((word0 & 0xC000) | code));
         if (word1 & kLastConnection) break;

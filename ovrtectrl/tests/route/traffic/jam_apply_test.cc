@@ -126,6 +126,9 @@ TEST(JamApply, RecordsThatChangeNothingOrOnce) {
     auto jam = [&](std::uint16_t time, std::uint16_t part) { return Congestion(x, time, part); };
     auto noTime = jam(0, whole);
     noTime.degree = 2;
+    auto noTimeHalf = jam(0, whole);
+    noTimeHalf.stretch = static_cast<std::uint16_t>(metres / 20);  // half of the link, 10 m units
+    noTimeHalf.degree = 3;
     const std::uint32_t rest = ((metres - half * 10u) * plain * 10 / metres + 5) / 10;
     const std::vector<Case> cases = {
         {"a time above 762", {jam(763, whole)}, plain},
@@ -133,6 +136,7 @@ TEST(JamApply, RecordsThatChangeNothingOrOnce) {
         {"the same link twice in one slot", {jam(700, whole), jam(700, whole)}, 700},
         {"a time share below the link's own time", {jam(1, whole)}, plain},
         {"no time and no speed for the degree", {noTime}, plain},
+        {"no time, half of the link congested, no speed", {noTimeHalf}, plain},
         {"half of the link congested", {jam(600, half)}, 600 + rest},
         {"a link index beyond the block", {Congestion({x.kind, x.parcel, 0x3000}, 500, whole)}, plain},
     };
