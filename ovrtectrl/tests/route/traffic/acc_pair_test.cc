@@ -148,3 +148,34 @@ TEST_F(PairRegulations, TurnForbiddenWhileInForce) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the converter's tables a link costs the time of its VICS links (here without a time
+// context: the default speed of each VICS link's road class, 60 km/h for VICS links 5 and 6 and
+// 7) plus the turn cost, in place of its weighted time.
+TEST_F(PairRegulations, LinkCostFromItsVicsLinks) {
+    rte::MeshSlot* s = rte::RteMeshSlotMutable(3);
+    s->state = rte::kMeshLoaded;
+    s->kind = rte::kKindBaseNetwork;
+    s->key = kRouteMesh;
+    rte::RteSearchConditions().trafficBits = 0x4;
+    // Link records: no predecessor, no adjacent block, attribute word of road kind 2, cost 100,
+    // length word 250 (1,000 m).
+    const std::uint8_t record[10] = {0xFF, 0xFF, 0, 0, 0x20, 0, 100, 0, 250, 0};
+    struct Case {
+        std::uint16_t link, turn;
+        std::uint32_t expected;
+    };
+    // 300 m: 300 x 18 / 300 = 18 s; 500 m + 400 m: 30 s + 24 s.
+    for (const Case& c : {Case{0, 0, 18}, Case{1, 1, 30 + 30}, Case{3, 2, 30 + 24 + 60}, Case{3, 3, 30 + 24 + 120}})
+        EXPECT_EQ(rte::trv_link_cost(static_cast<std::uint16_t>(c.turn << 14 | 100), 0xFFFFFFFF, 3, c.link, record),
+                  c.expected)
+            << c.link;
+    // A route mesh without VICS tables: the weighted time.
+    s->key = 13;
+    EXPECT_EQ(rte::trv_link_cost(100, 0xFFFFFFFF, 3, 0, record), rte::link_cost_weight(0x20, 100));
+    s->state = rte::kMeshFree;
+}
+
+}  // namespace
