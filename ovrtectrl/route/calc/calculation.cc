@@ -22,6 +22,7 @@
 #include "section_data.h"
 #include "section_driver.h"
 #include "shape_writer.h"
+#include "traffic_cache.h"
 #include "vics_links.h"
 
 namespace rte {
@@ -395,6 +396,7 @@ int RunCalculation(const RteInternalRequest& request, std::uint32_t routeDataNo,
     shm_reset();
     trv_time_reset();
     vics_link_reset();
+    vics_cache_reset();
     struct Term {
         ~Term() {
             shm_free_all();

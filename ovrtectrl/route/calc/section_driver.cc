@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "acc_check.h"
 #include "access_paths.h"
 #include "access_search.h"
 #include "area_grid.h"
@@ -13,6 +14,7 @@
 #include "candidate_lengths.h"
 #include "candidate_links.h"
 #include "corridor.h"
+#include "jam_apply.h"
 #include "link_cost.h"
 #include "mesh_slots.h"
 #include "network_search.h"
@@ -21,6 +23,7 @@
 #include "rte_error.h"
 #include "section_data.h"
 #include "section_loads.h"
+#include "traffic_cache.h"
 #include "virtual_links.h"
 
 namespace rte {
@@ -533,6 +536,12 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
         prepare.push_back(kKeyListEnd);
         if (RtePrepareMeshData(prepare.data()) != 0) return Fail(kDriverStepFailed);
         RtePlanMeshLoad(base.data(), middle.empty() ? nullptr : middle.data(), top.empty() ? nullptr : top.data());
+        // The traffic mode: the section's traffic cache, congestion and regulations.
+        if (const std::uint8_t traffic = RteSearchConditions().trafficBits; traffic & 0x3) {
+            vics_request_mesh_list(traffic);
+            if (traffic & 0x2) jam_apply_all();
+            if ((traffic & 0x1) && RteSearchConditions().costAtSearch != 0) acc_attach_all();
+        }
         if (!(retry & kKeepCandidates)) {
             // Candidates outside the searched area cannot be reached.
             const auto inArea = [&](const RteCandidate& c) {

@@ -85,11 +85,13 @@ std::uint16_t RteSearchLinkTime(const std::uint8_t* link, const std::uint8_t* co
 
 RteMove RteMoveCost(std::uint32_t cost, std::uint32_t elapsed, std::uint16_t fromAttributes,
                     bool poppedFlag, std::uint16_t costWord, const std::uint8_t* target,
-                    const std::uint8_t* connections, std::uint16_t connectionCount) {
+                    const std::uint8_t* connections, std::uint16_t connectionCount, std::uint32_t linkTime) {
     RteMove m;
     if ((costWord & 0x3FFF) == kCostCodeFull) return m;
     const std::uint16_t code = RteSearchLinkTime(target, connections, connectionCount);
-    std::uint32_t base = RteCostValue(code & 0x3FFF) * 4;
+    const std::uint32_t time = linkTime != kCostImpassable ? linkTime : RteCostValue(code & 0x3FFF);
+    if (time > kCostImpassable / 4) return m;
+    std::uint32_t base = time * 4;
     const std::uint16_t turn = costWord & 0xC000;
     m.elapsed = elapsed + base;
     const std::uint16_t lengthWord = RteWord(target + 8);

@@ -11,6 +11,7 @@
 // weighting, bits 14-15 toll-road preference.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace rte {
@@ -26,6 +27,8 @@ struct RteSearchSettings {
     std::uint8_t trafficBits = 0;        // the traffic sub-mode bits (0 in client calculations)
     std::uint8_t costAtSearch = 1;       // 1: the loop prices the moves (every calculation)
     std::uint8_t month = 0xFF, day = 0xFF;  // the date of the calculation, 0xFF none
+    std::uint32_t time = 0;              // seconds since 1970 (UTC): departure or arrival by `reverse`
+    std::array<std::uint32_t, 12> vicsPreference{};  // preferred VICS link ids (0: none)
 };
 RteSearchSettings& RteSearchConditions();
 
@@ -53,9 +56,11 @@ struct RteMove {
 
 // The move from the current link (label cost and elapsed, attribute word, popped flag) over
 // the connection word `costWord` onto target `target` (its record and its block's connection
-// table).
+// table). `linkTime`, when given, is the target's travel time (decoded units) in place of its
+// cost code's (the traffic mode's time-dependent cost).
 RteMove RteMoveCost(std::uint32_t cost, std::uint32_t elapsed, std::uint16_t fromAttributes,
                     bool poppedFlag, std::uint16_t costWord, const std::uint8_t* target,
-                    const std::uint8_t* connections, std::uint16_t connectionCount);
+                    const std::uint8_t* connections, std::uint16_t connectionCount,
+                    std::uint32_t linkTime = kCostImpassable);
 
 }  // namespace rte

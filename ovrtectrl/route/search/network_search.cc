@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "acc_check.h"
 #include "link_cost.h"
 #include "rte_error.h"
 #include "section_data.h"
@@ -43,6 +44,7 @@ struct State {
     std::uint32_t shift = 6;
     std::uint16_t targetCount = 0;
     const RteVirtualLink* targets = nullptr;
+    const RteVirtualLink* seeds = nullptr;
     std::uint32_t queued = 0;
     RteSearchStats stats{};
 };
@@ -293,8 +295,19 @@ int ExpandElement(const RteQueueEntry& e) {
             const View& tv = cross && g.curNeighbour != g.own.slot ? g.other : g.own;
             if (t < tv.t.linkCount) {
                 const std::uint8_t* trec = tv.link(t);
-                const RteMove m = RteMoveCost(g.curCost, g.curElapsed, g.curAttr, popped, word0, trec,
-                                              tv.t.connections, tv.t.connectionCount);
+                // The traffic mode: regulations in force at the passage, time-dependent costs.
+                const std::uint8_t traffic = RteSearchConditions().trafficBits;
+                std::uint32_t linkTime = kCostImpassable;
+                bool forbidden = (traffic & 0x1) && acc_time_check(g.curElapsed / 4, g.curMesh, g.curLink, tv.slot, t) == -1;
+                if (!forbidden && (traffic & 0x4)) {
+                    const std::uint16_t code = RteSearchLinkTime(trec, tv.t.connections, tv.t.connectionCount);
+                    linkTime = trv_link_cost(static_cast<std::uint16_t>((code & 0x3FFF) | (word0 & 0xC000)),
+                                             g.curElapsed / 4, tv.slot, t, trec);
+                    forbidden = linkTime == kCostImpassable;
+                }
+                const RteMove m = forbidden ? RteMove{}
+                                            : RteMoveCost(g.curCost, g.curElapsed, g.curAttr, popped, word0, trec,
+                                                          tv.t.connections, tv.t.connectionCount, linkTime);
                 std::uint32_t tCost = kUnset, tElapsed = kUnset;
                 if (m.passable && m.cost < g.best) {
                     LabelOf(tv.slot, t, &tCost, &tElapsed);
@@ -491,6 +504,7 @@ std::uint16_t RteInitBucketQueue(const RteVirtualLink* targets, const RteVirtual
     g.other = View{};
     g.own = View{};
     g.targets = targets;
+    g.seeds = seeds;
     g.stats = RteSearchStats{};
     g.requested = seeds[0].meshSlot;
     if (g.requested >= kMeshSlots) {
@@ -518,7 +532,11 @@ std::uint16_t RteInitBucketQueue(const RteVirtualLink* targets, const RteVirtual
             if (anyTarget || (word1 & kLastConnection)) break;
         }
         if (!anyTarget) continue;
-        const std::uint32_t cost = e.initialCost;
+        std::uint32_t cost = e.initialCost;
+        if (s.costAtSearch != 0 && (s.trafficBits & 0x4)) {
+            cost = trv_link_cost(0, e.initialCost, e.meshSlot, e.link, rec);
+            if (cost == kUnset) continue;
+        }
         if (RteLinkLabelPut(cost, 0, e.meshSlot, e.link) != 0) continue;
         if (FreeListEmpty()) break;
         const std::uint16_t n = TakeFree();
@@ -539,6 +557,11 @@ std::uint16_t RteInitBucketQueue(const RteVirtualLink* targets, const RteVirtual
     }
     g.targetCount = n;
     return count;
+}
+
+void RteSearchVirtualTables(const RteVirtualLink** seeds, const RteVirtualLink** targets) {
+    *seeds = g.seeds;
+    *targets = g.targets;
 }
 
 int RteExpand() {

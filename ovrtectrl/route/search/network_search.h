@@ -123,6 +123,9 @@ void RteRequestSlot(std::uint16_t slot);
 int RteSelectMesh();
 int RteSelectOtherLevelMesh(std::uint16_t slot);
 
+// The seed and target tables of the running search (null before the first).
+void RteSearchVirtualTables(const RteVirtualLink** seeds, const RteVirtualLink** targets);
+
 // ---- the route link string ----
 void RteResetRouteLinks();
 std::uint16_t RteBacktraceRoute(RteRouteLinkString* string, std::uint16_t start, std::uint16_t section,

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "acc_check.h"
 #include "link_cost.h"
 #include "mesh_slots.h"
 #include "rte_error.h"
@@ -276,6 +277,14 @@ int RteInsertVirtualLinks(RteCandidate* first, RteCandidate* second, RteVirtualL
         return kErrEndUnreachable;
     }
     SortByRank(seeds, ns);
+    if (RteSearchConditions().costAtSearch != 0 && (RteSearchConditions().trafficBits & 0x4)) {
+        for (std::size_t i = 0; i < nt; ++i)
+            targets[i].vicsLink = vics_link_of_route_link(targets[i].candidateParcel, targets[i].candidateLink,
+                                                          targets[i].candidateLength);
+        for (std::size_t i = 0; i < ns; ++i)
+            seeds[i].vicsLink = vics_link_of_route_link(seeds[i].candidateParcel, seeds[i].candidateLink,
+                                                        seeds[i].candidateLength);
+    }
     return 0;
 }
 
