@@ -322,3 +322,62 @@ TEST(JamTimeSplit, SharesBySpeed) {
 }
 
 }  // namespace
+
+namespace {
+
+// jamana over the only mesh of a file, without conversion tables (every link length unknown).
+std::pair<std::int32_t, std::size_t> Decode(const JamFile& f) {
+    datakit::JamFileLayout layout;
+    const datakit::Bytes bytes = datakit::buildJamFile(f, &layout);
+    std::vector<rte::JamDecoded> decoded;
+    const std::int32_t rc =
+        rte::jamana(std::span<const std::uint8_t>(bytes).subspan(layout.meshData[0]), rte::IcnvMeshGroups{}, &decoded);
+    return {rc, decoded.size()};
+}
+
+// Runs of class 0 over links 0 .. n - 1, each link its own stretch unless `continues`.
+std::vector<JamRun> Links(unsigned n, bool continues) {
+    std::vector<JamRun> runs;
+    for (unsigned first = 0; first < n; first += 255) {
+        JamRun r{0, first, {}};
+        for (unsigned i = first; i < std::min(n, first + 255); ++i) r.links.push_back(Link(1, continues));
+        runs.push_back(r);
+    }
+    return runs;
+}
+
+TEST(JamAna, LimitsOfAMesh) {
+    using P = std::pair<std::int32_t, std::size_t>;
+    EXPECT_EQ(Decode(OneMesh(kRef, Links(4095, false))), (P{0, 4095}));
+    EXPECT_EQ(Decode(OneMesh(kRef, Links(4096, false))).first, -1);
+    // A stretch of 256 links closes; one of 257 is refused.
+    std::vector<JamRun> runs = Links(255, true);
+    runs.push_back(JamRun{0, 300, {Link(1)}});
+    EXPECT_EQ(Decode(OneMesh(kRef, runs)), (P{0, 256}));
+    runs.back().links.front().continues = true;
+    runs.push_back(JamRun{0, 400, {Link(1)}});
+    EXPECT_EQ(Decode(OneMesh(kRef, runs)).first, -1);
+    // A stretch still open at the end of its block ends there.
+    EXPECT_EQ(Decode(OneMesh(kRef, {JamRun{0, 5, {Link(1, true)}}})), (P{0, 1}));
+}
+
+TEST(JamAna, DamagedMeshData) {
+    const std::vector<std::pair<const char*, datakit::Bytes>> cases = {
+        {"one byte", {1}},
+        {"negative block count", {0xFF, 0xFF}},
+        {"block entry past the end", {1, 0, 0, 0}},
+        {"block past the end", datakit::Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0}},
+        {"block without runs", datakit::Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0}},
+        {"run cut", datakit::Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 1, 1, 0}},
+        {"run past link 4,095", datakit::Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 1, 2,
+                                                0x0F, 0xFF, 0, 0}},
+        {"continuing link with a travel time",
+         datakit::Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 1, 1, 0, 5, 0x05, 10}},
+    };
+    for (const auto& [what, bytes] : cases) {
+        std::vector<rte::JamDecoded> decoded;
+        EXPECT_EQ(rte::jamana(bytes, rte::IcnvMeshGroups{}, &decoded), -1) << what;
+    }
+}
+
+}  // namespace
