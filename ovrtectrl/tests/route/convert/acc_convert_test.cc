@@ -233,6 +233,28 @@ TEST_F(AccConvert, ErrorsLeaveNoOutputAndRerunsReplaceIt) {
     EXPECT_EQ(Leftovers(), names);
 }
 
+TEST_F(AccConvert, FileModeConvertsBothFilesWhateverTheFirstGave) {
+    Build();
+    datakit::writeAccFile(OneMesh(kRef, {Item0({R0(0x10, {G(6)})})}), Path("d_ACC.dat"));
+    const datakit::JamFile jam{{datakit::JamMesh{kRef, {datakit::JamBlock{{datakit::JamRun{0, 6, {datakit::JamLink{}}}}}}}}};
+    datakit::writeJamFile(jam, Path("d_JAM.dat"));
+    // Both converted.
+    ASSERT_EQ(Convert(Path("d_ACC.dat"), Path("d_JAM.dat")), 0);
+    EXPECT_EQ(jamaccfix::ReadJam1(Out("d_JAM.rte2")).meshes, 1u);
+    EXPECT_EQ(jamaccfix::ReadAcc1(Out("d_ACC.rte2")).meshes, 1u);
+    // The congestion file missing: the regulation file is still converted.
+    std::filesystem::remove(Path("d_JAM.dat"));
+    std::filesystem::remove(Path("d_JAM.rte2"));
+    std::filesystem::remove(Path("d_JAM.rte3"));
+    std::filesystem::remove(Path("d_ACC.rte2"));
+    EXPECT_EQ(Convert(Path("d_JAM.dat"), Path("d_ACC.dat")), 0);
+    EXPECT_FALSE(Exists("d_JAM.rte2"));
+    EXPECT_EQ(jamaccfix::ReadAcc1(Out("d_ACC.rte2")).meshes, 1u);
+    // Neither: the file mode fails.
+    std::filesystem::remove(Path("d_ACC.dat"));
+    EXPECT_EQ(Convert(Path("d_JAM.dat"), Path("d_ACC.dat")), -1);
+}
+
 TEST(AccAna, DamagedRecordsFailAndStopTheirItem) {
     struct Case {
         const char* what;
