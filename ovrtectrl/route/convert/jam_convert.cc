@@ -310,7 +310,7 @@ void SerialiseRecord(const JamRecord& r, std::uint8_t* p) {
 bool SeekTo(plat::File& f, std::uint64_t position) { return f.Seek(static_cast<std::int64_t>(position * 16)); }
 
 // Writes a block at `*position` and advances it.
-bool WriteBlock(plat::File& f, const std::vector<JamRecord>& records, std::uint32_t* position) {
+bool jam_write_block(plat::File& f, const std::vector<JamRecord>& records, std::uint32_t* position) {
     std::vector<std::uint8_t> bytes(4 + kJamRecordBytes * records.size());
     Put32(bytes.data(), static_cast<std::uint32_t>(records.size()));
     for (std::size_t i = 0; i < records.size(); ++i) SerialiseRecord(records[i], bytes.data() + 4 + kJamRecordBytes * i);
@@ -530,7 +530,7 @@ std::int32_t cnv_jam(const char* inputName, std::span<const std::uint8_t> icnvTa
             if (at >= size || jamana(input.subspan(at), groups, &decoded) != 0) continue;
             if (has2 && jamcnv(decoded, groups, 1, &records) == 0) {
                 positions[index] = pos1;
-                if (!WriteBlock(out2.file(), records, &pos1)) failed = true;
+                if (!jam_write_block(out2.file(), records, &pos1)) failed = true;
                 ++written;
             }
             if (!failed && has3 && jamcnv(decoded, groups, 2, &records) == 0) {
@@ -547,7 +547,7 @@ std::int32_t cnv_jam(const char* inputName, std::span<const std::uint8_t> icnvTa
                 }
                 if (it->positions.size() >= kJamRouteBlocks) continue;
                 it->positions.push_back(pos3);
-                if (!WriteBlock(out3.file(), records, &pos3)) failed = true;
+                if (!jam_write_block(out3.file(), records, &pos3)) failed = true;
             }
         }
         if (!failed) {
