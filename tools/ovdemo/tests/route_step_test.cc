@@ -217,11 +217,21 @@ TEST_F(RouteStep, FailsWithAMessageAndNoPicture) {
     fs::create_directories(dir / "png");
     { std::FILE* f = std::fopen((dir / "png" / ovdemo::kRoutePng).c_str(), "w"); std::fclose(f); }
 
-    // The installed data directory without its route data: the map is there, the route data
-    // path is not.
+    // The installed data directory with its route data folders emptied: the route engine takes
+    // the path, but no route can be calculated on it.
     const fs::path noRoute = dir / "sample/data";
-    for (const char* folder : {"00030000", "00040000"}) fs::remove_all(noRoute / folder);
+    for (const char* folder : {"00030000", "00040000"}) {
+        fs::remove_all(noRoute / folder);
+        fs::create_directories(noRoute / folder);
+    }
     Ran r = ovroute();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ovroute: the route calculation failed (code -"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "png" / ovdemo::kRoutePng));
+
+    // Without the route data folders: the map is there, the route data path is not.
+    for (const char* folder : {"00030000", "00040000"}) fs::remove_all(noRoute / folder);
+    r = ovroute();
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find("ovroute: no route data in " + noRoute.string()), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir / "png" / ovdemo::kRoutePng));
