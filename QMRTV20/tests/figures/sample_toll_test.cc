@@ -109,6 +109,10 @@ TEST_F(QMRTSampleTolls, RoutesOverTheExpresswaysGetTheFaresOfTheDataSet) {
     ASSERT_EQ(tolls.gates.size(), 3u);
     ASSERT_EQ(tolls.gates[0], "第1料金所");
     ASSERT_GT(tolls.Charge(2, 0, 3), 0);
+    // An ordinary car pays the fare itself; a light car less, a large vehicle more.
+    EXPECT_EQ(tolls.Charge(2, 0, 3), long{tolls.graph.tollFares[2][0]} * 10);
+    EXPECT_LT(tolls.Charge(2, 0, 2), tolls.Charge(2, 0, 3));
+    EXPECT_GT(tolls.Charge(2, 0, 6), tolls.Charge(2, 0, 5));
 
     // From Tokyo station west to Setagaya: in at the north-east interchange, out at Setagaya.
     Calculate({{0, 139.76710, 35.68120}, {11, 139.66000, 35.64000}});
