@@ -1,100 +1,257 @@
-// ovroute: the route step of the demo. Calculates a route on the sample data set with the route
-// engine's local calculation, from Tokyo station over a via point in the west (near Shinjuku) to
-// a goal in the east (near Ichikawa), prints its distance, time, highway portion and toll, and
-// draws it on the map through the map engine's route overlay into a PNG file.
+// ovroute: the route step of the demo, done as a host does it. Creates the route control and a
+// map view control by their ProgIDs in the headless container, links the map view to the route
+// control, sets the route points from Tokyo station west to Setagaya on the route control,
+// calculates the route there on the sample's route data, prints its distance, time, highway
+// portion and the toll of an ordinary car as the control reports them, and writes the map view
+// with the route drawn into a PNG file.
 //
-//   ovroute --route LIBRARY [--out DIR] [DATA_PATH]
+//   ovroute [--register LIBRARY]... [--out DIR] [DATA_PATH]
 //
-// LIBRARY is the route engine's library; its functions are looked up by name, so that the demo
-// can tell when the engine has no local calculation yet: it then says so and exits with status
-// 3 (the step is skipped). DATA_PATH defaults to the route engine's data path (the installed data
-// set of the registry store). The picture is DIR/route.png (default: the current folder). Exit
-// status 0 when the route was calculated and drawn, 1 on a failure, 2 for a usage error.
+// Each --register calls that control library's registration entry point first (the map view
+// control's and the route control's libraries). DATA_PATH is the map data set and the route
+// data path; it defaults to the installed data set of the registry store (the CD image, else the
+// data directory). The picture is DIR/route.png (default: the current folder). Exit status 0
+// when the route was calculated and drawn; 1, with a message, when the controls cannot be made,
+// the data path holds no map or no route data, the calculation fails or the picture cannot be
+// written (no picture is then left); 2 for a usage error.
 #include <dlfcn.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <stdexcept>
+#include <optional>
 #include <string>
-#include <type_traits>
+#include <tuple>
 #include <vector>
 
-#include "ovmapctrl/map.h"
-#include "ovmapctrl/route.h"
-#include "ovmapctrl/source.h"
-#include "ovrtectrl.h"
-#include "platform/dib.h"
+#include "platform/dispatch.h"
+#include "platform/error.h"
+#include "platform/modal.h"
 #include "platform/picture.h"
+#include "platform/registry.h"
+#include "platform/server.h"
+#include "platform/testcontainer.h"
 #include "platform/text.h"
-#include "platform/win.h"
+#include "route_view.h"
 
 namespace fs = std::filesystem;
+using namespace plat;
 
 namespace {
 
-constexpr int kSkipped = 3;
-constexpr int kWidth = 800, kHeight = 600;
-constexpr int kScaleStep = 7;
-constexpr std::size_t kTollRecordBytes = 84;
-constexpr std::size_t kTollChargeOffset = 56;  // u32 charge of toll body 0, in yen
-
 int usage() {
-    std::fprintf(stderr, "usage: ovroute --route LIBRARY [--out DIR] [DATA_PATH]\n");
+    std::fprintf(stderr, "usage: ovroute [--register LIBRARY]... [--out DIR] [DATA_PATH]\n");
     return 2;
 }
 
-// The local calculation: request, route data number, result block and its size, the 37 words of
-// the summary, the toll record count and block.
-using CalculationClient = decltype(&OVRteCalculationClient);
+std::string utf8(const std::string& cp932) { return Cp932ToUtf8(cp932).value_or(cp932); }
+std::string text(const Variant& v) {
+    Variant t;
+    if (FAILED(v.ChangeType(VT_BSTR, &t))) return {};
+    return utf8(detail::Cp932OfBstr(t.bstr()).value_or(std::string()));
+}
 
-struct RouteLibrary {
-    CalculationClient calculate = nullptr;
-    int (*initPath)(char*) = nullptr;
-    void (*freeResult)(void*, void*) = nullptr;
-    int (*distance)(const void*, std::int32_t) = nullptr;
-    int (*time)(const void*, std::int32_t) = nullptr;
-    int (*highwayDistance)(const void*, std::int32_t) = nullptr;
-    int (*highwayTime)(const void*, std::int32_t) = nullptr;
-};
+bool registerLibrary(const std::string& library) {
+    void* lib = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "ovroute: cannot load %s: %s\n", library.c_str(), ::dlerror());
+        return false;
+    }
+    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
+    if (!reg) {
+        std::fprintf(stderr, "ovroute: %s has no DllRegisterServer\n", library.c_str());
+        return false;
+    }
+    const HRESULT hr = reg();
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "ovroute: registering %s failed (%08X)\n", library.c_str(), static_cast<unsigned>(hr));
+        return false;
+    }
+    std::printf("ovroute: registered the control library %s\n", library.c_str());
+    return true;
+}
 
-// A point of the route: its place and its position in degrees.
-struct Stop {
-    const char* name;  // UTF-8
-    int slot;          // 0 the start, 1..10 via points, 11 the goal
-    double lon, lat;
-};
-
-constexpr Stop kStops[] = {
-    {"東京駅", 0, 139.76710, 35.68120},
-    {"新宿", 1, 139.70000, 35.69000},
-    {"市川", 11, 139.93000, 35.72000},
-};
+// The installed data set's path from the registry store ("InstallImage" first).
+std::string installedPath() {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    std::string out;
+    for (const char* name : {"InstallImage", "InstallData"}) {
+        char buf[261] = {};
+        DWORD size = sizeof buf - 1;
+        DWORD type = 0;
+        if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS &&
+            type == REG_SZ && buf[0] != '\0') {
+            out = buf;
+            break;
+        }
+    }
+    RegCloseKey(key);
+    return out;
+}
 
 // A coordinate text: the hemisphere letter, degrees, a point, two digits each of minutes and
 // seconds, and the hundredths of the second ("E139.460156").
 std::string bearingText(char hemisphere, double degrees) {
     const long hundredths = std::lround(degrees * 360000.0);
-    const long d = hundredths / 360000, m = hundredths / 6000 % 60, s = hundredths / 100 % 60, h = hundredths % 100;
-    char text[32];
-    std::snprintf(text, sizeof text, "%c%ld.%02ld%02ld%02ld", hemisphere, d, m, s, h);
-    return text;
+    char t[32];
+    std::snprintf(t, sizeof t, "%c%ld.%02ld%02ld%02ld", hemisphere, hundredths / 360000, hundredths / 6000 % 60,
+                  hundredths / 100 % 60, hundredths % 100);
+    return t;
 }
 
-void copyText(char* field, std::size_t size, const std::string& text) {
-    std::snprintf(field, size, "%s", text.c_str());
+// A member of an object called by name; a name the object does not have is a failure.
+Variant callByName(IDispatch* d, const char* name, std::initializer_list<Variant> args = {}) {
+    std::optional<Variant> r = DispatchDriver::Borrowing(d).CallByName(name, args);
+    if (!r) throw std::runtime_error(std::string("no member ") + name);
+    return *std::move(r);
+}
+void putByName(IDispatch* d, const char* name, Variant v) {
+    if (!DispatchDriver::Borrowing(d).PutByName(name, {std::move(v)}))
+        throw std::runtime_error(std::string("no property ") + name);
+}
+
+// The toll information of toll section `index` (0: the whole route) for the printed body kind.
+struct Toll {
+    std::int32_t charge = 0;
+    std::string entrance, exit;
+};
+Toll tollOf(TestContainer& route, std::int32_t index) {
+    const Variant info = route.Call("TollWayChargeInfo", {Variant::I4(ovdemo::kTollBodyKind), Variant::I4(index)});
+    IDispatch* d = info.dispatch();
+    if (!d) throw std::runtime_error("TollWayChargeInfo gave no object");
+    return {callByName(d, "NormalCharge").i4(), text(callByName(d, "EnterName")), text(callByName(d, "ExitName"))};
+}
+
+std::string hoursMinutes(std::int32_t seconds) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%d h %02d min", seconds / 3600, seconds / 60 % 60);
+    return t;
+}
+
+// The route step with both controls made; the exit status.
+int routeStep(TestContainer& map, TestContainer& route, const std::string& dataPath, const fs::path& file) {
+    std::string doing = "starting the map view control";
+    try {
+        if (FAILED(map.InitNew()) || FAILED(map.Show(ovdemo::kRouteWidth, ovdemo::kRouteHeight)) ||
+            FAILED(route.InitNew())) {
+            std::fprintf(stderr, "ovroute: the controls did not start\n");
+            return 1;
+        }
+        doing = "setting MapDir";
+        map.Put("MapDir", Variant::Text(dataPath));
+        if (map.Call("IsMapDirOK").ToBool() != true) {
+            std::fprintf(stderr, "ovroute: the map engine did not take the data path %s\n", dataPath.c_str());
+            return 1;
+        }
+        std::printf("ovroute: data path %s\n", dataPath.c_str());
+
+        doing = "setting RouteDataDir";
+        route.Put("RouteDataDir", Variant::Text(dataPath));
+        if (text(route.Get("RouteDataDir")).empty()) {
+            std::fprintf(stderr,
+                         "ovroute: no route data in %s: the route engine does not take it as its data path, so "
+                         "no route can be calculated there\n",
+                         dataPath.c_str());
+            return 1;
+        }
+        std::printf("ovroute: route data path %s\n", text(route.Get("RouteDataDir")).c_str());
+
+        doing = "linking the map view to the route control";
+        map.Call("AddRouteLayer", {Variant::Dispatch(route.Dispatch())});
+        const std::int32_t routeId = route.Call("GetRouteID", {Variant::Dispatch(map.Dispatch())}).i4();
+        if (routeId <= 0) {
+            std::fprintf(stderr, "ovroute: the map view did not link itself to the route control\n");
+            return 1;
+        }
+        std::printf("ovroute: linked the map view to the route control (route layer %d)\n", routeId);
+
+        doing = "setting the view";
+        const std::string centreX = bearingText('E', ovdemo::kRouteCentreLon);
+        const std::string centreY = bearingText('N', ovdemo::kRouteCentreLat);
+        map.Put("CenterX", Variant::Text(centreX));
+        map.Put("CenterY", Variant::Text(centreY));
+        map.Put("MapScale", Variant::I4(ovdemo::kRouteStep));
+        map.Put("Dir", Variant::I4(0));
+
+        doing = "setting the route points";
+        for (const ovdemo::RouteStop& s : ovdemo::kRouteStops) {
+            const Variant v = route.Get("RoutePoint", {Variant::I4(s.slot)});
+            IDispatch* p = v.dispatch();
+            if (!p) throw std::runtime_error("RoutePoint gave no object");
+            const std::string x = bearingText('E', s.lon), y = bearingText('N', s.lat);
+            putByName(p, "X", Variant::Text(x));
+            putByName(p, "Y", Variant::Text(y));
+            putByName(p, "Com", Variant::Text(Sjis(s.place)));
+            putByName(p, "ComVisible", Variant::Bool(true));
+            putByName(p, "Enabled", Variant::Bool(true));
+            std::printf("ovroute: %s %s %s (%s)\n", s.slot == 0 ? "start" : s.slot == 11 ? "goal " : "via  ", x.c_str(),
+                        y.c_str(), s.place);
+        }
+
+        doing = "calculating";
+        std::int32_t time = 0, distance = 0, highwayTime = 0, highwayDistance = 0, sections = 0;
+        const std::int32_t rc =
+            route
+                .Call("CalcRouteSep", {Variant::RefI4(&time), Variant::RefI4(&distance), Variant::RefI4(&highwayTime),
+                                       Variant::RefI4(&highwayDistance), Variant::RefI4(&sections)})
+                .i4();
+        if (rc != 0) {
+            std::fprintf(stderr, "ovroute: the route calculation failed (code %d) on the route data of %s\n", rc,
+                         dataPath.c_str());
+            return 1;
+        }
+        std::printf("ovroute: distance %.1f km, time %s\n", distance / 1000.0, hoursMinutes(time).c_str());
+        std::printf("ovroute: on highways %.1f km, %s\n", highwayDistance / 1000.0, hoursMinutes(highwayTime).c_str());
+
+        doing = "reading the toll";
+        const std::int32_t tolls = route.Call("TollWayChargeCount", {Variant::I4(ovdemo::kTollBodyKind)}).i4();
+        const Toll whole = tollOf(route, 0);
+        std::printf("ovroute: toll %d yen for an ordinary car (%s), %d toll sections\n", whole.charge,
+                    ovdemo::kTollBodyName, tolls);
+        for (std::int32_t i = 1; i <= tolls; ++i) {
+            const Toll t = tollOf(route, i);
+            std::printf("ovroute: toll section %d: %s to %s, %d yen\n", i, t.entrance.c_str(), t.exit.c_str(),
+                        t.charge);
+        }
+
+        doing = "drawing";
+        map.Repaint();
+        const Dib shot = map.Snapshot();
+        if (!shot) {
+            std::fprintf(stderr, "ovroute: the map view gave no picture\n");
+            return 1;
+        }
+        if (!WritePngFile(shot, file.string())) {
+            std::fprintf(stderr, "ovroute: cannot write %s\n", file.c_str());
+            return 1;
+        }
+        std::printf("ovroute: the route on the map at scale step %d, centre %s %s: %s\n", ovdemo::kRouteStep,
+                    centreX.c_str(), centreY.c_str(), file.c_str());
+    } catch (const AutomationError& e) {
+        std::fprintf(stderr, "ovroute: %s failed: %08X %s\n", doing.c_str(), static_cast<unsigned>(e.scode()),
+                     utf8(e.description()).c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ovroute: %s failed: %s\n", doing.c_str(), e.what());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::string library, outDir = ".", dataPath;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines in order with stderr when piped
+    std::vector<std::string> libraries;
+    std::string outDir = ".", dataPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--route" && i + 1 < argc) {
-            library = argv[++i];
+        if (a == "--register" && i + 1 < argc) {
+            libraries.push_back(argv[++i]);
         } else if (a == "--out" && i + 1 < argc) {
             outDir = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
@@ -105,141 +262,41 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (library.empty()) return usage();
-
-    void* lib = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        std::fprintf(stderr, "ovroute: cannot load %s: %s\n", library.c_str(), ::dlerror());
-        return 1;
-    }
-    RouteLibrary rte;
-    const auto sym = [&](auto& fn, const char* name) {
-        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
-        return fn != nullptr;
-    };
-    if (!sym(rte.calculate, "OVRteCalculationClient")) {
-        std::printf("ovroute: the route engine %s has no local calculation yet (it exports no "
-                    "OVRteCalculationClient): the route step is skipped\n",
-                    library.c_str());
-        return kSkipped;
-    }
-    if (!sym(rte.initPath, "OVRteInitPath") || !sym(rte.freeResult, "OVRteFreeResult") ||
-        !sym(rte.distance, "OVRteGetDistance") || !sym(rte.time, "OVRteGetTime") ||
-        !sym(rte.highwayDistance, "OVRteGetHighWayDistance") || !sym(rte.highwayTime, "OVRteGetHighWayTime")) {
-        std::fprintf(stderr, "ovroute: %s lacks a route result accessor\n", library.c_str());
-        return 1;
-    }
-
+    for (const std::string& library : libraries)
+        if (!registerLibrary(library)) return 1;
+    if (dataPath.empty()) dataPath = installedPath();
     if (dataPath.empty()) {
-        char path[260] = {};
-        if (rte.initPath(path) != 1) {
-            std::fprintf(stderr, "ovroute: no data path given and the route engine finds none\n");
+        std::fprintf(stderr, "ovroute: no data path given and no installed data set registered\n");
+        return 1;
+    }
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    const fs::path file = fs::absolute(fs::path(outDir) / ovdemo::kRoutePng).lexically_normal();
+    fs::remove(file, ec);  // a picture of an earlier run would pass for this run's
+
+    ModalScript modal;  // message boxes are answered with their default and reported
+    TestContainer map, route;
+    for (auto [c, progId, what] : {std::tuple{&map, ovdemo::kMapProgId, "map view control"},
+                                   std::tuple{&route, ovdemo::kRouteProgId, "route control"}}) {
+        const HRESULT hr = c->Create(progId);
+        if (FAILED(hr)) {
+            std::fprintf(stderr, "ovroute: cannot create the %s %s (%08X); register its library with --register\n",
+                         what, progId, static_cast<unsigned>(hr));
             return 1;
         }
-        dataPath = path;
+        std::printf("ovroute: created the %s %s\n", what, progId);
     }
-    if (dataPath.size() > 254) {
-        std::fprintf(stderr, "ovroute: the data path is longer than the request holds: %s\n", dataPath.c_str());
-        return 1;
+    const int status = routeStep(map, route, dataPath, file);
+    if (status != 0) fs::remove(file, ec);
+    for (const ModalScript::Record& r : modal.records())
+        std::printf("ovroute: a control showed a message: %s\n", utf8(r.text).c_str());
+    // The map view unlinks itself before the route control goes.
+    try {
+        if (route.Call("GetRouteID", {Variant::Dispatch(map.Dispatch())}).i4() > 0)
+            map.Call("RemoveRouteLayer", {Variant::Dispatch(route.Dispatch())});
+    } catch (const AutomationError&) {
     }
-
-    // The request: the data path, the route points, tolls used, time priority.
-    RteCalcRequest request;
-    std::memset(&request, 0, sizeof request);
-    copyText(request.dataPath, sizeof request.dataPath, dataPath);
-    for (const Stop& s : kStops) {
-        copyText(request.points[s.slot].x, sizeof request.points[s.slot].x, bearingText('E', s.lon));
-        copyText(request.points[s.slot].y, sizeof request.points[s.slot].y, bearingText('N', s.lat));
-    }
-    request.tollRoadUse = 1;
-    request.ferryUse = 3;
-    request.distancePriority = 0;
-
-    // The route data number a route control passes with its default data kind: the route data
-    // is read from the first map volume, where the sample's image holds it.
-    std::uint32_t routeDataNo = 0, tollCount = 0;
-    void* result = nullptr;
-    void* tolls = nullptr;
-    std::uint32_t size = 0;
-    std::uint32_t summary[37] = {};
-    std::printf("ovroute: data path %s\n", dataPath.c_str());
-    for (const Stop& s : kStops)
-        std::printf("ovroute: %s %s %s (%s)\n", s.slot == 0 ? "start" : s.slot == 11 ? "goal " : "via  ",
-                    request.points[s.slot].x, request.points[s.slot].y, s.name);
-    const int rc = rte.calculate(&request, &routeDataNo, &result, &size, summary, &tollCount, &tolls);
-    if (rc != kOVRteOk || result == nullptr || size == 0) {
-        std::fprintf(stderr, "ovroute: the route calculation failed (code %d)\n", rc);
-        if (rc == kOVRteOk) rte.freeResult(result, tolls);
-        return 1;
-    }
-
-    const int metres = rte.distance(result, 1), seconds = rte.time(result, 1);
-    const int highwayMetres = rte.highwayDistance(result, 1), highwaySeconds = rte.highwayTime(result, 1);
-    std::uint64_t toll = 0;
-    const auto* records = static_cast<const std::uint8_t*>(tolls);
-    for (std::uint32_t r = 0; records && r < tollCount; ++r) {
-        const std::uint8_t* p = records + r * kTollRecordBytes + kTollChargeOffset;
-        toll += static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-    }
-    std::printf("ovroute: distance %.1f km, time %d h %02d min\n", metres / 1000.0, seconds / 3600, seconds / 60 % 60);
-    std::printf("ovroute: on highways %.1f km, %d h %02d min\n", highwayMetres / 1000.0, highwaySeconds / 3600,
-                highwaySeconds / 60 % 60);
-    std::printf("ovroute: toll %llu yen (%u toll sections)\n", static_cast<unsigned long long>(toll), tollCount);
-
-    // The map around the route with the route overlay.
-    plat::WNDCLASS wc;
-    wc.lpfnWndProc = [](plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::LPARAM lp) {
-        return plat::DefWindowProc(h, msg, wp, lp);
-    };
-    wc.lpszClassName = "OvRoute";
-    plat::RegisterClass(wc);
-    plat::HWND window = plat::CreateWindow("OvRoute", "", plat::WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr);
-    int status = 1;
-    const int id = window ? OVMapSetWindow(window) : 0;
-    if (id <= 0 || !OVMapSetPath(dataPath.c_str())) {
-        std::fprintf(stderr, "ovroute: the map engine did not take the data path %s\n", dataPath.c_str());
-    } else {
-        double west = 180, east = 0, south = 90, north = 0;
-        for (const Stop& s : kStops) {
-            west = std::min(west, s.lon), east = std::max(east, s.lon);
-            south = std::min(south, s.lat), north = std::max(north, s.lat);
-        }
-        OVMapSetScale(id, kScaleStep);
-        OVMapSetCenter(id, bearingText('E', (west + east) / 2).c_str(), bearingText('N', (south + north) / 2).c_str());
-        const int route = OVMapGetRouteID(id);
-        for (const Stop& s : kStops) {
-            RoutePointBlock point;
-            std::memset(&point, 0, sizeof point);
-            copyText(point.position.x, sizeof point.position.x, bearingText('E', s.lon));
-            copyText(point.position.y, sizeof point.position.y, bearingText('N', s.lat));
-            copyText(point.comment, sizeof point.comment, plat::Sjis(s.name));
-            point.commentVisible = point.enabled = point.markerVisible = 1;
-            OVMapSetRoutePoint(id, route, s.slot, &point);
-        }
-        if (!OVMapSetRouteResult(id, route, static_cast<const RouteResult*>(result), static_cast<int>(size))) {
-            std::fprintf(stderr, "ovroute: the map engine refused the route result\n");
-        } else {
-            OVMapSetRouteVisible(id, route, 1);
-            OVMapRefresh(id);
-            std::vector<std::uint32_t> pixels;
-            int w = 0, h = 0;
-            std::error_code ec;
-            fs::create_directories(outDir, ec);
-            const fs::path file = fs::absolute(fs::path(outDir) / "route.png").lexically_normal();
-            if (plat::GetWindowPixels(window, &pixels, &w, &h)) {
-                plat::Dib dib = plat::Dib::Create(w, h);
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x) dib.SetPixel(x, y, pixels[std::size_t(y) * w + x] & 0xFFFFFF);
-                if (plat::WritePngFile(dib, file.string())) {
-                    std::printf("ovroute: the route on the map at scale step %d: %s\n", kScaleStep, file.c_str());
-                    status = 0;
-                } else {
-                    std::fprintf(stderr, "ovroute: cannot write %s\n", file.c_str());
-                }
-            }
-        }
-        OVMapDeleteLayer(id);
-    }
-    rte.freeResult(result, tolls);
+    map.Close();
+    route.Close();
     return status;
 }

@@ -905,8 +905,11 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         if (!gateAt.emplace(graph.tollGates[i].node, static_cast<std::uint16_t>(i + 1)).second)
             throw std::invalid_argument("two toll gates at one node");
     }
-    // The gate-to-link tables by parcel, and the toll roads' fare group entries.
+    // The gate-to-link tables by parcel, and the toll roads' fare group entries. Every group
+    // has its table, empty where no toll link leaves or reaches a gate: a toll run loads the
+    // tables of all groups its route's toll links and the links beside them lie in.
     std::map<std::uint16_t, std::vector<TollGateLink>> gateLinks;
+    for (const std::uint16_t parcel : starts) gateLinks[parcel];
     std::vector<TollFareEntry> tollRoads;
     std::set<std::uint32_t> served;
     for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {

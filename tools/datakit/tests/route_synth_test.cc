@@ -423,6 +423,17 @@ TEST_P(SyntheticStore, UpperLevelsAndTollsAreFoundByKindAndKey) {
             EXPECT_EQ(Bytes(d, d + b.data.size()), b.data);
             rte::RteCacheRelease(rte::kUserCaller, slot, 1);
         }
+        // Every mesh group has its gate-to-link table, also where no toll link meets a gate:
+        // the parcels off the highway's row hold one without entries.
+        std::size_t empty = 0;
+        for (const std::uint16_t parcel : *data.set.groupStarts) {
+            std::uint16_t slot = 0;
+            void* got = nullptr;
+            ASSERT_EQ(rte::RteOpenBlock(0x51221, std::uint32_t{parcel} << 16, &slot, &got), 0) << body << " " << parcel;
+            empty += wordAt(static_cast<const std::uint8_t*>(got), 12) == 0;
+            rte::RteCacheRelease(rte::kUserCaller, slot, 1);
+        }
+        EXPECT_GT(empty, 0u);
     }
     rte::RteSelectBody(-1, nullptr);
 }

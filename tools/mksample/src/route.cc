@@ -34,6 +34,7 @@ SampleRoute buildSampleRoute(const Description& d) {
     }
     const datakit::RoadFrame frame = datakit::frameAround(cover->west, cover->south, cover->east, cover->north);
     out.graph = datakit::buildRoadLineGraph(frame, out.lines);
+    out.graph.graph.tollBodyPercent = kTollBodyPercent;
     return out;
 }
 

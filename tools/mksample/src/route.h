@@ -2,10 +2,12 @@
 // road lines drawn on the finest road level, 4), on the secondary meshes that level's cover
 // touches, written as the route data of the CD image (the route file and toll-body volumes
 // beside the map volume, listed in the same MAPDATA.INF) and of the installed data directory
-// (block files), with the holiday calendars of the years asked for. The street grids are local
-// roads: drawn in the link blocks, not in the network.
+// (block files), with the holiday calendars of the years asked for. Its toll bodies charge by
+// vehicle body kind. The street grids are local roads: drawn in the link blocks, not in the
+// network.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,12 @@ inline constexpr int kRouteLevel = 4;
 // the first map volume. (A route file "ROUTEnn/OVRTEnnn.STD" is reached only by the numbers a
 // control makes of a data kind of 1 to 3 and a detail of 1 to 4.)
 inline constexpr int kImageRouteDataNo = 0;
+
+// The share of the fare (percent) each toll body of the sample charges. Toll body k is the fare
+// system of vehicle body kind k, as a route control reads the toll records: 1 motorcycles, 2 light
+// cars, 3 ordinary cars (the fare itself), 4 middle-sized, 5 large and 6 extra large vehicles;
+// body 0, which no body kind reads, holds the fare itself too.
+inline constexpr std::array<unsigned, 7> kTollBodyPercent{100, 80, 80, 100, 120, 165, 275};
 
 struct SampleRoute {
     std::vector<datakit::RoadLine> lines;  // the description's road lines, in file order

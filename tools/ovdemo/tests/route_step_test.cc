@@ -1,19 +1,28 @@
-// The demo's route step: ovroute against a route engine library without a local calculation
-// (the step is skipped with a message and status 3), against one with it (the figures are
-// printed and the route is drawn over the sample's map into route.png), and against the route
-// engine itself on the sample's route data, as scripts/demo runs it.
+// The demo's route step: ovroute on the sample data set as scripts/demo runs it draws the route
+// through the route control and a linked map view into route.png (the picture is the map of
+// the same view with the route line added) and prints the figures the route control reports
+// for that route; without route data, without a map, or without the controls it says why,
+// exits with status 1 and leaves no picture.
 #include <cairo.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <string>
 
+#include "platform/dib.h"
+#include "platform/modal.h"
+#include "platform/scriptcalls.h"
+#include "platform/server.h"
+#include "platform/testcontainer.h"
+#include "route_view.h"
+
 namespace fs = std::filesystem;
+using namespace plat;
 
 namespace {
 
@@ -33,6 +42,28 @@ Ran run(const std::string& command) {
     return r;
 }
 
+std::string bearingText(char hemisphere, double degrees) {
+    const long hundredths = std::lround(degrees * 360000.0);
+    char t[32];
+    std::snprintf(t, sizeof t, "%c%ld.%02ld%02ld%02ld", hemisphere, hundredths / 360000, hundredths / 6000 % 60,
+                  hundredths / 100 % 60, hundredths % 100);
+    return t;
+}
+
+void registerLibrary(const char* path) {
+    void* lib = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(lib) << ::dlerror();
+    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
+    ASSERT_TRUE(reg);
+    ASSERT_EQ(reg(), S_OK) << path;
+}
+
+// The route line's colour: a strong magenta.
+bool isRouteColour(std::uint32_t rgb) {
+    const int red = rgb >> 16 & 0xFF, green = rgb >> 8 & 0xFF, blue = rgb & 0xFF;
+    return red >= 200 && blue >= 200 && green <= 80;
+}
+
 class RouteStep : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,81 +72,191 @@ protected:
         dir = tmpl;
         ::setenv("ORVANDEL_REGISTRY", (dir / "registry").c_str(), 1);
         ::setenv("ORVANDEL_DRIVES", ("C=" + dir.string() + ":fixed").c_str(), 1);
-        const Ran made = run(std::string(MKSAMPLE_EXE) + " --register image " + (dir / "sample").string());
-        ASSERT_EQ(made.status, 0) << made.out;
     }
     void TearDown() override { fs::remove_all(dir); }
+
+    void makeSample(const char* form) {
+        const Ran made = run(std::string(MKSAMPLE_EXE) + " --register " + form + " " + (dir / "sample").string());
+        ASSERT_EQ(made.status, 0) << made.out;
+    }
+    Ran ovroute(const std::string& args = "") {
+        return run(std::string(OVROUTE_EXE) + " --register " + QMV20_LIBRARY + " --register " + QMRTV20_LIBRARY +
+                   " --out " + (dir / "png").string() + args);
+    }
+
     fs::path dir;
 };
 
-TEST_F(RouteStep, SkippedWhileTheEngineHasNoLocalCalculation) {
-    const Ran r = run(std::string(OVROUTE_EXE) + " --route " + OVROUTE_STUB_NO_CALCULATION + " --out " +
-                      (dir / "png").string() + " " + (dir / "sample/image").string());
-    EXPECT_EQ(r.status, 3) << r.out;
-    EXPECT_NE(r.out.find("has no local calculation yet"), std::string::npos) << r.out;
-    EXPECT_FALSE(fs::exists(dir / "png/route.png"));
+// The printed figures of the route, as the control reports them.
+struct Figures {
+    std::int32_t time = -1, distance = -1, highwayTime = -1, highwayDistance = -1, toll = -1, tolls = -1;
+};
+
+std::string line(const char* format, double a, int b, int c) {
+    char t[128];
+    std::snprintf(t, sizeof t, format, a, b, c);
+    return t;
 }
 
-TEST_F(RouteStep, PrintsTheFiguresAndDrawsTheRoute) {
-    const Ran r = run(std::string(OVROUTE_EXE) + " --route " + OVROUTE_STUB + " --out " + (dir / "png").string() +
-                      " " + (dir / "sample/image").string());
+TEST_F(RouteStep, DrawsTheSamplesRouteThroughTheControlsAndPrintsTheirFigures) {
+    makeSample("image");
+    if (HasFatalFailure()) return;
+    const Ran r = ovroute();
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("distance 12.3 km, time 0 h 25 min"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("on highways 4.0 km, 0 h 05 min"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("toll 1200 yen (2 toll sections)"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("start E139.460156 N35.405232"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("created the map view control QMV20.QMV20Ctrl.1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("created the route control QMRT20.QMRT20Ctrl.1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("start E139.460156 N35.405232 (東京駅)"), std::string::npos) << r.out;
 
-    cairo_surface_t* s = cairo_image_surface_create_from_png((dir / "png/route.png").c_str());
+    // The same view and route, made here through the same controls.
+    SetModalHook([](ModalRequest&) { return IDOK; });
+    registerLibrary(QMV20_LIBRARY);
+    registerLibrary(QMRTV20_LIBRARY);
+    if (HasFatalFailure()) return;
+    TestContainer map, route;
+    ASSERT_EQ(map.Create(ovdemo::kMapProgId), S_OK);
+    ASSERT_EQ(map.InitNew(), S_OK);
+    ASSERT_EQ(map.Show(ovdemo::kRouteWidth, ovdemo::kRouteHeight), S_OK);
+    map.Put("MapDir", Variant::Text((dir / "sample/image").string()));
+    map.Put("CenterX", Variant::Text(bearingText('E', ovdemo::kRouteCentreLon)));
+    map.Put("CenterY", Variant::Text(bearingText('N', ovdemo::kRouteCentreLat)));
+    map.Put("MapScale", Variant::I4(ovdemo::kRouteStep));
+    map.Repaint();
+    const Dib bare = map.Snapshot();
+    ASSERT_TRUE(bare);
+
+    ASSERT_EQ(route.Create(ovdemo::kRouteProgId), S_OK);
+    ASSERT_EQ(route.InitNew(), S_OK);
+    for (const ovdemo::RouteStop& s : ovdemo::kRouteStops) {
+        IDispatch* p = route.Get("RoutePoint", {Variant::I4(s.slot)}).dispatch();
+        ASSERT_TRUE(p);
+        DispatchDriver::Borrowing(p).PutByName("X", {Variant::Text(bearingText('E', s.lon))});
+        DispatchDriver::Borrowing(p).PutByName("Y", {Variant::Text(bearingText('N', s.lat))});
+        DispatchDriver::Borrowing(p).PutByName("Enabled", {Variant::Bool(true)});
+    }
+    Figures f;
+    std::int32_t sections = -1;
+    ASSERT_EQ(route
+                  .Call("CalcRouteSep", {Variant::RefI4(&f.time), Variant::RefI4(&f.distance),
+                                         Variant::RefI4(&f.highwayTime), Variant::RefI4(&f.highwayDistance),
+                                         Variant::RefI4(&sections)})
+                  .i4(),
+              0);
+    f.tolls = route.Call("TollWayChargeCount", {Variant::I4(ovdemo::kTollBodyKind)}).i4();
+    const Variant whole = route.Call("TollWayChargeInfo", {Variant::I4(ovdemo::kTollBodyKind), Variant::I4(0)});
+    f.toll = std::stoi(script::Call(whole.dispatch(), "NormalCharge"));
+    route.Close();
+    map.Close();
+    SetModalHook({});
+
+    // The route takes the expressway: part of it is on highways, and it pays a toll.
+    EXPECT_GT(f.highwayDistance, 5000);
+    EXPECT_LT(f.highwayDistance, f.distance);
+    EXPECT_GT(f.tolls, 0);
+    EXPECT_GT(f.toll, 0);
+    EXPECT_NE(r.out.find(line("distance %.1f km, time %d h %02d min", f.distance / 1000.0, f.time / 3600,
+                              f.time / 60 % 60)),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(line("on highways %.1f km, %d h %02d min", f.highwayDistance / 1000.0,
+                              f.highwayTime / 3600, f.highwayTime / 60 % 60)),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("toll " + std::to_string(f.toll) + " yen for an ordinary car (普通), " +
+                         std::to_string(f.tolls) + " toll sections"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("toll section 1: 第"), std::string::npos) << r.out;
+
+    // route.png is the map of that view with the route drawn over it in the route line's colour.
+    cairo_surface_t* s = cairo_image_surface_create_from_png((dir / "png" / ovdemo::kRoutePng).c_str());
     ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-    EXPECT_EQ(cairo_image_surface_get_width(s), 800);
-    EXPECT_EQ(cairo_image_surface_get_height(s), 600);
-    std::set<std::uint32_t> colours;
+    ASSERT_EQ(cairo_image_surface_get_width(s), bare.Width());
+    ASSERT_EQ(cairo_image_surface_get_height(s), bare.Height());
     const int stride = cairo_image_surface_get_stride(s);
     const unsigned char* data = cairo_image_surface_get_data(s);
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) colours.insert(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
-    cairo_surface_destroy(s);
-    EXPECT_GT(colours.size(), 5u);  // a map, not one colour
-}
-
-// The route engine on the sample's image, found through the registry as the demo finds it: the
-// route from Tokyo station over Shinjuku to Ichikawa is calculated (30.0 km over the sample's
-// roads, without the highway) and drawn across the map from the west edge near Shinjuku to the
-// goal near the east edge, in the route line's magenta.
-TEST_F(RouteStep, TheRouteEngineCalculatesTheSamplesRoute) {
-    const Ran r = run(std::string(OVROUTE_EXE) + " --route " + OVROUTE_ENGINE + " --out " + (dir / "png").string());
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("distance 30.0 km"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("on highways 0.0 km"), std::string::npos) << r.out;
-
-    cairo_surface_t* s = cairo_image_surface_create_from_png((dir / "png/route.png").c_str());
-    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-    const int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    int line = 0, west = 800, east = 0;
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) {
-            const std::uint32_t c = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
-            const int red = c >> 16 & 0xFF, green = c >> 8 & 0xFF, blue = c & 0xFF;
-            if (red < 200 || blue < 200 || green > 80) continue;
-            ++line;
-            west = std::min(west, x);
-            east = std::max(east, x);
+    int changed = 0, line = 0, bareLine = 0;
+    for (int y = 0; y < bare.Height(); ++y)
+        for (int x = 0; x < bare.Width(); ++x) {
+            const std::uint32_t c = reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
+            const std::uint32_t b = bare.Pixel(x, y) & 0xFFFFFF;
+            changed += c != b;
+            line += isRouteColour(c);
+            bareLine += isRouteColour(b);
         }
     cairo_surface_destroy(s);
-    std::printf("%d route pixels from x %d to %d\n", line, west, east);
+    EXPECT_EQ(bareLine, 0);
     EXPECT_GT(line, 1000);
-    EXPECT_LT(west, 60);
-    EXPECT_GT(east, 740);
+    EXPECT_GE(changed, line);
+    EXPECT_LT(changed, bare.Width() * bare.Height() / 4);  // the same map under the route
 }
 
-// A data path that is not the map data set: the route is calculated, but nothing is drawn.
-TEST_F(RouteStep, FailsWithoutAMapToDrawOn) {
-    fs::create_directories(dir / "empty");
-    const Ran r = run(std::string(OVROUTE_EXE) + " --route " + OVROUTE_STUB + " --out " + (dir / "png").string() +
-                      " " + (dir / "empty").string());
+// Both forms of the sample hold the route data: the installed data directory gives the same
+// route as the CD image (its distance, time and highway portion).
+TEST_F(RouteStep, TheDataDirectoryGivesTheSameRoute) {
+    const auto figures = [](const std::string& out) {
+        const std::size_t at = out.find("ovroute: distance");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find("ovroute: toll") - at);
+    };
+    makeSample("data");
+    if (HasFatalFailure()) return;
+    const Ran data = ovroute();
+    ASSERT_EQ(data.status, 0) << data.out;
+    EXPECT_TRUE(fs::exists(dir / "png" / ovdemo::kRoutePng));
+    makeSample("image");
+    if (HasFatalFailure()) return;
+    const Ran image = ovroute();
+    ASSERT_EQ(image.status, 0) << image.out;
+    EXPECT_NE(figures(data.out).find("on highways"), std::string::npos) << data.out;
+    EXPECT_EQ(figures(data.out), figures(image.out));
+}
+
+TEST_F(RouteStep, FailsWithAMessageAndNoPicture) {
+    makeSample("data");
+    if (HasFatalFailure()) return;
+    // A picture of an earlier run is not left to pass for this one's.
+    fs::create_directories(dir / "png");
+    { std::FILE* f = std::fopen((dir / "png" / ovdemo::kRoutePng).c_str(), "w"); std::fclose(f); }
+
+    // The installed data directory with its route data folders emptied: the route engine takes
+    // the path, but no route can be calculated on it.
+    const fs::path noRoute = dir / "sample/data";
+    for (const char* folder : {"00030000", "00040000"}) {
+        fs::remove_all(noRoute / folder);
+        fs::create_directories(noRoute / folder);
+    }
+    Ran r = ovroute();
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_FALSE(fs::exists(dir / "png/route.png"));
+    EXPECT_NE(r.out.find("ovroute: the route calculation failed (code -"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "png" / ovdemo::kRoutePng));
+
+    // Without the route data folders: the map is there, the route data path is not.
+    for (const char* folder : {"00030000", "00040000"}) fs::remove_all(noRoute / folder);
+    r = ovroute();
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ovroute: no route data in " + noRoute.string()), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "png" / ovdemo::kRoutePng));
+
+    // A folder without a map.
+    fs::create_directories(dir / "empty");
+    r = ovroute(" " + (dir / "empty").string());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("the map engine did not take the data path"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "png" / ovdemo::kRoutePng));
+
+    // No data path and none registered.
+    ::setenv("ORVANDEL_REGISTRY", (dir / "other-registry").c_str(), 1);
+    r = run(std::string(OVROUTE_EXE) + " --out " + (dir / "png").string());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("no data path given and no installed data set registered"), std::string::npos) << r.out;
+
+    // The controls not registered.
+    r = run(std::string(OVROUTE_EXE) + " --out " + (dir / "png").string() + " " + noRoute.string());
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("cannot create the map view control QMV20.QMV20Ctrl.1"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "png" / ovdemo::kRoutePng));
+
+    // A usage error.
+    EXPECT_EQ(run(std::string(OVROUTE_EXE) + " --bogus").status, 2);
 }
 
 }  // namespace

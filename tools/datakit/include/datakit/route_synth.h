@@ -49,9 +49,10 @@
 //
 // Tolls. With toll gates the route data's mesh group table has one group per base parcel, and every
 // toll body with data holds: the line names (0x1101, key 1: the line under key 1), the gate names
-// (0x1291, key gate << 16: the gate's name under its id), per base parcel with toll roads a
-// gate-to-link table (0x1221, key parcel << 16: every toll link leaving a gate's node is an
-// entrance of that gate, every toll link arriving there an exit, at position 0), and per gate a
+// (0x1291, key gate << 16: the gate's name under its id), per base parcel a gate-to-link table
+// (0x1221, key parcel << 16: every toll link leaving a gate's node is an entrance of that gate,
+// every toll link arriving there an exit, at position 0; no entries in a parcel where no toll
+// link leaves or reaches a gate), and per gate a
 // fare block (0x1293, key 0x6000 << 16 | gate): the gate list of all gates, one group of all gates
 // with the gate's own entrance position, an entry (0, parcel, forward link, parcel, backward link)
 // per toll road, and the body's fares. Without gates every toll body holds only the line names,
