@@ -1,7 +1,7 @@
 // Drawing throughput on a 1024 x 768 surface: polylines, polygon fills and text. Side by side in
 // every iteration, with their ratio as a counter: polygon fills of map-sized polygons against
-// cairo's own aliased fill of the same paths, wide road-like lines against cairo's own aliased
-// stroke, and a label's halo in one pass against the text drawn eight times.
+// cairo's own aliased fill of the same paths, wide road-like lines (solid and dashed) against
+// cairo's own aliased stroke, and a label's halo in one pass against the text drawn eight times.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -165,8 +165,17 @@ void BM_PolygonFillVsCairo(benchmark::State& state) {
 
 // Road-like polylines of 20 short steps spread over the surface, in the widths the map's roads
 // take (2 to 13 pixels), drawn with the platform's geometric pens side by side with cairo's own
-// aliased stroke of the same paths (round joins, the ends lengthened by half the width).
-void BM_WideLinesVsCairo(benchmark::State& state) {
+// aliased stroke of the same paths (round joins, the ends lengthened by half the width), solid
+// or dashed (the pattern's lengths in units of the width, as the pens take them).
+void BM_WideLinesVsCairo(benchmark::State& state, PenStyle style) {
+    std::vector<double> units;
+    switch (style) {
+        case PenStyle::Dash: units = {3, 1}; break;
+        case PenStyle::Dot: units = {1, 1}; break;
+        case PenStyle::DashDot: units = {3, 1, 1, 1}; break;
+        case PenStyle::DashDotDot: units = {3, 1, 1, 1, 1, 1}; break;
+        default: break;
+    }
     std::mt19937 rng(5);
     struct Line {
         std::vector<Point> pts;
@@ -185,7 +194,7 @@ void BM_WideLinesVsCairo(benchmark::State& state) {
     }
     auto dc = Dc::CreateMemory(Dib::Create(kW, kH));
     std::vector<Pen> pens;
-    for (int w = 0; w <= 13; ++w) pens.push_back(Pen::Geometric(PenStyle::Solid, std::max(w, 1), Rgb(200, 120, 40)));
+    for (int w = 0; w <= 13; ++w) pens.push_back(Pen::Geometric(style, std::max(w, 1), Rgb(200, 120, 40)));
     SideBySideWithCairo(
         state,
         [&] {
@@ -210,6 +219,9 @@ void BM_WideLinesVsCairo(benchmark::State& state) {
                 extend(v.front(), v[1]);
                 extend(v.back(), v[v.size() - 2]);
                 cairo_set_line_width(cr, l.width);
+                std::vector<double> dashes;
+                for (double u : units) dashes.push_back(u * l.width);
+                cairo_set_dash(cr, dashes.data(), int(dashes.size()), 0);
                 cairo_move_to(cr, v[0].first, v[0].second);
                 for (std::size_t k = 1; k < v.size(); ++k) cairo_line_to(cr, v[k].first, v[k].second);
                 cairo_set_source_rgb(cr, 200 / 255.0, 120 / 255.0, 40 / 255.0);
@@ -260,10 +272,14 @@ BENCHMARK_CAPTURE(BM_Polyline, cosmetic_dash, Pen::Cosmetic(PenStyle::Dash, 0))-
 BENCHMARK_CAPTURE(BM_Polyline, geometric_3, Pen::Geometric(PenStyle::Solid, 3, 0))->Arg(1000);
 BENCHMARK_CAPTURE(BM_Polyline, geometric_9, Pen::Geometric(PenStyle::Solid, 9, 0))->Arg(1000);
 BENCHMARK_CAPTURE(BM_Polyline, geometric_dash_3, Pen::Geometric(PenStyle::Dash, 3, 0))->Arg(1000);
+BENCHMARK_CAPTURE(BM_Polyline, geometric_dash_9, Pen::Geometric(PenStyle::Dash, 9, 0))->Arg(1000);
 BENCHMARK_CAPTURE(BM_PolygonFill, solid, Brush::Solid(Rgb(0, 128, 255)))->Arg(64)->Arg(1000);
 BENCHMARK_CAPTURE(BM_PolygonFill, hatch, Brush::Hatch(HatchStyle::DiagCross, 0))->Arg(1000);
 BENCHMARK_CAPTURE(BM_PolygonFill, pattern32, Brush::Pattern(Checker32()))->Arg(1000);
 BENCHMARK(BM_Text);
 BENCHMARK(BM_PolygonFillVsCairo)->Arg(500);
-BENCHMARK(BM_WideLinesVsCairo)->Arg(2000);
+BENCHMARK_CAPTURE(BM_WideLinesVsCairo, solid, PenStyle::Solid)->Arg(2000);
+BENCHMARK_CAPTURE(BM_WideLinesVsCairo, dash, PenStyle::Dash)->Arg(2000);
+BENCHMARK_CAPTURE(BM_WideLinesVsCairo, dot, PenStyle::Dot)->Arg(2000);
+BENCHMARK_CAPTURE(BM_WideLinesVsCairo, dashdotdot, PenStyle::DashDotDot)->Arg(2000);
 BENCHMARK(BM_HaloVsEightTexts);

@@ -89,9 +89,11 @@ struct DcImpl {
     void drawLines(std::span<const Point> pts, bool closed);  // with the current pen
     void cosmeticLines(std::span<const Point> pts, bool closed, const PenDesc& pd);
     void geometricLines(std::span<const Point> pts, bool closed, const PenDesc& pd);
-    // Strokes a solid line of the width with round joins and flat ends straight into a bitmap
-    // target, covering the pixels cairo's stroke covers; false (nothing drawn) where cairo must.
-    bool strokeSpans(std::span<const std::pair<double, double>> v, bool closed, int width, std::uint32_t px);
+    // Strokes a line of the width with round joins and flat ends, solid or (with on-off lengths
+    // starting with "on") dashed from its first point, straight into a bitmap target, covering
+    // the pixels cairo's stroke covers; false (nothing drawn) where cairo must.
+    bool strokeSpans(std::span<const std::pair<double, double>> v, bool closed, int width,
+                     std::span<const double> dashes, std::uint32_t px);
     bool textOut(int x, int y, std::string_view text);
 
     // Recording.

@@ -428,7 +428,8 @@ void DcImpl::geometricLines(std::span<const Point> pts, bool closed, const PenDe
         extend(v.front(), v[1]);
         extend(v.back(), v[v.size() - 2]);
     }
-    if (pd.style == PenStyle::Solid && strokeSpans(v, closed, pd.width, pixel(pd.color))) return;
+    std::vector<double> dashes = GeometricPattern(pd);
+    if (AllSafe(v) && strokeSpans(v, closed, pd.width, dashes, pixel(pd.color))) return;
     applyClip();
     // cairo draws dashed one-pixel lines solid with round joins when the path runs along the
     // axes; at that width a mitred corner covers the same pixels.
@@ -437,7 +438,6 @@ void DcImpl::geometricLines(std::span<const Point> pts, bool closed, const PenDe
     cairo_set_line_width(cr, w);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     setSource(pixel(pd.color));
-    std::vector<double> dashes = GeometricPattern(pd);
     double period = 0;
     for (double d : dashes) period += d;
 

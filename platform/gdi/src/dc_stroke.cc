@@ -1,4 +1,4 @@
-// Wide solid lines on bitmaps, stroked span by span straight into the pixels.
+// Wide lines on bitmaps, solid or dashed, stroked span by span straight into the pixels.
 //
 // The pixels must be exactly those of cairo's aliased stroke, which is what vector targets still
 // use, so each step below is done as cairo 1.16 does it, in its 24.8 fixed point:
@@ -8,13 +8,18 @@
 //   outer side of a turn a fan of the pen's corners (a polygon of the circle within cairo's
 //   tolerance of 0.1 pixel), on the inner side the segment's own point; closed lines joined back
 //   to their first segment; flat ends; the sides kept as separate contours, not tidied;
+// - dashed lines: the dashes measured along each segment from the start of the line in double
+//   precision, each dash end placed by rounding its offset from the segment's start; every piece
+//   of a dash along a segment a band of its own, flat at the dash's ends, joined round to the next
+//   piece where the dash runs on round a corner, all handed to the polygon edge by edge (pieces
+//   that reach nowhere near the clip box are left out);
 // - the polygon: clipped to the clip box wherever the stroke's rough extents reach past it, with
 //   the box's sides taking the place of the parts outside;
 // - the fill: non-zero winding; a row of pixels takes the edges whose tops and bottoms round to
 //   rows above and below it, each crossing taken 127/256 below the row's top, rounded down, and
 //   cut to a pixel with 127/256 added; a span closes only where the next crossing lies more than
 //   a pixel further on; spans are held to the box of the polygon and the clip.
-// Anything else (dashes, one-pixel pens, clip regions of several rectangles, coordinates beyond
+// Anything else (one-pixel pens, clip regions of several rectangles, coordinates beyond
 // 2^21) is left to cairo.
 #include <algorithm>
 #include <climits>
@@ -121,6 +126,8 @@ public:
         if (pts.size() <= 1) return;
         for (std::size_t i = 1; i < pts.size(); ++i) addEdge(pts[i - 1], pts[i], dir);
     }
+    // One edge of an outline handed over piece by piece, winding counted from a to b.
+    void addPiece(const FPoint& a, const FPoint& b) { addEdge(a, b, 1); }
 
 private:
     void addEdge(FPoint a, FPoint b, int dir) {
@@ -292,6 +299,26 @@ std::pair<int, int> FanRange(int n, Before before, Runs runs, Past past) {
     return {start, i};
 }
 
+// The corners a fan runs through on the clockwise side of a turn from `in` to `out` (taken in
+// increasing order) and on the counter-clockwise side (taken in decreasing order).
+std::pair<int, int> CwCorners(const std::vector<PenCorner>& pen, const Slope& in, const Slope& out) {
+    auto at = [&](int i) -> const PenCorner& { return pen[std::size_t(i)]; };
+    return FanRange(
+        int(pen.size()), [&](int i) { return SlopeCompare(at(i).cw, in) < 0; },
+        [&](int i) { return SlopeCompare(out, at(i).ccw) >= 0; },
+        [&](int j) { return SlopeCompare(at(j).cw, out) > 0; });
+}
+
+std::pair<int, int> CcwCorners(const std::vector<PenCorner>& pen, const Slope& in, const Slope& out) {
+    auto at = [&](int i) -> const PenCorner& { return pen[std::size_t(i)]; };
+    return FanRange(
+        int(pen.size()), [&](int i) { return SlopeCompare(in, at(i).ccw) < 0; },
+        [&](int i) { return SlopeCompare(at(i).cw, out) <= 0; },
+        [&](int j) { return SlopeCompare(out, at(j).ccw) > 0; });
+}
+
+bool Contains(const FBox& b, const FPoint& p) { return b.p1.x <= p.x && p.x <= b.p2.x && b.p1.y <= p.y && p.y <= b.p2.y; }
+
 struct Face {
     FPoint ccw, point, cw;
     Slope devVector;
@@ -407,26 +434,18 @@ private:
     }
 
     void fan(const Slope& in, const Slope& out, const FPoint& mid, bool clockwise, std::vector<FPoint>& c) const {
-        if (hasBounds_ && !(bounds_.p1.x <= mid.x && mid.x <= bounds_.p2.x && bounds_.p1.y <= mid.y && mid.y <= bounds_.p2.y))
-            return;
+        if (hasBounds_ && !Contains(bounds_, mid)) return;
         const int n = int(pen_.size());
-        auto at = [&](int i) -> const PenCorner& { return pen_[std::size_t(i)]; };
         if (clockwise) {
-            auto [start, stop] = FanRange(
-                n, [&](int i) { return SlopeCompare(at(i).cw, in) < 0; },
-                [&](int i) { return SlopeCompare(out, at(i).ccw) >= 0; },
-                [&](int j) { return SlopeCompare(at(j).cw, out) > 0; });
+            auto [start, stop] = CwCorners(pen_, in, out);
             while (start != stop) {
-                c.push_back(FPoint{mid.x + at(start).point.x, mid.y + at(start).point.y});
+                c.push_back(FPoint{mid.x + pen_[std::size_t(start)].point.x, mid.y + pen_[std::size_t(start)].point.y});
                 if (++start == n) start = 0;
             }
         } else {
-            auto [start, stop] = FanRange(
-                n, [&](int i) { return SlopeCompare(in, at(i).ccw) < 0; },
-                [&](int i) { return SlopeCompare(at(i).cw, out) <= 0; },
-                [&](int j) { return SlopeCompare(out, at(j).ccw) > 0; });
+            auto [start, stop] = CcwCorners(pen_, in, out);
             while (start != stop) {
-                c.push_back(FPoint{mid.x + at(start).point.x, mid.y + at(start).point.y});
+                c.push_back(FPoint{mid.x + pen_[std::size_t(start)].point.x, mid.y + pen_[std::size_t(start)].point.y});
                 if (start-- == 0) start += n;
             }
         }
@@ -497,6 +516,243 @@ private:
     FPoint firstPoint_;
     bool hasInitialSubPath_ = false, hasFirstFace_ = false, hasCurrentFace_ = false;
     Face current_, first_;
+};
+
+// Whether any part of the segment from a to b lies in the box (its edges included), decided
+// without division as cairo decides it.
+bool BoxMeetsSegment(const FBox& box, const FPoint& a, const FPoint& b) {
+    if (Contains(box, a) || Contains(box, b)) return true;
+    Fixed xlen = b.x - a.x, ylen = b.y - a.y;
+    Fixed t1 = 0, t2 = 0, t3 = 0, t4 = 0;
+    if (xlen) {
+        if (xlen > 0) {
+            t1 = box.p1.x - a.x;
+            t2 = box.p2.x - a.x;
+        } else {
+            t1 = a.x - box.p2.x;
+            t2 = a.x - box.p1.x;
+            xlen = -xlen;
+        }
+        if ((t1 < 0 || t1 > xlen) && (t2 < 0 || t2 > xlen)) return false;
+    } else if (a.x < box.p1.x || a.x > box.p2.x) {
+        return false;
+    }
+    if (ylen) {
+        if (ylen > 0) {
+            t3 = box.p1.y - a.y;
+            t4 = box.p2.y - a.y;
+        } else {
+            t3 = a.y - box.p2.y;
+            t4 = a.y - box.p1.y;
+            ylen = -ylen;
+        }
+        if ((t3 < 0 || t3 > ylen) && (t4 < 0 || t4 > ylen)) return false;
+    } else if (a.y < box.p1.y || a.y > box.p2.y) {
+        return false;
+    }
+    if (a.x == b.x || a.y == b.y) return true;
+    const std::int64_t t1y = std::int64_t(t1) * ylen, t2y = std::int64_t(t2) * ylen;
+    const std::int64_t t3x = std::int64_t(t3) * xlen, t4x = std::int64_t(t4) * xlen;
+    return t1y < t4x && t3x < t2y;
+}
+
+// Dashed lines, as cairo strokes them: the path is walked dash by dash; each piece of a dash
+// along one segment is a band between its two sides, closed by a flat end where the dash starts
+// or stops; where a dash runs on round a corner, the inner side meets at the corner's point
+// and the outer side follows the pen's corners (a bevel when the corner lies beyond the bounds).
+// Every piece goes to the polygon edge by edge, so that where pieces overlap the winding adds
+// up. A closed line's dash that runs through its first point joins its first dash.
+class DashStroker {
+public:
+    DashStroker(double width, std::span<const double> dashes, const std::vector<PenCorner>& pen,
+                StrokePolygon& polygon, const FBox* bounds)
+        : half_(width / 2.0), dashes_(dashes), polygon_(polygon), hasBounds_(bounds != nullptr), pen_(pen) {
+        if (bounds) bounds_ = *bounds;
+        dashStart();
+    }
+
+    void moveTo(const FPoint& p) {
+        dashStart();
+        addCaps();
+        firstPoint_ = current_ = p;
+        hasFirstFace_ = hasCurrentFace_ = false;
+    }
+
+    void lineTo(const FPoint& p2) {
+        const FPoint p1 = current_;
+        if (p1 == p2) return;
+        const bool fullyInBounds = !hasBounds_ || (Contains(bounds_, p1) && Contains(bounds_, p2));
+        const Slope devSlope = SlopeOf(p1, p2);
+        double dx = ToDouble(p2.x - p1.x), dy = ToDouble(p2.y - p1.y), mag;
+        if (dx == 0.0) {
+            mag = std::fabs(dy);
+            dy = dy > 0.0 ? 1.0 : -1.0;
+        } else if (dy == 0.0) {
+            mag = std::fabs(dx);
+            dx = dx > 0.0 ? 1.0 : -1.0;
+        } else {
+            mag = std::hypot(dx, dy);
+            dx /= mag;
+            dy /= mag;
+        }
+        double remain = mag;
+        FPoint a = p1;
+        while (remain != 0.0) {
+            const double step = dashRemain_ < remain ? dashRemain_ : remain;
+            remain -= step;
+            const FPoint b{ToFixed(dx * (mag - remain)) + p1.x, ToFixed(dy * (mag - remain)) + p1.y};
+            if (on_ && (fullyInBounds || (!hasFirstFace_ && startsOn_) || BoxMeetsSegment(bounds_, a, b))) {
+                DFace start, end;
+                band(a, b, devSlope, dx, dy, start, end);
+                if (hasCurrentFace_) {
+                    join(currentFace_, start);
+                    hasCurrentFace_ = false;
+                } else if (!hasFirstFace_ && startsOn_) {
+                    firstFace_ = start;
+                    hasFirstFace_ = true;
+                } else {
+                    leadingEnd(start);
+                }
+                if (remain != 0.0) {
+                    trailingEnd(end);
+                } else {
+                    currentFace_ = end;
+                    hasCurrentFace_ = true;
+                }
+            } else if (hasCurrentFace_) {
+                trailingEnd(currentFace_);
+                hasCurrentFace_ = false;
+            }
+            dashStep(step);
+            a = b;
+        }
+        if (on_ && !hasCurrentFace_) {
+            // A dash begins right at the segment's end: it starts with an end of its own there.
+            currentFace_ = face(p2, devSlope, dx, dy);
+            leadingEnd(currentFace_);
+            hasCurrentFace_ = true;
+        }
+        current_ = p2;
+    }
+
+    void closePath() {
+        lineTo(firstPoint_);
+        if (hasFirstFace_ && hasCurrentFace_) {
+            join(currentFace_, firstFace_);
+        } else {
+            addCaps();
+        }
+        hasFirstFace_ = hasCurrentFace_ = false;
+    }
+
+    void addCaps() {
+        if (hasFirstFace_) leadingEnd(firstFace_);
+        if (hasCurrentFace_) trailingEnd(currentFace_);
+    }
+
+private:
+    struct DFace {
+        FPoint ccw, point, cw;
+        Slope devVector;
+    };
+
+    void dashStart() {
+        index_ = 0;
+        on_ = startsOn_ = true;
+        dashRemain_ = dashes_[0];
+    }
+
+    // Less than half a 1/256 left of a dash counts as none; what is left carries into the next
+    // one, so that the pattern keeps its place along the line.
+    void dashStep(double step) {
+        dashRemain_ -= step;
+        if (dashRemain_ < 1.0 / 512.0) {
+            if (++index_ == dashes_.size()) index_ = 0;
+            on_ = !on_;
+            dashRemain_ += dashes_[index_];
+        }
+    }
+
+    DFace face(const FPoint& point, const Slope& s, double dx, double dy) const {
+        const FPoint offset{ToFixed(-dy * half_), ToFixed(dx * half_)};
+        return DFace{FPoint{point.x + offset.x, point.y + offset.y}, point,
+                     FPoint{point.x - offset.x, point.y - offset.y}, s};
+    }
+
+    // The band of one piece: its two sides, from a to b on the counter-clockwise side and back
+    // on the clockwise one.
+    void band(const FPoint& a, const FPoint& b, const Slope& s, double dx, double dy, DFace& start, DFace& end) {
+        start = face(a, s, dx, dy);
+        end = start;
+        if (a == b) return;
+        end.point = b;
+        end.ccw.x += b.x - a.x;
+        end.ccw.y += b.y - a.y;
+        end.cw.x += b.x - a.x;
+        end.cw.y += b.y - a.y;
+        polygon_.addPiece(end.cw, start.cw);
+        polygon_.addPiece(start.ccw, end.ccw);
+    }
+
+    void leadingEnd(const DFace& f) { polygon_.addPiece(f.cw, f.ccw); }
+    void trailingEnd(const DFace& f) { polygon_.addPiece(f.ccw, f.cw); }
+
+    void join(const DFace& in, const DFace& out) {
+        if (in.cw == out.cw && in.ccw == out.ccw) return;
+        const bool clockwise = SlopeCompare(SlopeOf(out.point, out.cw), SlopeOf(in.point, in.cw)) < 0;
+        const FPoint *inpt, *outpt;
+        if (clockwise) {
+            polygon_.addPiece(out.cw, in.point);
+            polygon_.addPiece(in.point, in.cw);
+            inpt = &in.ccw;
+            outpt = &out.ccw;
+        } else {
+            polygon_.addPiece(in.ccw, in.point);
+            polygon_.addPiece(in.point, out.ccw);
+            inpt = &in.cw;
+            outpt = &out.cw;
+        }
+        const FPoint& mid = in.point;
+        if (hasBounds_ && !Contains(bounds_, mid)) {
+            if (clockwise) polygon_.addPiece(*inpt, *outpt);
+            else polygon_.addPiece(*outpt, *inpt);
+            return;
+        }
+        const int n = int(pen_.size());
+        FPoint last = *inpt;
+        if (clockwise) {
+            auto [start, stop] = CcwCorners(pen_, in.devVector, out.devVector);
+            while (start != stop) {
+                const FPoint p{mid.x + pen_[std::size_t(start)].point.x, mid.y + pen_[std::size_t(start)].point.y};
+                polygon_.addPiece(last, p);
+                last = p;
+                if (start-- == 0) start += n;
+            }
+            polygon_.addPiece(last, *outpt);
+        } else {
+            auto [start, stop] = CwCorners(pen_, in.devVector, out.devVector);
+            while (start != stop) {
+                const FPoint p{mid.x + pen_[std::size_t(start)].point.x, mid.y + pen_[std::size_t(start)].point.y};
+                polygon_.addPiece(p, last);
+                last = p;
+                if (++start == n) start = 0;
+            }
+            polygon_.addPiece(*outpt, last);
+        }
+    }
+
+    double half_;
+    std::span<const double> dashes_;
+    StrokePolygon& polygon_;
+    bool hasBounds_;
+    FBox bounds_{};
+    const std::vector<PenCorner>& pen_;
+    std::size_t index_ = 0;
+    bool on_ = true, startsOn_ = true;
+    double dashRemain_ = 0;
+    FPoint firstPoint_, current_;
+    bool hasFirstFace_ = false, hasCurrentFace_ = false;
+    DFace currentFace_, firstFace_;
 };
 
 // The path as cairo keeps it: points in fixed point, segments of no length after the first
@@ -571,9 +827,19 @@ struct StrokeScratch {
 };
 
 
-bool DcImpl::strokeSpans(std::span<const std::pair<double, double>> v, bool closed, int width, std::uint32_t px) {
+bool DcImpl::strokeSpans(std::span<const std::pair<double, double>> v, bool closed, int width,
+                         std::span<const double> dashes, std::uint32_t px) {
     DibImpl* target = raster();
     if (!target || width < 2 || width > 4096 || v.size() < 2) return false;
+    if (!dashes.empty()) {
+        // Lengths as the pen layer gives them: whole pixels, not all of them zero.
+        double period = 0;
+        for (double d : dashes) {
+            if (!(d >= 0 && d <= 65535 * 4096.0)) return false;
+            period += d;
+        }
+        if (period <= 0) return false;
+    }
     for (const auto& p : v) {
         if (!(std::fabs(p.first) < double(1 << 21) && std::fabs(p.second) < double(1 << 21))) return false;
     }
@@ -613,11 +879,19 @@ bool DcImpl::strokeSpans(std::span<const std::pair<double, double>> v, bool clos
     const std::vector<PenCorner>& pen = scratch.pen(width);
     if (pen.size() <= 1) return true;
     StrokePolygon polygon(limited ? &limit : nullptr, scratch.edges);
-    Stroker stroker(double(width), pen, polygon, limited ? &fanBounds : nullptr, scratch.cw, scratch.ccw);
-    stroker.moveTo(path[0]);
-    for (std::size_t i = 1; i < path.size(); ++i) stroker.lineTo(path[i]);
-    if (closed) stroker.closePath();
-    stroker.addCaps();
+    if (dashes.empty()) {
+        Stroker stroker(double(width), pen, polygon, limited ? &fanBounds : nullptr, scratch.cw, scratch.ccw);
+        stroker.moveTo(path[0]);
+        for (std::size_t i = 1; i < path.size(); ++i) stroker.lineTo(path[i]);
+        if (closed) stroker.closePath();
+        stroker.addCaps();
+    } else {
+        DashStroker stroker(double(width), dashes, pen, polygon, limited ? &fanBounds : nullptr);
+        stroker.moveTo(path[0]);
+        for (std::size_t i = 1; i < path.size(); ++i) stroker.lineTo(path[i]);
+        if (closed) stroker.closePath();
+        stroker.addCaps();
+    }
     if (polygon.empty()) return true;
     const IRect area = bounded.meet(RoundOut(polygon.extents()));
     if (area.empty()) return true;

@@ -1,7 +1,9 @@
-// Wide solid lines on bitmaps against cairo's own aliased stroke of the same path, as the
-// independent reference: a geometric pen of width w draws the line with round joins and, for
-// open lines, square ends (the path lengthened by half the width at both ends, butt-stroked);
-// odd widths are centred on pixel centres, even widths on pixel edges.
+// Wide lines on bitmaps, solid and dashed, against cairo's own aliased stroke of the same path,
+// as the independent reference: a geometric pen of width w draws the line with round joins and,
+// for open lines, square ends (the path lengthened by half the width at both ends, butt-stroked);
+// odd widths are centred on pixel centres, even widths on pixel edges; dashes run from the first
+// point with flat ends, in the pen's pattern (the built-in styles in units of the width, a user
+// style in pixels).
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "test_util.h"
 
 using namespace plat;
 
@@ -20,8 +23,23 @@ namespace {
 constexpr std::uint32_t kInk = 0x1F5FA0;  // pixel word of the pen's colour
 
 // The pixels cairo's stroke covers, as a list of pixel words (0 = not covered).
+// The on-off lengths of a geometric pen's pattern, as the pen's description gives them.
+std::vector<double> Pattern(PenStyle style, int width, const std::vector<std::uint32_t>& user = {}) {
+    std::vector<double> units;
+    switch (style) {
+        case PenStyle::Dash: units = {3, 1}; break;
+        case PenStyle::Dot: units = {1, 1}; break;
+        case PenStyle::DashDot: units = {3, 1, 1, 1}; break;
+        case PenStyle::DashDotDot: units = {3, 1, 1, 1, 1, 1}; break;
+        case PenStyle::User: return std::vector<double>(user.begin(), user.end());
+        default: return {};
+    }
+    for (double& u : units) u *= width;
+    return units;
+}
+
 std::vector<std::uint32_t> CairoStroke(int size, const std::vector<Point>& pts, int width, bool closed,
-                                       std::optional<Rect> clip) {
+                                       std::optional<Rect> clip, const std::vector<double>& dashes = {}) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -54,6 +72,7 @@ std::vector<std::uint32_t> CairoStroke(int size, const std::vector<Point>& pts, 
         cairo_set_line_join(cr, width == 1 ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
         cairo_set_miter_limit(cr, 2.0);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        if (!dashes.empty()) cairo_set_dash(cr, dashes.data(), int(dashes.size()), 0);
         cairo_set_source_rgb(cr, ((kInk >> 16) & 0xFF) / 255.0, ((kInk >> 8) & 0xFF) / 255.0, (kInk & 0xFF) / 255.0);
         cairo_move_to(cr, v[0].first, v[0].second);
         for (std::size_t i = 1; i < v.size(); ++i) cairo_line_to(cr, v[i].first, v[i].second);
@@ -73,10 +92,11 @@ std::vector<std::uint32_t> CairoStroke(int size, const std::vector<Point>& pts, 
 }
 
 std::vector<std::uint32_t> DcStroke(int size, const std::vector<Point>& pts, int width, bool closed,
-                                    std::optional<Rect> clip) {
+                                    std::optional<Rect> clip, PenStyle style = PenStyle::Solid,
+                                    const std::vector<std::uint32_t>& user = {}) {
     auto dc = Dc::CreateMemory(Dib::Create(size, size));
     dc->Bitmap().Fill(0xFFFFFF);
-    dc->SelectPen(Pen::Geometric(PenStyle::Solid, width, PixelToColorRef(kInk)));
+    dc->SelectPen(Pen::Geometric(style, width, PixelToColorRef(kInk), user));
     dc->SelectBrush(Brush::Null());
     if (clip) dc->IntersectClipRect(*clip);
     if (closed) {
@@ -189,4 +209,165 @@ TEST(WideLines, SecondLineKeepsTheFirst) {
     EXPECT_EQ(dc->Bitmap().Pixel(37, 12), 0xFF0000u);
     EXPECT_EQ(dc->Bitmap().Pixel(38, 12), 0xFFFFFFu);
     EXPECT_EQ(dc->Bitmap().Pixel(20, 13), 0xFFFFFFu);
+}
+
+namespace {
+
+struct DashCase {
+    PenStyle style;
+    std::vector<std::uint32_t> user;
+    const char* name;
+};
+
+const std::vector<DashCase>& DashCases() {
+    static const std::vector<DashCase> cases = {
+        {PenStyle::Dash, {}, "dash"},
+        {PenStyle::Dot, {}, "dot"},
+        {PenStyle::DashDot, {}, "dashdot"},
+        {PenStyle::DashDotDot, {}, "dashdotdot"},
+        {PenStyle::User, {5, 12}, "user 5-12"},
+        {PenStyle::User, {3, 2, 7}, "user 3-2-7"},
+        {PenStyle::User, {0, 4, 6, 0}, "user 0-4-6-0"},
+    };
+    return cases;
+}
+
+}  // namespace
+
+// The table of lines the map draws, in every dash style and every width from 1 to 20: flat,
+// nearly flat, steep, upright and diagonal lines; corners sharp and shallow (round joins);
+// doubling back; short steps; closed outlines (the dash running through the first point);
+// lines reaching in from beyond the bitmap; and each again with a clip rectangle that cuts
+// their ends.
+TEST(DashedLines, TableCoversWhatCairoCovers) {
+    constexpr int kSize = 96;
+    struct Shape {
+        const char* name;
+        std::vector<Point> pts;
+        bool closed;
+    };
+    std::vector<Point> stairs;
+    for (int i = 0; i < 30; ++i) stairs.push_back(Point{6 + 3 * i, 80 - 2 * i - (i % 2)});
+    const std::vector<Shape> shapes = {
+        {"flat", {{5, 40}, {90, 40}}, false},
+        {"nearly flat", {{3, 30}, {92, 35}}, false},
+        {"steep", {{40, 2}, {45, 93}}, false},
+        {"upright", {{50, 92}, {50, 3}}, false},
+        {"diagonal", {{4, 4}, {90, 88}}, false},
+        {"corners", {{8, 80}, {30, 20}, {50, 78}, {60, 30}, {88, 34}, {86, 70}}, false},
+        {"doubling back", {{10, 50}, {80, 50}, {20, 53}}, false},
+        {"short steps", stairs, false},
+        {"closed", {{15, 15}, {80, 20}, {60, 85}, {12, 70}}, true},
+        {"from beyond", {{-60, 20}, {150, 70}, {40, 200}}, false},
+    };
+    int checked = 0;
+    for (const DashCase& dc : DashCases()) {
+        for (int width = 1; width <= 20; ++width) {
+            for (const Shape& sh : shapes) {
+                for (int clipped = 0; clipped < 2; ++clipped) {
+                    std::optional<Rect> clip;
+                    if (clipped) clip = Rect{21, 12, 71, 79};
+                    const auto want = CairoStroke(kSize, sh.pts, width, sh.closed, clip, Pattern(dc.style, width, dc.user));
+                    const auto got = DcStroke(kSize, sh.pts, width, sh.closed, clip, dc.style, dc.user);
+                    ASSERT_EQ(FirstDifference(kSize, want, got), "")
+                        << dc.name << " width " << width << " " << sh.name << (clipped ? " clipped" : "");
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, int(DashCases().size()) * 20 * int(shapes.size()) * 2);
+}
+
+// Random dashed lines, as the solid ones above: widths 1 to 40, every style, short and
+// degenerate segments, lines far outside, closed outlines, clip rectangles.
+TEST(DashedLines, RandomLinesCoverWhatCairoCovers) {
+    constexpr int kSize = 64;
+    std::mt19937 rng(1906);
+    for (int k = 0; k < 4000; ++k) {
+        const int width = 1 + int(rng() % 40);
+        const DashCase& dc = DashCases()[rng() % DashCases().size()];
+        const int kind = k % 4;
+        std::vector<Point> pts(2 + rng() % 8);
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            Point& p = pts[i];
+            switch (kind) {
+                case 0:
+                    p = i == 0 ? Point{int(rng() % kSize), int(rng() % kSize)}
+                               : Point{pts[i - 1].x + int(rng() % 9) - 4, pts[i - 1].y + int(rng() % 9) - 4};
+                    break;
+                case 1: p = Point{int(rng() % 96) - 16, int(rng() % 96) - 16}; break;
+                case 2: p = Point{int(rng() % 4000) - 2000, int(rng() % 4000) - 2000}; break;
+                default: p = i % 2 ? pts[0] : Point{int(rng() % kSize), int(rng() % kSize)}; break;
+            }
+        }
+        const bool closed = rng() % 4 == 0;
+        std::optional<Rect> clip;
+        if (rng() % 3 == 0) {
+            const int l = int(rng() % 80) - 8, t = int(rng() % 80) - 8;
+            clip = Rect{l, t, l + 1 + int(rng() % 50), t + 1 + int(rng() % 50)};
+        }
+        const auto want = CairoStroke(kSize, pts, width, closed, clip, Pattern(dc.style, width, dc.user));
+        const auto got = DcStroke(kSize, pts, width, closed, clip, dc.style, dc.user);
+        ASSERT_EQ(FirstDifference(kSize, want, got), "")
+            << "line " << k << " " << dc.name << " width " << width << (closed ? " closed" : " open");
+    }
+}
+
+// Dashes as GDI lays them out: a dashed pen of width 4 along a flat line from x = 10 to 60 starts
+// at the square end (x = 8) with a dash of 12 and a gap of 4; each call starts the pattern again
+// at its first point, and gaps leave what was there.
+TEST(DashedLines, PatternStartsAtEachCallsFirstPoint) {
+    auto dc = Dc::CreateMemory(Dib::Create(80, 30));
+    dc->Bitmap().Fill(0x00FF00);
+    dc->SelectPen(Pen::Geometric(PenStyle::Dash, 4, Rgb(0, 0, 255)));
+    Point a[] = {{10, 10}, {60, 10}};
+    dc->Polyline(a);
+    Point b[] = {{10, 20}, {30, 20}, {60, 20}};  // a corner that goes straight on changes nothing
+    dc->Polyline(b);
+    const std::string want = "........############....############....############....######............";
+    for (int y : {8, 11, 18, 21}) EXPECT_EQ(gditest::RowString(dc->Bitmap(), y, 0, 74, 0x0000FF), want) << "row " << y;
+    EXPECT_EQ(dc->Bitmap().Pixel(21, 10), 0x00FF00u);  // a gap
+    EXPECT_EQ(dc->Bitmap().Pixel(20, 7), 0x00FF00u);   // above the line
+    EXPECT_EQ(dc->Bitmap().Pixel(20, 12), 0x00FF00u);  // below it
+}
+
+// Dashed lines as the map draws them: long polylines of many short steps across a full-size
+// surface, where dash ends fall near the corners again and again.
+TEST(DashedLines, MapSizedPolylinesCoverWhatCairoCovers) {
+    constexpr int kSize = 256;
+    std::mt19937 rng(11);
+    for (int k = 0; k < 400; ++k) {
+        const int width = 2 + int(rng() % 19);
+        const DashCase& dc = DashCases()[std::size_t(k) % DashCases().size()];
+        std::vector<Point> pts;
+        Point p{int(rng() % kSize), int(rng() % kSize)};
+        for (int i = 0; i < 60; ++i) {
+            pts.push_back(p);
+            p.x += int(rng() % 31) - 15;
+            p.y += int(rng() % 31) - 15;
+        }
+        std::optional<Rect> clip;
+        if (k % 2) clip = Rect{8, 8, kSize - 8, kSize - 8};
+        const bool closed = k % 5 == 0;
+        const auto want = CairoStroke(kSize, pts, width, closed, clip, Pattern(dc.style, width, dc.user));
+        const auto got = DcStroke(kSize, pts, width, closed, clip, dc.style, dc.user);
+        ASSERT_EQ(FirstDifference(kSize, want, got), "") << "polyline " << k << " " << dc.name << " width " << width;
+    }
+}
+
+// Dash ends a hair short of the corners: a zigzag whose legs are each 0.0017 pixel shorter than
+// the dashes of a 289-289 pattern. What is left of a dash carries into the next, so after a few
+// legs a dash runs round a corner (with its round join) where, had the pattern restarted at each
+// dash, it would stop flat on the corner.
+TEST(DashedLines, DashEndsNearCornersKeepTheirPlace) {
+    constexpr int kSize = 300;
+    std::vector<Point> pts = {{5, 5}, {293, 5}};
+    for (int i = 0; i < 10; ++i) pts.push_back(Point{i % 2 ? 293 : 5, 5 + 24 * (i + 1)});
+    const std::vector<std::uint32_t> user = {289, 289};
+    for (int width : {2, 3, 4, 6}) {
+        const auto want = CairoStroke(kSize, pts, width, false, std::nullopt, Pattern(PenStyle::User, width, user));
+        EXPECT_EQ(FirstDifference(kSize, want, DcStroke(kSize, pts, width, false, std::nullopt, PenStyle::User, user)), "")
+            << "width " << width;
+    }
 }
