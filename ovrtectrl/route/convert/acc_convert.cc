@@ -229,8 +229,6 @@ bool MapLink(const AccLink& l, const IcnvMeshGroups& groups, int layer, std::uin
     return true;
 }
 
-bool SeekTo(plat::File& f, std::uint64_t position) { return f.Seek(static_cast<std::int64_t>(position * 16)); }
-
 // Writes a layer-1 block at `*position` and advances it.
 bool acccnv2(plat::File& f, const std::vector<std::vector<std::uint8_t>>& records, std::uint32_t* position) {
     std::vector<std::uint8_t> block(4 + 4 * kAccBlockRecords);
@@ -239,31 +237,26 @@ bool acccnv2(plat::File& f, const std::vector<std::vector<std::uint8_t>>& record
         Put32(block.data() + 4 + 4 * i, static_cast<std::uint32_t>(block.size()));
         block.insert(block.end(), records[i].begin(), records[i].end());
     }
-    if (!SeekTo(f, *position) || write_items(block.data(), 1, block.size(), f) != 0) return false;
+    if (!converted_seek(f, *position) || write_items(block.data(), 1, block.size(), f) != 0) return false;
     *position += static_cast<std::uint32_t>(block.size() / 16 + 1);
     return true;
 }
 
-struct RouteEntry {
-    std::uint16_t mesh = 0xFFFF;
-    std::vector<std::uint32_t> positions;
-};
-
 // Writes layer-2 records under their route meshes; false on a file error or too many route
 // meshes. A record beyond a route mesh's 1,600 is left out.
-bool acccnv3(plat::File& f, const std::vector<std::vector<std::uint8_t>>& records, std::vector<RouteEntry>* routes,
+bool acccnv3(plat::File& f, const std::vector<std::vector<std::uint8_t>>& records, std::vector<ConvertedRouteMesh>* routes,
              std::uint32_t* position) {
     for (const std::vector<std::uint8_t>& rec : records) {
         const std::uint16_t route = U16(rec.data() + kAccRecordHead);
         if (route == 0xFFFF) continue;
-        auto it = std::find_if(routes->begin(), routes->end(), [&](const RouteEntry& r) { return r.mesh == route; });
+        auto it = std::find_if(routes->begin(), routes->end(), [&](const ConvertedRouteMesh& r) { return r.mesh == route; });
         if (it == routes->end()) {
             if (routes->size() >= kAccRouteMeshes) return false;
-            routes->push_back(RouteEntry{route, {}});
+            routes->push_back(ConvertedRouteMesh{route, {}});
             it = routes->end() - 1;
         }
         if (it->positions.size() >= kAccRouteRecords) continue;
-        if (!SeekTo(f, *position) || write_items(rec.data(), 1, rec.size(), f) != 0) return false;
+        if (!converted_seek(f, *position) || write_items(rec.data(), 1, rec.size(), f) != 0) return false;
         it->positions.push_back(*position);
         *position += static_cast<std::uint32_t>(rec.size() / 16 + 1);
     }
@@ -361,7 +354,7 @@ std::int32_t cnv_acc(const char* inputName, std::span<const std::uint8_t> icnvTa
             return -1;
         }
         std::vector<std::uint32_t> positions(kMeshListEntries, kNoPosition);
-        std::vector<RouteEntry> routes;
+        std::vector<ConvertedRouteMesh> routes;
         std::uint32_t pos1 = kAccLayer1FirstBlock, pos3 = kAccLayer2FirstRecord;
         std::uint32_t written = 0;
         std::bitset<kMeshListEntries> seen;
@@ -406,26 +399,7 @@ std::int32_t cnv_acc(const char* inputName, std::span<const std::uint8_t> icnvTa
             }
             if (!failed && !layer2.empty() && !acccnv3(out3.file(), layer2, &routes, &pos3)) failed = true;
         }
-        if (!failed) {
-            std::vector<std::uint8_t> head2(4 + 4 * kMeshListEntries);
-            Put32(head2.data(), written);
-            for (std::size_t i = 0; i < kMeshListEntries; ++i) Put32(head2.data() + 4 + 4 * i, positions[i]);
-            std::vector<std::uint8_t> head3(4 + kAccRouteEntryBytes * kAccRouteMeshes, 0);
-            Put32(head3.data(), static_cast<std::uint32_t>(routes.size()));
-            for (std::size_t i = 0; i < kAccRouteMeshes; ++i) {
-                std::uint8_t* p = head3.data() + 4 + kAccRouteEntryBytes * i;
-                if (i >= routes.size()) {
-                    Put16(p, 0xFFFF);
-                    continue;
-                }
-                Put16(p, routes[i].mesh);
-                Put16(p + 2, static_cast<std::uint32_t>(routes[i].positions.size()));
-                for (std::size_t k = 0; k < routes[i].positions.size(); ++k) Put32(p + 4 + 4 * k, routes[i].positions[k]);
-            }
-            failed = !SeekTo(out2.file(), 0) || write_items(head2.data(), 1, head2.size(), out2.file()) != 0 ||
-                     !SeekTo(out3.file(), 0) || write_items(head3.data(), 1, head3.size(), out3.file()) != 0 ||
-                     !out2.Commit() || !out3.Commit();
-        }
+        if (!failed) failed = !converted_finish(out2, out3, written, positions, routes, kAccRouteEntryBytes, kAccRouteMeshes);
         if (failed) {
             vlog_print("cnv_acc: cannot write the converted files\n");
             out2.Abandon();

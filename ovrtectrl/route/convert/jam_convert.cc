@@ -307,22 +307,15 @@ void SerialiseRecord(const JamRecord& r, std::uint8_t* p) {
     Put16(p + 14, static_cast<std::uint16_t>(r.stretch));
 }
 
-bool SeekTo(plat::File& f, std::uint64_t position) { return f.Seek(static_cast<std::int64_t>(position * 16)); }
-
 // Writes a block at `*position` and advances it.
 bool jam_write_block(plat::File& f, const std::vector<JamRecord>& records, std::uint32_t* position) {
     std::vector<std::uint8_t> bytes(4 + kJamRecordBytes * records.size());
     Put32(bytes.data(), static_cast<std::uint32_t>(records.size()));
     for (std::size_t i = 0; i < records.size(); ++i) SerialiseRecord(records[i], bytes.data() + 4 + kJamRecordBytes * i);
-    if (!SeekTo(f, *position) || write_items(bytes.data(), 1, bytes.size(), f) != 0) return false;
+    if (!converted_seek(f, *position) || write_items(bytes.data(), 1, bytes.size(), f) != 0) return false;
     *position += static_cast<std::uint32_t>(bytes.size() / 16 + 1);
     return true;
 }
-
-struct RouteEntry {
-    std::uint16_t mesh = 0xFFFF;
-    std::vector<std::uint32_t> positions;
-};
 
 }  // namespace
 
@@ -484,6 +477,33 @@ std::int32_t jamcnv(const std::vector<JamDecoded>& decoded, const IcnvMeshGroups
     return 0;
 }
 
+bool converted_seek(plat::File& f, std::uint64_t position) {
+    return f.Seek(static_cast<std::int64_t>(position * 16));
+}
+
+bool converted_finish(plat::AtomicFile& out2, plat::AtomicFile& out3, std::uint32_t written,
+                      const std::vector<std::uint32_t>& positions, const std::vector<ConvertedRouteMesh>& routes,
+                      std::size_t entryBytes, std::size_t routeMeshes) {
+    std::vector<std::uint8_t> head2(4 + 4 * positions.size());
+    Put32(head2.data(), written);
+    for (std::size_t i = 0; i < positions.size(); ++i) Put32(head2.data() + 4 + 4 * i, positions[i]);
+    std::vector<std::uint8_t> head3(4 + entryBytes * routeMeshes, 0);
+    Put32(head3.data(), static_cast<std::uint32_t>(routes.size()));
+    for (std::size_t i = 0; i < routeMeshes; ++i) {
+        std::uint8_t* p = head3.data() + 4 + entryBytes * i;
+        if (i >= routes.size()) {
+            Put16(p, 0xFFFF);
+            continue;
+        }
+        Put16(p, routes[i].mesh);
+        Put16(p + 2, static_cast<std::uint32_t>(routes[i].positions.size()));
+        for (std::size_t k = 0; k < routes[i].positions.size(); ++k) Put32(p + 4 + 4 * k, routes[i].positions[k]);
+    }
+    return converted_seek(out2.file(), 0) && write_items(head2.data(), 1, head2.size(), out2.file()) == 0 &&
+           converted_seek(out3.file(), 0) && write_items(head3.data(), 1, head3.size(), out3.file()) == 0 &&
+           out2.Commit() && out3.Commit();
+}
+
 std::int32_t cnv_jam(const char* inputName, std::span<const std::uint8_t> icnvTable,
                      std::span<const std::uint8_t> meshList) {
     if (!inputName || icnvTable.size() < kIcnvHeaderBytes || meshList.size() < 4) return -1;
@@ -511,7 +531,7 @@ std::int32_t cnv_jam(const char* inputName, std::span<const std::uint8_t> icnvTa
             return -1;
         }
         std::vector<std::uint32_t> positions(kMeshListEntries, kNoPosition);
-        std::vector<RouteEntry> routes;
+        std::vector<ConvertedRouteMesh> routes;
         std::uint32_t pos1 = kJamLayer1FirstBlock, pos3 = kJamLayer2FirstBlock;
         std::uint32_t written = 0;
         std::bitset<kMeshListEntries> seen;
@@ -536,13 +556,13 @@ std::int32_t cnv_jam(const char* inputName, std::span<const std::uint8_t> icnvTa
             if (!failed && has3 && jamcnv(decoded, groups, 2, &records) == 0) {
                 const std::uint16_t route = records.front().mesh;
                 if (route == 0xFFFF) continue;
-                auto it = std::find_if(routes.begin(), routes.end(), [&](const RouteEntry& r) { return r.mesh == route; });
+                auto it = std::find_if(routes.begin(), routes.end(), [&](const ConvertedRouteMesh& r) { return r.mesh == route; });
                 if (it == routes.end()) {
                     if (routes.size() >= kJamRouteMeshes) {
                         failed = true;
                         break;
                     }
-                    routes.push_back(RouteEntry{route, {}});
+                    routes.push_back(ConvertedRouteMesh{route, {}});
                     it = routes.end() - 1;
                 }
                 if (it->positions.size() >= kJamRouteBlocks) continue;
@@ -550,26 +570,7 @@ std::int32_t cnv_jam(const char* inputName, std::span<const std::uint8_t> icnvTa
                 if (!jam_write_block(out3.file(), records, &pos3)) failed = true;
             }
         }
-        if (!failed) {
-            std::vector<std::uint8_t> head2(4 + 4 * kMeshListEntries);
-            Put32(head2.data(), written);
-            for (std::size_t i = 0; i < kMeshListEntries; ++i) Put32(head2.data() + 4 + 4 * i, positions[i]);
-            std::vector<std::uint8_t> head3(4 + kJamRouteEntryBytes * kJamRouteMeshes, 0);
-            Put32(head3.data(), static_cast<std::uint32_t>(routes.size()));
-            for (std::size_t i = 0; i < kJamRouteMeshes; ++i) {
-                std::uint8_t* p = head3.data() + 4 + kJamRouteEntryBytes * i;
-                if (i >= routes.size()) {
-                    Put16(p, 0xFFFF);
-                    continue;
-                }
-                Put16(p, routes[i].mesh);
-                Put16(p + 2, static_cast<std::uint32_t>(routes[i].positions.size()));
-                for (std::size_t k = 0; k < routes[i].positions.size(); ++k) Put32(p + 4 + 4 * k, routes[i].positions[k]);
-            }
-            failed = !SeekTo(out2.file(), 0) || write_items(head2.data(), 1, head2.size(), out2.file()) != 0 ||
-                     !SeekTo(out3.file(), 0) || write_items(head3.data(), 1, head3.size(), out3.file()) != 0 ||
-                     !out2.Commit() || !out3.Commit();
-        }
+        if (!failed) failed = !converted_finish(out2, out3, written, positions, routes, kJamRouteEntryBytes, kJamRouteMeshes);
         if (failed) {
             vlog_print("cnv_jam: cannot write the converted files\n");
             out2.Abandon();

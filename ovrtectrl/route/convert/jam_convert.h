@@ -33,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
+
 namespace rte {
 
 // ---- ICNV group descriptors of a mesh ----
@@ -146,5 +148,24 @@ inline constexpr std::uint32_t kJamLayer2FirstBlock = 7068;  // byte 113,088
 inline constexpr std::size_t kJamRouteMeshes = 110;
 inline constexpr std::size_t kJamRouteBlocks = 256;
 inline constexpr std::size_t kJamRouteEntryBytes = 4 + 4 * kJamRouteBlocks;  // 1,028
+
+// ---- the converted files, shared by the congestion and regulation conversions ----
+
+// A route mesh of a layer-2 file and the positions (in 16-byte units) written under it.
+struct ConvertedRouteMesh {
+    std::uint16_t mesh = 0xFFFF;
+    std::vector<std::uint32_t> positions;
+};
+
+// Moves a converted file to a position in 16-byte units.
+bool converted_seek(plat::File& f, std::uint64_t position);
+
+// Writes the heads of both converted files and commits them: the layer-1 head (`written`, then
+// the position of every mesh of the mesh list) and the layer-2 head (the count of route meshes,
+// then `routeMeshes` entries of `entryBytes`: the route mesh, its count of positions and the
+// positions; 0xFFFF marks an unused entry). False on a file error.
+bool converted_finish(plat::AtomicFile& out2, plat::AtomicFile& out3, std::uint32_t written,
+                      const std::vector<std::uint32_t>& positions, const std::vector<ConvertedRouteMesh>& routes,
+                      std::size_t entryBytes, std::size_t routeMeshes);
 
 }  // namespace rte
