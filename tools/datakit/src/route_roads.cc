@@ -31,9 +31,9 @@ double metresBetween(P a, P b) { return std::hypot((b.x - a.x) * kUnitX, (b.y - 
 double metresBetween(RoadNode a, RoadNode b) { return metresBetween(P{double(a.x), double(a.y)}, P{double(b.x), double(b.y)}); }
 
 // A meeting point in whole units, moved one unit off an inner detailed mesh edge of a frame
-// `w` x `h` that it would lie on (in x when `x`, in y when `y`). Where several roads meet on an edge, the edge's boundary points could
-// not pair one link's two copies across it, and a trace along the route would cross the edge at
-// the meeting point however the route goes on.
+// `w` x `h` that it would lie on (in x when `x`, in y when `y`). Where several roads meet on an
+// edge, the edge's boundary points could not pair one link's two copies across it, and a trace
+// along the route would cross the edge at the meeting point however the route goes on.
 RoadNode offDetailEdges(P p, bool x, bool y, double w, double h) {
     const auto off = [](double v, double limit) {
         const long u = std::lround(v);
