@@ -30,6 +30,20 @@ struct P {
 double metresBetween(P a, P b) { return std::hypot((b.x - a.x) * kUnitX, (b.y - a.y) * kUnitY); }
 double metresBetween(RoadNode a, RoadNode b) { return metresBetween(P{double(a.x), double(a.y)}, P{double(b.x), double(b.y)}); }
 
+// A meeting point in whole units, moved one unit off an inner detailed mesh edge of a frame
+// `w` x `h` that it would lie on (in x when `x`, in y when `y`). Where several roads meet on an
+// edge, the edge's boundary points could not pair one link's two copies across it, and a trace
+// along the route would cross the edge at the meeting point however the route goes on.
+RoadNode offDetailEdges(P p, bool x, bool y, double w, double h) {
+    const auto off = [](double v, double limit) {
+        const long u = std::lround(v);
+        if (u % kDetailUnits != 0 || u <= 0 || u >= limit) return static_cast<std::int32_t>(u);
+        return static_cast<std::int32_t>(v >= double(u) ? u + 1 : u - 1);
+    };
+    return {x ? off(p.x, w) : static_cast<std::int32_t>(std::lround(p.x)),
+            y ? off(p.y, h) : static_cast<std::int32_t>(std::lround(p.y))};
+}
+
 double frameWest(const RoadFrame& f) { return 100.0 + f.primaryX + f.secondaryX / 8.0; }
 double frameSouth(const RoadFrame& f) { return f.primaryY / 1.5 + f.secondaryY / 12.0; }
 
@@ -251,7 +265,7 @@ RoadLineGraph buildRoadLineGraph(const RoadFrame& frame, const std::vector<RoadL
     for (std::size_t k = 0; k < reps.size(); ++k) {
         P p = reps[k];
         if (repLocal[k]) {
-            repNode.push_back(b.node({static_cast<std::int32_t>(std::lround(p.x)), static_cast<std::int32_t>(std::lround(p.y))}));
+            repNode.push_back(b.node(offDetailEdges(p, true, true, w, h)));
             continue;
         }
         const double kx = std::round(p.x / kSecondaryUnits), ky = std::round(p.y / kSecondaryUnits);
@@ -273,7 +287,7 @@ RoadLineGraph buildRoadLineGraph(const RoadFrame& frame, const std::vector<RoadL
         }
         p.x = std::clamp(p.x, 0.0, w);
         p.y = std::clamp(p.y, 0.0, h);
-        repNode.push_back(b.node({static_cast<std::int32_t>(std::lround(p.x)), static_cast<std::int32_t>(std::lround(p.y))}));
+        repNode.push_back(b.node(offDetailEdges(p, !nearX, !nearY, w, h)));
     }
 
     // ---- each run as a sequence of nodes and shape points, split at secondary mesh edges ----

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -158,6 +160,55 @@ TEST(SampleRoute, GraphFollowsTheMapsRoads) {
         for (const auto& r : g.roads) onHighway = onHighway || (r.highway && (r.from == gate.node || r.to == gate.node));
         EXPECT_TRUE(onHighway);
     }
+}
+
+// Each crossing point of a detailed block pairs with the one copy of it across the mesh edge: no
+// block lists a boundary number twice. Returns the number of crossing points seen.
+std::size_t expectBoundaryNumbersPaired(const std::vector<datakit::DetailBlock>& blocks) {
+    std::size_t seen = 0;
+    for (const auto& b : blocks) {
+        std::set<std::uint16_t> numbers;
+        for (const auto& g : b.groups)
+            for (const auto& l : g.links)
+                for (const auto& p : l.points)
+                    if (p.crossing) {
+                        ++seen;
+                        EXPECT_TRUE(numbers.insert(*p.crossing & 0x1FFF).second)
+                            << std::hex << "mesh " << b.mesh << " boundary " << (*p.crossing & 0x1FFF);
+                    }
+    }
+    return seen;
+}
+
+// Roads that meet exactly on a detailed mesh edge (139.775 degrees east lies on one) meet one
+// unit beside it: the meeting node is off the edge, and the link blocks pair each crossing point
+// with its one copy across the edge. The sample's inner loop meets its eastern radial route on
+// such an edge.
+TEST(SampleRoute, RoadsMeetingOnADetailedMeshEdgeMeetBesideIt) {
+    const auto frame = datakit::frameAround(139.626, 35.584, 139.999, 35.833);
+    std::vector<datakit::RoadLine> lines(3);
+    lines[0].points = {{139.7600, 35.7000}, {139.7750, 35.7050}};
+    lines[1].points = {{139.7750, 35.7050}, {139.7650, 35.7150}};
+    lines[2].points = {{139.7750, 35.7050}, {139.7900, 35.7000}};
+    for (auto& l : lines) l.roadClass = 3;
+    const auto built = datakit::buildRoadLineGraph(frame, lines);
+    const auto& g = built.graph;
+    const auto meeting = datakit::framePosition(frame, {139.7750, 35.7050});
+    ASSERT_EQ(meeting.x % datakit::kDetailUnits, 0);
+    std::size_t found = 0;
+    for (std::uint32_t n = 0; n < g.nodes.size(); ++n) {
+        std::size_t ends = 0;
+        for (const auto& r : g.roads) ends += (r.from == n) + (r.to == n);
+        if (ends < 3) continue;
+        ++found;
+        EXPECT_NE(g.nodes[n].x % datakit::kDetailUnits, 0);
+        EXPECT_LE(std::abs(g.nodes[n].x - meeting.x), 1);
+        EXPECT_LE(std::abs(g.nodes[n].y - meeting.y), 1);
+    }
+    EXPECT_EQ(found, 1u);
+    const auto data = datakit::buildSyntheticRouteData(g);
+    EXPECT_GE(expectBoundaryNumbersPaired(data.details), 2u);
+    EXPECT_GE(expectBoundaryNumbersPaired(datakit::buildSyntheticRouteData(sampleRoute().graph.graph).details), 20u);
 }
 
 class SampleRouteStore : public ::testing::TestWithParam<datakit::RouteDataForm> {
@@ -396,6 +447,75 @@ TEST_P(SampleRouteStore, ClientCalculationFollowsTheReferencePath) {
         }
         if (run == 0) first = metres;
         EXPECT_EQ(metres, first);
+        OVRteFreeResult(result, tolls);
+    }
+}
+
+// Start and goal pairs on the sample's roads (expressways, national and prefectural roads) get a
+// route from the client calculation, as long as the reference shortest path over the same road
+// graph between the links nearest the two points: the reference's metres less the parts of its
+// end links beyond the route points, within the slack of a route point's snapping. The first
+// ones start or end on the inner loop's expressway, whose roads meet the eastern radial route
+// beside a detailed mesh edge.
+TEST_P(SampleRouteStore, RoutesBetweenPointsOnTheRoads) {
+    const auto& s = sampleRoute();
+    const auto form = GetParam();
+    if (form == datakit::RouteDataForm::Volumes) {
+        const auto sample = mksample::buildSample(description());
+        mksample::writeImageWithRoute(mksample::imageDataSet(sample), s, dir_.path(), {2026});
+    } else {
+        mksample::writeDirectoryRoute(s, dir_.path(), {2026});
+    }
+    const auto data = datakit::buildSyntheticRouteData(s.graph.graph, form);
+    const auto linkMetres = [&](const LinkId& l) { return pathMetres(data, {true, 0, 0, {l}}); };
+    const auto share = [&](const LinkId& l, LonLat p) {  // the share of the link before p
+        const auto d = data.road(l);
+        auto line = roadLine(s.graph.graph, s.graph.graph.roads[d.road]);
+        if (!d.forward) std::reverse(line.begin(), line.end());
+        return shareAlong(p, line);
+    };
+    struct Pair {
+        LonLat from, to;
+    };
+    const Pair pairs[] = {
+        {{139.74430, 35.67480}, {139.76700, 35.67100}},  // expressway to expressway
+        {{139.76040, 35.69130}, {139.80200, 35.63090}},
+        {{139.76730, 35.68935}, {139.77410, 35.63180}},
+        {{139.77060, 35.67460}, {139.68800, 35.68700}},  // expressway to national road
+        {{139.76300, 35.66700}, {139.72750, 35.66990}},
+        {{139.68500, 35.68420}, {139.77140, 35.67540}},
+        {{139.74940, 35.67940}, {139.76700, 35.67100}},  // national road to expressway
+        {{139.70650, 35.68000}, {139.79500, 35.70850}},  // prefectural to national road
+        {{139.67500, 35.65000}, {139.75000, 35.72050}},
+        {{139.78500, 35.73500}, {139.71200, 35.60500}},
+    };
+    for (const Pair& pr : pairs) {
+        SCOPED_TRACE(testing::Message() << pr.from.lon << " " << pr.from.lat << " -> " << pr.to.lon << " " << pr.to.lat);
+        const auto ref = datakit::referenceShortestPath(data.set.networks, linksNear(s, data, pr.to).front(),
+                                                        linksNear(s, data, pr.from));
+        ASSERT_TRUE(ref.found);
+        const LinkId &first = ref.links.back(), &last = ref.links.front();
+        const double expected = pathMetres(data, ref) - linkMetres(first) * share(first, pr.from) -
+                                linkMetres(last) * (1 - share(last, pr.to));
+
+        RteCalcRequest request;
+        std::memset(&request, 0, sizeof request);
+        std::snprintf(request.dataPath, sizeof request.dataPath, "%s", dir_.path().c_str());
+        for (const auto& [slot, p] : {std::pair{0, pr.from}, std::pair{11, pr.to}}) {
+            std::snprintf(request.points[slot].x, sizeof request.points[slot].x, "%s", bearingText('E', p.lon).c_str());
+            std::snprintf(request.points[slot].y, sizeof request.points[slot].y, "%s", bearingText('N', p.lat).c_str());
+        }
+        request.tollRoadUse = 1;
+        request.ferryUse = 3;
+        std::uint32_t routeDataNo = mksample::kImageRouteDataNo, size = 0, tollCount = 0;
+        std::uint32_t summary[37] = {};
+        void* result = nullptr;
+        void* tolls = nullptr;
+        ASSERT_EQ(OVRteCalculationClient(&request, &routeDataNo, &result, &size, summary, &tollCount, &tolls), kOVRteOk);
+        const int metres = OVRteGetDistance(result, 1);
+        std::printf("%.4f %.4f -> %.4f %.4f: %d m (reference %.0f m)\n", pr.from.lon, pr.from.lat, pr.to.lon, pr.to.lat,
+                    metres, expected);
+        EXPECT_NEAR(metres, expected, 50);
         OVRteFreeResult(result, tolls);
     }
 }

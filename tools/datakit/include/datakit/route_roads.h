@@ -7,9 +7,10 @@
 // another road only at a shared point: elsewhere it passes over or under it). Meeting points
 // closer than `joinMetres` become one node, and a node that lies closer than `edgeMetres` to a
 // secondary mesh edge moves onto it, so that no piece of road between a node and a mesh edge is
-// shorter than a link may be. A line is split where it crosses a secondary mesh edge and where a
-// road would be longer than `maxRoadMetres` (so that the links of an upper level can list their
-// base links' lengths); a road left shorter than 28 metres is dropped and its two nodes become
+// shorter than a link may be; a node that would lie on another detailed mesh edge moves one unit
+// off it, so that roads meet on no mesh edge but where a line crosses it. A line is split where
+// it crosses a secondary mesh edge and where a road would be longer than `maxRoadMetres` (so that
+// the links of an upper level can list their base links' lengths); a road left shorter than 28 metres is dropped and its two nodes become
 // one; a road that would run along a detailed mesh edge or through a detailed mesh corner is bent
 // off it by a unit.
 //
