@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "../qmrt_fixture.h"
 #include "platform/dlg.h"
@@ -39,6 +41,12 @@ bool Eventually(F done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// True once the process is back to `count` threads. A joined thread may still be listed for a
+// moment: the kernel wakes the joiner before it takes the ended thread out of the task list.
+bool ThreadsBackTo(int count) {
+    return Eventually([count] { return ThreadCount() == count; });
 }
 
 
@@ -74,13 +82,16 @@ void Click(HWND dlg, int id) {
 
 // Moves a manual clock for whoever sleeps on it while the caller waits: whenever two threads
 // are blocked on the platform (the calculating thread waiting for the progress thread, and that
-// one pausing), the clock moves 5 ms. Counts the milliseconds it moved.
+// one pausing), the clock moves 5 ms. Counts the milliseconds it moved. A move and its count
+// happen under one lock, so that Take() never sees a move whose count is still to come: the
+// last pause of a fill may wake the sleeper, and the caller, before the mover runs on.
 class ClockMover {
 public:
     explicit ClockMover(ManualClock& clock)
         : thread_([this, &clock] {
               while (!stop_) {
                   if (testhooks::BlockedWaits() >= 2) {
+                      std::lock_guard lock(mu_);
                       clock.Advance(qmrt::kProgressFillStepMs);
                       moved_ += qmrt::kProgressFillStepMs;
                   }
@@ -91,11 +102,15 @@ public:
         stop_ = true;
         thread_.join();
     }
-    std::uint64_t Take() { return moved_.exchange(0); }
+    std::uint64_t Take() {
+        std::lock_guard lock(mu_);
+        return std::exchange(moved_, 0);
+    }
 
 private:
     std::atomic<bool> stop_{false};
-    std::atomic<std::uint64_t> moved_{0};
+    std::mutex mu_;
+    std::uint64_t moved_ = 0;  // guarded by mu_
     std::thread thread_;
 };
 
@@ -177,7 +192,7 @@ TEST_F(QMRTProgress, WindowRunsOnItsOwnThreadWithTextAndTimedBarThenFillsBeforeC
     // Closing ran the bar from 3 to its end, 5 ms on the clock after each of the 177 steps.
     EXPECT_GE(mover.Take(), 177u * qmrt::kProgressFillStepMs);
     EXPECT_EQ(c.ctrl->ProgressWindow(), nullptr);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(ThreadsBackTo(before)) << ThreadCount() << " threads, " << before << " before";
     EXPECT_TRUE(modal.records().empty());
     EXPECT_EQ(map->Take(), "Res(1:none) Res(1:" + std::to_string(c.ctrl->HeldResultSize()) + ") Vis(1:1)");
 }
@@ -210,7 +225,7 @@ TEST_F(QMRTProgress, CancelClickedOnTheDialogEndsTheCalculationWithMinusOne) {
     EXPECT_TRUE(openAfterCancel);
     // Closed without the fill: the clock never had to move.
     EXPECT_EQ(mover.Take(), 0u);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(ThreadsBackTo(before)) << ThreadCount() << " threads, " << before << " before";
     // The user is told; the route the server sent stays held but is neither pushed nor read.
     ASSERT_EQ(modal.records().size(), 1u);
     EXPECT_EQ(modal.records()[0].text, Sjis("経路計算処理はキャンセルされました。"));
@@ -238,7 +253,7 @@ TEST_F(QMRTProgress, CancelClickedOnTheDialogEndsTheCalculationWithMinusOne) {
     EXPECT_GE(mover.Take(), 180u * qmrt::kProgressFillStepMs);
     EXPECT_EQ(Calc("CalcRoute"), 0);
     EXPECT_EQ(map->Take(), "Res(1:none) Res(1:" + std::to_string(c.ctrl->HeldResultSize()) + ") Vis(1:1)");
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(ThreadsBackTo(before)) << ThreadCount() << " threads, " << before << " before";
     EXPECT_EQ(modal.records().size(), 1u);
 }
 
