@@ -9,7 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "../qmrt_fixture.h"
 #include "platform/dlg.h"
@@ -24,10 +28,21 @@ namespace {
 using namespace qmrt_test;
 namespace fs = std::filesystem;
 
-int ThreadCount() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
-    return n;
+// The ids of the process's threads. Tests compare sets, not counts: a thread joined just
+// before (the last test's) may still be listed for a moment, since the kernel wakes the joiner
+// before it takes the ended thread out of the task list.
+std::set<std::string> Threads() {
+    std::set<std::string> ids;
+    for (const auto& e : fs::directory_iterator("/proc/self/task")) ids.insert(e.path().filename().string());
+    return ids;
+}
+
+// The threads now running that were not there at `before`.
+std::set<std::string> ThreadsSince(const std::set<std::string>& before) {
+    std::set<std::string> added;
+    for (const auto& id : Threads())
+        if (!before.contains(id)) added.insert(id);
+    return added;
 }
 
 // Waits (in real time, bounded) until `done` holds.
@@ -39,6 +54,11 @@ bool Eventually(F done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// True once every thread started since `before` has gone (a joined one may linger a moment).
+bool NoThreadLeftSince(const std::set<std::string>& before) {
+    return Eventually([&] { return ThreadsSince(before).empty(); });
 }
 
 
@@ -74,13 +94,16 @@ void Click(HWND dlg, int id) {
 
 // Moves a manual clock for whoever sleeps on it while the caller waits: whenever two threads
 // are blocked on the platform (the calculating thread waiting for the progress thread, and that
-// one pausing), the clock moves 5 ms. Counts the milliseconds it moved.
+// one pausing), the clock moves 5 ms. Counts the milliseconds it moved. A move and its count
+// happen under one lock, so that Take() never sees a move whose count is still to come: the
+// last pause of a fill may wake the sleeper, and the caller, before the mover runs on.
 class ClockMover {
 public:
     explicit ClockMover(ManualClock& clock)
         : thread_([this, &clock] {
               while (!stop_) {
                   if (testhooks::BlockedWaits() >= 2) {
+                      std::lock_guard lock(mu_);
                       clock.Advance(qmrt::kProgressFillStepMs);
                       moved_ += qmrt::kProgressFillStepMs;
                   }
@@ -91,11 +114,15 @@ public:
         stop_ = true;
         thread_.join();
     }
-    std::uint64_t Take() { return moved_.exchange(0); }
+    std::uint64_t Take() {
+        std::lock_guard lock(mu_);
+        return std::exchange(moved_, 0);
+    }
 
 private:
     std::atomic<bool> stop_{false};
-    std::atomic<std::uint64_t> moved_{0};
+    std::mutex mu_;
+    std::uint64_t moved_ = 0;  // guarded by mu_
     std::thread thread_;
 };
 
@@ -134,15 +161,15 @@ protected:
 };
 
 TEST_F(QMRTProgress, HiddenProgressStartsNoThreadAndShowsNoWindow) {
-    const int before = ThreadCount();
-    int during = -1;
+    const auto before = Threads();
+    std::size_t startedDuring = 99;
     HWND shown = reinterpret_cast<HWND>(1);
     RouteServer().whileCalculating = [&] {
-        during = ThreadCount();
+        startedDuring = ThreadsSince(before).size();
         shown = c.ctrl->ProgressWindow();
     };
     EXPECT_EQ(Calc("CalcRoute"), 0);
-    EXPECT_EQ(during, before);
+    EXPECT_EQ(startedDuring, 0u);
     EXPECT_EQ(shown, nullptr);
     EXPECT_TRUE(modal.records().empty());
 }
@@ -151,7 +178,7 @@ TEST_F(QMRTProgress, WindowRunsOnItsOwnThreadWithTextAndTimedBarThenFillsBeforeC
     ASSERT_EQ(Put(c.d(), "ProgressVisible", Variant::Bool(true)), "");
     ManualClock clock(100000);
     ClockMover mover(clock);
-    const int before = ThreadCount();
+    const auto before = Threads();
     RouteServer().whileCalculating = [&] {
         // The handshake is over: the dialog exists, shown at the screen's corner, on a thread of
         // its own.
@@ -162,7 +189,7 @@ TEST_F(QMRTProgress, WindowRunsOnItsOwnThreadWithTextAndTimedBarThenFillsBeforeC
         ASSERT_TRUE(GetWindowRect(dlg, &r));
         EXPECT_EQ(r.left, 0);
         EXPECT_EQ(r.top, 0);
-        EXPECT_EQ(ThreadCount(), before + 1);
+        EXPECT_EQ(ThreadsSince(before).size(), 1u);
         EXPECT_TRUE(Eventually([&] { return TextOfItem(dlg, qmrt::kIdProgressText) == Sjis("経路計算中......."); }));
         EXPECT_EQ(GetWindowText(ItemOf(dlg, qmrt::kIdProgressCancel)), Sjis("キャンセル"));
         // One step a second on the clock.
@@ -177,7 +204,7 @@ TEST_F(QMRTProgress, WindowRunsOnItsOwnThreadWithTextAndTimedBarThenFillsBeforeC
     // Closing ran the bar from 3 to its end, 5 ms on the clock after each of the 177 steps.
     EXPECT_GE(mover.Take(), 177u * qmrt::kProgressFillStepMs);
     EXPECT_EQ(c.ctrl->ProgressWindow(), nullptr);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(NoThreadLeftSince(before)) << ThreadsSince(before).size() << " thread(s) left";
     EXPECT_TRUE(modal.records().empty());
     EXPECT_EQ(map->Take(), "Res(1:none) Res(1:" + std::to_string(c.ctrl->HeldResultSize()) + ") Vis(1:1)");
 }
@@ -186,7 +213,7 @@ TEST_F(QMRTProgress, CancelClickedOnTheDialogEndsTheCalculationWithMinusOne) {
     ASSERT_EQ(Put(c.d(), "ProgressVisible", Variant::Bool(true)), "");
     ManualClock clock(100000);
     ClockMover mover(clock);
-    const int before = ThreadCount();
+    const auto before = Threads();
     int barAtCancel = -1, barLater = -1;
     bool openAfterCancel = false;
     RouteServer().whileCalculating = [&] {
@@ -210,7 +237,7 @@ TEST_F(QMRTProgress, CancelClickedOnTheDialogEndsTheCalculationWithMinusOne) {
     EXPECT_TRUE(openAfterCancel);
     // Closed without the fill: the clock never had to move.
     EXPECT_EQ(mover.Take(), 0u);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(NoThreadLeftSince(before)) << ThreadsSince(before).size() << " thread(s) left";
     // The user is told; the route the server sent stays held but is neither pushed nor read.
     ASSERT_EQ(modal.records().size(), 1u);
     EXPECT_EQ(modal.records()[0].text, Sjis("経路計算処理はキャンセルされました。"));
@@ -238,7 +265,7 @@ TEST_F(QMRTProgress, CancelClickedOnTheDialogEndsTheCalculationWithMinusOne) {
     EXPECT_GE(mover.Take(), 180u * qmrt::kProgressFillStepMs);
     EXPECT_EQ(Calc("CalcRoute"), 0);
     EXPECT_EQ(map->Take(), "Res(1:none) Res(1:" + std::to_string(c.ctrl->HeldResultSize()) + ") Vis(1:1)");
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(NoThreadLeftSince(before)) << ThreadsSince(before).size() << " thread(s) left";
     EXPECT_EQ(modal.records().size(), 1u);
 }
 
