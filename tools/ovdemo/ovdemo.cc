@@ -32,6 +32,7 @@
 #include <string>
 #include <type_traits>
 
+#include "demo_host.h"
 #include "demo_views.h"
 #include "figure_view.h"
 #include "geodata/coords.h"
@@ -97,48 +98,6 @@ struct SearchLibrary {
         return true;
     }
 };
-
-// `what` names the library in the messages: "control", "figure control".
-bool registerControl(const std::string& library, const char* what = "control") {
-    void* lib = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        std::fprintf(stderr, "ovdemo: cannot load %s: %s\n", library.c_str(), ::dlerror());
-        return false;
-    }
-    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
-    if (!reg) {
-        std::fprintf(stderr, "ovdemo: %s has no DllRegisterServer\n", library.c_str());
-        return false;
-    }
-    const HRESULT hr = reg();
-    if (FAILED(hr)) {
-        std::fprintf(stderr, "ovdemo: registering %s failed (%08X)\n", library.c_str(), static_cast<unsigned>(hr));
-        return false;
-    }
-    std::printf("ovdemo: registered the %s library %s\n", what, library.c_str());
-    return true;
-}
-
-// The installed data set's path from the registry store ("InstallImage" first).
-std::string installedPath() {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return {};
-    std::string out;
-    for (const char* name : {"InstallImage", "InstallData"}) {
-        char buf[261] = {};
-        DWORD size = sizeof buf - 1;
-        DWORD type = 0;
-        if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS &&
-            type == REG_SZ && buf[0] != '\0') {
-            out = buf;
-            break;
-        }
-    }
-    RegCloseKey(key);
-    return out;
-}
-
 
 // A view of which nothing of the map could be read: the engine fills every mesh it cannot read
 // with one colour, so one colour covers the picture but for the widgets drawn over it (the
@@ -251,7 +210,7 @@ bool drawFigureView(TestContainer& map, const std::string& figureLibrary, const 
                      why.c_str());
         return false;
     };
-    if (!registerControl(figureLibrary, "figure control"))
+    if (!ovdemo::RegisterControlLibrary("ovdemo", figureLibrary, "figure control"))
         return notDrawn("the figure control library " + figureLibrary + " cannot be registered");
     TestContainer figures;
     const HRESULT hr = figures.Create(kFigureProgId);
@@ -385,10 +344,10 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (!library.empty() && !registerControl(library)) return 1;
+    if (!library.empty() && !ovdemo::RegisterControlLibrary("ovdemo", library, "control")) return 1;
     SearchLibrary search;
     if (!searchLibrary.empty() && !search.load(searchLibrary)) return 1;
-    if (dataPath.empty()) dataPath = installedPath();
+    if (dataPath.empty()) dataPath = ovdemo::InstalledDataPath();
     if (dataPath.empty()) {
         std::fprintf(stderr, "ovdemo: no data path given and no installed data set registered\n");
         return 1;

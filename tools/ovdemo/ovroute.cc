@@ -34,6 +34,7 @@
 #include "platform/server.h"
 #include "platform/testcontainer.h"
 #include "platform/text.h"
+#include "demo_host.h"
 #include "route_view.h"
 
 namespace fs = std::filesystem;
@@ -51,46 +52,6 @@ std::string text(const Variant& v) {
     Variant t;
     if (FAILED(v.ChangeType(VT_BSTR, &t))) return {};
     return utf8(detail::Cp932OfBstr(t.bstr()).value_or(std::string()));
-}
-
-bool registerLibrary(const std::string& library) {
-    void* lib = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        std::fprintf(stderr, "ovroute: cannot load %s: %s\n", library.c_str(), ::dlerror());
-        return false;
-    }
-    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
-    if (!reg) {
-        std::fprintf(stderr, "ovroute: %s has no DllRegisterServer\n", library.c_str());
-        return false;
-    }
-    const HRESULT hr = reg();
-    if (FAILED(hr)) {
-        std::fprintf(stderr, "ovroute: registering %s failed (%08X)\n", library.c_str(), static_cast<unsigned>(hr));
-        return false;
-    }
-    std::printf("ovroute: registered the control library %s\n", library.c_str());
-    return true;
-}
-
-// The installed data set's path from the registry store ("InstallImage" first).
-std::string installedPath() {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return {};
-    std::string out;
-    for (const char* name : {"InstallImage", "InstallData"}) {
-        char buf[261] = {};
-        DWORD size = sizeof buf - 1;
-        DWORD type = 0;
-        if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == ERROR_SUCCESS &&
-            type == REG_SZ && buf[0] != '\0') {
-            out = buf;
-            break;
-        }
-    }
-    RegCloseKey(key);
-    return out;
 }
 
 // A coordinate text: the hemisphere letter, degrees, a point, two digits each of minutes and
@@ -263,8 +224,8 @@ int main(int argc, char** argv) {
         }
     }
     for (const std::string& library : libraries)
-        if (!registerLibrary(library)) return 1;
-    if (dataPath.empty()) dataPath = installedPath();
+        if (!ovdemo::RegisterControlLibrary("ovroute", library, "control")) return 1;
+    if (dataPath.empty()) dataPath = ovdemo::InstalledDataPath();
     if (dataPath.empty()) {
         std::fprintf(stderr, "ovroute: no data path given and no installed data set registered\n");
         return 1;
