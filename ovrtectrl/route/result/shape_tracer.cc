@@ -216,6 +216,14 @@ bool Collect(const std::vector<TableEntry>& t, std::size_t from, std::size_t to,
     return true;
 }
 
+// A coarse block covers a whole secondary mesh and is filed under its code without the sub-mesh
+// digits, which a section end at the coarse level still carries.
+void ToBlockMesh(RteTracePoint* c) {
+    if (c->level != 2) return;
+    c->meshHigh &= 0xFFF0;
+    c->meshLow &= 0xFFF0;
+}
+
 bool OpenBlock(const RteTracePoint& c, Block* k, std::uint16_t* code, std::uint16_t missing) {
     if (!RteRouteBlock(c.meshHigh, c.meshLow, c.level, &k->b)) {
         *code = missing;
@@ -339,6 +347,7 @@ std::uint16_t RteTraceLinkShape(const RteLinkInfo& info, RteTracePoint* cursor, 
         // An access path run.
         cursor->meshHigh = info.pieceMeshHigh;
         cursor->meshLow = info.pieceMeshLow;
+        ToBlockMesh(cursor);
         Block k;
         std::uint16_t code = 0;
         if (!OpenBlock(*cursor, &k, &code, 2)) return code;
@@ -358,6 +367,7 @@ std::uint16_t RteTraceLinkShape(const RteLinkInfo& info, RteTracePoint* cursor, 
         if (crossed != 0) return crossed;
         return Emit(info, list, emit, context);
     }
+    ToBlockMesh(cursor);
     Block k;
     std::uint16_t code = 0;
     if (!OpenBlock(*cursor, &k, &code, 2)) return code;

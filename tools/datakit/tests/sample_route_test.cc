@@ -520,4 +520,73 @@ TEST_P(SampleRouteStore, RoutesBetweenPointsOnTheRoads) {
     }
 }
 
+// Start and goal points between the sample's roads, a kilometre or more from the nearest one, that
+// snap to the coarse level's roads: the client calculation gets a route, one after the other, at
+// least as long as the straight line between them less their distances from the roads, and the
+// polyline through the accessors runs on the sample's roads.
+TEST_P(SampleRouteStore, RoutesFromPointsOffTheRoads) {
+    const auto& s = sampleRoute();
+    const auto& g = s.graph.graph;
+    const auto form = GetParam();
+    if (form == datakit::RouteDataForm::Volumes) {
+        const auto sample = mksample::buildSample(description());
+        mksample::writeImageWithRoute(mksample::imageDataSet(sample), s, dir_.path(), {2026});
+    } else {
+        mksample::writeDirectoryRoute(s, dir_.path(), {2026});
+    }
+    std::vector<std::vector<LonLat>> lines;
+    for (const auto& r : g.roads) lines.push_back(roadLine(g, r));
+    const auto offRoad = [&](LonLat p) {
+        double best = 1e18;
+        for (const auto& l : lines) best = std::min(best, toLine(p, l));
+        return best;
+    };
+    struct Pair {
+        LonLat from, to;
+    };
+    const Pair pairs[] = {
+        {{139.6650, 35.6200}, kTokyoStation},             // off-road start
+        {{139.6900, 35.7000}, kTokyoStation},
+        {{139.8150, 35.6800}, {139.7650, 35.7200}},       // both off the roads
+        {{139.8650, 35.7400}, {139.6650, 35.6200}},
+        {kTokyoStation, {139.7150, 35.6400}},             // off-road goal
+    };
+    for (const Pair& pr : pairs) {
+        SCOPED_TRACE(testing::Message() << pr.from.lon << " " << pr.from.lat << " -> " << pr.to.lon << " " << pr.to.lat);
+        const double fromOff = offRoad(pr.from), toOff = offRoad(pr.to);
+        RteCalcRequest request;
+        std::memset(&request, 0, sizeof request);
+        std::snprintf(request.dataPath, sizeof request.dataPath, "%s", dir_.path().c_str());
+        for (const auto& [slot, p] : {std::pair{0, pr.from}, std::pair{11, pr.to}}) {
+            std::snprintf(request.points[slot].x, sizeof request.points[slot].x, "%s", bearingText('E', p.lon).c_str());
+            std::snprintf(request.points[slot].y, sizeof request.points[slot].y, "%s", bearingText('N', p.lat).c_str());
+        }
+        request.tollRoadUse = 1;
+        request.ferryUse = 3;
+        std::uint32_t routeDataNo = mksample::kImageRouteDataNo, size = 0, tollCount = 0;
+        std::uint32_t summary[37] = {};
+        void* result = nullptr;
+        void* tolls = nullptr;
+        ASSERT_EQ(OVRteCalculationClient(&request, &routeDataNo, &result, &size, summary, &tollCount, &tolls), kOVRteOk);
+        ASSERT_NE(result, nullptr);
+        const int distance = OVRteGetDistance(result, 1);
+        const double line = metres(pr.from, pr.to);
+        std::printf("%.4f %.4f (%.0f m off) -> %.4f %.4f (%.0f m off): %d m, straight line %.0f m\n", pr.from.lon,
+                    pr.from.lat, fromOff, pr.to.lon, pr.to.lat, toOff, distance, line);
+        EXPECT_GE(distance, line - fromOff - toOff);
+        EXPECT_LT(distance, 4 * line);
+        const int count = OVRteGetPolylineCount(result, 1);
+        EXPECT_GT(count, 2);
+        // Points of the coarse level lie on its grid, whose steps are about 11 m.
+        for (int i = 1; i <= count; ++i) {
+            char lon[16] = {}, lat[16] = {};
+            std::int32_t toll = 0;
+            ASSERT_EQ(OVRteGetPolylineData(result, 1, static_cast<std::uint32_t>(i), lon, lat, &toll), 1);
+            EXPECT_LT(offRoad({textDegrees(lon), textDegrees(lat)}), 22) << "point " << i << " " << lon << " " << lat;
+        }
+        OVRteFreeResult(result, tolls);
+    }
+}
+
 }  // namespace
+
