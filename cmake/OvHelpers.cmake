@@ -1,5 +1,7 @@
 # ov_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable; every test case runs in its own process under ctest.
+# One GoogleTest executable, registered twice with ctest: whole, as one test that runs every case
+# in one process the way a host calls the kit (label "whole"), and case by case, each in its own
+# process (label "case"). `ctest -LE case` runs each binary whole; `ctest -LE whole` runs the cases.
 function(ov_add_test name)
   if(NOT OV_TESTS)
     return()
@@ -9,7 +11,10 @@ function(ov_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE OV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "OV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "OV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS case)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "OV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS whole TIMEOUT 1800)
 endfunction()
 
 # ov_shared_deliverable(<name> CORE <core> [LIBS <targets...>])

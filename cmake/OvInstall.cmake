@@ -19,6 +19,17 @@ function(ov_kit_add name core)
   set_property(GLOBAL PROPERTY OV_KIT_CORE_${name} ${core})
 endfunction()
 
+# Records a further shared library of the kit that a host links directly (the headless
+# container): installed with its public headers, an Orvandel:: target and a pkg-config file.
+function(ov_kit_add_library name)
+  set_property(GLOBAL APPEND PROPERTY OV_KIT_LIBRARIES ${name})
+endfunction()
+
+# Records a program installed in bin/ with the kit; it finds the kit's libraries in ../lib.
+function(ov_kit_add_program name)
+  set_property(GLOBAL APPEND PROPERTY OV_KIT_PROGRAMS ${name})
+endfunction()
+
 # The targets that one entry of a link list names: generator expressions such as
 # $<LINK_LIBRARY:WHOLE_ARCHIVE,core>, $<TARGET_NAME_IF_EXISTS:t> and $<LINK_ONLY:t> are opened;
 # plain libraries and flags that are no targets are left out. With INTERFACE_ONLY, $<LINK_ONLY:>
@@ -134,6 +145,16 @@ function(ov_kit_install)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES libraries)
+  set(deliverable_libraries ${libraries})  # the deliverables first, then what they load
+  # Further libraries a host links directly, and the shared libraries they load.
+  get_property(extra GLOBAL PROPERTY OV_KIT_LIBRARIES)
+  foreach(l IN LISTS extra)
+    list(APPEND libraries ${l})
+    _ov_kit_closure(${l} all FALSE)
+    _ov_kit_shared_only("${all}" shared)
+    list(APPEND libraries ${shared})
+  endforeach()
+  list(REMOVE_DUPLICATES libraries)
   list(REMOVE_DUPLICATES helpers)
 
   # A deliverable's users get the shared libraries its static core passes on (the platform
@@ -247,6 +268,13 @@ function(ov_kit_install)
       LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT kit)
   endforeach()
 
+  # The programs, next to the libraries they load.
+  get_property(programs GLOBAL PROPERTY OV_KIT_PROGRAMS)
+  foreach(p IN LISTS programs)
+    set_property(TARGET ${p} PROPERTY INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+    install(TARGETS ${p} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT kit)
+  endforeach()
+
   install(EXPORT OrvandelTargets NAMESPACE Orvandel:: DESTINATION ${OV_KIT_CMAKEDIR} COMPONENT kit)
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/OrvandelConfig.cmake.in
     ${PROJECT_BINARY_DIR}/kit/OrvandelConfig.cmake INSTALL_DESTINATION ${OV_KIT_CMAKEDIR})
@@ -295,17 +323,24 @@ Cflags: -I\${includedir}
 ")
     install(FILES ${PROJECT_BINARY_DIR}/kit/${name}.pc DESTINATION ${OV_KIT_PKGCONFIGDIR} COMPONENT kit)
   endforeach()
+  # Every deliverable at once: each library named once (pkg-config repeats a library that several
+  # packages require), the deliverables first, then the platform libraries they load.
   set(all "")
-  foreach(d IN LISTS deliverables)
-    _ov_kit_library_name(${d} name)
-    list(APPEND all ${name})
+  foreach(lib IN LISTS deliverable_libraries)
+    _ov_kit_library_name(${lib} name)
+    list(APPEND all "-l${name}")
   endforeach()
   list(JOIN all " " all)
   file(WRITE ${PROJECT_BINARY_DIR}/kit/orvandel.pc
-"Name: orvandel
+"prefix=\${pcfiledir}/${up}
+libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
+includedir=\${prefix}/${OV_KIT_INCLUDEDIR}
+
+Name: orvandel
 Description: Every deliverable of the Orvandel map kit
 Version: ${PROJECT_VERSION}
-Requires: ${all}
+Libs: -L\${libdir} ${all} -pthread
+Cflags: -I\${includedir}
 ")
   install(FILES ${PROJECT_BINARY_DIR}/kit/orvandel.pc DESTINATION ${OV_KIT_PKGCONFIGDIR} COMPONENT kit)
 endfunction()

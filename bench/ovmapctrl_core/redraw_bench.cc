@@ -1,6 +1,7 @@
 // Redraws of a map over a dense synthetic mesh set from a warm mesh cache: a full redraw at
 // 1280 x 1024 and 1920 x 1080 at scale steps 7 (level-3 meshes) and 11 (level-5 meshes), with
-// the time of each layer pass as counters, and an overlay-only redraw over the saved base image.
+// the time of each layer pass as counters, an overlay-only redraw over the saved base image, and
+// one with distance rings of a 1 m step.
 //
 // The meshes come from memory through the map data server's loader, so that no file is read
 // while measuring: every mesh has roads of all eleven classes, area polygons, rail lines,
@@ -135,6 +136,20 @@ void OverlayRedraw(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(OVMapRedraw(map.id));
 }
 BENCHMARK(OverlayRedraw)->Args({1920, 1080, 11})->Unit(benchmark::kMillisecond);
+
+// The overlay redraw with distance rings of 1,500,000 m at a step of 1 m around the centre: the
+// rings drawn are those the view can show, one a dot.
+void RangeRingsRedraw(benchmark::State& state) {
+    Map map(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    char lon[32] = {}, lat[32] = {};
+    OVMapGetCenter(map.id, lon, lat);
+    OVMapDrawRange(map.id, lon, lat, 1500000, 1, 1);
+    for (auto _ : state) benchmark::DoNotOptimize(OVMapRedraw(map.id));
+}
+BENCHMARK(RangeRingsRedraw)
+    ->Args({1920, 1080, 7})
+    ->Args({1920, 1080, 11})
+    ->Unit(benchmark::kMillisecond);
 
 // A small window over level-5 meshes of hostile polygons (see DenseBlock).
 void HostileOutlineRedraw(benchmark::State& state) {

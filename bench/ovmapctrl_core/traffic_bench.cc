@@ -1,7 +1,8 @@
 // The traffic overlay of a 1920 x 1080 map over a warm base map: an overlay redraw over the saved
 // base image with the traffic of every secondary mesh under the surface, at 1:50,000 (level-3
 // data) and 1:12,500 (level-4 data), the traffic pass's own time as a counter, and the same redraw
-// with the traffic switched off beside it.
+// with the traffic switched off beside it; and at 1:12,500 with the block of the centre's mesh
+// also stacking 100,000 signs on the centre.
 //
 // The base map comes from the dense synthetic mesh set in memory; the traffic blocks (written by
 // the datakit writer: per mesh nine groups of congestion runs, regulations and obstacles with
@@ -80,8 +81,9 @@ std::vector<std::vector<TrafficLinePoint>> LineRuns(Lcg& r) {
     return runs;
 }
 
-// The traffic of one secondary mesh: nine groups over its area.
-TrafficBlockDesc DenseTraffic(std::int32_t column, std::int32_t row) {
+// The traffic of one secondary mesh: nine groups over its area; with `stacked`, also a regulation
+// whose 100,000 one-point runs all mark the same spot, as a damaged or hostile server block may.
+TrafficBlockDesc DenseTraffic(std::int32_t column, std::int32_t row, bool stacked = false) {
     Lcg r{std::uint32_t(column * 7919 + row)};
     const datakit::TrafficBase corner = datakit::TrafficBase::ofMesh(column, row);
     TrafficBlockDesc d;
@@ -142,6 +144,18 @@ TrafficBlockDesc DenseTraffic(std::int32_t column, std::int32_t row) {
             d.areas->groups.push_back(areas);
         }
     }
+    if (stacked) {
+        // A group based on the view's centre (to the whole second), its marks on the base.
+        const auto lonSec = std::uint32_t(std::int64_t(densemesh::kCentre.x) * 3600 / 1310720);
+        const auto latSec =
+            std::uint32_t(std::int64_t(densemesh::kCentre.y) * 3600 / 1966080 - 90 * 3600);
+        TrafficRegulation g;
+        g.kindA = 3;
+        g.values = std::array<std::uint8_t, 2>{255, 0};
+        g.lines.runs.assign(100000, {TrafficLinePoint{0, 0, true}});
+        d.regulations->groups.push_back(
+            TrafficGroup<TrafficRegulation>{datakit::TrafficBase::fromSeconds(lonSec, latSec), {g}});
+    }
     return d;
 }
 
@@ -174,7 +188,7 @@ struct TrafficMap {
     int meshes = 0;
     bool ok = false;
 
-    explicit TrafficMap(int step) {
+    explicit TrafficMap(int step, bool stacked = false) {
         setenv("ORVANDEL_REGISTRY", (server.dir() + "/registry").c_str(), 1);
         DataSetServerLoader(densemesh::DenseLoader);
         window = Window("TrafficBench", 1920, 1080, plat::WS_VISIBLE);
@@ -190,9 +204,15 @@ struct TrafficMap {
         MeshRange range{};
         if (!TrafficSurfaceMeshes(inst, &range)) return;
         std::vector<TrafficServedMesh> served;
-        for (std::int32_t row = range.firstRow; row <= range.lastRow; ++row)
-            for (std::int32_t col = range.firstColumn; col <= range.lastColumn; ++col)
-                served.push_back(TrafficServedMesh{col, row, DenseTraffic(col, row)});
+        MeshPosition centre{};
+        MeshPositionFromAbs(&centre, &densemesh::kCentre, 3);
+        for (std::int32_t row = range.firstRow; row <= range.lastRow; ++row) {
+            for (std::int32_t col = range.firstColumn; col <= range.lastColumn; ++col) {
+                const bool centreMesh = col == centre.column && row == centre.row;
+                served.push_back(
+                    TrafficServedMesh{col, row, DenseTraffic(col, row, stacked && centreMesh)});
+            }
+        }
         meshes = int(served.size());
         if (!server.Start(trafficServerConfigJson(served, "14:35", "/trf"))) return;
         OVTrfSetServerURL((server.BaseUrl() + "/trf").c_str());
@@ -223,7 +243,7 @@ struct TrafficMap {
 };
 
 void TrafficOverlayRedraw(benchmark::State& state) {
-    TrafficMap map(int(state.range(0)));
+    TrafficMap map(int(state.range(0)), state.range(2) != 0);
     if (!map.ok) {
         state.SkipWithError("the traffic could not be fetched from the loopback server");
         return;
@@ -247,11 +267,12 @@ void TrafficOverlayRedraw(benchmark::State& state) {
     state.counters["meshes"] = map.meshes;
 }
 BENCHMARK(TrafficOverlayRedraw)
-    ->ArgNames({"step", "traffic"})
-    ->Args({8, 1})
-    ->Args({8, 0})
-    ->Args({10, 1})
-    ->Args({10, 0})
+    ->ArgNames({"step", "traffic", "stacked"})
+    ->Args({8, 1, 0})
+    ->Args({8, 0, 0})
+    ->Args({10, 1, 0})
+    ->Args({10, 0, 0})
+    ->Args({10, 1, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,10 +94,55 @@ bool BeforeReplace(const std::string& temp, const std::string& target) {
     return !hook || hook(temp, target);
 }
 
+namespace {
+
+// The process id in the name of a temporary file of `name` (".<name>.<pid>.<n>.tmp"), or 0 when
+// the name is not one.
+long TempOwner(const std::string& file, const std::string& name) {
+    const std::string head = "." + name + ".";
+    if (file.size() <= head.size() + 4 || file.compare(0, head.size(), head) != 0 ||
+        file.compare(file.size() - 4, 4, ".tmp") != 0) {
+        return 0;
+    }
+    const std::string middle = file.substr(head.size(), file.size() - head.size() - 4);
+    const std::size_t dot = middle.find('.');
+    if (dot == 0 || dot == std::string::npos || dot + 1 == middle.size()) return 0;
+    long pid = 0;
+    for (std::size_t i = 0; i < middle.size(); ++i) {
+        const char c = middle[i];
+        if (i == dot) continue;
+        if (c < '0' || c > '9') return 0;
+        if (i < dot) {
+            if (pid > 100000000) return 0;
+            pid = pid * 10 + (c - '0');
+        }
+    }
+    return pid;
+}
+
+// Removes the temporary files of `name` that writers left behind when their process ended
+// during a save (killed, or the machine stopped). A process that still runs may still write its
+// own; this process's are its writers' own.
+void RemoveStaleTemps(const std::string& folder, const std::string& name) {
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr) return;
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* e = ::readdir(d)) {
+        const long pid = TempOwner(e->d_name, name);
+        if (pid <= 0 || pid == self) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
 int CreateTempBeside(const std::string& target, std::string& tempPath, mode_t createMode) {
     static std::atomic<unsigned> counter{0};
     const std::string folder = folderOf(target);
     const std::string name = nameOf(target);
+    RemoveStaleTemps(folder, name);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[48];
         std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
@@ -391,6 +437,56 @@ bool AtomicFile::Commit() {
     const bool ok = internal::CommitTemp(fd, temp_, target_, -1);
     temp_.clear();
     return ok;
+}
+
+bool AtomicFile::CommitPair(AtomicFile& first, AtomicFile& second) {
+    if (!first.IsOpen() || !second.IsOpen()) {
+        first.Abandon();
+        second.Abandon();
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    // The first file's old content under a temporary name of its own (removed, like any
+    // temporary file, should this process end before it is done with it).
+    std::string kept;
+    struct stat st;
+    if (::stat(first.target_.c_str(), &st) == 0) {
+        const int fd = internal::CreateTempBeside(first.target_, kept, 0600);
+        if (fd < 0) {
+            first.Abandon();
+            second.Abandon();
+            return false;
+        }
+        ::close(fd);
+        if (::unlink(kept.c_str()) != 0 || ::link(first.target_.c_str(), kept.c_str()) != 0) {
+            const DWORD code = ErrorFromErrno(errno);
+            ::unlink(kept.c_str());
+            first.Abandon();
+            second.Abandon();
+            SetLastError(code);
+            return false;
+        }
+    }
+    const std::string target = first.target_;
+    if (!first.Commit()) {
+        const DWORD code = GetLastError();
+        second.Abandon();
+        if (!kept.empty()) ::unlink(kept.c_str());
+        SetLastError(code);
+        return false;
+    }
+    if (!second.Commit()) {
+        const DWORD code = GetLastError();
+        if (!kept.empty()) {
+            ::rename(kept.c_str(), target.c_str());
+        } else {
+            ::unlink(target.c_str());
+        }
+        SetLastError(code);
+        return false;
+    }
+    if (!kept.empty()) ::unlink(kept.c_str());
+    return true;
 }
 
 void AtomicFile::Abandon() {

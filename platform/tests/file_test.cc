@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "fixture.h"
@@ -96,6 +98,30 @@ TEST(Files, ReadWriteSeekSize) {
     File closed;
     EXPECT_FALSE(closed.Write("x", 1));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// A writer killed during a save leaves its temporary file; the next save of the same file removes
+// it once its process is gone, and leaves those of running processes and of other files.
+TEST(Files, AtomicReplaceRemovesTheTemporariesOfEndedWriters) {
+    fixture::TempDir dir;
+    const std::string target = dir / "figures.dat";
+    fixture::writeFile(target, "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // its process id now names no process
+    const std::string gone = "." + std::string("figures.dat.") + std::to_string(child) + ".3.tmp";
+    const std::string running = ".figures.dat." + std::to_string(::getppid()) + ".0.tmp";
+    const std::string other = ".other.dat." + std::to_string(child) + ".0.tmp";
+    const std::string notOne = ".figures.dat.x" + std::to_string(child) + ".0.tmp";
+    for (const std::string& n : {gone, running, other, notOne}) fixture::writeFile(dir / n, "partial");
+
+    const std::uint8_t content[] = {'n', 'e', 'w'};
+    ASSERT_TRUE(WriteFileAtomic(target, content));
+    EXPECT_EQ(fixture::readFile(target), "new");
+    std::vector<std::string> want = {running, notOne, other, "figures.dat"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(namesIn(dir.str()), want);
 }
 
 TEST(Files, AtomicReplaceKeepsTheOldFileUntilCommit) {

@@ -257,8 +257,14 @@ TEST_F(Registry, AFailedWriteLeavesTheOldStoreWhole) {
     HKEY k = create(HKEY_LOCAL_MACHINE, kKey);
     ASSERT_EQ(setSz(k, "InstallData", "C:\\OLD"), ERROR_SUCCESS);
     const std::string before = fixture::readFile(store());
-    // A temporary file left by a writer that was killed does no harm.
-    fixture::writeFile(dir / "config/.registry.999.0.tmp", "ORVANDEL-REGISTRY 1\n[garbage");
+    // A temporary file left by a writer that was killed does no harm, and the next write removes
+    // it (its process is gone).
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(killed, nullptr, 0), killed);
+    const std::string leftover = ".registry." + std::to_string(killed) + ".0.tmp";
+    fixture::writeFile(dir / ("config/" + leftover), "ORVANDEL-REGISTRY 1\n[garbage");
 
     testhooks::SetBeforeReplaceHook([](const std::string&, const std::string&) { return false; });
     EXPECT_EQ(setSz(k, "InstallData", "C:\\NEW"), ERROR_CANTWRITE);
@@ -274,8 +280,7 @@ TEST_F(Registry, AFailedWriteLeavesTheOldStoreWhole) {
     for (const auto& e : fs::directory_iterator(dir / "config"))
         files.push_back(e.path().filename());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files,
-              (std::vector<std::string>{".registry.999.0.tmp", "registry", "registry.lock"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"registry", "registry.lock"}));
 
     EXPECT_EQ(setSz(k, "InstallData", "C:\\NEW"), ERROR_SUCCESS);
     EXPECT_EQ(getSz(k, "InstallData"), "C:\\NEW");

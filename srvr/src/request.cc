@@ -43,6 +43,14 @@ std::int32_t ReadNumber(std::string_view text) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// Whether `text` begins, after blanks and one sign, with a decimal digit.
+bool HasNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
 bool CancelCheck(void* context) {
     return static_cast<const SrvrClient*>(context)->Cancelled();
 }
@@ -284,8 +292,11 @@ int SrvrParseStatusHeader(const char* headers, const std::string& name, std::int
         std::string_view line = rest.substr(0, lf);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (inet::HttpStartsWithNoCase(line, name)) {
-            std::string_view value = line.substr(name.size());
-            *status = ReadNumber(value.substr(0, kSrvrStatusChars));
+            std::string_view value = line.substr(name.size(), kSrvrStatusChars);
+            // A value without a number ("", "error") states no status: the answer is not
+            // taken for a success. The empty name's status line reads as 0.
+            if (!name.empty() && !HasNumber(value)) return 0;
+            *status = ReadNumber(value);
             return 1;
         }
         if (lf == std::string_view::npos) return 0;

@@ -78,7 +78,10 @@ TEST_F(RequestTest, StatusHeaderDecidesTheResult) {
         {"/1003", R"({"headers": [["OvMap-StatusCode", "1003"]], "body": "data"})", true, 1003, "<null>"},
         {"/letters", R"({"headers": [["OvMap-StatusCode", "12abc"]], "body": "data"})", true, 12, "<null>"},
         {"/negative", R"({"headers": [["OvMap-StatusCode", "  -7"]], "body": "data"})", true, -7, "<null>"},
-        {"/empty", R"({"headers": [["OvMap-StatusCode", ""]], "body": "data"})", true, 0, "data"},
+        // A status without a number is no success, for either client.
+        {"/empty", R"({"headers": [["OvMap-StatusCode", ""]], "body": "data"})", true, 3002, "<null>"},
+        {"/word", R"({"headers": [["OvMap-StatusCode", "error"]], "body": "data"})", true, 3002, "<null>"},
+        {"/sign", R"({"headers": [["OvMap-StatusCode", "-"]], "body": "data"})", false, 3002, "<null>"},
         {"/case", R"({"headers": [["ovmap-statuscode", "0"]], "body": "data"})", true, 0, "data"},
         {"/missing", R"({"body": "data"})", true, 3002, "<null>"},
         {"/404missing", R"({"status": 404, "body": "data"})", true, 3002, "<null>"},
@@ -258,11 +261,21 @@ TEST(RequestText, ParseStatusHeader) {
         EXPECT_EQ(SrvrParseStatusHeader(headers, c.name, &status), c.found);
         EXPECT_EQ(status, c.status);
     }
-    // Only 31 characters after the name are read.
+    // Only 31 characters after the name are read: a number beyond them is none.
     std::int32_t status = -1;
     const std::string padded = "S:" + std::string(31, ' ') + "5\r\n";
-    EXPECT_EQ(SrvrParseStatusHeader(padded.c_str(), "S:", &status), 1);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(SrvrParseStatusHeader(padded.c_str(), "S:", &status), 0);
+    EXPECT_EQ(status, -1);
+    const std::string near = "S:" + std::string(30, ' ') + "5\r\n";
+    EXPECT_EQ(SrvrParseStatusHeader(near.c_str(), "S:", &status), 1);
+    EXPECT_EQ(status, 5);
+    // A value without digits states no status.
+    for (const char* text : {"S: \r\n", "S:\r\n", "S: error\r\n", "S: -\r\n", "S: +x1\r\n"}) {
+        SCOPED_TRACE(text);
+        status = -1;
+        EXPECT_EQ(SrvrParseStatusHeader(text, "S: ", &status), 0);
+        EXPECT_EQ(status, -1);
+    }
 }
 
 TEST(RequestText, ParseStatusLine) {

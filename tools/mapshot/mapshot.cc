@@ -13,9 +13,14 @@
 //     --road-type T       1 layered roads (default), 0 one pass
 //     --widgets           show the direction mark and the scale bar
 //
-// The data folder is reached as the CD-ROM drive Q: of a drive table of the program's own. When
-// nothing of the map could be read (no view was drawn), it says so, writes no picture and exits
-// with 1.
+// The data folder is reached as the CD-ROM drive Q: of a drive table and a registry store of the
+// program's own (in a temporary folder removed at exit). Numbers outside their ranges are
+// refused with exit status 2; --help explains every option. When nothing of the map could be
+// read (no view was drawn) or data of the view could not be read (its volumes unreadable,
+// damaged blocks), it says so, writes no picture and exits with 1; meshes that the data set does
+// not hold are drawn as missing and noted.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,13 +42,60 @@ plat::LRESULT HostProc(plat::HWND h, plat::UINT msg, plat::WPARAM wp, plat::LPAR
     return plat::DefWindowProc(h, msg, wp, lp);
 }
 
-int Usage() {
+constexpr const char* kHelp =
+    "usage: mapshot [options] DATA_FOLDER OUT.png\n"
+    "\n"
+    "Draws the map data set in DATA_FOLDER (a CD image: MAPDATA.INF and its volumes) into a window\n"
+    "and saves the window as a PNG file. Options:\n"
+    "  --sample            write the datakit's sample data set (around Tokyo station) into\n"
+    "                      DATA_FOLDER first\n"
+    "  --size W H          window size in dots, 1 to 8192 (default 800 600)\n"
+    "  --centre LON LAT    the centre as bearing texts (default E139.4600 N35.4052: degrees, then\n"
+    "                      minutes, seconds and hundredths of a second with two digits each)\n"
+    "  --scale STEP        scale step 0 to 16 (default 11)\n"
+    "  --dir D             direction 0 to 255, in 256ths of a turn (default 0, north up)\n"
+    "  --road-map-type T   0, 1 or 2 (default 0)\n"
+    "  --block-type T      city-block type (default 0)\n"
+    "  --road-type T       1 layered roads (default), 0 one pass\n"
+    "  --widgets           show the direction mark and the scale bar\n"
+    "  --help              this text\n"
+    "The data folder is reached as the CD-ROM drive Q: of a drive table and a registry store of the\n"
+    "program's own (nothing of the user's settings is read or written). Exit status 0 when the\n"
+    "picture was written (meshes the data set does not hold are drawn as missing and noted); 1\n"
+    "when nothing of the map or data of the view could not be read (no picture is written) or the\n"
+    "picture cannot be written; 2 for a command line it does not understand.\n";
+
+int Usage(const char* why = nullptr) {
+    if (why) std::fprintf(stderr, "mapshot: %s\n", why);
     std::fprintf(stderr,
                  "usage: mapshot [--sample] [--size W H] [--centre LON LAT] [--scale STEP] "
                  "[--dir D] [--road-map-type T] [--block-type T] [--road-type T] [--widgets] "
-                 "DATA_FOLDER OUT.png\n");
+                 "DATA_FOLDER OUT.png (mapshot --help says more)\n");
     return 2;
 }
+
+// A whole decimal number from `lo` to `hi`.
+bool Number(const char* text, int lo, int hi, int* out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < lo || v > hi) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+// The program's own registry store, in a folder of its own that goes with it.
+struct PrivateStore {
+    PrivateStore() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "mapshot-XXXXXX").string();
+        if (::mkdtemp(tmpl.data())) folder = tmpl;
+    }
+    ~PrivateStore() {
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+    std::string folder;
+};
 
 }  // namespace
 
@@ -56,28 +108,36 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto need = [&](int n) { return i + n < argc; };
-        if (a == "--sample") {
+        auto number = [&](const char* what, int lo, int hi, int* out) {
+            return Number(argv[++i], lo, hi, out) ? true : (Usage((std::string(what) + " takes a whole number from " +
+                                                                  std::to_string(lo) + " to " + std::to_string(hi))
+                                                                     .c_str()),
+                                                            false);
+        };
+        if (a == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (a == "--sample") {
             sample = true;
         } else if (a == "--widgets") {
             widgets = true;
         } else if (a == "--size" && need(2)) {
-            width = std::atoi(argv[++i]);
-            height = std::atoi(argv[++i]);
+            if (!number("--size", 1, 8192, &width) || !number("--size", 1, 8192, &height)) return 2;
         } else if (a == "--centre" && need(2)) {
             lon = argv[++i];
             lat = argv[++i];
         } else if (a == "--scale" && need(1)) {
-            step = std::atoi(argv[++i]);
+            if (!number("--scale", 0, 16, &step)) return 2;
         } else if (a == "--dir" && need(1)) {
-            dir = std::atoi(argv[++i]);
+            if (!number("--dir", 0, 255, &dir)) return 2;
         } else if (a == "--road-map-type" && need(1)) {
-            roadMapType = std::atoi(argv[++i]);
+            if (!number("--road-map-type", 0, 2, &roadMapType)) return 2;
         } else if (a == "--block-type" && need(1)) {
-            blockType = std::atoi(argv[++i]);
+            if (!number("--block-type", INT32_MIN, INT32_MAX, &blockType)) return 2;
         } else if (a == "--road-type" && need(1)) {
-            roadType = std::atoi(argv[++i]);
+            if (!number("--road-type", 0, 1, &roadType)) return 2;
         } else if (!a.empty() && a[0] == '-') {
-            return Usage();
+            return Usage(("unknown option or missing value: " + a).c_str());
         } else {
             rest.push_back(a);
         }
@@ -89,7 +149,13 @@ int main(int argc, char** argv) {
     // A machine of the program's own: the data folder as a CD-ROM drive, a registry in it.
     const std::string drives = "Q=" + folder + ":cdrom";
     setenv("ORVANDEL_DRIVES", drives.c_str(), 1);
-    const std::string registry = (std::filesystem::temp_directory_path() / "mapshot-registry").string();
+    PrivateStore store;
+    if (store.folder.empty()) {
+        std::fprintf(stderr, "mapshot: no folder for the program's own settings in %s\n",
+                     std::filesystem::temp_directory_path().c_str());
+        return 1;
+    }
+    const std::string registry = store.folder + "/registry";
     setenv("ORVANDEL_REGISTRY", registry.c_str(), 1);
 
     plat::WNDCLASS wc;
@@ -126,6 +192,12 @@ int main(int argc, char** argv) {
     OVMapSetRoadMapType(id, roadMapType);
     const int result = OVMapRefresh(id);
     const int code = result ? 0 : OVMapGetResult();
+    if (!result && code != 1004) {
+        std::fprintf(stderr, "mapshot: the map data in %s could not be read (code %d); no picture written\n",
+                     folder.c_str(), code);
+        OVMapDeleteLayer(id);
+        return 1;
+    }
     // A map that drew no view read nothing of the data set: there is no picture to save.
     char drawnLon[16], drawnLat[16];
     if (!OVMapGetCenter(id, drawnLon, drawnLat)) {

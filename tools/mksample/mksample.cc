@@ -10,17 +10,17 @@
 // the data marker "QMSTD3/QM400/0.0", and the address elements in the finest map data level.
 // Both also hold the route data of the area, made from the same roads as the map: in the image
 // the map volume (route data number 0) with the toll-body volumes "BODYnn/OVCHG001.STD" beside
-// it, in the data directory the route block files; with the reverse network files
-// and the holiday calendars "CAL/DJF028_<year>.bin" of this year and the next. Both also hold
-// the find library's place file "OVFIND.DAT" of the description's places, so that either
-// serves as the find data directory.
+// it, in the data directory the route block files; with the reverse network files and the
+// holiday calendars "CAL/DJF028_<year>.bin" of every year the datakit's holiday rules cover
+// (2022 to 2099), and the crossing names of the description. Both also hold the find library's
+// place file "OVFIND.DAT" of the description's places, so that either serves as the find data
+// directory.
 // OUT_DIR/config.vkt names the image as the data disc's root, for a search client started in
 // OUT_DIR. --register
 // writes the absolute path of one of them to the registry store (the file named by
 // ORVANDEL_REGISTRY, else the user's) as the installed CD image ("InstallImage") or the installed
 // data directory ("InstallData"; the image value is then removed, as it would take precedence).
 // OUT_DIR must be empty, missing, or a folder mksample wrote before.
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -28,6 +28,7 @@
 #include <string>
 
 #include "builder.h"
+#include "datakit/japan_holidays.h"
 #include "datakit/map_data_set.h"
 #include "datakit/search_address_map.h"
 #include "datakit/search_dictionary.h"
@@ -46,9 +47,25 @@ constexpr const char* kInstallKey = "SOFTWARE\\KTW\\Orvandel\\2.00";
 constexpr const char* kMarker = ".mksample";
 
 int usage() {
-    std::fprintf(stderr, "usage: mksample [--description FILE] [--register image|data] OUT_DIR\n");
+    std::fprintf(stderr, "usage: mksample [--description FILE] [--register image|data] OUT_DIR (mksample --help says more)\n");
     return 2;
 }
+
+constexpr const char* kHelp =
+    "usage: mksample [--description FILE] [--register image|data] OUT_DIR\n"
+    "\n"
+    "Builds the sample map data set (a small area around Tokyo station) into OUT_DIR: OUT_DIR/image\n"
+    "as a CD image (MAPDATA.INF and its volume) and OUT_DIR/data as an installed data directory,\n"
+    "each with the route data, the search files and the find library's place file.\n"
+    "OUT_DIR must be empty, missing, or a folder mksample wrote before.\n"
+    "  --description FILE    the description to build from (default: the installed tokyo.sample)\n"
+    "  --register image|data record OUT_DIR/image (or OUT_DIR/data) as the installed data set in the\n"
+    "                        registry store (the file named by ORVANDEL_REGISTRY, else\n"
+    "                        ~/.config/orvandel/registry); the controls and engines find their\n"
+    "                        data there. Without it nothing is registered.\n"
+    "  --help                this text\n"
+    "Exit status 0; 1 when the set cannot be built or registered; 2 for a command line it does not\n"
+    "understand.\n";
 
 bool setValue(plat::HKEY key, const char* name, const std::string& value) {
     return plat::RegSetValueEx(key, name, 0, plat::REG_SZ, reinterpret_cast<const plat::BYTE*>(value.c_str()),
@@ -72,15 +89,31 @@ bool registerPath(const std::string& what, const std::string& path) {
     return ok;
 }
 
+// The description file used without --description: the one installed with the program
+// (../share/orvandel/tokyo.sample beside bin/), else the one of the source tree it was built from.
+std::string defaultDescription() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path installed = self.parent_path().parent_path() / "share" / "orvandel" / "tokyo.sample";
+        if (fs::is_regular_file(installed, ec)) return installed.string();
+    }
+    return MKSAMPLE_DEFAULT_DESCRIPTION;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines in order with stderr when piped
-    std::string description = MKSAMPLE_DEFAULT_DESCRIPTION;
+    std::string description = defaultDescription();
     std::string registerWhat;
     std::string out;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
         if (a == "--description" && i + 1 < argc) {
             description = argv[++i];
         } else if (a == "--register" && i + 1 < argc) {
@@ -113,9 +146,10 @@ int main(int argc, char** argv) {
         fs::remove_all(image);
         fs::remove_all(data);
         const mksample::SampleRoute route = mksample::buildSampleRoute(d);
-        const int year = static_cast<int>(
-            std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())}.year());
-        const std::vector<int> years{year, year + 1};
+        // Every year the holiday rules are kept for: the route engine reads last year's, this
+        // year's and next year's calendar whenever it runs.
+        std::vector<int> years;
+        for (int year = datakit::kFirstHolidayYear; year <= datakit::kLastHolidayYear; ++year) years.push_back(year);
         const auto imageSet = mksample::imageDataSet(sample);
         const auto imageRoute = mksample::writeImageWithRoute(imageSet, route, image.string(), years);
         const auto dataLayout = datakit::writeDataSet(mksample::directoryDataSet(sample), data.string());
@@ -141,9 +175,9 @@ int main(int argc, char** argv) {
                     searchFiles, houseShapeFiles, meshAddressFiles, addressElements);
         std::printf("  route data in both: %zu roads, %zu nodes, %zu middle-level links, %zu toll gates; "
                     "%zu route blocks, %zu toll-body blocks; "
-                    "holiday calendars %d and %d\n",
+                    "holiday calendars %d to %d\n",
                     route.graph.graph.roads.size(), route.graph.graph.nodes.size(), route.graph.graph.upperLinks.size(),
-                    route.graph.graph.tollGates.size(), imageRoute.blocks, imageRoute.tollBlocks, years[0], years[1]);
+                    route.graph.graph.tollGates.size(), imageRoute.blocks, imageRoute.tollBlocks, years.front(), years.back());
         std::printf("  find data in both: OVFIND.DAT (%zu places)\n", d.places.size());
         std::printf("  config.vkt:     %s\n", (root / "config.vkt").c_str());
         if (!registerWhat.empty()) {

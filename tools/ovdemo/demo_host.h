@@ -1,35 +1,34 @@
-// What both demo programs do as hosts: register a control library in the registry store and find
-// the installed data set's path there.
+// What both demo programs do as hosts: register a control library in the registry store, find
+// the installed data set's path there, and call the members of controls and their objects by
+// name as a script host does.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <cstdio>
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
+#include "platform/dispatch.h"
 #include "platform/error.h"
 #include "platform/registry.h"
 #include "platform/server.h"
+#include "platform/text.h"
 
 namespace ovdemo {
 
 // Loads a control library and registers its classes; `program` and `what` ("control", "figure
 // control") name it in the messages.
 inline bool RegisterControlLibrary(const char* program, const std::string& library, const char* what) {
-    using namespace plat;
-    void* lib = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        std::fprintf(stderr, "%s: cannot load %s: %s\n", program, library.c_str(), ::dlerror());
+    std::string why;
+    const plat::HRESULT hr = plat::RegisterServerLibrary(library, false, &why);
+    if (hr == plat::E_MODNOTFOUND) {
+        std::fprintf(stderr, "%s: cannot load %s: %s\n", program, library.c_str(), why.c_str());
         return false;
     }
-    auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
-    if (!reg) {
-        std::fprintf(stderr, "%s: %s has no DllRegisterServer\n", program, library.c_str());
-        return false;
-    }
-    const HRESULT hr = reg();
-    if (FAILED(hr)) {
-        std::fprintf(stderr, "%s: registering %s failed (%08X)\n", program, library.c_str(), static_cast<unsigned>(hr));
+    if (plat::FAILED(hr)) {
+        std::fprintf(stderr, "%s: registering %s failed (%08X%s%s)\n", program, library.c_str(),
+                     static_cast<unsigned>(hr), why.empty() ? "" : ": ", why.c_str());
         return false;
     }
     std::printf("%s: registered the %s library %s\n", program, what, library.c_str());
@@ -55,6 +54,21 @@ inline std::string InstalledDataPath() {
     }
     RegCloseKey(key);
     return out;
+}
+
+// A CP932 text as UTF-8 for the console.
+inline std::string utf8(const std::string& cp932) { return plat::Cp932ToUtf8(cp932).value_or(cp932); }
+
+// A member of a control or one of its objects called by name, as a script host calls it; a name
+// the object does not have is a failure of the demo.
+inline plat::Variant callByName(plat::IDispatch* d, const char* name, std::initializer_list<plat::Variant> args = {}) {
+    std::optional<plat::Variant> r = plat::DispatchDriver::Borrowing(d).CallByName(name, args);
+    if (!r) throw std::runtime_error(std::string("no member ") + name);
+    return *std::move(r);
+}
+inline void putByName(plat::IDispatch* d, const char* name, plat::Variant v) {
+    if (!plat::DispatchDriver::Borrowing(d).PutByName(name, {std::move(v)}))
+        throw std::runtime_error(std::string("no property ") + name);
 }
 
 }  // namespace ovdemo

@@ -31,6 +31,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "demo_host.h"
 #include "demo_views.h"
@@ -57,7 +58,7 @@ int usage() {
     return 2;
 }
 
-std::string utf8(const std::string& cp932) { return Cp932ToUtf8(cp932).value_or(cp932); }
+using ovdemo::utf8;
 
 // The search library's exports the demo uses.
 struct SearchLibrary {
@@ -125,17 +126,8 @@ std::string dms(const char* x, const char* y) {
 }
 
 
-// A member of a control or figure called by name, as a script host calls it; a name the object
-// does not have is a failure of the demo.
-Variant callByName(IDispatch* d, const char* name, std::initializer_list<Variant> args = {}) {
-    std::optional<Variant> r = DispatchDriver::Borrowing(d).CallByName(name, args);
-    if (!r) throw std::runtime_error(std::string("no member ") + name);
-    return *std::move(r);
-}
-void putByName(IDispatch* d, const char* name, Variant v) {
-    if (!DispatchDriver::Borrowing(d).PutByName(name, {std::move(v)}))
-        throw std::runtime_error(std::string("no property ") + name);
-}
+using ovdemo::callByName;
+using ovdemo::putByName;
 
 std::string cp932(const Bstr& b) { return detail::Cp932OfBstr(b).value_or(std::string()); }
 
@@ -366,6 +358,7 @@ int main(int argc, char** argv) {
     }
     std::printf("ovdemo: created the map view control %s\n", ovdemo::kProgId);
     int status = 0;
+    std::vector<std::string> written;  // the pictures of this run, in the order written
     std::string doing = "starting the control";
     try {
         if (FAILED(c.InitNew()) || FAILED(c.Show(ovdemo::kWidth, ovdemo::kHeight))) {
@@ -376,7 +369,10 @@ int main(int argc, char** argv) {
         c.Put("MapDir", Variant::Text(dataPath));
         doing = "checking the data path";
         if (c.Call("IsMapDirOK").ToBool() != true) {
-            std::fprintf(stderr, "ovdemo: the map engine did not take the data path %s\n", dataPath.c_str());
+            std::fprintf(stderr,
+                         "ovdemo: the map engine did not take the data path %s: it is neither the registered data "
+                         "set nor the root of a CD-ROM drive (mksample --register image DIR registers the sample)\n",
+                         dataPath.c_str());
             return 1;
         }
         std::printf("ovdemo: data path %s\n", dataPath.c_str());
@@ -435,8 +431,10 @@ int main(int argc, char** argv) {
                 }
                 if (!WritePngFile(shot, file.string())) {
                     std::fprintf(stderr, "ovdemo: cannot write %s\n", file.c_str());
-                    return 1;
+                    status = 1;
+                    break;
                 }
+                written.push_back(name);
                 std::printf("ovdemo: scale step %d (1:%d, data level %d), direction %d (%d degrees): %s\n", v.step,
                             v.denominator, v.dataLevel, dir, dir * 45, file.c_str());
             }
@@ -446,7 +444,10 @@ int main(int argc, char** argv) {
                      utf8(e.description()).c_str());
         status = 1;
     }
-    if (!drawFigureView(c, figureLibrary, pinFile, dataPath, out)) status = 1;
+    if (!drawFigureView(c, figureLibrary, pinFile, dataPath, out))
+        status = 1;
+    else
+        written.push_back(ovdemo::kFigurePng);
     if (search.init) {
         if (!search.find("丸の内1丁目", "by name") || !search.find("丸の内1-9-1", "by the address"))
             status = 1;
@@ -455,6 +456,13 @@ int main(int argc, char** argv) {
     for (const ModalScript::Record& r : modal.records())
         std::printf("ovdemo: the control showed a message: %s\n", utf8(r.text).c_str());
     c.Close();
-    if (status == 0) std::printf("ovdemo: the PNG files are in %s\n", out.c_str());
+    if (status == 0) {
+        std::printf("ovdemo: the PNG files are in %s\n", out.c_str());
+    } else {
+        std::string list;
+        for (const std::string& name : written) list += (list.empty() ? "" : ", ") + name;
+        std::fprintf(stderr, "ovdemo: not every picture was drawn; written in %s: %s\n", out.c_str(),
+                     list.empty() ? "none" : list.c_str());
+    }
     return status;
 }

@@ -2,8 +2,8 @@
 // map view control by their ProgIDs in the headless container, links the map view to the route
 // control, sets the route points from Tokyo station west to Setagaya on the route control,
 // calculates the route there on the sample's route data, prints its distance, time, highway
-// portion and the toll of an ordinary car as the control reports them, and writes the map view
-// with the route drawn into a PNG file.
+// portion, the toll of an ordinary car and the first named crossings it passes as the control
+// reports them, and writes the map view with the route drawn into a PNG file.
 //
 //   ovroute [--register LIBRARY]... [--out DIR] [DATA_PATH]
 //
@@ -47,7 +47,7 @@ int usage() {
     return 2;
 }
 
-std::string utf8(const std::string& cp932) { return Cp932ToUtf8(cp932).value_or(cp932); }
+using ovdemo::utf8;
 std::string text(const Variant& v) {
     Variant t;
     if (FAILED(v.ChangeType(VT_BSTR, &t))) return {};
@@ -64,16 +64,8 @@ std::string bearingText(char hemisphere, double degrees) {
     return t;
 }
 
-// A member of an object called by name; a name the object does not have is a failure.
-Variant callByName(IDispatch* d, const char* name, std::initializer_list<Variant> args = {}) {
-    std::optional<Variant> r = DispatchDriver::Borrowing(d).CallByName(name, args);
-    if (!r) throw std::runtime_error(std::string("no member ") + name);
-    return *std::move(r);
-}
-void putByName(IDispatch* d, const char* name, Variant v) {
-    if (!DispatchDriver::Borrowing(d).PutByName(name, {std::move(v)}))
-        throw std::runtime_error(std::string("no property ") + name);
-}
+using ovdemo::callByName;
+using ovdemo::putByName;
 
 // The toll information of toll section `index` (0: the whole route) for the printed body kind.
 struct Toll {
@@ -85,6 +77,19 @@ Toll tollOf(TestContainer& route, std::int32_t index) {
     IDispatch* d = info.dispatch();
     if (!d) throw std::runtime_error("TollWayChargeInfo gave no object");
     return {callByName(d, "NormalCharge").i4(), text(callByName(d, "EnterName")), text(callByName(d, "ExitName"))};
+}
+
+// The crossings the route passes, as the route control lists them: their count and the first
+// kRouteCrossingsShown with name and position.
+void printCrossings(TestContainer& route) {
+    const std::int32_t n = route.Call("GetCrossListData").i4();
+    if (n < 0) throw std::runtime_error("GetCrossListData found no route");
+    std::printf("ovroute: %d named crossings on the route\n", n);
+    for (std::int32_t i = 0; i < n && i < ovdemo::kRouteCrossingsShown; ++i) {
+        const Variant at = Variant::I4(i);
+        std::printf("ovroute: crossing %d: %s (%s %s)\n", i + 1, text(route.Call("CrossName", {at})).c_str(),
+                    text(route.Call("CrossX", {at})).c_str(), text(route.Call("CrossY", {at})).c_str());
+    }
 }
 
 std::string hoursMinutes(std::int32_t seconds) {
@@ -105,7 +110,10 @@ int routeStep(TestContainer& map, TestContainer& route, const std::string& dataP
         doing = "setting MapDir";
         map.Put("MapDir", Variant::Text(dataPath));
         if (map.Call("IsMapDirOK").ToBool() != true) {
-            std::fprintf(stderr, "ovroute: the map engine did not take the data path %s\n", dataPath.c_str());
+            std::fprintf(stderr,
+                         "ovroute: the map engine did not take the data path %s: it is neither the registered data "
+                         "set nor the root of a CD-ROM drive (mksample --register image DIR registers the sample)\n",
+                         dataPath.c_str());
             return 1;
         }
         std::printf("ovroute: data path %s\n", dataPath.c_str());
@@ -161,7 +169,10 @@ int routeStep(TestContainer& map, TestContainer& route, const std::string& dataP
                                        Variant::RefI4(&highwayDistance), Variant::RefI4(&sections)})
                 .i4();
         if (rc != 0) {
-            std::fprintf(stderr, "ovroute: the route calculation failed (code %d) on the route data of %s\n", rc,
+            std::fprintf(stderr, "ovroute: the route calculation failed (code %d: %s) on the route data of %s\n", rc,
+                         rc == -100 ? "the engine found no route or could not read its data"
+                         : rc == -1 ? "the control could not start the calculation"
+                                    : "an error of the route server",
                          dataPath.c_str());
             return 1;
         }
@@ -178,6 +189,9 @@ int routeStep(TestContainer& map, TestContainer& route, const std::string& dataP
             std::printf("ovroute: toll section %d: %s to %s, %d yen\n", i, t.entrance.c_str(), t.exit.c_str(),
                         t.charge);
         }
+
+        doing = "reading the crossings";
+        printCrossings(route);
 
         doing = "drawing";
         map.Repaint();

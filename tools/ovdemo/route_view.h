@@ -1,5 +1,6 @@
 // The demo's route step: the controls it creates, its route points, the vehicle whose toll it
-// prints, and the map view it draws the route in. Its tests draw the same view.
+// prints, how many crossings it prints, and the map view it draws the route in. Its tests draw
+// the same view.
 #pragma once
 
 namespace ovdemo {
@@ -24,6 +25,9 @@ inline constexpr RouteStop kRouteStops[] = {
 // The vehicle body kind of the toll printed: 3, an ordinary car ("普通").
 inline constexpr int kTollBodyKind = 3;
 inline constexpr const char* kTollBodyName = "普通";
+
+// How many of the route's named crossings are printed, from its start.
+inline constexpr int kRouteCrossingsShown = 5;
 
 // The view of the route: centred between its points at scale step 7, in the demo's window size.
 inline constexpr int kRouteWidth = 800;

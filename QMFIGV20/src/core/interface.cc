@@ -5,6 +5,7 @@
 #include "platform/dispatch.h"
 #include "platform/events.h"
 #include "platform/server.h"
+#include "proppage.h"
 #include "qmfigv20/qmfigctrl.h"
 
 namespace qmfig {
@@ -58,7 +59,7 @@ namespace {
 
 const TypeInfo& CoClass() {
     static const TypeInfo coclass = MakeCoClass(kClsidQMFIG, "QMFIG", "Orvandel Figure Control V20",
-                                                CQMFIGCtrl::Table(), CQMFIGCtrl::EventTableOf());
+                                                CQMFIGCtrl::Table(), CQMFIGCtrl::EventTableOf(), {kClsidPropPage});
     return coclass;
 }
 
@@ -145,6 +146,7 @@ const ServerModule& Module() {
         c.insertable = true;
         c.miscStatus = kMiscStatus;
         s.classes.push_back(c);
+        s.classes.push_back(CQMFIGPropPage::Class());
         for (const FigClassInfo& f : FigClasses()) {
             ClassDef d;
             d.clsid = f.clsid;

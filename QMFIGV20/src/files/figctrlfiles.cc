@@ -1,5 +1,6 @@
 // The figure control's file members: saving and loading figure files and importing legacy
 // figure files, with their message boxes.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace {
 constexpr const char* kTextOpen = "ファイルが存在しないか、使用中のためオープンに失敗しました。";
 constexpr const char* kTextRead = "ファイルの読込に失敗しました。";
 constexpr const char* kTextWrite = "ファイルの書込に失敗しました。";
+constexpr const char* kTextMemory = "メモリエラーが発生しました。";
 
 // A file larger than this is not a figure file of any size a control could hold.
 constexpr std::uint64_t kMaxFileSize = std::uint64_t{1} << 30;
@@ -76,8 +78,14 @@ bool CQMFIGCtrl::LoadFigureFile(const std::string& fileName) {
 
 bool CQMFIGCtrl::LoadVkitFigureFile(const std::string& fileName) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWhole(fileName, "[" + fileName + "]", &bytes)) return false;
-    for (const ComPtr<C_Fig>& f : ReadLegacyFigures(bytes)) AttachFigure(f.get(), false);
+    try {
+        if (!ReadWhole(fileName, "[" + fileName + "]", &bytes)) return false;
+        ReadLegacyFigures(bytes, [this](C_Fig& f) { AttachFigure(&f, false); });
+    } catch (const std::bad_alloc&) {
+        // The figures attached so far stay; nothing is redrawn.
+        Box(Sjis(kTextMemory));
+        return false;
+    }
     RedrawLinkedMaps();
     return true;
 }

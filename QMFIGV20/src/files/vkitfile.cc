@@ -2,6 +2,8 @@
 // of a 300-byte base part and a tail by kind (rectangle, circle, polyline, polygon, text).
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <new>
 #include <string>
 
 #include "platform/bytes.h"
@@ -20,7 +22,8 @@ constexpr std::size_t kFirstRecord = 48;
 constexpr std::size_t kTextSize = 256;
 constexpr std::uint32_t kNoBrush = 0x80000000;
 
-// The end of the import at this record.
+// The end of the import at this record: it does not lie whole in the file or has no known
+// length.
 struct Stop {};
 
 std::int32_t I32(ByteReader& r) {
@@ -38,20 +41,33 @@ std::string Text(ByteReader& r) {
     return s;
 }
 
-BearingPoint Bearing(std::int32_t x, std::int32_t y) {
-    BearingPoint p{};
-    FigAbsToBearing(AbsolutePoint{x, y}, &p);
+// The bearing point of a coordinate pair; false when the pair is no position.
+bool Bearing(std::int32_t x, std::int32_t y, BearingPoint* p) {
+    *p = BearingPoint{};
+    FigAbsToBearing(AbsolutePoint{x, y}, p);
     AbsolutePoint back{};
-    if (!FigBearingToAbs(p.x, p.y, &back)) throw Stop{};
-    return p;
+    return FigBearingToAbs(p->x, p->y, &back);
 }
 
 template <class T>
 ComPtr<T> New() {
-    return ComPtr<T>::Adopt(static_cast<T*>(static_cast<IDispatch*>(T::CreateInstance())));
+    IUnknown* made = T::CreateInstance();
+    if (made == nullptr) throw std::bad_alloc();
+    return ComPtr<T>::Adopt(static_cast<T*>(static_cast<IDispatch*>(made)));
 }
 
-// One record at the reader's position; the reader ends after it.
+// Sets one field through its property; a value the property refuses leaves the field at its
+// initial value, and the rest of the record is still read.
+template <class F>
+void Field(F&& set) {
+    try {
+        set();
+    } catch (const AutomationError&) {
+    }
+}
+
+// One record at the reader's position; the reader ends after it. Null for a record whose
+// coordinates are no positions: it is skipped.
 ComPtr<C_Fig> ReadRecord(ByteReader& r) {
     const std::int32_t kind = I32(r);
     const std::int32_t scale = I32(r);
@@ -66,6 +82,7 @@ ComPtr<C_Fig> ReadRecord(ByteReader& r) {
     const std::int32_t brushColor = I32(r);
     I32(r);  // not read
 
+    bool positions = true;
     ComPtr<C_Fig> fig;
     switch (kind) {
     case FK_RECTANGLE: {
@@ -74,9 +91,11 @@ ComPtr<C_Fig> ReadRecord(ByteReader& r) {
             cx[i] = I32(r);
             cy[i] = I32(r);
         }
+        BearingPoint lo{}, hi{};
+        positions = Bearing(*std::min_element(cx, cx + 4), *std::min_element(cy, cy + 4), &lo) &&
+                    Bearing(*std::max_element(cx, cx + 4), *std::max_element(cy, cy + 4), &hi);
         auto g = New<C_FigRect>();
-        g->SetStoredCorners(Bearing(*std::min_element(cx, cx + 4), *std::min_element(cy, cy + 4)),
-                            Bearing(*std::max_element(cx, cx + 4), *std::max_element(cy, cy + 4)));
+        g->SetStoredCorners(lo, hi);
         fig = g;
         break;
     }
@@ -85,8 +104,8 @@ ComPtr<C_Fig> ReadRecord(ByteReader& r) {
         const std::int32_t yExtent = I32(r);
         auto g = New<C_FigCircle>();
         const double radius = std::trunc((yExtent * 231.0 / 4096 + xExtent * 565.0 / 8192) * 0.25);
-        if (!(radius >= 0 && radius <= INT32_MAX)) throw Stop{};
-        g->SetRadius(static_cast<std::int32_t>(radius));
+        // A negative or oversized radius is refused like the property's: the initial one stays.
+        if (radius >= 0 && radius <= INT32_MAX) Field([&] { g->SetRadius(static_cast<std::int32_t>(radius)); });
         fig = g;
         break;
     }
@@ -100,7 +119,9 @@ ComPtr<C_Fig> ReadRecord(ByteReader& r) {
         for (std::int32_t i = 0; i < n; ++i) {
             const std::int32_t px = I32(r);
             const std::int32_t py = I32(r);
-            pts.push_back(Bearing(px, py));
+            BearingPoint p{};
+            positions = Bearing(px, py, &p) && positions;
+            pts.push_back(p);
         }
         ComPtr<CSomePosGrp> g;
         if (kind == FK_POLYLINE) {
@@ -120,51 +141,58 @@ ComPtr<C_Fig> ReadRecord(ByteReader& r) {
     default:
         throw Stop{};  // no known length
     }
+    if (!positions) return {};
 
     C_Fig& f = *fig;
     BearingPoint at{};
     FigAbsToBearing(AbsolutePoint{x, y}, &at);
     f.SetStoredPosition(at);
     f.SetFigureVisible(visible != 0);
-    f.SetDetail(label);
+    Field([&] { f.SetDetail(label); });
     f.SetxDetailOffset(xOffset);
     f.SetyDetailOffset(yOffset);
-    f.SetShowScale(scale);
+    Field([&] { f.SetShowScale(scale); });
     f.SetPenColor(penColor);
-    f.SetPenWidth(penWidth);
+    Field([&] { f.SetPenWidth(penWidth); });
     if (static_cast<std::uint32_t>(brushColor) == kNoBrush) {
         f.SetBrushColor(0);
         f.SetBrushHatch(0);
     } else {
         f.SetBrushColor(brushColor);
     }
-    // A rectangle's or a point list's position comes from its corners or points; a position
-    // that is still not a valid one ends the import.
+    // A rectangle's or a point list's position comes from its corners or points; a record
+    // whose position is still no position is skipped.
     f.UpdatePosition();
     AbsolutePoint check{};
-    if (!FigBearingToAbs(f.Position().x, f.Position().y, &check)) throw Stop{};
+    if (!FigBearingToAbs(f.Position().x, f.Position().y, &check)) return {};
     return fig;
 }
 
 }  // namespace
 
-FigList ReadLegacyFigures(std::span<const std::uint8_t> data) {
-    FigList figs;
+void ReadLegacyFigures(std::span<const std::uint8_t> data, const std::function<void(C_Fig&)>& each) {
     ByteReader file(data);
     std::int32_t count = 0;
-    if (!file.seek(kCountOffset) || !file.i32le(count)) return figs;
+    if (!file.seek(kCountOffset) || !file.i32le(count)) return;
     std::size_t at = kFirstRecord;
     for (std::int32_t done = 0; done < count && at < data.size(); ++done) {
         ByteReader r(data.subspan(at));
+        ComPtr<C_Fig> fig;
         try {
-            figs.push_back(ReadRecord(r));
-        } catch (...) {
-            // A record that runs past the end, of no known kind or with a value a property
-            // refuses ends the import; what came before stays.
+            fig = ReadRecord(r);
+        } catch (const Stop&) {
+            // A record that runs past the end or of no known kind ends the import; what came
+            // before stays.
             break;
         }
         at += r.pos();
+        if (fig) each(*fig);
     }
+}
+
+FigList ReadLegacyFigures(std::span<const std::uint8_t> data) {
+    FigList figs;
+    ReadLegacyFigures(data, [&](C_Fig& f) { figs.emplace_back(&f); });
     return figs;
 }
 

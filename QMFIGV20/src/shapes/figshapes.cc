@@ -71,10 +71,20 @@ void C_FigPolylineArrow::GetShapes(FigShapes& s) const {
     qmv20::FigArrowPoints heads{};
     if (!Owner()->Links().front()->GetFigArrowCrd(Id(), &heads)) return;
     const std::size_t n = type_ == 1 || type_ == 2 ? 2 : 3;
-    std::vector<BearingPoint> chosen;
-    if (dir_ == 2 || dir_ == 3) chosen.insert(chosen.end(), heads.first, heads.first + n);
-    if (dir_ == 1 || dir_ == 3) chosen.insert(chosen.end(), heads.last, heads.last + n);
-    s.push_back(FigShape::Line(ShapePointsOf(chosen), type_ >= 3 ? SHAPE_POLYGON : SHAPE_POLYLINE));
+    // Each head is a primitive of its own (head 1, then head 2), so that nothing between the two
+    // heads of a two-headed arrow is taken for either. A head whose points do not convert (the
+    // map answers such texts for an arrow too short to have heads) is no head.
+    auto addHead = [&](const BearingPoint* head) {
+        std::vector<ShapePoint> v;
+        for (std::size_t i = 0; i < n; ++i) {
+            AbsolutePoint a{};
+            if (!FigBearingToAbs(head[i].x, head[i].y, &a)) return;
+            v.push_back(ShapePoint{a.x, a.y});
+        }
+        s.push_back(FigShape::Line(std::move(v), type_ >= 3 ? SHAPE_POLYGON : SHAPE_POLYLINE));
+    };
+    if (dir_ == 2 || dir_ == 3) addHead(heads.first);
+    if (dir_ == 1 || dir_ == 3) addHead(heads.last);
 }
 
 }  // namespace qmfig

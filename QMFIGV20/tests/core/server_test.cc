@@ -1,12 +1,18 @@
-// The library as an in-process server: it registers the control and the nine figure classes,
-// a container creates them by ProgID, and only the eight kinds can be listed.
+// The library as an in-process server: it registers the control, its property page and the nine
+// figure classes, a container creates them by ProgID, only the eight kinds can be listed, and the
+// control's page opens in the container's property frame and in the container program.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/modal.h"
+#include "platform/proppage.h"
 #include "platform/server.h"
 #include "platform/testcontainer.h"
 #include "platform/text.h"
@@ -73,6 +79,59 @@ TEST_F(QMFIGServerTest, TheNineClassesAreRegisteredAndOnlyTheKindsCanBeListed) {
     EXPECT_EQ(second.Call("GetFigureCount").i4(), 0);
     second.Close();
     figs.Close();
+}
+
+TEST_F(QMFIGServerTest, TheGeneralPageIsRegisteredAndOpensOnTheControl) {
+    CLSID page{};
+    ASSERT_EQ(CLSIDFromProgID("QMFIG.QMFIGPropPage.1", &page), S_OK);
+    TestContainer figs;
+    ASSERT_EQ(figs.Create("QMFIG.QMFIGVCtrl.1"), S_OK);
+    ASSERT_EQ(figs.InitNew(), S_OK);
+    ASSERT_EQ(figs.Show(32, 32), S_OK);
+    ASSERT_EQ(figs.PropertyPages(), std::vector<CLSID>{page});
+    figs.Put("InMapVisible", Variant::Bool(false));
+    const std::string bag = figs.SaveBagText(true);
+
+    ModalScript script;
+    script.SetStrict(true);
+    script.Answer([&](ModalRequest& r) {
+        auto* f = dynamic_cast<PropertyFrame*>(r.dialog);
+        EXPECT_TRUE(f);
+        if (f == nullptr) return IDCANCEL;
+        EXPECT_EQ(f->Title(), "QMFIG");
+        EXPECT_EQ(f->PageCount(), 1u);
+        EXPECT_EQ(f->PageTitle(0), "General");
+        EXPECT_TRUE(IsWindowVisible(f->Page(0)->GetPageWindow()));
+        EXPECT_EQ(f->Item(0, 1), nullptr);  // no settings
+        return IDOK;
+    });
+    int answer = 0;
+    ASSERT_EQ(figs.ShowPropertyPages(&answer), S_OK);
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(script.unexpected(), 0);
+    // Nothing changed: the same properties, not modified.
+    EXPECT_FALSE(figs.IsDirty());
+    EXPECT_EQ(figs.SaveBagText(true), bag);
+    EXPECT_EQ(figs.Get("InMapVisible").boolVal(), 0);
+    figs.Close();
+
+    // The container program, in a process of its own.
+    const std::string cmd = std::string(OV_CONTAINER_TOOL) +
+                            " QMFIG.QMFIGVCtrl.1 --pages --set InMapActionEnabled=true --open-pages 1"
+                            " --get InMapActionEnabled 2>&1";
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int st = ::pclose(p);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
+    EXPECT_EQ(out,
+              "page 1 QMFIG.QMFIGPropPage.1 \"General\"\n"
+              "modal dialog 0 \"QMFIG\" -> 1\n"
+              "pages -> 1\n"
+              "InMapActionEnabled = True\n");
 }
 
 }  // namespace

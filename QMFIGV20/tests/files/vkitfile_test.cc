@@ -116,16 +116,6 @@ TEST(QMFIGVkitTest, CountsAndRecordsThatDoNotFitStopTheImport) {
          "Add(1,2,0) Redraw"},
         {"a negative point count", File(2, {Circle(10, 10), Base(4, AbsX(139, 0), AbsY(35, 0)).I32(-2).b}),
          "Add(1,2,0) Redraw"},
-        {"a circle at no valid position", File(2, {Circle(10, 10), Base(2, 0, 0).I32(1).I32(1).b}),
-         "Add(1,2,0) Redraw"},
-        {"a negative extent", File(2, {Circle(10, 10), Circle(-4000, -4000)}), "Add(1,2,0) Redraw"},
-        {"a pen width out of range", [] {
-             Builder b = Base(2, AbsX(139, 0), AbsY(35, 0));
-             b.b[288] = 0x2D;  // 301
-             b.b[289] = 0x01;
-             b.I32(1).I32(1);
-             return File(2, {Circle(10, 10), b.b});
-         }(), "Add(1,2,0) Redraw"},
     };
     TempDir dir;
     const std::string path = dir / "cut.vfg";
@@ -137,6 +127,62 @@ TEST(QMFIGVkitTest, CountsAndRecordsThatDoNotFitStopTheImport) {
         EXPECT_EQ(Import(l.ctrl.get(), path), "True");
         EXPECT_EQ(l.map->Take(), c.log);
         EXPECT_TRUE(boxes.texts.empty());
+    }
+}
+
+// A field that its property refuses keeps the figure's initial value, and a record at no
+// position is left out; either way the records after it are imported.
+TEST(QMFIGVkitTest, RefusedFieldsAndRecordsDoNotEndTheImport) {
+    auto fresh = Make<C_FigCircle>();
+    const std::string penWidth = Get(fresh.get(), "PenWidth"), showScale = Get(fresh.get(), "ShowScale"),
+                      radius = Get(fresh.get(), "Radius");
+    auto withField = [](std::size_t offset, std::int32_t value) {
+        Builder b = Base(2, AbsX(139, 0), AbsY(35, 0));
+        for (int i = 0; i < 4; ++i) b.b[offset + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+        b.I32(2900).I32(3546);
+        return b.b;
+    };
+    struct Case {
+        const char* name;
+        Bytes bad;
+        const char* property;
+        std::string value;  // of the refused record's figure; empty: the record is left out
+    } cases[] = {
+        {"a pen width of 500", withField(288, 500), "PenWidth", penWidth},
+        {"a pen width of 301", withField(288, 301), "PenWidth", penWidth},
+        {"a show scale of 17", withField(4, 17), "ShowScale", showScale},
+        {"a negative show scale", withField(4, -1), "ShowScale", showScale},
+        {"a negative extent", Circle(-4000, -4000), "Radius", radius},
+        {"a circle at no valid position", Base(2, 0, 0).I32(1).I32(1).b, "", ""},
+        {"a polyline point at no valid position",
+         Base(3, AbsX(139, 0), AbsY(35, 0)).I32(2).I32(AbsX(139, 3)).I32(AbsY(35, 4)).I32(0).I32(0).b, "", ""},
+        {"a rectangle corner at no valid position",
+         Base(1, AbsX(139, 0), AbsY(35, 0)).I32(0).I32(0).I32(AbsX(139, 2)).I32(AbsY(35, 2))
+             .I32(AbsX(139, 2)).I32(AbsY(35, 0)).I32(0).I32(AbsY(35, 2)).b, "", ""},
+    };
+    TempDir dir;
+    const std::string path = dir / "refused.vfg";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, File(3, {Circle(10, 10), c.bad, Circle(2900, 3546)}));
+        LinkedCtrl l;
+        Boxes boxes;
+        EXPECT_EQ(Import(l.ctrl.get(), path), "True");
+        EXPECT_TRUE(boxes.texts.empty());
+        const bool kept = !c.value.empty();
+        EXPECT_EQ(l.map->Take(), kept ? "Add(1,2,0) Add(2,2,0) Add(3,2,0) Redraw" : "Add(1,2,0) Add(2,2,0) Redraw");
+        ASSERT_EQ(Call(l.ctrl.get(), "GetFigureCount"), kept ? "3" : "2");
+        if (kept) {
+            EXPECT_EQ(Get(FigAt(l.ctrl.get(), 1).get(), c.property), c.value);
+            // The record's other fields are taken as they stand.
+            EXPECT_EQ(Get(FigAt(l.ctrl.get(), 1).get(), "Detail"), c.property == std::string("Radius") ? "circle" : "");
+            EXPECT_EQ(Get(FigAt(l.ctrl.get(), 1).get(), "xDetailOffset"), "-12");
+        }
+        // The record after it, whole.
+        auto last = FigAt(l.ctrl.get(), kept ? 2 : 1);
+        EXPECT_EQ(Get(last.get(), "Radius"), "99");
+        EXPECT_EQ(Get(last.get(), "PenWidth"), "3");
+        EXPECT_EQ(Get(last.get(), "ShowScale"), "4");
     }
 }
 

@@ -301,3 +301,59 @@ TEST_F(QMFIGMapLinkTest, ColourNoneStaysNoneInTheMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Arrows tested against the heads that a real map view works out. A host builds an arrow point
+// by point: while it has no two distinct points the map answers heads that do not convert, and
+// such an arrow is hit as its line alone, never failing the hit test of the other figures.
+TEST_F(QMFIGMapLinkTest, ArrowHeadsInTheHitTest) {
+    auto hit = [&](int x, int y) {
+        auto [bx, by] = At(x, y);
+        return figs.Call("HitCheckFigure", {Variant::Str(bx), Variant::Str(by)}).i4();
+    };
+    auto under = Figure("QMFIG.FigPolygon", 0x0000FF);
+    AddPoints(under.get(), {{20, 20}, {120, 20}, {120, 120}, {20, 120}});
+    Link();
+    Add(under.get());
+    auto building = Figure("QMFIG.FigPolylineArrow", 0x800080);
+    Set(building.get(), "ArrowDir", Variant::I4(3));
+    Add(building.get());
+    // No point, one point, two equal points: the polygon below is still found, and the arrow's
+    // line alone meets it once it has two points.
+    const struct {
+        std::vector<Point> add;
+        bool meets;
+    } steps[] = {{{}, false}, {{{70, 70}}, false}, {{{70, 70}}, true}};
+    for (const auto& step : steps) {
+        for (Point p : step.add) AddPoints(building.get(), {p});
+        SCOPED_TRACE(Call(building.get(), "GetPointCount", {}).i4());
+        EXPECT_EQ(hit(50, 50), 0);
+        EXPECT_EQ(hit(200, 200), -1);
+        EXPECT_EQ(figs.Call("CheckFigure", {Variant::Dispatch(building.get()), Variant::Dispatch(under.get())})
+                          .boolVal() != 0,
+                  step.meets);
+    }
+    figs.Call("RemoveFigure", {Variant::I4(1)});
+
+    // Two heads, each a triangle of its own: inside a head hits, between the heads beside the
+    // line does not, and the line itself does.
+    auto arrow = Figure("QMFIG.FigPolylineArrow", 0x800080);
+    AddPoints(arrow.get(), {{150, 200}, {350, 200}});
+    Set(arrow.get(), "ArrowType", Variant::I4(3));
+    Set(arrow.get(), "ArrowUnitType", Variant::I4(0));
+    Set(arrow.get(), "ArrowLength", Variant::I4(20));
+    Set(arrow.get(), "ArrowAngle", Variant::I4(30));
+    Set(arrow.get(), "ArrowDir", Variant::I4(3));
+    EXPECT_EQ(Add(arrow.get()), 1);
+    EXPECT_EQ(hit(160, 202), 1);  // inside the head at the first point
+    EXPECT_EQ(hit(340, 198), 1);  // inside the head at the last point
+    EXPECT_EQ(hit(250, 200), 1);  // on the line
+    for (int dy : {-3, -2, 2, 3}) EXPECT_EQ(hit(250, 200 + dy), -1) << dy;
+    // One head: only its side hits.
+    Set(arrow.get(), "ArrowDir", Variant::I4(1));
+    EXPECT_EQ(hit(340, 198), 1);
+    EXPECT_EQ(hit(160, 202), -1);
+}
+
+}  // namespace

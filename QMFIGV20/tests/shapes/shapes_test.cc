@@ -231,9 +231,14 @@ TEST(QMFIGShapesTest, BandsAndArrowHeads) {
     EXPECT_EQ(alone.size(), 1u);
     l.Add(arrow.get());
     l.map->Take();
+    // The recorder's heads are texts that do not convert: no head, the line stays.
     FigShapes withHead;
-    EXPECT_THROW(arrow->GetShapes(withHead), AutomationError);  // the recorder's heads: texts that do not convert
+    EXPECT_NO_THROW(arrow->GetShapes(withHead));
     EXPECT_EQ(l.map->Take(), "Arrow(2)");
+    ASSERT_EQ(withHead.size(), 1u);
+    EXPECT_EQ(withHead[0].kind, SHAPE_POLYLINE);
+    EXPECT_EQ(Call(l.ctrl.get(), "CheckFigure", {Variant::Dispatch(arrow.get()), Variant::Dispatch(area.get())}),
+              "False");
 }
 
 }  // namespace

@@ -206,9 +206,8 @@ private:
     void HoldResult(void* result, std::uint32_t size, void* tollRecords, std::uint32_t tollCount);
     // Sets the section objects from the held result of a server calculation; false on failure.
     bool LoadCalcPointInfo();
-    // All 101 section objects to 0 and the section count to 0.
-    void ResetSectionFigures();
-    void EmptyLists();
+    // The four figures of all 101 section objects to 0; the section count stays.
+    void ZeroSectionFigures();
     // Pushes the held result (or none) and the visibility to every linked map.
     void PushResult(bool clear);
     std::int32_t Calc(bool keep, bool sep, Figures& f, bool* written);

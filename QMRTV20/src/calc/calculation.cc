@@ -69,9 +69,8 @@ void CQMRT20Ctrl::HoldResult(void* result, std::uint32_t size, void* tollRecords
 
 void CQMRT20Ctrl::ReleaseResult() {
     // Nothing reads the blocks once they are no longer held: the toll information object lets
-    // go of them and the lists read from them are emptied.
+    // go of them. The lists are copies and stay until they are filled again.
     toll_->Detach();
-    EmptyLists();
     DropRecord(heldResult_);
     DropRecord(heldTolls_);
     heldResult_ = {};
@@ -165,8 +164,6 @@ std::int32_t CQMRT20Ctrl::Calc(bool keep, bool sep, Figures& f, bool* written) {
     *written = false;
     try {
         ReleaseResult();
-        // The section figures describe the route of this calculation, or none.
-        ResetSectionFigures();
         if (keep) PushResult(true);
         const std::int32_t code = RunCalculation(f, sep, written);
         if (!keep) ReleaseResult();

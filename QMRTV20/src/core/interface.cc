@@ -98,7 +98,7 @@ namespace {
 
 const TypeInfo& CoClass() {
     static const TypeInfo coclass = MakeCoClass(kClsidQMRT, "QMRTV20", "Orvandel Route Control V20",
-                                                CQMRT20Ctrl::Table(), CQMRT20Ctrl::EventTableOf());
+                                                CQMRT20Ctrl::Table(), CQMRT20Ctrl::EventTableOf(), {kClsidPropPage});
     return coclass;
 }
 

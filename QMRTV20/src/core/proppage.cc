@@ -3,6 +3,7 @@
 #include "qmrtv20/proppage.h"
 
 #include <mutex>
+#include <new>
 
 #include "platform/text.h"
 #include "qmrtv20/strings.h"
@@ -34,7 +35,9 @@ CQMRT20PropPage::CQMRT20PropPage() : page_(kPropPageDialog) { AddPropPageResourc
 
 CQMRT20PropPage::~CQMRT20PropPage() = default;
 
-IUnknown* CQMRT20PropPage::CreateInstance() { return static_cast<IDispatch*>(new CQMRT20PropPage); }
+IUnknown* CQMRT20PropPage::CreateInstance() {
+    return static_cast<IDispatch*>(new (std::nothrow) CQMRT20PropPage);
+}
 
 const DispatchTable& CQMRT20PropPage::Table() {
     static const DispatchTable t("QMRT20PropPage", kIidPropPage, {});
@@ -42,5 +45,10 @@ const DispatchTable& CQMRT20PropPage::Table() {
 }
 
 std::string CQMRT20PropPage::Caption() const { return LoadText(kIdsPropPageCaption); }
+
+Size CQMRT20PropPage::PageSize() const {
+    const DialogResource* d = FindDialogResource(kPropPageDialog);
+    return d != nullptr ? Size{d->cx, d->cy} : Size{};
+}
 
 }  // namespace qmrt

@@ -1,5 +1,5 @@
 // The route control's persisted options: their defaults, range checks and exchange order, its
-// appearance and about box, its route points and its links to map views.
+// appearance (its icon) and about box, its route points and its links to map views.
 #include "qmrtv20/qmrtctrl.h"
 
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "platform/gdi_objects.h"
-#include "platform/modal.h"
+#include "qmrtv20/aboutbox.h"
 #include "qmrtv20/errors.h"
 #include "qmrtv20/progress.h"
 
@@ -16,12 +16,6 @@ namespace qmrt {
 using namespace plat;
 
 namespace {
-
-class AboutDialog final : public ModalDialog {
-public:
-    int DialogId() const override { return 1; }
-    std::string Title() const override { return "About QMRT20 Control"; }
-};
 
 // Stores v when it lies in lo..hi; raises error 10002 with the range otherwise.
 void InRange(std::int32_t& field, std::int32_t v, std::int32_t lo, std::int32_t hi) {
@@ -92,25 +86,10 @@ bool CQMRT20Ctrl::OnSetExtent(Size& size) {
 }
 
 void CQMRT20Ctrl::OnDraw(Dc& dc, const Rect& bounds, const Rect&) {
-    // The emblem, 32 by 32: a framed sheet with a route between two flags.
-    const int x = bounds.left, y = bounds.top;
-    dc.FillRect(Rect{x, y, x + 32, y + 32}, Brush::Solid(Rgb(255, 255, 255)));
-    dc.FrameRect(Rect{x, y, x + 32, y + 32}, Brush::Solid(Rgb(0, 0, 0)));
-    const Pen oldPen = dc.SelectPen(Pen::Cosmetic(PenStyle::Solid, Rgb(0, 0, 255)));
-    const Point route[] = {{x + 5, y + 26}, {x + 12, y + 18}, {x + 20, y + 20}, {x + 26, y + 6}};
-    dc.Polyline(route);
-    const Brush oldBrush = dc.SelectBrush(Brush::Solid(Rgb(255, 0, 0)));
-    dc.SelectPen(Pen::Cosmetic(PenStyle::Solid, Rgb(255, 0, 0)));
-    dc.FillRect(Rect{x + 3, y + 24, x + 8, y + 29}, Brush::Solid(Rgb(0, 160, 0)));
-    dc.FillRect(Rect{x + 24, y + 4, x + 29, y + 9}, Brush::Solid(Rgb(255, 0, 0)));
-    dc.SelectPen(oldPen);
-    dc.SelectBrush(oldBrush);
+    if (const Icon& icon = ControlIcon()) dc.DrawIcon(bounds.left, bounds.top, icon);
 }
 
-void CQMRT20Ctrl::AboutBox() {
-    AboutDialog dlg;
-    RunModalDialog(Window(), dlg);
-}
+void CQMRT20Ctrl::AboutBox() { ShowAboutBox(Window()); }
 
 void CQMRT20Ctrl::DoPropExchange(PropExchange& px) {
     Control::DoPropExchange(px);
@@ -156,12 +135,9 @@ void CQMRT20Ctrl::DoPropExchange(PropExchange& px) {
     if (px.IsLoading() && OVRteCheckPath(routeDataDir_.c_str()) != 1 && !found.empty()) routeDataDir_ = found;
     px.String("RteServerUserID", rteServerUserId_, "");
     // The password is saved as an empty text; a set saved with one still loads it.
+    // Loading leaves the route engine's login alone: it is process-wide, and another control may
+    // have set it. Only the setters hand user and password to the route engine.
     px.Secret("RteServerPassword", rteServerPassword_, SecretSave::EmptyValue);
-    if (px.IsLoading()) {
-        // What the properties show is what a server calculation uses.
-        OVRteSetUserID(rteServerUserId_.c_str());
-        OVRteSetPassword(rteServerPassword_.c_str());
-    }
 }
 
 // ---- Properties ----
@@ -359,8 +335,7 @@ void CQMRT20Ctrl::ClearRoute() {
         points_[i]->Reset();
         iconVisible_[i] = true;
     }
-    // No figure and no list describes the route released here.
-    ResetSectionFigures();
+    ZeroSectionFigures();
     inMapVisible_ = true;
     ReleaseResult();
     ForLinks([&](CLinkMapDriver& l) {

@@ -1,6 +1,6 @@
 // The section figures objects and the control's members around them: the figures of each
-// section loaded from a server calculation's result, reset by ClearRoute and by every new
-// calculation.
+// section loaded from a server calculation's result (objects beyond its section count keep
+// theirs), set to 0 by ClearRoute, which keeps the section count.
 #include "ovrtectrl.h"
 #include "qmrtv20/errors.h"
 #include "qmrtv20/figures.h"
@@ -40,9 +40,8 @@ bool CQMRT20Ctrl::LoadCalcPointInfo() {
     return true;
 }
 
-void CQMRT20Ctrl::ResetSectionFigures() {
+void CQMRT20Ctrl::ZeroSectionFigures() {
     for (ComPtr<CRCPI>& s : sections_) s->Set(0, 0, 0, 0);
-    sectionCount_ = 0;
 }
 
 }  // namespace qmrt

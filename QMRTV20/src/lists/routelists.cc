@@ -1,6 +1,6 @@
 // The polyline and crossing lists: unpacked from route 1 of the held result through the route
-// engine's accessors on request, read by index. They describe the held result or nothing: a
-// release of the result empties them.
+// engine's accessors on request, read by index. They are copies: they stay until the next fill
+// of the same list, also when the result they came from is released.
 #include <cstring>
 #include <new>
 
@@ -79,11 +79,6 @@ std::int32_t CQMRT20Ctrl::GetCrossListData() {
                     [&](std::uint32_t i, char* lon, char* lat, char* name, std::int32_t* toll) {
                         return OVRteGetCrossData(result_, 1, i, lon, lat, name, toll);
                     });
-}
-
-void CQMRT20Ctrl::EmptyLists() {
-    polyline_.Clear();
-    cross_.Clear();
 }
 
 std::size_t CQMRT20Ctrl::ListIndex(const RouteList& list, std::int32_t index) const {

@@ -8,6 +8,7 @@
 #include "platform/modal.h"
 #include "platform/text.h"
 #include "platform/time.h"
+#include "qmrtv20/dlgunits.h"
 #include "qmrtv20/qmrtctrl.h"
 
 namespace qmrt {
@@ -17,14 +18,6 @@ using namespace plat;
 namespace {
 
 constexpr UINT_PTR kTimerId = 1;
-
-// Dialog units of the dialog's 9-point font as pixels.
-int DuX(int x) { return x * 3 / 2; }
-int DuY(int y) { return y * 13 / 8; }
-
-DialogItem Item(int id, const char* cls, std::string text, UINT style, int x, int y, int cx, int cy) {
-    return DialogItem{id, cls, std::move(text), style | WS_VISIBLE, DuX(x), DuY(y), DuX(cx), DuY(cy)};
-}
 
 }  // namespace
 
@@ -39,9 +32,9 @@ void AddProgressResources() {
         d.pointSize = 9;
         d.cx = DuX(194);
         d.cy = DuY(79);
-        d.items.push_back(Item(kIdProgressText, kStaticClass, "", 0, 15, 15, 164, 13));
-        d.items.push_back(Item(kIdProgressBar, kProgressClass, "", 0, 15, 31, 164, 13));
-        d.items.push_back(Item(kIdProgressCancel, kButtonClass, Sjis("キャンセル"), BS_PUSHBUTTON | WS_TABSTOP, 66,
+        d.items.push_back(DuItem(kIdProgressText, kStaticClass, "", 0, 15, 15, 164, 13));
+        d.items.push_back(DuItem(kIdProgressBar, kProgressClass, "", 0, 15, 31, 164, 13));
+        d.items.push_back(DuItem(kIdProgressCancel, kButtonClass, Sjis("キャンセル"), BS_PUSHBUTTON | WS_TABSTOP, 66,
                                51, 58, 15));
         AddDialogResource(std::move(d));
     });

@@ -148,4 +148,46 @@ TEST_F(QMRTServerCalc, RouteWithoutItsFiguresGivesMinusOneAndIsNotPushed) {
     EXPECT_EQ(map->Take(), "Res(1:none)");
 }
 
+// The route server login is the process's: a second control made afresh, a saved set loaded
+// into another, and a set saved earlier with a password in it leave the login that a control's
+// setters gave the route server library.
+TEST_F(QMRTServerCalc, NewAndLoadedControlsKeepTheServerLogin) {
+    RunningCtrl a;
+    ASSERT_EQ(Put(a.d(), "RteServerUserID", Text("someone")), "");
+    ASSERT_EQ(Put(a.d(), "RteServerPassword", Text("secret")), "");
+    ASSERT_EQ(RouteServer().userId, "someone");
+    ASSERT_EQ(RouteServer().password, "secret");
+    const std::string saved = a.container.SaveBagText();
+
+    RunningCtrl b;  // a new control, initialised with its defaults
+    EXPECT_EQ(RouteServer().userId, "someone");
+    EXPECT_EQ(RouteServer().password, "secret");
+
+    PropertyBag older;  // a set saved before passwords were saved empty
+    older.Set("RteServerUserID", std::string("other"));
+    older.Set("RteServerPassword", std::string("oldsecret"));
+    const PropertyBag* const sets[] = {nullptr, &older};
+    for (const PropertyBag* bag : sets) {
+        TestContainer c;
+        auto ctrl = ComPtr<CQMRT20Ctrl>::Adopt(new CQMRT20Ctrl);
+        ASSERT_EQ(c.Attach(ctrl->Unknown()), S_OK);
+        ASSERT_EQ(bag ? c.LoadBag(*bag) : c.LoadBag(saved), S_OK);
+        EXPECT_EQ(Get(ctrl.get(), "RteServerUserID"), bag ? "other" : "someone");
+        EXPECT_EQ(RouteServer().userId, "someone");
+        EXPECT_EQ(RouteServer().password, "secret");
+        // A server calculation of the reloaded control leaves it too.
+        ASSERT_EQ(Put(ctrl.get(), "RouteServerUsed", Variant::Bool(true)), "");
+        ASSERT_EQ(Put(ctrl.get(), "RouteServerURL", Text(kUrl)), "");
+        AnswerWith(ServerRouteBlock({{1000, 100}}), 1);
+        EXPECT_EQ(Calc(ctrl.get(), "CalcRoute").code, 0);
+        EXPECT_EQ(RouteServer().userId, "someone");
+        EXPECT_EQ(RouteServer().password, "secret");
+        c.Close();
+    }
+    // The setters still hand a new login over.
+    ASSERT_EQ(Put(b.d(), "RteServerUserID", Text("another")), "");
+    EXPECT_EQ(RouteServer().userId, "another");
+    EXPECT_EQ(RouteServer().password, "secret");
+}
+
 }  // namespace

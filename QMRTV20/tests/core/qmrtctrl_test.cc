@@ -1,10 +1,13 @@
 // The route control's options and their request bytes, range errors and persistence; its route
-// points and the links that carry them to map views, seen by recording map views.
+// points and the links that carry them to map views, seen by recording map views; its icon and
+// about box.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "../qmrt_fixture.h"
+#include "platform/dlg.h"
+#include "qmrtv20/aboutbox.h"
 
 namespace {
 
@@ -332,6 +335,70 @@ TEST(QMRTLinks, RouteIdsAndUnlinking) {
     Put(c.d(), "InMapVisible", Variant::Bool(false));
     EXPECT_EQ(a->Take(), "");
     Call(c.d(), "DeleteLinkMap", {Variant::Dispatch(a.get())});  // not linked: nothing happens
+}
+
+// The control draws its icon at its top-left corner; its about box, through the modal hook,
+// shows the control's name and version, the same icon and an OK button that ends it.
+TEST(QMRTAppearance, IconAndAboutBox) {
+    RunningCtrl c;
+    ASSERT_EQ(c.container.Show(64, 64), S_OK);
+    c.container.Repaint();
+    const Dib shot = c.container.Snapshot();
+    ASSERT_TRUE(shot);
+    // A white sheet framed in black, a blue route between a green and a red flag.
+    EXPECT_EQ(shot.Pixel(0, 0) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(shot.Pixel(31, 31) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(shot.Pixel(16, 3) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(shot.Pixel(5, 26) & 0xFFFFFF, 0x00A000u);
+    EXPECT_EQ(shot.Pixel(26, 6) & 0xFFFFFF, 0xFF0000u);
+    int blue = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) blue += (shot.Pixel(x, y) & 0xFFFFFF) == 0x0000FFu ? 1 : 0;
+    EXPECT_GT(blue, 20);
+
+    ModalScript script;
+    script.SetStrict(true);
+    for (int showing = 0; showing < 2; ++showing) {
+        script.Answer([&](ModalRequest& r) {
+            EXPECT_EQ(r.kind, ModalKind::Dialog);
+            Dialog* d = Dialog::FromRequest(r);
+            EXPECT_NE(d, nullptr);
+            if (!d) return IDCANCEL;
+            EXPECT_EQ(d->DialogId(), 1);
+            EXPECT_EQ(GetWindowText(d->hwnd()), "About QMRT20 Control");
+            const Static* text = d->ItemControl<Static>(qmrt::kIdAboutText);
+            EXPECT_TRUE(text && text->Text() == "QMRT20 Control, Version 1.0");
+            EXPECT_EQ(GetWindowText(d->Item(qmrt::kIdAboutText)), "QMRT20 Control, Version 1.0");
+            EXPECT_EQ(GetWindowText(d->Item(IDOK)), "OK");
+            // The icon item shows the control's icon, pixel for pixel.
+            HWND icon = d->Item(qmrt::kIdAboutIcon);
+            EXPECT_TRUE(IsWindowVisible(icon));
+            UpdateWindow(icon);
+            std::vector<std::uint32_t> px;
+            int w = 0, h = 0;
+            EXPECT_TRUE(GetWindowPixels(icon, &px, &w, &h));
+            EXPECT_GE(w, 32);
+            EXPECT_GE(h, 32);
+            int differ = 0;
+            for (int y = 0; y < 32 && y < h; ++y)
+                for (int x = 0; x < 32 && x < w; ++x)
+                    differ += (px[static_cast<std::size_t>(y * w + x)] & 0xFFFFFF) != (shot.Pixel(x, y) & 0xFFFFFF);
+            EXPECT_EQ(differ, 0);
+            // OK ends the box.
+            Button* ok = d->ItemControl<Button>(IDOK);
+            EXPECT_NE(ok, nullptr);
+            if (ok) ok->Click();
+            EXPECT_EQ(d->EndedWith(), IDOK);
+            return d->EndedWith();
+        });
+        EXPECT_EQ(Call(c.d(), "AboutBox"), "");
+    }
+    ASSERT_EQ(script.records().size(), 2u);
+    for (const auto& rec : script.records()) {
+        EXPECT_EQ(rec.title, "About QMRT20 Control");
+        EXPECT_EQ(rec.answer, IDOK);
+    }
+    EXPECT_EQ(script.unexpected(), 0);
 }
 
 }  // namespace

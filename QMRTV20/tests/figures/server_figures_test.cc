@@ -1,7 +1,7 @@
 // The section figures, lists and toll information after server calculations, with the route
 // server double answering routes the datakit wrote: the figures of each section as the server's
-// route has them, index errors, figures and lists of the last route only, and the objects a host
-// keeps after the control is gone.
+// route has them, index errors, what a shorter route, a failed one and a clear leave in the
+// objects, and the objects a host keeps after the control is gone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,33 +64,43 @@ TEST_F(QMRTServerFigures, SectionFiguresOfTheLastServerRoute) {
     EXPECT_EQ(Put(s0->dispatch(), "Distance", Variant::I4(5)),
               "!" + Cp932ToUtf8(StandardErrorText(CTL_E_SETNOTSUPPORTED)).value_or("?"));
 
-    // A shorter route next: no object describes a section of the first.
+    // A shorter route next: its sections replace the first ones; the objects beyond its count
+    // keep what the first route gave them.
     AnswerWith(ServerRouteBlock({{700, 70}}), 1);
     ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
     EXPECT_EQ(Call(c.d(), "GetRouteCalcPointInfoCount"), "1");
     EXPECT_EQ(Figures(c.d(), 0), "700 70 350 35");
-    EXPECT_EQ(Figures(c.d(), 1), "0 0 0 0");
-    EXPECT_EQ(Figures(c.d(), 2), "0 0 0 0");
+    EXPECT_EQ(Figures(c.d(), 1), "2000 200 1000 100");
+    EXPECT_EQ(Figures(c.d(), 2), "901 61 450 30");
 
     // CalcRoute2 keeps no route but its figures stay readable: they are figures it answers.
     AnswerWith(ServerRouteBlock({{1000, 90}, {3000, 300}}), 2);
     ASSERT_EQ(Calc(c.d(), "CalcRoute2"), 0);
     EXPECT_EQ(Call(c.d(), "GetRouteCalcPointInfoCount"), "2");
+    EXPECT_EQ(Figures(c.d(), 0), "1000 90 500 45");
     EXPECT_EQ(Figures(c.d(), 1), "3000 300 1500 150");
+    EXPECT_EQ(Figures(c.d(), 2), "901 61 450 30");
 
-    // ClearRoute: no figure describes the released route.
+    // ClearRoute sets every object's figures to 0 and keeps the section count.
     ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
     Call(c.d(), "ClearRoute");
-    EXPECT_EQ(Call(c.d(), "GetRouteCalcPointInfoCount"), "0");
-    for (int i : {0, 1, 100}) EXPECT_EQ(Figures(c.d(), i), "0 0 0 0") << i;
+    EXPECT_EQ(Call(c.d(), "GetRouteCalcPointInfoCount"), "2");
+    for (int i : {0, 1, 2, 100}) EXPECT_EQ(Figures(c.d(), i), "0 0 0 0") << i;
 
-    // A failed server calculation leaves no figures of the route before it.
+    // A failed server calculation reads no figures: the objects and the count stay as the last
+    // route that gave figures left them.
     Ready(c);
     ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
     RouteServer().code = -900;
     EXPECT_EQ(Calc(c.d(), "CalcRoute"), -900);
-    EXPECT_EQ(Call(c.d(), "GetRouteCalcPointInfoCount"), "0");
-    EXPECT_EQ(Figures(c.d(), 0), "0 0 0 0");
+    EXPECT_EQ(Call(c.d(), "GetRouteCalcPointInfoCount"), "2");
+    EXPECT_EQ(Figures(c.d(), 0), "1000 90 500 45");
+    EXPECT_EQ(Figures(c.d(), 1), "3000 300 1500 150");
+    // And a local calculation after it leaves them too: the objects are filled by server routes.
+    ASSERT_EQ(Put(c.d(), "RouteServerUsed", Variant::Bool(false)), "");
+    Calc(c.d(), "CalcRoute");
+    EXPECT_EQ(Call(c.d(), "GetRouteCalcPointInfoCount"), "2");
+    EXPECT_EQ(Figures(c.d(), 1), "3000 300 1500 150");
 }
 
 // The lists and the toll information of a server route: the route's shape from its position,

@@ -1,6 +1,6 @@
 // The polyline and crossing lists of a route control on the synthetic grid data set: unpacked
 // from the held route as the route engine's accessors give it, read by index with the range
-// errors a script sees, refused at design time, and never describing a route that was released.
+// errors a script sees, refused at design time, and kept until their next fill.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -167,9 +167,9 @@ TEST_F(QMRTLists, IndexErrorsAndDesignTime) {
     EXPECT_EQ(Get(c.d(), "PointCount"), std::to_string(points));
 }
 
-// The lists describe the held route or nothing: before any calculation, after a second route,
-// after CalcRoute2 and after ClearRoute.
-TEST_F(QMRTLists, ListsNeverDescribeAReleasedRoute) {
+// The lists are copies of what a fill read: a new calculation, CalcRoute2 and ClearRoute leave
+// them as they are, and only the next fill of the same list replaces (or empties) it.
+TEST_F(QMRTLists, ListsStayUntilTheirNextFill) {
     RunningCtrl c;
     Ready(c);
     EXPECT_EQ(Call(c.d(), "GetPolylineData"), "-1");
@@ -180,36 +180,49 @@ TEST_F(QMRTLists, ListsNeverDescribeAReleasedRoute) {
     SetPoint(c, 11, 7300, 4900);
     ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
     const std::vector<Element> first = EnginePolyline(c.ctrl->HeldResult());
+    const std::vector<Element> firstCrossings = EngineCrossings(c.ctrl->HeldResult());
     ASSERT_EQ(Call(c.d(), "GetPolylineData"), std::to_string(first.size()));
-    ASSERT_NE(Call(c.d(), "GetCrossListData"), "0");
+    ASSERT_EQ(Call(c.d(), "GetCrossListData"), std::to_string(firstCrossings.size()));
+    ASSERT_GT(firstCrossings.size(), 0u);
 
-    // A second route: the lists of the first are gone, the next fill gives the second's.
+    // A second route: the lists still hold the first's until each is filled again.
     SetPoint(c, 0, 7300, 600);
     SetPoint(c, 11, 300, 4300);
     ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
-    EXPECT_EQ(Get(c.d(), "PointCount"), "0");
-    EXPECT_EQ(Get(c.d(), "CrossListCount"), "0");
     const std::vector<Element> second = EnginePolyline(c.ctrl->HeldResult());
+    const std::vector<Element> secondCrossings = EngineCrossings(c.ctrl->HeldResult());
     ASSERT_NE(second, first);
+    ASSERT_NE(secondCrossings, firstCrossings);
+    EXPECT_EQ(ControlPolyline(c.d()), first);
+    EXPECT_EQ(ControlCrossings(c.d()), firstCrossings);
     EXPECT_EQ(Call(c.d(), "GetPolylineData"), std::to_string(second.size()));
     EXPECT_EQ(ControlPolyline(c.d()), second);
-    EXPECT_EQ(ControlCrossings(c.d()).size(), 0u);
-    ASSERT_NE(Call(c.d(), "GetCrossListData"), "0");
+    EXPECT_EQ(ControlCrossings(c.d()), firstCrossings);
+    EXPECT_EQ(Call(c.d(), "GetCrossListData"), std::to_string(secondCrossings.size()));
+    EXPECT_EQ(ControlCrossings(c.d()), secondCrossings);
 
-    // CalcRoute2 releases the held route; its own is never held.
+    // CalcRoute2 releases the held route and holds none of its own: the lists stay readable;
+    // a fill then finds no route and empties only its own list.
     ASSERT_EQ(Calc(c.d(), "CalcRoute2"), 0);
-    EXPECT_EQ(Get(c.d(), "PointCount"), "0");
-    EXPECT_EQ(Get(c.d(), "CrossListCount"), "0");
+    EXPECT_EQ(ControlPolyline(c.d()), second);
+    EXPECT_EQ(ControlCrossings(c.d()), secondCrossings);
     EXPECT_EQ(Call(c.d(), "GetPolylineData"), "-1");
-
-    ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
-    ASSERT_NE(Call(c.d(), "GetPolylineData"), "-1");
-    ASSERT_NE(Call(c.d(), "GetCrossListData"), "-1");
-    Call(c.d(), "ClearRoute");
     EXPECT_EQ(Get(c.d(), "PointCount"), "0");
-    EXPECT_EQ(Get(c.d(), "CrossListCount"), "0");
     EXPECT_EQ(Call(c.d(), "PointX", {Variant::I4(0)}), kIndexError);
-    EXPECT_EQ(Call(c.d(), "GetPolylineData"), "-1");
+    EXPECT_EQ(ControlCrossings(c.d()), secondCrossings);
+
+    // ClearRoute leaves both lists; a failed calculation after it too.
+    ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
+    ASSERT_EQ(Call(c.d(), "GetPolylineData"), std::to_string(second.size()));
+    Call(c.d(), "ClearRoute");
+    EXPECT_EQ(ControlPolyline(c.d()), second);
+    EXPECT_EQ(ControlCrossings(c.d()), secondCrossings);
+    EXPECT_NE(Calc(c.d(), "CalcRoute"), 0);  // no point is enabled after the clear
+    EXPECT_EQ(ControlPolyline(c.d()), second);
+    EXPECT_EQ(ControlCrossings(c.d()), secondCrossings);
+    EXPECT_EQ(Call(c.d(), "GetCrossListData"), "-1");
+    EXPECT_EQ(Get(c.d(), "CrossListCount"), "0");
+    EXPECT_EQ(ControlPolyline(c.d()), second);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The route control made by ProgID from its library, on the sample's image with its route data:
 // the polyline of a route across the sample runs from its start to its goal over about the
-// route's distance, and its crossings are points of its polyline.
+// route's distance, and its crossings are points of its polyline named as the sample's
+// description names the crossings there.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +12,10 @@
 #include <utility>
 
 #include "../qmrt_sample.h"
+#include "description.h"
 #include "platform/scriptcalls.h"
+#include "platform/text.h"
+#include "route.h"
 
 namespace {
 
@@ -83,12 +87,30 @@ TEST_F(QMRTSampleRoute, ListsAndTollsOfARouteAcrossTheSample) {
     EXPECT_GT(length, 0.9 * distance);
     EXPECT_LT(length, 1.1 * distance);
 
+    // The route passes named crossings of the sample: each is a point of its polyline, named as
+    // the description names the crossing nearest to it, and lies within the reach of that name.
+    const mksample::Description description = mksample::readDescriptionFile(MKSAMPLE_DESCRIPTION);
+    ASSERT_FALSE(description.crossings.empty());
     const int crossings = std::stoi(Call(d, "GetCrossListData"));
-    ASSERT_GE(crossings, 0);
+    ASSERT_GT(crossings, 0);
+    ASSERT_EQ(Get(d, "CrossListCount"), std::to_string(crossings));
     for (int i = 0; i < crossings; ++i) {
         const std::pair<std::string, std::string> c{Call(d, "CrossX", {Variant::I4(i)}), Call(d, "CrossY", {Variant::I4(i)})};
         EXPECT_TRUE(points.count(c)) << c.first << " " << c.second;
+        const std::string name = Call(d, "CrossName", {Variant::I4(i)});
+        const std::pair<double, double> at{DegreesOf(c.first), DegreesOf(c.second)};
+        const mksample::NamedCrossing* nearest = nullptr;
+        for (const mksample::NamedCrossing& n : description.crossings)
+            if (!nearest || Metres(at, {n.point.lon, n.point.lat}) < Metres(at, {nearest->point.lon, nearest->point.lat}))
+                nearest = &n;
+        ASSERT_NE(nearest, nullptr);
+        EXPECT_EQ(name, Cp932ToUtf8(nearest->name).value_or("?")) << c.first << " " << c.second;
+        EXPECT_LT(Metres(at, {nearest->point.lon, nearest->point.lat}), mksample::kCrossingReachMetres) << name;
     }
+    // Near its start the route passes the crossing at Tokyo station.
+    EXPECT_LT(Metres({DegreesOf(Call(d, "CrossX", {Variant::I4(0)})), DegreesOf(Call(d, "CrossY", {Variant::I4(0)}))},
+                     {kSampleStops[0].lon, kSampleStops[0].lat}),
+              600);
 }
 
 }  // namespace

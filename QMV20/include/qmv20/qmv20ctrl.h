@@ -307,7 +307,7 @@ public:
                    const std::string& y, std::int32_t offsetX, std::int32_t offsetY,
                    std::int32_t penColor, std::int32_t brushColor, bool visible,
                    const std::string& comment, std::int32_t iconColor, std::int32_t iconId,
-                   std::int32_t redraw);
+                   bool redraw);
     bool SetUnit(std::int32_t layerId, std::int32_t unitId, const std::string& x,
                  const std::string& y, std::int32_t colorId, const std::string& name,
                  std::int32_t pinIconId);
@@ -690,6 +690,9 @@ private:
     void OnTrafficData(plat::WPARAM result, plat::LPARAM queued);
     // A new window takes the traffic display settings of its map instance from the engine.
     void TakeTrafficSettings();
+    // A new window in user mode gives the engine the saved map server switch and address, so
+    // that a map saved as taking its data from the server does.
+    void GiveSavedServerSettings();
     // A server setting changed in user mode: the engine call's verdict decides whether the
     // member takes the value.
     template <class T>

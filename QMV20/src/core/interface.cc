@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "qmv20/bearing_list.h"
 #include "qmv20/qmv20ctrl.h"
+#include "../proppage/proppage.h"
 
 namespace qmv20 {
 
@@ -266,7 +267,8 @@ TypeInfo MakeEnum(const char* name, std::vector<const char*> utf8Names,
 
 const TypeInfo& CoClass() {
     static const TypeInfo coclass =
-        MakeCoClass(kClsidQMV20, "QMV20", "Orvandel Map Control V20", DQMTable(), DQMEventTable());
+        MakeCoClass(kClsidQMV20, "QMV20", "Orvandel Map Control V20", DQMTable(), DQMEventTable(),
+                    PropPageClassIds());  // src/proppage/
     return coclass;
 }
 
@@ -319,6 +321,7 @@ const ServerModule& Module() {
         s.classes.push_back(c);
         AddScaleBarClass(s);
         s.classes.push_back(BearingListClass());  // the BearingList object (src/pin/)
+        for (ClassDef& page : PropPageClasses()) s.classes.push_back(std::move(page));  // src/proppage/
         return s;
     }();
     return m;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ctrl_util.h"
+#include "cursors.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/pin.h"
 #include "ovmapctrl/source.h"
@@ -47,7 +48,11 @@ CQMV20Ctrl::CQMV20Ctrl()
     }
 }
 
-CQMV20Ctrl::~CQMV20Ctrl() = default;
+// The cursors that EntryMousePointer loaded go with the control.
+CQMV20Ctrl::~CQMV20Ctrl() {
+    for (const CursorEntry& e : cursors_)
+        if (!e.fileName.empty()) FreeLoadedCursor(e.cursor);
+}
 
 // A font object the control holds changed its own attributes: the engine takes every font
 // again and draws with them.
@@ -141,6 +146,7 @@ int CQMV20Ctrl::OnCreate(const CREATESTRUCT& cs) {
     GetClientRect(Window(), &rc);
     OVMapSetFormSize(mapId_, rc.Width(), rc.Height());
 
+    GiveSavedServerSettings();  // src/server/
     if (OVMapGetServerUsed() == 0) {
         OVMapSetPath(p_.mapDir.c_str());
     } else {

@@ -3,6 +3,8 @@
 
 #include "export.h"
 #include "ovmapctrl/map.h"
+#include "ovmapctrl/source.h"
+#include "ovmapctrl/style.h"
 
 namespace qmv20 {
 
@@ -22,6 +24,13 @@ void RegisterHideMapWndClass() {
     });
 }
 
+// Whether a map's scale step draws data of level 4 or 5: steps 9 to 16, and from step 7 with
+// the road map type that uses level-4 data there.
+bool DetailedLevel(int map) {
+    const int step = OVMapGetScale(map);
+    return step >= 9 || (step >= 7 && OVMapGetRoadMapType(map) == 1);
+}
+
 }  // namespace
 
 bool CHideMapWnd::CreateMapCopy(std::int32_t source, std::int32_t width, std::int32_t height,
@@ -39,8 +48,8 @@ bool CHideMapWnd::CreateMapCopy(std::int32_t source, std::int32_t width, std::in
     const int copy = OVMapCopyWindow(window_, source);
     if (copy <= 0) return false;
     mapId_ = copy;
-    // A setter that answers 0 may only have found map data missing, which the picture shows;
-    // any other result is a refusal.
+    // A setter that answers 0 may only have found map data missing on the way; the final
+    // drawing decides. Any other result is a refusal.
     auto refused = [this](int answer) {
         if (answer) return false;
         const int result = OVMapGetResult();
@@ -58,8 +67,20 @@ bool CHideMapWnd::CreateMapCopy(std::int32_t source, std::int32_t width, std::in
     }
     OVMapSetScaleVisible(copy, scaleVisible ? 1 : 0);
     OVMapSetDirVisible(copy, dirVisible ? 1 : 0);
-    OVMapRefresh(copy);
-    return true;
+    if (OVMapRefresh(copy)) return true;
+    const int result = OVMapGetResult();
+    if (result < 1003 || result > 1006) {
+        result_ = result;
+        return false;
+    }
+    // Data missing or unreadable. From the map data server, and at the coarse data levels,
+    // the picture shows the missing meshes as missing. From a data set at data levels 4 and 5
+    // the engine, after its coarser attempts, draws nothing and keeps the picture it had,
+    // which shows another place: that copy is refused. Too many meshes only leaves the surplus
+    // undrawn.
+    if (result == 1006 || OVMapGetServerUsed() != 0 || !DetailedLevel(copy)) return true;
+    result_ = result;
+    return false;
 }
 
 void CHideMapWnd::DestroyMapCopy() {

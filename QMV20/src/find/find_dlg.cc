@@ -103,7 +103,7 @@ void AddFindResources() {
         };
         eitem(-1, kStaticClass, "選択項目：", 0, 10, 12, 90, 20);
         eitem(kIdDetailLabel, kStaticClass, "", 0, 100, 12, 290, 20);
-        eitem(kIdDetailText, kEditClass, "", 0, 10, 40, 384, 150);
+        eitem(kIdDetailText, kEditClass, "", ES_MULTILINE | ES_READONLY, 10, 40, 384, 150);
         eitem(kIdFindBack, kButtonClass, "＜＜", button, 10, 210, 60, 26);
         eitem(IDOK, kButtonClass, "位置検索", BS_DEFPUSHBUTTON | WS_TABSTOP, 230, 210, 80, 26);
         eitem(IDCANCEL, kButtonClass, "ｷｬﾝｾﾙ", button, 316, 210, 78, 26);
@@ -207,13 +207,18 @@ void C_FindDlg::FillList() {
 }
 
 void C_FindDlg::Selected() {
-    map_.preview_ = browser_.Kind() == kFndKindPlace && ItemControl<Button>(kIdFindPreviewCheck) != nullptr &&
-                    ItemControl<Button>(kIdFindPreviewCheck)->Checked();
     if (browser_.CanFind() && !browser_.FoundX().empty()) {
         map_.foundX_ = browser_.FoundX();
         map_.foundY_ = browser_.FoundY();
         map_.SetCenter(browser_.FoundX(), browser_.FoundY());
     }
+    PreviewChanged();
+}
+
+// The preview flag again and the area repainted; where the user dragged the preview stays.
+void C_FindDlg::PreviewChanged() {
+    map_.preview_ = browser_.Kind() == kFndKindPlace && ItemControl<Button>(kIdFindPreviewCheck) != nullptr &&
+                    ItemControl<Button>(kIdFindPreviewCheck)->Checked();
     InvalidateRect(map_.hwnd(), nullptr, true);
     UpdateWindow(map_.hwnd());
 }
@@ -265,10 +270,10 @@ bool C_FindDlg::OnCommand(int id, int code, HWND control) {
         return true;
     } else if (id == kIdFindScale && code == CBN_SELCHANGE) {
         if (auto* scale = ItemControl<ComboBox>(kIdFindScale)) map_.SetScale(scale->Selection());
-        Selected();
+        PreviewChanged();
         return true;
     } else if (id == kIdFindPreviewCheck && code == BN_CLICKED) {
-        Selected();
+        PreviewChanged();
         return true;
     } else if (id == kIdFindInfo && code == BN_CLICKED) {
         if (browser_.CanFind()) ShowDetail();

@@ -80,6 +80,7 @@ private:
     void Failed();
     void Update();
     void Selected();
+    void PreviewChanged();
     void SelectRowButton(int row);
     void ShowDetail();
     void SetLabel();

@@ -1,5 +1,5 @@
 // The control's cursor pictures: its two resource cursors and the cursors loaded from files,
-// kept by id for the life of the process.
+// kept by id until the control that loaded them frees them.
 #include "cursors.h"
 
 #include <map>
@@ -45,6 +45,13 @@ plat::HCURSOR LoadCursorFromFile(const std::string& path) {
     } catch (const std::bad_alloc&) {
         return 0;
     }
+}
+
+void FreeLoadedCursor(plat::HCURSOR cursor) {
+    if (cursor < kFirstLoadedCursor) return;
+    LoadedCursors& t = Loaded();
+    std::lock_guard lk(t.m);
+    t.images.erase(cursor);
 }
 
 plat::Icon CursorImage(plat::HCURSOR cursor) {

@@ -20,9 +20,12 @@ inline constexpr plat::HCURSOR kCursorUpArrow = 32516;
 inline constexpr plat::HCURSOR kCursorSmooth = 272;
 inline constexpr plat::HCURSOR kCursorDragging = 273;
 
-// Loads a cursor (or icon) file at its own size and gives it an id of its own; 0 when the file
-// cannot be read. The cursor lives as long as the process.
+// Loads a cursor (or icon) file at its own size and gives it an id of its own (never given
+// again); 0 when the file cannot be read. The cursor lives until FreeLoadedCursor.
 plat::HCURSOR LoadCursorFromFile(const std::string& path);
+// Frees a cursor that LoadCursorFromFile loaded; its id then shows no picture. Other ids are
+// left alone.
+void FreeLoadedCursor(plat::HCURSOR cursor);
 // The picture of a resource cursor or of one loaded from a file; empty for the system cursors
 // and unknown ids.
 plat::Icon CursorImage(plat::HCURSOR cursor);

@@ -136,11 +136,11 @@ void CQMV20Ctrl::ClickPoint(Point p, std::string& x, std::string& y) {
 
 std::int32_t CQMV20Ctrl::ChoosePin(std::int32_t n) {
     if (!p_.pinActionListShow || n <= 1) return 0;
-    C_UnitSelectDlg dlg(mapId_, n);
-    dlg.Fill();
-    if (dlg.Lines().empty()) return -1;
-    if (dlg.Lines().size() == 1) return 0;
-    if (RunModalDialog(Window(), dlg) != IDOK) return -1;
+    std::vector<std::string> lines = C_UnitSelectDlg::Lines(mapId_, n);
+    if (lines.empty()) return -1;
+    if (lines.size() == 1) return 0;
+    C_UnitSelectDlg dlg(std::move(lines));
+    if (dlg.DoModal(Window()) != IDOK) return -1;
     return dlg.Chosen();
 }
 

@@ -1,6 +1,8 @@
-// The unit selection dialog: its list of the pins under a click and the line the user chose.
+// The unit selection dialog: its resource, its list of the pins under a click and the line the
+// user chose.
 #include "unitselect.h"
 
+#include <mutex>
 
 #include "../core/ctrl_util.h"
 #include "ovmapctrl/pin.h"
@@ -8,45 +10,85 @@
 
 namespace qmv20 {
 
+using namespace plat;
+
 namespace {
 
 // A text in a column of `width` bytes: cut before a double-byte character that would not fit,
 // padded with spaces on the right.
 std::string Column(const std::string& text, std::size_t width) {
-    std::string s = text.substr(0, plat::Cp932CutLength(text, width));
+    std::string s = text.substr(0, Cp932CutLength(text, width));
     s.resize(width, ' ');
     return s;
 }
 
 }  // namespace
 
-std::string C_UnitSelectDlg::Title() const { return plat::Sjis("ユニット選択"); }
-
-void C_UnitSelectDlg::Fill() {
-    lines_.clear();
-    for (std::int32_t i = 0; i < count_; ++i) {
-        int layer = 0, unit = 0;
-        if (OVMapGetActionPinUnit(mapId_, i, &layer, &unit) == 0) continue;
-        int visible = 0, icon = 0;
-        char layerComment[256] = {};
-        OVMapGetPinLayer(mapId_, layer, &visible, layerComment, &icon);
-        PinUnitRecord rec{};
-        OVMapGetPinUnit(mapId_, layer, unit, &rec);
-        lines_.push_back(Column(Text(layerComment, sizeof layerComment), 20) + " " +
-                         Column(Text(rec.comment, sizeof rec.comment), 50) + " ");
-    }
-    selected_ = lines_.empty() ? -1 : 0;
+void AddUnitSelectResource() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        DialogResource d;
+        d.id = C_UnitSelectDlg::kDialogId;
+        d.title = Sjis("ユニット選択");
+        d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+        d.font = Sjis("ＭＳ ゴシック");
+        d.pointSize = 9;
+        d.cx = 520;
+        d.cy = 230;
+        d.items.push_back(DialogItem{C_UnitSelectDlg::kListId, kListBoxClass, "",
+                                     LBS_NOTIFY | WS_TABSTOP | WS_VISIBLE, 10, 10, 500, 170});
+        d.items.push_back(DialogItem{IDOK, kButtonClass, "OK",
+                                     BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 330, 192, 80, 26});
+        d.items.push_back(DialogItem{IDCANCEL, kButtonClass, "CANCEL",
+                                     BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 420, 192, 80, 26});
+        AddDialogResource(std::move(d));
+    });
 }
 
-bool C_UnitSelectDlg::Select(std::int32_t line) {
-    if (line < 0 || line >= static_cast<std::int32_t>(lines_.size())) return false;
-    selected_ = line;
+std::vector<std::string> C_UnitSelectDlg::Lines(std::int32_t mapId, std::int32_t count) {
+    std::vector<std::string> lines;
+    for (std::int32_t i = 0; i < count; ++i) {
+        int layer = 0, unit = 0;
+        if (OVMapGetActionPinUnit(mapId, i, &layer, &unit) == 0) continue;
+        int visible = 0, icon = 0;
+        char layerComment[256] = {};
+        OVMapGetPinLayer(mapId, layer, &visible, layerComment, &icon);
+        PinUnitRecord rec{};
+        OVMapGetPinUnit(mapId, layer, unit, &rec);
+        lines.push_back(Column(Text(layerComment, sizeof layerComment), 20) + " " +
+                        Column(Text(rec.comment, sizeof rec.comment), 50) + " ");
+    }
+    return lines;
+}
+
+C_UnitSelectDlg::C_UnitSelectDlg(std::vector<std::string> lines)
+    : Dialog(kDialogId), lines_(std::move(lines)) {
+    AddUnitSelectResource();
+}
+
+bool C_UnitSelectDlg::OnInitDialog() {
+    auto* list = ItemControl<ListBox>(kListId);
+    if (list == nullptr || lines_.empty()) return false;
+    for (const std::string& line : lines_) list->Add(line);
+    list->Select(0);
     return true;
 }
 
+bool C_UnitSelectDlg::OnCommand(int id, int code, HWND control) {
+    if (id == kListId) {
+        // A double click on a line chooses it as OK does.
+        if (code == LBN_DBLCLK)
+            SendMessage(hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(Item(IDOK)));
+        return true;
+    }
+    return Dialog::OnCommand(id, code, control);
+}
+
 bool C_UnitSelectDlg::OnOK() {
-    if (selected_ < 0) return false;
-    chosen_ = selected_;
+    auto* list = ItemControl<ListBox>(kListId);
+    const int line = list != nullptr ? list->Selection() : -1;
+    if (line < 0) return false;
+    chosen_ = line;
     return true;
 }
 

@@ -19,7 +19,13 @@ class FieldReader {
 public:
     explicit FieldReader(std::span<const std::uint8_t> data) : data_(data) {}
 
-    bool AtEnd() const { return pos_ >= data_.size(); }
+    // Nothing but dropped bytes left: CRs without an LF after them, as a last line end written
+    // with one CR too many leaves.
+    bool AtEnd() const {
+        for (std::size_t i = pos_; i < data_.size(); ++i)
+            if (data_[i] != '\r') return false;
+        return true;
+    }
 
     // The next field, at most `keep` bytes of it (not cutting a double-byte character); a CR
     // without an LF after it is dropped.

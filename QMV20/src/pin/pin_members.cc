@@ -171,7 +171,7 @@ bool CQMV20Ctrl::AddUnitEx(std::int32_t layerId, std::int32_t unitId, const std:
                            const std::string& y, std::int32_t offsetX, std::int32_t offsetY,
                            std::int32_t penColor, std::int32_t brushColor, bool visible,
                            const std::string& comment, std::int32_t iconColor,
-                           std::int32_t iconId, std::int32_t redraw) {
+                           std::int32_t iconId, bool redraw) {
     PinUnitRecord rec{};
     SetPosition(rec, x, y);
     rec.commentX = offsetX;
@@ -184,7 +184,7 @@ bool CQMV20Ctrl::AddUnitEx(std::int32_t layerId, std::int32_t unitId, const std:
     rec.iconIndex = PinIconIdToIndex(iconId);
     const int r = OVMapAddPinUnit(mapId_, layerId, unitId, &rec);
     PinResult(r, r == 0);
-    if (redraw == 1) RedrawPins(1, true);
+    if (redraw) RedrawPins(1, true);
     return r != 0;
 }
 

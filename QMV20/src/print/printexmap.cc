@@ -293,10 +293,15 @@ void C_PrintExMapDlg::Save() {
     PexContent content;
     content.scaleStep = map_.printScale_;
     content.cells = selection_;
+    // The cells count from the grid's anchor, which stays where the dialog first showed the
+    // map while the map scrolls: the file keeps the anchor in its centre, so that a load
+    // brings back the very pages, wherever the map is then.
+    map_.Grid();  // takes the anchor when the map was never drawn
+    content.centerX = map_.anchorX_;
+    content.centerY = map_.anchorY_;
     const std::vector<std::uint8_t> bytes =
-        BearingToAbsCrd(map_.centerX_, map_.centerY_, &content.centerX, &content.centerY)
-            ? PexBytes(content)
-            : std::vector<std::uint8_t>();
+        content.centerX != 0 && content.centerY != 0 ? PexBytes(content)
+                                                     : std::vector<std::uint8_t>();
     // The old file stays as it was unless the new one is written whole.
     if (bytes.empty() || !f.Write(bytes.data(), bytes.size()) || !f.Commit()) {
         f.Abandon();
@@ -329,10 +334,9 @@ void C_PrintExMapDlg::Load() {
     PexError e = bytes.size() > kPexMaxFileBytes ? PexError::kNotPex : ParsePex(bytes, &content);
     std::string x, y;
     if (e == PexError::kNone) {
-        // The stored cells count from the grid this dialog shows at the stored scale: each
-        // must be a page the map engine can print, and the centre must convert.
-        map_.Grid();  // takes the anchor when the map was never drawn
-        const PrintGrid grid = PrintGrid::Around(map_.anchorX_, map_.anchorY_,
+        // The stored cells count from the grid anchored at the stored centre at the stored
+        // scale: each must be a page the map engine can print, and the centre must convert.
+        const PrintGrid grid = PrintGrid::Around(content.centerX, content.centerY,
                                  PrintCellSize(map_.paperWidthMm_, map_.paperHeightMm_,
                                                content.scaleStep));
         if (!CellsInArea(grid, content.cells) ||
@@ -351,6 +355,8 @@ void C_PrintExMapDlg::Load() {
     SetPrintScale(content.scaleStep);
     map_.centerX_ = x;
     map_.centerY_ = y;
+    map_.anchorX_ = content.centerX;
+    map_.anchorY_ = content.centerY;
     selection_ = std::move(content.cells);
     RedrawMap();
 }

@@ -3,13 +3,17 @@
 #include "proppage.h"
 
 #include <charconv>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 
 #include "../print/filedialog.h"
 #include "platform/dc.h"
 #include "platform/file.h"
 #include "platform/pictobj.h"
+#include "platform/proppage.h"
 #include "platform/text.h"
 #include "qmv20/qmv20ctrl.h"
 
@@ -218,6 +222,62 @@ bool C_PropPage::Apply() {
     SetPageModified(false);
     return true;
 }
+
+// ---- Page classes --------------------------------------------------------------------------------
+
+namespace {
+
+// A page class over one of the dialogs: made when the frame activates it, over the objects the
+// frame gave.
+template <class T, int kIndex>
+class PageObject final : public PropertyPage {
+public:
+    static IUnknown* CreateInstance() { return static_cast<IDispatch*>(new (std::nothrow) PageObject); }
+
+protected:
+    std::string PageTitle() const override { return Sjis(CaptionText(T().DialogId())); }
+    Size PageSize() const override {
+        AddPropPageResources();
+        const DialogResource* d = FindDialogResource(kPropPage1 + kIndex);
+        return d != nullptr ? Size{d->cx, d->cy} : Size{};
+    }
+    bool CreatePageWindow(HWND parent) override {
+        dialog_ = std::make_unique<T>();
+        std::vector<IDispatch*> objects;
+        for (const ComPtr<IDispatch>& o : Objects()) objects.push_back(o.get());
+        dialog_->SetObjects(objects);
+        if (dialog_->Create(parent)) return true;
+        dialog_.reset();
+        return false;
+    }
+    void DestroyPageWindow() override { dialog_.reset(); }
+    HWND PageWindow() const override { return dialog_ ? dialog_->hwnd() : nullptr; }
+    HWND PageItem(int id) const override { return dialog_ ? dialog_->Item(id) : nullptr; }
+    bool PageDirty() const override { return dialog_ && dialog_->IsPageModified(); }
+    bool ApplyPage() override { return !dialog_ || dialog_->Apply(); }
+
+private:
+    std::unique_ptr<T> dialog_;
+};
+
+ClassDef PageClass(int index, const char* typeName, IUnknown* (*create)()) {
+    ClassDef c;
+    c.clsid = kPropPageClsids[index];
+    c.progId = kPropPageProgIds[index];
+    c.typeName = typeName;
+    c.create = create;
+    return c;
+}
+
+}  // namespace
+
+std::vector<ClassDef> PropPageClasses() {
+    return {PageClass(0, "QMV20 Property Page", &PageObject<CQMV20PropPage, 0>::CreateInstance),
+            PageClass(1, "CQMPage2", &PageObject<CQMPage2, 1>::CreateInstance),
+            PageClass(2, "CQMPage3", &PageObject<CQMPage3, 2>::CreateInstance)};
+}
+
+std::vector<CLSID> PropPageClassIds() { return {std::begin(kPropPageClsids), std::end(kPropPageClsids)}; }
 
 // ---- Page 202 ----------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The property pages of the map view control: page 200 (behaviour switches), page 201 (centre,
-// home and scroll width) and page 202 (the user pictures). Pages 200 and 201 bind their items
-// to properties of the edited objects by name; page 202 edits the control's picture list.
+// home and scroll width) and page 202 (the user pictures), and the page classes through which a
+// container's property frame shows them. Pages 200 and 201 bind their items to properties of the
+// edited objects by name; page 202 edits the control's picture list.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "platform/com.h"
 #include "platform/dispatch.h"
 #include "platform/dlg.h"
+#include "platform/server.h"
 
 namespace qmv20 {
 
@@ -33,6 +35,16 @@ inline constexpr int kFirstUserPinIcon = 8;
 // The pages the control offers, in order: their ProgIDs.
 inline constexpr const char* kPropPageProgIds[3] = {"QMV20.QMV20PropPage.1", "QMV20.CQMPage2",
                                                     "QM.CQMPage3"};
+
+// The page classes that a container creates by these class ids (or the ProgIDs above), in
+// the same order; each holds its dialog over the objects the container gives it.
+inline constexpr plat::CLSID kPropPageClsids[3] = {plat::Guid("{B967AE8E-587D-4974-AD3C-1873E453EB0A}"),
+                                                   plat::Guid("{B967AE8F-587D-4974-AD3C-1873E453EB0A}"),
+                                                   plat::Guid("{B967AE90-587D-4974-AD3C-1873E453EB0A}")};
+// The three page classes for the library's class table.
+std::vector<plat::ClassDef> PropPageClasses();
+// The pages the control offers, for its coclass.
+std::vector<plat::CLSID> PropPageClassIds();
 
 // Adds dialogs 200, 201 and 202 to the process's resources (once).
 void AddPropPageResources();

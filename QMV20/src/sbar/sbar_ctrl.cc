@@ -1,5 +1,6 @@
 // The scale bar control: its dispatch and event interfaces, registration, persisted
 // properties, the dialog it shows, and its side of the link to a map view control.
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/dispatch.h"
@@ -17,6 +18,12 @@ constexpr const char* kTypeName = "QMSBar Control";
 
 // A value the bar refuses: the standard error of an invalid property value.
 [[noreturn]] void Refuse() { ThrowAutomationError(kScInvalidPropertyValue); }
+
+// The range ends are kept (and saved) as 32-bit denominators: a value whose denominator does
+// not fit would come back from a saved set as another scale.
+bool Persistable(std::int64_t denominator) {
+    return denominator >= INT32_MIN && denominator <= INT32_MAX;
+}
 
 }  // namespace
 
@@ -94,14 +101,14 @@ void CQMSBarCtrl::SetSBStyle(std::int32_t v) {
 
 void CQMSBarCtrl::SetScaleRangeTop(std::int32_t v) {
     const std::int64_t d = static_cast<std::int64_t>(v) * 100;
-    if (dlg_.SetRangeTop(d) == -1) Refuse();
+    if (!Persistable(d) || dlg_.SetRangeTop(d) == -1) Refuse();
     rangeTop_ = d;
     SetModifiedFlag();
 }
 
 void CQMSBarCtrl::SetScaleRangeLast(std::int32_t v) {
     const std::int64_t d = static_cast<std::int64_t>(v) * 100;
-    if (dlg_.SetRangeLast(d) == -1) Refuse();
+    if (!Persistable(d) || dlg_.SetRangeLast(d) == -1) Refuse();
     rangeLast_ = d;
     SetModifiedFlag();
 }

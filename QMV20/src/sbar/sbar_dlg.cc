@@ -198,8 +198,9 @@ void C_ScaleBarDlg::MovedTo(int i) {
 
 bool C_ScaleBarDlg::OnCommand(int id, int code, HWND control) {
     if (id == kIdScaleUp || id == kIdScaleDown) {
-        // Each step of a held arrow (the first at the press).
-        if (code == BN_REPEAT) {
+        // Each step of a held arrow (the first at the press), and a click that no press of
+        // the mouse or the space bar made (a key of the dialog, or the host).
+        if (code == BN_REPEAT || code == BN_CLICKED) {
             C_ScaleSliderCtrl* s = Slider();
             const int at = s != nullptr ? s->Pos() : pos_;
             MovedTo(id == kIdScaleUp ? std::max(at - 1, top_) : std::min(at + 1, last_));

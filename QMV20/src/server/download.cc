@@ -69,6 +69,13 @@ void CQMV20Ctrl::SetMapServerUsed(bool v) {
     SetModifiedFlag();
 }
 
+void CQMV20Ctrl::GiveSavedServerSettings() {
+    if (!AmbientUserMode() || !p_.mapServerUsed) return;
+    if (!p_.mapServerURL.empty()) OVMapSetServerURL(p_.mapServerURL.c_str());
+    // A map the engine refuses to take from the server is not reported as using it.
+    if (OVMapSetServerUsed(mapId_, 1) == 0) p_.mapServerUsed = false;
+}
+
 void CQMV20Ctrl::SetMapServerURL(const std::string& v) {
     if (!AmbientUserMode()) return;
     SetServerSetting(p_.mapServerURL, v, OVMapSetServerURL(v.c_str()) != 0);

@@ -53,11 +53,17 @@ bool CQMV20Ctrl::GetTrafficJamInfomation(std::int32_t roadKind, std::int32_t jam
 bool CQMV20Ctrl::SetTrafficJamInfomation(std::int32_t roadKind, std::int32_t jamKind, bool visible) {
     if (!KindInRange(roadKind) || !KindInRange(jamKind)) return false;
     const std::uint32_t bit = 1u << (jamKind - 1);
+    std::uint32_t& mask = trfJamMasks_[roadKind - 1];
+    const std::uint32_t before = mask;
     if (visible)
-        trfJamMasks_[roadKind - 1] |= bit;
+        mask |= bit;
     else
-        trfJamMasks_[roadKind - 1] &= ~bit;
-    if (OVTrfSetJamInfo(mapId_, trfJamMasks_) == 0) return false;
+        mask &= ~bit;
+    // The copies answer the getters: a value the engine refused is not kept.
+    if (OVTrfSetJamInfo(mapId_, trfJamMasks_) == 0) {
+        mask = before;
+        return false;
+    }
     OVMapUpdate(mapId_, 0);
     return true;
 }
@@ -70,10 +76,13 @@ bool CQMV20Ctrl::GetTrafficRegInfomation(std::int32_t roadKind, bool* visible) {
 
 bool CQMV20Ctrl::SetTrafficRegInfomation(std::int32_t roadKind, bool visible) {
     if (!KindInRange(roadKind)) return false;
+    const std::int32_t regBefore = trfReg_[roadKind - 1], obsBefore = trfObs_[roadKind - 1];
     trfReg_[roadKind - 1] = visible ? 1 : 0;
     trfObs_[roadKind - 1] = visible ? 1 : 0;
     const bool reg = OVTrfSetRegInfo(mapId_, trfReg_) != 0;
     const bool obs = OVTrfSetObsInfo(mapId_, trfObs_) != 0;
+    if (!reg) trfReg_[roadKind - 1] = regBefore;
+    if (!obs) trfObs_[roadKind - 1] = obsBefore;
     if (reg || obs) OVMapUpdate(mapId_, 0);
     return reg && obs;
 }
@@ -84,8 +93,12 @@ bool CQMV20Ctrl::GetTrafficSAPAInfomation(bool* visible) {
 }
 
 bool CQMV20Ctrl::SetTrafficSAPAInfomation(bool visible) {
+    const std::int32_t before = trfSaPa_;
     trfSaPa_ = visible ? 1 : 0;
-    if (OVTrfSetSaPaInfo(mapId_, trfSaPa_) == 0) return false;
+    if (OVTrfSetSaPaInfo(mapId_, trfSaPa_) == 0) {
+        trfSaPa_ = before;
+        return false;
+    }
     OVMapUpdate(mapId_, 0);
     return true;
 }
@@ -96,8 +109,12 @@ bool CQMV20Ctrl::GetTrafficParkInfomation(bool* visible) {
 }
 
 bool CQMV20Ctrl::SetTrafficParkInfomation(bool visible) {
+    const std::int32_t before = trfPark_;
     trfPark_ = visible ? 1 : 0;
-    if (OVTrfSetParkInfo(mapId_, trfPark_) == 0) return false;
+    if (OVTrfSetParkInfo(mapId_, trfPark_) == 0) {
+        trfPark_ = before;
+        return false;
+    }
     OVMapUpdate(mapId_, 0);
     return true;
 }

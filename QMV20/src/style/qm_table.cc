@@ -202,6 +202,14 @@ QMTableRead ReadQMTable(std::span<const std::uint8_t> bytes, const StyleQuery& p
     }
     if (r != QMTableRead::Ok) return r;
     if (!GaikuTypeValid(t.gaikuType)) return QMTableRead::BadContent;
+    // The records a file brings must be the table's own, each in its place: a record naming
+    // another style would leave its own style out of every later save.
+    const QMTable keys = QMTableInitial();
+    for (std::size_t i = 0; i < t.records.size(); ++i) {
+        const QMTableRecord& a = t.records[i];
+        const QMTableRecord& k = keys.records[i];
+        if (a.type != k.type || a.kind != k.kind || a.item != k.item) return QMTableRead::BadContent;
+    }
     for (const QMTableRecord& rec : t.records)
         if (!ValuesValid(rec)) return QMTableRead::BadContent;
     *out = t;

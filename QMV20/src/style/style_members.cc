@@ -1,6 +1,8 @@
 // The view style members of the map view control: palette cells, the colours, visibility,
 // map symbols and block-map styles of the control's map, the names of the style genres, kinds
 // and items, and the loading and saving of the view style table file.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -265,7 +267,9 @@ bool CQMV20Ctrl::SetViewSymbol(std::int32_t kind, std::int32_t id, bool visible,
         return false;
     }
     if (type & 1) v = visible ? 1 : 0;
-    if (type & 2) large = icon - 1;
+    // The size value is the icon number less one, computed wide; a value beyond the engine's
+    // int keeps its sign (the engine takes any nonzero value as large).
+    if (type & 2) large = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{icon} - 1, INT32_MIN, INT32_MAX));
     if (!OVMapSetViewSymbol(mapId_, kind, id, v, large)) {
         EngineRefused(*this);
         return false;

@@ -7,6 +7,7 @@
 // family. Genres, kinds and items count from 1.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qmv20 {
@@ -22,8 +23,13 @@ inline constexpr int kPalCells = kPalColumns * kPalRows;  // 252
 constexpr int PalCellOf(int col, int row) { return (row - 1) * kPalColumns + col; }
 // Column and row of a cell number (truncating signed division); no check: cell 0 gives
 // column 0, row 1.
-constexpr int PalColumnOf(int cell) { return (cell - 1) % kPalColumns + 1; }
-constexpr int PalRowOf(int cell) { return (cell - 1) / kPalColumns + 1; }
+// Computed wide: any cell number, however far out, gives a column and a row without overflow.
+constexpr int PalColumnOf(int cell) {
+    return static_cast<int>((std::int64_t{cell} - 1) % kPalColumns + 1);
+}
+constexpr int PalRowOf(int cell) {
+    return static_cast<int>((std::int64_t{cell} - 1) / kPalColumns + 1);
+}
 // 0 when column 1..18 and row 1..14, else the error number (column checked first).
 int PalCellCheck(int col, int row);
 

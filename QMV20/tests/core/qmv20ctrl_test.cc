@@ -674,6 +674,168 @@ TEST_F(QMV20Test, EveryMemberIsReachableByNameAndId) {
     EXPECT_EQ(coclass->defaultInterface->members.size() >= 192u, true);
 }
 
+// The parameter types of every method in the type information, as the interface's table of
+// methods gives them (VARIANT* and the other pointers by reference; fonts are dispatch
+// interfaces).
+const std::pair<const char*, std::vector<VARTYPE>> kMethodParams[] = {
+    {"AddRouteLayer", {VT_DISPATCH}},
+    {"GetBitMapHolder", {VT_I4}},
+    {"SetRoutePointInMap", {VT_I4, VT_I4, VT_VARIANT | VT_BYREF}},
+    {"SetRouteResultInMap", {VT_I4, VT_VARIANT | VT_BYREF, VT_I4}},
+    {"RemoveRouteLayer", {VT_DISPATCH}},
+    {"AddPicture", {VT_DISPATCH}},
+    {"DelPicture", {VT_I4}},
+    {"RouteResultVisibleInMap", {VT_I4, VT_BOOL}},
+    {"GetIconCount", {}},
+    {"AddLayer", {VT_I4, VT_BOOL, VT_BSTR, VT_I4}},
+    {"SetLayer", {VT_I4, VT_BOOL, VT_BSTR, VT_I4}},
+    {"DeleteLayer", {VT_I4}},
+    {"FirstLayer", {}},
+    {"GetLayer", {VT_I4, VT_BOOL | VT_BYREF, VT_BSTR | VT_BYREF, VT_I4 | VT_BYREF}},
+    {"GetLayerCount", {}},
+    {"NextLayer", {VT_I4}},
+    {"MoveLayerTop", {VT_I4}},
+    {"MoveLayerBottom", {VT_I4}},
+    {"MoveLayer", {VT_I4, VT_I4}},
+    {"AddCSVLayer", {VT_BSTR}},
+    {"AddUnit", {VT_I4, VT_I4, VT_BSTR, VT_BSTR, VT_I4, VT_BSTR, VT_I4}},
+    {"SetUnit", {VT_I4, VT_I4, VT_BSTR, VT_BSTR, VT_I4, VT_BSTR, VT_I4}},
+    {"GetUnit", {VT_I4, VT_I4, VT_BSTR | VT_BYREF, VT_BSTR | VT_BYREF, VT_I4 | VT_BYREF, VT_BSTR | VT_BYREF, VT_I4 | VT_BYREF}},
+    {"FirstUnit", {VT_I4}},
+    {"DeleteUnit", {VT_I4, VT_I4}},
+    {"GetUnitCount", {VT_I4}},
+    {"NextUnit", {VT_I4, VT_I4}},
+    {"IsUnitCommentVisible", {VT_I4, VT_I4}},
+    {"ShowUnitComment", {VT_I4, VT_I4, VT_BOOL}},
+    {"SetCommentPoint", {VT_I4, VT_I4, VT_I4, VT_I4}},
+    {"GetCommentPoint", {VT_I4, VT_I4, VT_I4 | VT_BYREF, VT_I4 | VT_BYREF}},
+    {"GetPalColor", {VT_I4, VT_I4}},
+    {"GetViewColor", {VT_I4, VT_I4, VT_I4 | VT_BYREF, VT_I4 | VT_BYREF}},
+    {"SetViewColor", {VT_I4, VT_I4, VT_I4, VT_I4}},
+    {"SetDefaultViewColor", {VT_I4, VT_I4}},
+    {"GetViewVisible", {VT_I4, VT_I4, VT_BOOL | VT_BYREF}},
+    {"SetViewVisible", {VT_I4, VT_I4, VT_BOOL}},
+    {"SetDefaultViewVisible", {VT_I4, VT_I4}},
+    {"GetViewSymbol", {VT_I4, VT_I4, VT_BOOL | VT_BYREF, VT_I4 | VT_BYREF}},
+    {"SetViewSymbol", {VT_I4, VT_I4, VT_BOOL, VT_I4, VT_I4}},
+    {"SetDefaultViewSymbol", {VT_I4, VT_I4, VT_I4}},
+    {"GetViewGaiku", {VT_I4, VT_I4, VT_I4 | VT_BYREF, VT_I4 | VT_BYREF, VT_BOOL | VT_BYREF, VT_BOOL | VT_BYREF}},
+    {"SetViewGaiku", {VT_I4, VT_I4, VT_I4, VT_I4, VT_BOOL, VT_BOOL, VT_I4}},
+    {"ColRowCheck", {VT_I4, VT_I4, VT_I4 | VT_BYREF}},
+    {"PalID2ColRow", {VT_I4, VT_I4 | VT_BYREF, VT_I4 | VT_BYREF}},
+    {"SetDefaultViewGaiku", {VT_I4, VT_I4, VT_I4}},
+    {"GetViewKindListCount", {VT_I4}},
+    {"GetViewKindString", {VT_I4, VT_I4}},
+    {"GetViewIDListCount", {VT_I4, VT_I4}},
+    {"GetViewIDString", {VT_I4, VT_I4, VT_I4}},
+    {"SetHomePosition", {VT_BSTR, VT_BSTR}},
+    {"JumpMap", {VT_BSTR, VT_BSTR, VT_I4, VT_I4}},
+    {"Redraw", {}},
+    {"RefreshDraw", {}},
+    {"WinToBearing", {VT_I4, VT_I4, VT_BSTR | VT_BYREF, VT_BSTR | VT_BYREF}},
+    {"BearingToWin", {VT_BSTR, VT_BSTR, VT_I4 | VT_BYREF, VT_I4 | VT_BYREF}},
+    {"GetViewRect", {VT_BSTR | VT_BYREF, VT_BSTR | VT_BYREF, VT_BSTR | VT_BYREF, VT_BSTR | VT_BYREF}},
+    {"DrawRange", {VT_BOOL, VT_BSTR, VT_BSTR, VT_I4, VT_I4}},
+    {"EntryPinIcon", {VT_BSTR}},
+    {"HitCheckUnitByPoint", {VT_BSTR, VT_BSTR}},
+    {"HitCheckUnitByCircle", {VT_BSTR, VT_BSTR, VT_I4}},
+    {"GetHitUnit", {VT_I4, VT_I4 | VT_BYREF, VT_I4 | VT_BYREF}},
+    {"AddLinkLayer", {VT_DISPATCH}},
+    {"RemoveLinkLayer", {VT_DISPATCH}},
+    {"AddFigdata", {VT_I4, VT_I4, VT_I4, VT_VARIANT | VT_BYREF, VT_BOOL}},
+    {"SetFigdata", {VT_I4, VT_I4, VT_I4, VT_I4, VT_VARIANT | VT_BYREF}},
+    {"DeleteFigdata", {VT_I4, VT_I4, VT_BOOL}},
+    {"SetFigInMapVisible", {VT_I4, VT_BOOL}},
+    {"SetFigInMapActionEnabled", {VT_I4, VT_BOOL}},
+    {"MoveFigdata", {VT_I4, VT_I4, VT_I4}},
+    {"MoveFigdataTop", {VT_I4, VT_I4}},
+    {"MoveFigdataBottom", {VT_I4, VT_I4}},
+    {"SetFigInfo", {VT_I4, VT_I4, VT_I4, VT_VARIANT | VT_BYREF, VT_I4}},
+    {"CopyClip", {}},
+    {"SetQMTable", {VT_BSTR}},
+    {"SaveBmp", {VT_BSTR}},
+    {"SaveQMTable", {VT_BSTR}},
+    {"SelectUnit", {VT_I4, VT_I4, VT_BOOL}},
+    {"IsUnitSelect", {VT_I4, VT_I4}},
+    {"PrintMap", {}},
+    {"GetLastErr", {VT_BSTR | VT_BYREF}},
+    {"HitCheckUnitByPolygon", {VT_DISPATCH}},
+    {"PrintExMapDirect", {VT_BSTR, VT_BSTR, VT_I4, VT_I4, VT_BOOL, VT_BOOL}},
+    {"SaveExMapBmp", {VT_BSTR, VT_I4, VT_I4, VT_BSTR, VT_BSTR, VT_I4, VT_I4, VT_BOOL, VT_BOOL}},
+    {"PrintExMap", {VT_BSTR, VT_BSTR, VT_I4, VT_BOOL, VT_BOOL}},
+    {"SetLayerIconSize", {VT_I4, VT_I4, VT_I4}},
+    {"ShowFind", {VT_BSTR}},
+    {"ShowMacroMap", {}},
+    {"EntryMousePointer", {VT_BSTR}},
+    {"ChangeCD", {}},
+    {"IsMapDirOK", {}},
+    {"SetUnitIconSize", {VT_I4, VT_I4, VT_I4, VT_I4}},
+    {"AddBackBitmap", {VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR}},
+    {"RemoveBackBitmap", {VT_BSTR}},
+    {"ClearBackBitmap", {}},
+    {"SetEnableLayerEvent", {VT_I4, VT_BOOL}},
+    {"GetFigArrowCrd", {VT_I4, VT_I4, VT_VARIANT | VT_BYREF}},
+    {"ShowSetMap", {}},
+    {"CreatePinIconPictureDisp", {VT_BSTR}},
+    {"ScrollMove", {VT_I4}},
+    {"SetCommentColor", {VT_I4, VT_I4, VT_I4, VT_I4}},
+    {"GetCommentColor", {VT_I4, VT_I4, VT_I4 | VT_BYREF, VT_I4 | VT_BYREF}},
+    {"BearingToWinVbs", {VT_BSTR, VT_BSTR, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF}},
+    {"WinToBearingVbs", {VT_I4, VT_I4, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF}},
+    {"GetViewVisibleVbs", {VT_I4, VT_I4, VT_VARIANT | VT_BYREF}},
+    {"GetViewSymbolVbs", {VT_I4, VT_I4, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF}},
+    {"AddUnitEx", {VT_I4, VT_I4, VT_BSTR, VT_BSTR, VT_I4, VT_I4, VT_I4, VT_I4, VT_BOOL, VT_BSTR, VT_I4, VT_I4, VT_BOOL}},
+    {"GetLayerVbs", {VT_I4, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF}},
+    {"GetUnitVbs", {VT_I4, VT_I4, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF}},
+    {"GetHitUnitVbs", {VT_I4, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF}},
+    {"GetViewColorVbs", {VT_I4, VT_I4, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF}},
+    {"GetViewGaikuVbs", {VT_I4, VT_I4, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF}},
+    {"GetCommentPointVbs", {VT_I4, VT_I4, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF}},
+    {"GetViewRectVbs", {VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF}},
+    {"GetCommentColorVbs", {VT_I4, VT_I4, VT_VARIANT | VT_BYREF, VT_VARIANT | VT_BYREF}},
+    {"GetLastErrVbs", {VT_VARIANT | VT_BYREF}},
+    {"StopMapDownload", {}},
+    {"GetTrafficInfomation", {}},
+    {"ClearTrafficInfomation", {}},
+    {"GetTrafficJamInfomation", {VT_I4, VT_I4, VT_BOOL | VT_BYREF}},
+    {"SetTrafficJamInfomation", {VT_I4, VT_I4, VT_BOOL}},
+    {"GetTrafficRegInfomation", {VT_I4, VT_BOOL | VT_BYREF}},
+    {"SetTrafficRegInfomation", {VT_I4, VT_BOOL}},
+    {"GetTrafficJamColor", {VT_I4, VT_I4 | VT_BYREF, VT_I4 | VT_BYREF}},
+    {"SetTrafficJamColor", {VT_I4, VT_I4, VT_I4}},
+    {"GetTrafficRegColor", {VT_I4 | VT_BYREF, VT_I4 | VT_BYREF}},
+    {"SetTrafficRegColor", {VT_I4, VT_I4}},
+    {"GetTrafficSAPAInfomation", {VT_BOOL | VT_BYREF}},
+    {"SetTrafficSAPAInfomation", {VT_BOOL}},
+    {"GetTrafficParkInfomation", {VT_BOOL | VT_BYREF}},
+    {"SetTrafficParkInfomation", {VT_BOOL}},
+    {"HitCheckTrfByPoint", {VT_BSTR, VT_BSTR, VT_I4 | VT_BYREF, VT_I4 | VT_BYREF, VT_I4 | VT_BYREF, VT_I4 | VT_BYREF}},
+    {"GetHitTrfInfomation", {VT_I4, VT_I4, VT_BSTR | VT_BYREF, VT_BSTR | VT_BYREF, VT_BSTR | VT_BYREF, VT_BSTR | VT_BYREF}},
+    {"CheckMapDataVersion", {}},
+    {"AboutBox", {}},
+};
+
+TEST(QMV20Interface, MethodParameterTypesAreTheInterfaces) {
+    const TypeInfo* dqm = nullptr;
+    for (const TypeInfo* t : qmv20::TypeLib().types)
+        if (t->kind == TypeKind::CoClass && t->defaultInterface != nullptr && t->name == "QMV20")
+            dqm = t->defaultInterface;
+    ASSERT_NE(dqm, nullptr);
+    std::size_t checked = 0;
+    for (const auto& [name, types] : kMethodParams) {
+        SCOPED_TRACE(name);
+        const MemberInfo* m = nullptr;
+        for (const MemberInfo& x : dqm->members)
+            if (x.name == name && x.kind == InvokeKind::Func) m = &x;
+        ASSERT_NE(m, nullptr);
+        std::vector<VARTYPE> got;
+        for (const ParamInfo& p : m->params) got.push_back(p.type);
+        EXPECT_EQ(got, types);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 135u);
+}
+
 TEST_F(QMV20Test, TypeLibraryHasTheEnumerations) {
     const TypeLibInfo& lib = qmv20::TypeLib();
     EXPECT_EQ(lib.libid, Guid("{8FA82B09-F58C-4774-A266-929861C671DB}"));

@@ -365,6 +365,27 @@ TEST_F(ExportTest, SaveExMapBmpAtTheOwnViewIsTheOwnMap) {
     EXPECT_EQ(Printed(), 0u);  // no event for files
 }
 
+// A place the data set does not cover, with the map server off: the engine draws nothing there,
+// so neither a file nor a sheet is made of it (the control's own picture of another place is
+// not passed off as that place), and the next copy of a covered place works.
+TEST_F(ExportTest, APlaceWithoutMapDataIsRefused) {
+    ASSERT_TRUE(SetDefaultPrinter("C:\\real.pdf"));
+    const std::string missing = Sjis("地図が存在しません。");
+    for (int scale : {kScale, 9}) {
+        SCOPED_TRACE(scale);
+        EXPECT_FALSE(SaveExMapBmp("C:\\far.bmp", 400, 300, "E135.3000", "N34.4000", scale, 0));
+        ExpectError(static_cast<SCODE>(0x800A2712), 2007, missing);
+        EXPECT_FALSE(PrintExMapDirect("E135.3000", "N34.4000", scale, 0));
+        ExpectError(static_cast<SCODE>(0x800A2712), 2007, missing);
+    }
+    EXPECT_FALSE(fs::exists(C("far.bmp")));
+    EXPECT_FALSE(fs::exists(C("real.pdf")));
+    EXPECT_EQ(Printed(), 0u);
+    ASSERT_TRUE(SaveBmp("C:\\own.bmp"));
+    ASSERT_TRUE(SaveExMapBmp("C:\\copy.bmp", 400, 300, kLon, kLat, kScale, 0));
+    EXPECT_EQ(ReadFile(C("copy.bmp")), ReadFile(C("own.bmp")));
+}
+
 // The checks in their order, the engine's refusal of the centre, sizes no window can have and
 // a missing printer: FALSE, the error recorded, nothing written or printed.
 TEST_F(ExportTest, HiddenCopyFailures) {

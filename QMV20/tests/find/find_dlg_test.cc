@@ -3,6 +3,7 @@
 // shown and OnFindComplete fired; the detail dialog; a failed query's message; Cancel.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -296,6 +297,68 @@ TEST_F(FindDlgTest, PreviewShowsThePlaceAndADraggedPreviewIsWhereTheMapGoes) {
     ASSERT_TRUE(ctrl->BearingToWin(draggedX, draggedY, &x, &y));
     c.Repaint();
     EXPECT_EQ(c.Snapshot().Row(y - 1)[x - 1 + 9] & 0xFFFFFF, kRed);
+}
+
+// Only a new choice in the list puts the preview back on the found place: a scale chosen or the
+// preview switched off and on after a drag keeps the dragged centre, which OK then takes.
+TEST_F(FindDlgTest, AScaleOrThePreviewSwitchKeepsADraggedPreview) {
+    std::string draggedX, draggedY;
+    OnFind([&](C_FindDlg& d) {
+        WalkToPlaces(d);
+        Click(d.Item(kIdFindList), 10, ListBox::kItemHeight + 8);
+        HWND area = d.Item(kIdFindPreview);
+        Click(d.Item(kIdFindPreviewCheck), 5, 5);
+        Drag(area, 150, 150, 110, 120);
+        draggedX = d.SubMap().CenterX();
+        draggedY = d.SubMap().CenterY();
+        ASSERT_NE(draggedX, "E139.4555");
+        qmv20_test::PickRow(d.Item(kIdFindScale), 12);
+        EXPECT_EQ(OVMapGetScale(d.SubMap().Map()), 12);
+        Click(d.Item(kIdFindPreviewCheck), 5, 5);
+        Click(d.Item(kIdFindPreviewCheck), 5, 5);
+        EXPECT_EQ(d.SubMap().CenterX(), draggedX);
+        EXPECT_EQ(d.SubMap().CenterY(), draggedY);
+        // The map in the preview is where the drag left it: the found place is not at its
+        // middle.
+        std::int32_t x = 0, y = 0;
+        ASSERT_TRUE(OVMapBearingToWin(d.SubMap().Map(), "E139.4555", "N35.4058", &x, &y));
+        Rect rc{};
+        GetClientRect(area, &rc);
+        EXPECT_GT(std::abs(x - rc.right / 2) + std::abs(y - rc.bottom / 2), 20);
+        Click(d.Item(IDOK), 5, 5);
+    });
+    ASSERT_TRUE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(c.Get("CenterX").ToText().value_or("?"), draggedX);
+    EXPECT_EQ(c.Get("CenterY").ToText().value_or("?"), draggedY);
+}
+
+// The detail text is the program's to set: several lines, not changed by typing.
+TEST_F(FindDlgTest, TheDetailTextIsReadOnlyLines) {
+    OnFind([this](C_FindDlg& d) {
+        WalkToPlaces(d);
+        Click(d.Item(kIdFindList), 10, ListBox::kItemHeight + 8);
+        script->Answer([](ModalRequest& r) {
+            auto* e = dynamic_cast<C_FindDetailDlg*>(Dialog::FromRequest(r));
+            EXPECT_NE(e, nullptr);
+            if (e == nullptr) return IDCANCEL;
+            HWND edit = e->Item(kIdDetailText);
+            const auto style = static_cast<UINT>(GetWindowLongPtr(edit, GWL_STYLE));
+            EXPECT_EQ(style & (ES_MULTILINE | ES_READONLY), ES_MULTILINE | ES_READONLY);
+            Click(edit, 5, 5);
+            InjectKeystroke(edit, 'A', 'a');
+            InjectKeystroke(edit, VK_BACK, '\b');
+            PumpDialogMessages();
+            EXPECT_EQ(e->ItemControl<Edit>(kIdDetailText)->Text(),
+                      Sjis("〒220-0011\r\n横浜市西区\r\n045-123-4567"));
+            Click(e->Item(kIdFindBack), 5, 5);
+            return IDCANCEL;
+        });
+        Click(d.Item(kIdFindInfo), 5, 5);
+        EXPECT_EQ(d.EndedWith(), 0);
+        Click(d.Item(IDCANCEL), 5, 5);
+    });
+    EXPECT_FALSE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(script->unexpected(), 0);
 }
 
 TEST_F(FindDlgTest, DoubleClicksOpenLevelsAndFindThePlace) {

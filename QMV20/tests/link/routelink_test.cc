@@ -193,16 +193,19 @@ TEST_F(QMV20RouteLinkTest, ShortAndAbsentRecordsAreRefused) {
                           {Variant::I4(rid), Variant::RefVariant(&k.record), Variant::I4(k.size)}), "0")
             << k.name;
     }
-    // A block the engine finds damaged: its size word cut short.
-    datakit::Bytes cut(other.begin(), other.begin() + 12);
-    Variant cutRec = Variant::Record("RouteResult", cut.data(), cut.size());
-    EXPECT_EQ(CallMap(c.Dispatch(), "SetRouteResultInMap",
-                      {Variant::I4(rid), Variant::RefVariant(&cutRec), Variant::I4(std::int32_t(cut.size()))}), "0");
     c.Call("Redraw");
     const Dib after = Shot();
     EXPECT_EQ(ChangedOnLine(after), 28);
     EXPECT_EQ(after.Pixel(200, 250), before.Pixel(200, 250));
     EXPECT_EQ(ChangedAround(after, 200, 200), 0);
+    // A block the engine finds damaged (its size word cut short) is refused too, and the route
+    // it was to replace goes with it: the map shows no route the route control no longer holds.
+    datakit::Bytes cut(other.begin(), other.begin() + 12);
+    Variant cutRec = Variant::Record("RouteResult", cut.data(), cut.size());
+    EXPECT_EQ(CallMap(c.Dispatch(), "SetRouteResultInMap",
+                      {Variant::I4(rid), Variant::RefVariant(&cutRec), Variant::I4(std::int32_t(cut.size()))}), "0");
+    c.Call("Redraw");
+    EXPECT_EQ(ChangedOnLine(Shot()), 0);
     // A null VARIANT* fails the call itself.
     EXPECT_THROW(c.Driver().CallByName("SetRoutePointInMap", {Variant::I4(rid), Variant::I4(1), Variant::RefVariant(nullptr)}),
                  AutomationError);

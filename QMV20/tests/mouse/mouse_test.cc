@@ -19,6 +19,7 @@
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/pin.h"
 #include "platform/dispatch.h"
+#include "platform/dlg.h"
 #include "platform/modal.h"
 #include "platform/picture.h"
 #include "platform/testcontainer.h"
@@ -335,6 +336,54 @@ TEST_F(QMV20MouseTest, ClickDecisionTable) {
     }
 }
 
+// The rows of the decision table where a right click or right double click with AutoCommentDisp
+// takes the click: the pin's comment flag flips, and no event is fired.
+TEST_F(QMV20MouseTest, AutoCommentFlipsThePinsCommentFlag) {
+    ASSERT_NO_FATAL_FAILURE(Scene());
+    struct Case {
+        const char* name;
+        std::int32_t scroll;
+        const char* on;
+        Point at;
+        bool dbl;
+    };
+    const Case cases[] = {
+        {"right, pin, auto comment", 0, "Am", kPin, false},
+        {"right, comment box, auto comment", 3, "A", kComment, false},
+        {"rdbl, pin, auto comment", 0, "Am", kPin, true},
+    };
+    auto shown = [&] {
+        int v = -1;
+        EXPECT_EQ(OVMapGetPinUnitCommentVisible(id, 1, 1, &v), 1);
+        return v;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c.Put("MapScroll", Variant::I4(k.scroll));
+        ApplySwitches(c, k.on);
+        if (k.dbl) {
+            ASSERT_TRUE(c.Mouse(WM_RBUTTONDOWN, k.at.x, k.at.y, MK_RBUTTON));
+            ASSERT_TRUE(c.Mouse(WM_RBUTTONUP, k.at.x, k.at.y));
+            ClearAll();
+        }
+        const int before = shown();
+        ASSERT_TRUE(c.Mouse(k.dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN, k.at.x, k.at.y, MK_RBUTTON));
+        EXPECT_EQ(shown(), before != 0 ? 0 : 1);
+        EXPECT_EQ(Events(), "");
+        ASSERT_TRUE(c.Mouse(WM_RBUTTONUP, k.at.x, k.at.y));
+        // A second click on the pin flips it back (a hidden comment has no box to click).
+        if (k.at.x == kPin.x && k.at.y == kPin.y) {
+            ASSERT_TRUE(c.Mouse(k.dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN, k.at.x, k.at.y, MK_RBUTTON));
+            ASSERT_TRUE(c.Mouse(WM_RBUTTONUP, k.at.x, k.at.y));
+            EXPECT_EQ(shown(), before);
+        }
+        OVMapSetPinUnitCommentVisible(id, 1, 1, 1);
+        OVMapSetPinUnitCommentPoint(id, 1, 1, 0, -40);
+        Redraw();
+        ClearAll();
+    }
+}
+
 // The click events carry the clicked point as the engine converts it.
 TEST_F(QMV20MouseTest, ClickEventsCarryTheClickedPosition) {
     ASSERT_NO_FATAL_FAILURE(Scene());
@@ -365,13 +414,26 @@ TEST_F(QMV20MouseTest, TwoPinsOpenTheUnitSelectionDialog) {
     c.Put("PinActionEnabled", Variant::Bool(true));
     c.Put("PinActionEnabledR", Variant::Bool(true));
 
-    // Cancelled: no event.
+    // Cancelled: no event. The dialog is a resource dialog: list box 274 with a line per
+    // pin, line 0 selected, buttons OK and "CANCEL".
     std::vector<std::string> lines;
     SetModalHook([&](ModalRequest& r) {
         titles.push_back(r.dialog ? r.dialog->Title() : r.caption);
-        auto* dlg = dynamic_cast<qmv20::C_UnitSelectDlg*>(r.dialog);
-        if (dlg) lines = dlg->Lines();
-        return IDCANCEL;
+        Dialog* d = Dialog::FromRequest(r);
+        EXPECT_NE(d, nullptr);
+        if (d == nullptr) return IDCANCEL;
+        EXPECT_EQ(d->DialogId(), 266);
+        EXPECT_EQ(GetWindowText(d->Item(IDOK)), "OK");
+        EXPECT_EQ(GetWindowText(d->Item(IDCANCEL)), "CANCEL");
+        auto* list = d->ItemControl<ListBox>(274);
+        EXPECT_NE(list, nullptr);
+        if (list == nullptr) return IDCANCEL;
+        for (int i = 0; i < list->Count(); ++i) lines.push_back(list->Item(i));
+        EXPECT_EQ(list->Selection(), 0);
+        InjectMouse(d->Item(IDCANCEL), WM_LBUTTONDOWN, MK_LBUTTON, 5, 5);
+        InjectMouse(d->Item(IDCANCEL), WM_LBUTTONUP, 0, 5, 5);
+        PumpDialogMessages();
+        return d->EndedWith();
     });
     ASSERT_TRUE(c.Click(kPin.x, kPin.y));
     EXPECT_EQ(Events(), "MouseDown");
@@ -382,17 +444,35 @@ TEST_F(QMV20MouseTest, TwoPinsOpenTheUnitSelectionDialog) {
     EXPECT_EQ(lines[0], std::string("layer3") + std::string(14, ' ') + " " + std::string(50, ' ') + " ");
     EXPECT_EQ(lines[1], std::string("layer1") + std::string(14, ' ') + " Tokyo" + std::string(45, ' ') + " ");
 
-    // The second line chosen: its pin, with the hit count 2; left and right alike.
+    // OK as it opens: the first line's pin.
+    SetModalHook([&](ModalRequest&) { return IDOK; });
+    ClearAll();
+    ASSERT_TRUE(c.Click(kPin.x, kPin.y));
+    EXPECT_EQ(Events(), "MouseDown OnPinClick(3,9,2)");
+
+    // The second line chosen, by a double click on it, then by a click on it and OK: its pin,
+    // with the hit count 2; left and right alike.
     SetModalHook([&](ModalRequest& r) {
-        auto* dlg = dynamic_cast<qmv20::C_UnitSelectDlg*>(r.dialog);
-        EXPECT_NE(dlg, nullptr);
-        if (dlg) {
-            EXPECT_TRUE(dlg->DoubleClick(1));
-        }
-        return IDOK;
+        Dialog* d = Dialog::FromRequest(r);
+        EXPECT_NE(d, nullptr);
+        if (d == nullptr) return IDCANCEL;
+        InjectMouse(d->Item(274), WM_LBUTTONDBLCLK, MK_LBUTTON, 10, ListBox::kItemHeight + 4);
+        PumpDialogMessages();
+        return d->EndedWith();
     });
     ClearAll();
     ASSERT_TRUE(c.Click(kPin.x, kPin.y));
+    SetModalHook([&](ModalRequest& r) {
+        Dialog* d = Dialog::FromRequest(r);
+        EXPECT_NE(d, nullptr);
+        if (d == nullptr) return IDCANCEL;
+        InjectMouse(d->Item(274), WM_LBUTTONDOWN, MK_LBUTTON, 10, ListBox::kItemHeight + 4);
+        InjectMouse(d->Item(274), WM_LBUTTONUP, 0, 10, ListBox::kItemHeight + 4);
+        InjectMouse(d->Item(IDOK), WM_LBUTTONDOWN, MK_LBUTTON, 5, 5);
+        InjectMouse(d->Item(IDOK), WM_LBUTTONUP, 0, 5, 5);
+        PumpDialogMessages();
+        return d->EndedWith();
+    });
     ASSERT_TRUE(c.RightClick(kPin.x, kPin.y));
     EXPECT_EQ(Events(), "MouseDown OnPinClick(1,1,2) OnPinClickR(1,1,2)");
 
@@ -688,6 +768,40 @@ TEST_F(QMV20MouseTest, EntryMousePointerAddsCursorsFromFiles) {
     c.Put("MapScroll", Variant::I4(1));
     ASSERT_TRUE(c.MoveMouse(60, 50));
     EXPECT_EQ(GetCursor(), qmv20::kCursorSmooth);
+}
+
+// The cursors a control loaded are freed with the control, not kept by the process: controls
+// made in turn leave no cursor of theirs behind.
+TEST_F(QMV20MouseTest, CursorsLoadedFromFilesGoWithTheirControl) {
+    const fs::path cur = dir / "c" / "hand.cur";
+    {
+        std::ofstream out(cur, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(kCursorFiles[0].bytes),
+                  std::streamsize(kCursorFiles[0].size));
+    }
+    std::vector<HCURSOR> loaded;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        TestContainer other;
+        auto* ctrl = new qmv20::CQMV20Ctrl;
+        ASSERT_EQ(other.Attach(ctrl->Unknown()), S_OK);
+        ctrl->Unknown()->Release();
+        ASSERT_EQ(other.InitNew(), S_OK);
+        ASSERT_EQ(other.Show(100, 80), S_OK);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(other.Call("EntryMousePointer", {Variant::Text("C:\\hand.cur")}).i4(), 5 + i);
+        other.Put("MousePointer", Variant::I4(7));
+        const HCURSOR shown = GetCursor();
+        ASSERT_TRUE(qmv20::CursorImage(shown));
+        for (HCURSOR before : loaded) EXPECT_NE(before, shown);
+        loaded.push_back(shown);
+        other.Close();
+        EXPECT_FALSE(qmv20::CursorImage(shown));
+    }
+    // The fixture's control keeps its own while the others come and go.
+    EXPECT_EQ(c.Call("EntryMousePointer", {Variant::Text("C:\\hand.cur")}).i4(), 5);
+    c.Put("MousePointer", Variant::I4(5));
+    EXPECT_TRUE(qmv20::CursorImage(GetCursor()));
 }
 
 TEST(QMV20Cursors, ResourceCursorsAreReadableCursorsWithCentredHotSpots) {

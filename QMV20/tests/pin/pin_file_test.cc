@@ -61,6 +61,9 @@ TEST(PinFileReader, WholeLinesOrAFormatError) {
         {"text after the last line", l + "\r\nxyz", 1, true},
         {"line feeds alone end no line", l + "\n" + l + "\n", 0, true},
         {"lone CR dropped", "1,1,Sh\rops,0,10,E139.4535129,N35.4045044,0,St\rore A,0,1,300\r", 1, false},
+        {"a lone CR after the last line end", l + "\r\n\r", 1, false},
+        {"lone CRs after the last line end", l + "\r\n" + l + "\r\n\r\r", 2, false},
+        {"a lone CR then an empty line", l + "\r\n\r\r\n", 1, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -347,7 +347,7 @@ TEST_F(PinMembersTest, UnitsAddSetGetWalkAndDelete) {
     EXPECT_EQ(c.Call("IsUnitCommentVisible", {Variant::I4(1), Variant::I4(25)}).boolVal(), 0);
 }
 
-// A pin added with AddUnit shows at once; AddUnitEx shows it only when bRedraw is 1.
+// A pin added with AddUnit shows at once; AddUnitEx shows it only when bRedraw is TRUE.
 TEST_F(PinMembersTest, AddUnitShowsThePinAtOnceAddUnitExOnlyWhenAsked) {
     ShowMap();
     ASSERT_TRUE(AddLayer(1, true, "L", 2));  // filled square, black on white
@@ -364,18 +364,23 @@ TEST_F(PinMembersTest, AddUnitShowsThePinAtOnceAddUnitExOnlyWhenAsked) {
                                     redraw})
                    .boolVal() != 0;
     };
+    // bRedraw is a BOOL: a script's True (-1) redraws as 1 does, FALSE leaves the map.
     ASSERT_TRUE(add(2, 200, 150, Variant::I4(0)));
-    ASSERT_TRUE(add(3, 300, 150, Variant::Bool(true)));  // a script's True is -1, not 1
     c.Pump();
     EXPECT_EQ(Shot().Pixel(200, 150), before.Pixel(200, 150));
-    EXPECT_EQ(Shot().Pixel(300, 150), before.Pixel(300, 150));
-    ASSERT_TRUE(add(4, 100, 220, Variant::I4(1)));
+    ASSERT_TRUE(add(3, 300, 150, Variant::Bool(true)));
     c.Pump();
     // The redraw draws every pin that waits, with the comment of unit 2 above it.
-    EXPECT_EQ(Shot().Pixel(100, 220), 0x000000u);
-    EXPECT_EQ(Shot().Pixel(200, 150), 0x000000u);
     EXPECT_EQ(Shot().Pixel(300, 150), 0x000000u);
+    EXPECT_EQ(Shot().Pixel(200, 150), 0x000000u);
     EXPECT_NE(Shot().Pixel(200, 120), before.Pixel(200, 120));
+    ASSERT_TRUE(add(4, 100, 220, Variant::Bool(false)));
+    c.Pump();
+    EXPECT_EQ(Shot().Pixel(100, 220), before.Pixel(100, 220));
+    ASSERT_TRUE(add(5, 300, 250, Variant::I4(1)));
+    c.Pump();
+    EXPECT_EQ(Shot().Pixel(100, 220), 0x000000u);
+    EXPECT_EQ(Shot().Pixel(300, 250), 0x000000u);
     // Deleting the pin takes it off the map.
     EXPECT_NE(c.Call("DeleteUnit", {Variant::I4(1), Variant::I4(1)}).boolVal(), 0);
     c.Pump();

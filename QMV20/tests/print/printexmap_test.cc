@@ -220,6 +220,51 @@ TEST_F(PrintExMapTest, MeshFileRoundTripAndDamagedFiles) {
     EXPECT_GT(picked[1].row, 0);
 }
 
+// A saved selection prints the same sheets after the control's map moved: the file keeps the
+// grid the cells count from.
+TEST_F(PrintExMapTest, ALoadedFilePrintsTheSavedPagesAfterTheMapMoved) {
+    const std::string pex = (dir / "pages.pex").string();
+    const std::string pdf = (dir / "printed.pdf").string();
+    const std::string first = (dir / "first.pdf").string();
+    auto pickAndPrint = [&](C_PrintExMapDlg& d) {
+        PickRow(d.Item(kIdPrintScale), 11);
+        PickRow(d.Item(kIdViewScale), 7);
+        Click(Area(d), 240, 180);
+        const RedArea one = RedOf(Area(d));
+        Click(Area(d), std::min(one.box.right + 20, 470), 180);
+        ASSERT_EQ(d.Selection().size(), 2u);
+        AnswerFile(pex);
+        Click(d.Item(kIdPexSave), 5, 5);
+        Click(d.Item(IDOK), 5, 5);
+    };
+    RunDialog(pickAndPrint);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(ctrl->LastErr().scode, 0) << ctrl->LastErr().text;
+    std::filesystem::rename(pdf, first);
+
+    // One arc-minute east and north, then the file again.
+    c.Put("CenterX", Variant::Text("E139.4700"));
+    c.Put("CenterY", Variant::Text("N35.4152"));
+    c.Repaint();
+    shown = false;
+    RunDialog([&](C_PrintExMapDlg& d) {
+        AnswerFile(pex);
+        Click(d.Item(kIdPexLoad), 5, 5);
+        ASSERT_EQ(d.Selection().size(), 2u);
+        Click(d.Item(IDOK), 5, 5);
+    });
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(ctrl->LastErr().scode, 0) << ctrl->LastErr().text;
+    EXPECT_TRUE(Boxes().empty());
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        const imagetools::Image before = imagetools::RenderPdf(first, page, 30, 0, 0, 248, 350);
+        const imagetools::Image after = imagetools::RenderPdf(pdf, page, 30, 0, 0, 248, 350);
+        ASSERT_TRUE(before && after);
+        EXPECT_EQ(before.rgb, after.rgb);
+    }
+}
+
 // A print mesh file laid out by hand: print scale step, centre (139.75 E, 35.5 N) and cells.
 void WritePex(const std::string& path, std::int32_t step, std::vector<PrintMeshCell> cells) {
     std::vector<char> b(std::begin("Printex  1.0"), std::end("Printex  1.0"));
@@ -364,6 +409,30 @@ TEST_F(PrintExMapTest, APrintWithAFailedPageReportsTheFailure) {
     EXPECT_EQ(ctrl->LastErr().messageId, 20003);
     EXPECT_TRUE(c.EventsNamed("OnPrintComplete").empty());
     EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+// A page where the data set has no map is left out of the print and reported; the pages with
+// a map are printed.
+TEST_F(PrintExMapTest, APageWithoutMapDataIsLeftOutAndReported) {
+    const std::string pdf = (dir / "printed.pdf").string();
+    RunDialog([&](C_PrintExMapDlg& d) {
+        PickRow(d.Item(kIdPrintScale), 11);
+        PickRow(d.Item(kIdViewScale), 7);
+        Click(Area(d), 240, 180);  // over the sample
+        Click(Area(d), 100, 60);   // north-west of it, where the sample has no map
+        ASSERT_EQ(d.Selection().size(), 2u);
+        c.ClearEvents();
+        Click(d.Item(IDOK), 5, 5);
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(ctrl->LastErr().scode, kScMapError);
+    EXPECT_EQ(ctrl->LastErr().messageId, 2007);
+    EXPECT_EQ(ctrl->LastErr().text, Sjis("地図が存在しません。"));
+    EXPECT_EQ(c.EventsNamed("OnPrintComplete").size(), 1u);
+    const std::string info = imagetools::PdfInfo(pdf);
+    const std::size_t pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(pages + 6)), 1) << info;
 }
 
 // The first point of the sub-map that a widget answers (a fixture's search through the engine).

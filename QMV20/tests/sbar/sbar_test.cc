@@ -134,6 +134,20 @@ protected:
     // The map's denominator.
     std::int64_t MapDenominator() { return static_cast<std::int64_t>(c.Get("MapScaleEx").i4()) * 100; }
     void Link(CQMSBarCtrl* bar) { c.Put("QMSBar", Variant::Dispatch(bar->Self())); }
+    // The bar in `b` saved and closed, and a new bar in `b2` loaded from what it saved; null
+    // (with a failure) when the new bar cannot be placed or loaded.
+    CQMSBarCtrl* SavedAndLoadedAgain() {
+        const std::string text = b.SaveBagText();
+        b.Close();
+        auto* again = new CQMSBarCtrl;
+        IUnknown* u = again->Unknown();
+        const HRESULT attached = b2.Attach(u);
+        u->Release();
+        EXPECT_EQ(attached, S_OK);
+        if (attached != S_OK) return nullptr;
+        EXPECT_EQ(b2.LoadBag(text), S_OK);
+        return again;
+    }
     TestContainer b;
     TestContainer b2;
 };
@@ -250,18 +264,53 @@ TEST_F(QMSBarTest, PropertiesRangesAndStyles) {
     b.Pump();
     EXPECT_EQ(SliderPos(bar), 42);
     // The properties persist and come back, applied.
-    const std::string text = b.SaveBagText();
-    b.Close();
-    CQMSBarCtrl* again = new CQMSBarCtrl;
-    IUnknown* u = again->Unknown();
-    ASSERT_EQ(b2.Attach(u), S_OK);
-    u->Release();
-    ASSERT_EQ(b2.LoadBag(text), S_OK);
+    CQMSBarCtrl* again = SavedAndLoadedAgain();
+    ASSERT_NE(again, nullptr);
     EXPECT_EQ(b2.Get("SBStyle").i4(), 2);
     EXPECT_EQ(b2.Get("ScaleRangeTop").i4(), 100000);
     EXPECT_EQ(b2.Get("ScaleRangeLast").i4(), 500);
     EXPECT_EQ(again->Dlg().TopIndex(), 5);
     EXPECT_EQ(again->Dlg().LastIndex(), 80);
+}
+
+// A range end is saved as a 32-bit denominator: one whose denominator does not fit is refused
+// and the bar keeps what it had; the widest end that fits comes back from the saved set as set.
+TEST_F(QMSBarTest, RangeEndsComeBackFromASavedSetAsSet) {
+    PlaceBar(b);
+    b.Put("ScaleRangeLast", Variant::I4(500));
+    for (std::int32_t v : {30000000, 21474837, INT32_MAX, -21474837, INT32_MIN}) {
+        EXPECT_EQ(ErrorOf([&] { b.Put("ScaleRangeTop", Variant::I4(v)); }), kInvalid) << v;
+        EXPECT_EQ(ErrorOf([&] { b.Put("ScaleRangeLast", Variant::I4(v)); }), kInvalid) << v;
+    }
+    EXPECT_EQ(b.Get("ScaleRangeTop").i4(), 128000);
+    EXPECT_EQ(b.Get("ScaleRangeLast").i4(), 500);
+    b.Put("ScaleRangeTop", Variant::I4(21474836));
+    CQMSBarCtrl* again = SavedAndLoadedAgain();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(b2.Get("ScaleRangeTop").i4(), 21474836);
+    EXPECT_EQ(b2.Get("ScaleRangeLast").i4(), 500);
+    EXPECT_EQ(again->Dlg().TopIndex(), 0);
+    EXPECT_EQ(again->Dlg().LastIndex(), 80);
+}
+
+// A click of an arrow that no press made (the host's, or a key's) steps as a press does.
+TEST_F(QMSBarTest, AnArrowClickWithoutAPressSteps) {
+    ShowOnSampleData(kLon, kLat, 9);
+    CQMSBarCtrl* bar = PlaceBar(b);
+    Link(bar);
+    C_ScaleBarDlg& d = bar->Dlg();
+    ASSERT_EQ(SliderPos(bar), 90);
+    SendMessage(d.hwnd(), WM_COMMAND, MAKEWPARAM(kIdScaleDown, BN_CLICKED),
+                reinterpret_cast<LPARAM>(d.Item(kIdScaleDown)));
+    EXPECT_EQ(SliderPos(bar), 91);
+    EXPECT_EQ(MapDenominator(), 23800);
+    ControlOf<Button>(d.Item(kIdScaleUp))->Click();
+    ControlOf<Button>(d.Item(kIdScaleUp))->Click();
+    EXPECT_EQ(SliderPos(bar), 89);
+    EXPECT_EQ(MapDenominator(), 27500);
+    // A press with the mouse still steps once, not twice.
+    ASSERT_TRUE(b.Click(16, 16));
+    EXPECT_EQ(SliderPos(bar), 88);
 }
 
 TEST_F(QMSBarTest, LinkedBarFollowsTheMapAndSetsItByMouse) {

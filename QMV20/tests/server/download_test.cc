@@ -81,6 +81,13 @@ protected:
         ASSERT_EQ(viewBlocks.size(), 4u);
     }
 
+    // The data kind a test chose through MapDownloadData is the engine's, kept by the process:
+    // it goes back to the default for the tests that follow.
+    void TearDown() override {
+        OVMapSetDataKind(0);
+        QMV20Fixture::TearDown();
+    }
+
     std::string blockDir() const { return (dir / "blocks").string(); }
     std::string BlocksConfig(const std::string& routes = "[]") const {
         return "{\"routes\": " + routes + ", \"blocks\": {\"match\": {\"RCM\": \"40\"}, \"dir\": " +
@@ -117,6 +124,9 @@ protected:
             },
             30000);
     }
+
+    // The body of ServerFailingPartWayLeavesTheMapDrawable.
+    void FailPartWay();
 
     ovtest::HttpsTestServer server;
     std::vector<std::string> viewBlocks;
@@ -157,6 +167,21 @@ TEST_F(QMV20DownloadTest, ServerMapDownloadsAndRedrawsAsFromTheDataSet) {
 // failed and how, the meshes that came are drawn once the queue is empty, and the map stays
 // drawable: a later download with the server mended completes the picture.
 TEST_F(QMV20DownloadTest, ServerFailingPartWayLeavesTheMapDrawable) {
+    // The map data client keeps every block it fetched for the life of the process, and no
+    // call makes it forget them: the view's blocks that an earlier test of this process
+    // fetched would never be asked for. The test runs in a process of its own (this binary
+    // again, for this test only), where the client has fetched nothing yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FailPartWay();
+            std::fflush(nullptr);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+void QMV20DownloadTest::FailPartWay() {
     std::sort(viewBlocks.begin(), viewBlocks.end());
     // The second block breaks off after 10 bytes; the third is not on the server.
     const std::string broken = viewBlocks[1];
@@ -303,6 +328,66 @@ TEST_F(QMV20DownloadMessageTest, SplitModePacesTheRedraws) {
 
 // Each server setting in user mode reaches the engine and the getter; in design mode nothing
 // changes, the saved set included. The passwords are never answered nor saved.
+// A map drag and a click that recentres, each ending where the map data are not there yet, ask
+// the server for them.
+TEST_F(QMV20DownloadTest, ADragOrARecentreOntoMissingDataStartsADownload) {
+    ASSERT_TRUE(server.Start(BlocksConfig()));
+    ShowFromDataSet();
+    ASSERT_NO_FATAL_FAILURE(UseServer());
+    // Smooth scrolling: the map dragged by most of the window, far from the sample's meshes.
+    c.Put("MapScroll", Variant::I4(1));
+    ASSERT_TRUE(c.Mouse(WM_LBUTTONDOWN, 380, 280, MK_LBUTTON));
+    ASSERT_TRUE(c.MoveMouse(200, 150, MK_LBUTTON));
+    ASSERT_TRUE(c.MoveMouse(20, 20, MK_LBUTTON));
+    c.ClearEvents();
+    ASSERT_TRUE(c.Mouse(WM_LBUTTONUP, 20, 20));
+    EXPECT_EQ(c.EventsNamed("MapDataDownloadStart").size(), 1u);
+    // Click scrolling: the click's point becomes the centre, further out again.
+    c.Put("MapScroll", Variant::I4(2));
+    c.ClearEvents();
+    ASSERT_TRUE(c.Click(390, 290));
+    EXPECT_EQ(c.EventsNamed("MapDataDownloadStart").size(), 1u);
+    // Without the download events the same moves start the download silently.
+    c.Put("MapDataDownloadEnabled", Variant::Bool(false));
+    c.ClearEvents();
+    ASSERT_TRUE(c.Click(390, 290));
+    EXPECT_TRUE(c.EventsNamed("MapDataDownloadStart").empty());
+    // Nothing is left queued for the tests after this one.
+    EXPECT_TRUE(c.PumpUntil([&] { return !ctrl->DownloadActive(); }, 30000));
+}
+
+// A control saved with its map data from the server takes them from the server again when its
+// window is made in user mode; in design mode the saved switch stays the control's alone.
+TEST_F(QMV20DownloadTest, ASavedServerSwitchReachesTheEngineInUserMode) {
+    ASSERT_TRUE(server.Start(BlocksConfig()));
+    ShowFromDataSet();
+    ASSERT_NO_FATAL_FAILURE(UseServer());
+    const std::string text = c.SaveBagText();
+    c.Close();
+    ASSERT_EQ(OVMapGetServerUsed(), 0);
+    for (bool userMode : {false, true}) {
+        SCOPED_TRACE(userMode);
+        TestContainer again;
+        auto* ctrl2 = new CQMV20Ctrl;
+        ASSERT_EQ(again.Attach(ctrl2->Unknown()), S_OK);
+        ctrl2->Unknown()->Release();
+        again.SetUserMode(userMode);
+        ASSERT_EQ(again.LoadBag(text), S_OK);
+        ASSERT_EQ(again.Show(400, 300), S_OK);
+        EXPECT_EQ(OVMapGetServerUsed(), userMode ? 1 : 0);
+        EXPECT_TRUE(again.Get("MapServerUsed").boolVal());
+        EXPECT_EQ(again.Get("MapServerURL").bstr().ToCp932().value_or("?"), server.BaseUrl() + "/map");
+        if (userMode) {
+            // Switched off and on again as the host sets it.
+            again.Put("MapServerUsed", Variant::Bool(false));
+            EXPECT_EQ(OVMapGetServerUsed(), 0);
+            again.Put("MapServerUsed", Variant::Bool(true));
+            EXPECT_EQ(OVMapGetServerUsed(), 1);
+        }
+        again.Close();
+    }
+}
+
 TEST_F(QMV20DownloadTest, ServerSettingsInUserAndDesignMode) {
     ShowFromDataSet();
     struct Text {

@@ -233,6 +233,32 @@ TEST_F(QMV20TrafficTest, FetchedShownHitAndCleared) {
     EXPECT_EQ(Differing(c.Snapshot(), before), 0u);
 }
 
+// A value the engine refuses (here: a control without its window, whose map does not exist)
+// is not answered by the getters afterwards.
+TEST_F(QMV20TrafficTest, RefusedSwitchesAreNotReported) {
+    Place();
+    ASSERT_EQ(c.InitNew(), S_OK);
+    VARIANT_BOOL v = 0;
+    EXPECT_FALSE(c.Call("SetTrafficJamInfomation", {Variant::I4(2), Variant::I4(3), Variant::Bool(true)}).boolVal());
+    ASSERT_TRUE(c.Call("GetTrafficJamInfomation", {Variant::I4(2), Variant::I4(3), Variant::RefBool(&v)}).boolVal());
+    EXPECT_FALSE(v);
+    EXPECT_FALSE(c.Call("SetTrafficRegInfomation", {Variant::I4(1), Variant::Bool(true)}).boolVal());
+    ASSERT_TRUE(c.Call("GetTrafficRegInfomation", {Variant::I4(1), Variant::RefBool(&v)}).boolVal());
+    EXPECT_FALSE(v);
+    EXPECT_FALSE(c.Call("SetTrafficSAPAInfomation", {Variant::Bool(true)}).boolVal());
+    ASSERT_TRUE(c.Call("GetTrafficSAPAInfomation", {Variant::RefBool(&v)}).boolVal());
+    EXPECT_FALSE(v);
+    EXPECT_FALSE(c.Call("SetTrafficParkInfomation", {Variant::Bool(true)}).boolVal());
+    ASSERT_TRUE(c.Call("GetTrafficParkInfomation", {Variant::RefBool(&v)}).boolVal());
+    EXPECT_FALSE(v);
+    // Once the window and its map exist, the same calls are taken and reported.
+    UseSampleData();
+    ASSERT_EQ(c.Show(400, 300), S_OK);
+    EXPECT_TRUE(c.Call("SetTrafficParkInfomation", {Variant::Bool(true)}).boolVal());
+    ASSERT_TRUE(c.Call("GetTrafficParkInfomation", {Variant::RefBool(&v)}).boolVal());
+    EXPECT_TRUE(v);
+}
+
 TEST_F(QMV20TrafficTest, SwitchesAndColours) {
     ShowMap();
     // A new window answers the engine's settings of its map.

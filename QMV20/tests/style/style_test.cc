@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../src/style/view_tables.h"
@@ -198,7 +199,12 @@ TEST_F(StyleTest, PaletteCellsAndTheirColours) {
         }
     }
     EXPECT_EQ(ctrl->LastErr().text, Sjis("表示色パレット行インデックスの値が不正です。"));
-    const int back[][3] = {{252, 18, 14}, {19, 1, 2}, {0, 0, 1}, {1, 1, 1}, {36, 18, 2}};
+    // The ends of the long range too: column and row of n are ((n - 1) mod 18) + 1 and
+    // ((n - 1) div 18) + 1 with truncating division, without overflow.
+    const int back[][3] = {{252, 18, 14},         {19, 1, 2},
+                           {0, 0, 1},             {1, 1, 1},
+                           {36, 18, 2},           {INT32_MIN, -2, -119304646},
+                           {INT32_MAX, 1, 119304648}};
     for (auto& b : back) {
         std::int32_t col = -1, row = -1;
         Call("PalID2ColRow", {L(b[0]), Variant::RefI4(&col), Variant::RefI4(&row)});
@@ -323,6 +329,11 @@ TEST_F(StyleTest, SymbolMembersByMethod) {
     ASSERT_TRUE(CallB("SetViewSymbol", {L(2), L(4), Variant::Bool(false), L(1), L(1)}));
     OVMapGetViewSymbol(id, 2, 4, &v, &l);
     EXPECT_EQ(v, 0);
+    EXPECT_EQ(l, 1);
+    // An icon number at the end of the long range is a large symbol, as any icon but 1.
+    ASSERT_EQ(OVMapSetViewSymbol(id, 2, 4, 0, 0), 1);
+    ASSERT_TRUE(CallB("SetViewSymbol", {L(2), L(4), Variant::Bool(false), L(INT32_MIN), L(2)}));
+    OVMapGetViewSymbol(id, 2, 4, &v, &l);
     EXPECT_EQ(l, 1);
     // Method 3: both.
     ASSERT_TRUE(CallB("SetViewSymbol", {L(2), L(4), Variant::Bool(true), L(1), L(3)}));
@@ -649,9 +660,14 @@ TEST_F(StyleTest, DamagedFilesLeaveTheStylesAsTheyWere) {
         {"colour cell 0", with([](auto& rs) { rs[3].colour = 0; }), 57},
         {"colour cell 253", with([](auto& rs) { rs[3].colour = 253; }), 57},
         {"block-map type 1", File210(210, 1, good), 57},
-        // Read whole, refused by the map late in the table: what was set before is undone.
-        {"unknown item", with([](auto& rs) { rs[300].i = 40; }), 40019},
-        {"unknown kind", with([](auto& rs) { rs[360].k = 9; }), 40018},
+        // Records that are not the table's own, each in its place.
+        {"unknown item", with([](auto& rs) { rs[300].i = 40; }), 57},
+        {"unknown kind", with([](auto& rs) { rs[360].k = 9; }), 57},
+        {"a record of no style", with([](auto& rs) { rs[5].t = 7; }), 57},
+        {"two records swapped", with([](auto& rs) { std::swap(rs[0], rs[1]); }), 57},
+        {"every record one style", with([](auto& rs) {
+             for (Rec& r : rs) r = rs[0];
+         }), 57},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -671,6 +687,20 @@ TEST_F(StyleTest, DamagedFilesLeaveTheStylesAsTheyWere) {
     WriteBytes(Path("good.tbl"), with([](auto& rs) { rs[1].colour = 99; }));
     EXPECT_TRUE(Load("C:\\good.tbl"));
     EXPECT_EQ(EngineColour(1, 2), 99);
+    // The bad files left the process's table whole: a save, of this control or another one,
+    // writes every style.
+    ASSERT_TRUE(Save("C:\\saved.tbl"));
+    EXPECT_EQ(ReadBytes(Path("saved.tbl")), File210(210, 0, Present(id)));
+    auto* second = new qmv20::CQMV20Ctrl;
+    plat::TestContainer c2;
+    ASSERT_EQ(c2.Attach(second->Unknown()), S_OK);
+    second->Unknown()->Release();
+    ASSERT_EQ(c2.InitNew(), S_OK);
+    ASSERT_EQ(c2.Show(200, 150), S_OK);
+    ASSERT_TRUE(c2.Call("SaveQMTable", {Variant::Text("C:\\second.tbl")}).boolVal());
+    const std::uint32_t secondType = c2.Get("MapShadowVisible").boolVal() ? 2 : 0;
+    EXPECT_EQ(ReadBytes(Path("second.tbl")), File210(210, secondType, Present(second->MapId())));
+    c2.Close();
 }
 
 TEST_F(StyleTest, FailedSaveKeepsTheOldFile) {
@@ -682,14 +712,17 @@ TEST_F(StyleTest, FailedSaveKeepsTheOldFile) {
     ASSERT_TRUE(Save("C:\\keep.tbl"));
     const std::vector<std::uint8_t> old = ReadBytes(Path("keep.tbl"));
     ASSERT_EQ(old.size(), 2968u);
-    // A record that is no style (read and passed over) makes the next save fail before writing.
+    // A file with a record that is no style is refused at the load, so the next save still
+    // writes every style over the old file.
     std::vector<Rec> rs = Present(id);
     rs[5].t = 7;
     WriteBytes(Path("odd.tbl"), File210(210, 0, rs));
-    ASSERT_TRUE(Load("C:\\odd.tbl"));
+    EXPECT_FALSE(Load("C:\\odd.tbl"));
     ChangeStyles(c);
-    EXPECT_FALSE(Save("C:\\keep.tbl"));
-    EXPECT_EQ(ReadBytes(Path("keep.tbl")), old);
+    ASSERT_TRUE(Save("C:\\keep.tbl"));
+    const std::uint32_t type = c.Get("MapShadowVisible").boolVal() ? 2 : 0;
+    EXPECT_EQ(ReadBytes(Path("keep.tbl")), File210(210, type, Present(id)));
+    EXPECT_NE(ReadBytes(Path("keep.tbl")), old);
     // No temporary file is left beside it.
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir / "c"))

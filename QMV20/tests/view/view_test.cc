@@ -19,6 +19,7 @@
 #include "datakit/mesh_sample.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/pin.h"
+#include "ovmapctrl/source.h"
 #include "ovmapctrl/style.h"
 #include "platform/dc.h"
 #include "platform/fontobj.h"
@@ -396,16 +397,20 @@ TEST_F(QMV20ViewTest, DataPathAndItsCheck) {
 }
 
 TEST_F(QMV20ViewTest, ReadingTheDataPathNeverErasesIt) {
-    // No data set anywhere, so the engine has no path of its own: the stored path is read back
-    // and saved as it was.
+    // No data set anywhere: the stored path is saved as it was. The getter reads the engine's
+    // data path first, which is the process's: the path an earlier map of the process gave the
+    // engine, else (no path of its own) the stored one.
     UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "empty").string() + ":cdrom");
+    char enginePath[260] = {};
+    const std::string shown =
+        OVMapGetPath(enginePath) != 0 ? std::string(enginePath) : std::string("C:\\SOMEWHERE");
     PropertyBag bag;
     ASSERT_TRUE(bag.Set("MapDir", std::string("C:\\SOMEWHERE")));
     Place(&bag);
-    EXPECT_EQ(Str(c.Get("MapDir")), "C:\\SOMEWHERE");
+    EXPECT_EQ(Str(c.Get("MapDir")), shown);
     EXPECT_EQ(c.Call("IsMapDirOK").boolVal(), 0);
     ASSERT_EQ(c.Show(400, 300), S_OK);
-    EXPECT_EQ(Str(c.Get("MapDir")), "C:\\SOMEWHERE");
+    EXPECT_EQ(Str(c.Get("MapDir")), shown);
     EXPECT_EQ(c.Call("IsMapDirOK").boolVal(), 0);
     PropertyBag saved;
     ASSERT_EQ(c.SaveBag(&saved), S_OK);
@@ -692,13 +697,15 @@ TEST_F(QMV20ViewTest, MissingDataStartsADownloadOnlyWhenTheControlMay) {
         if (!ev.empty()) {
             EXPECT_EQ(ev[0].args[0].i4(), 0);  // nothing queued without a server
         }
-        // Data that is there starts nothing. (The engine reports the first redraw after one with
-        // missing data as missing too, so the view is drawn once before the check.)
+        // Data that is there starts nothing; a map saved as taking its data from the server
+        // takes them from there (the server has none here) and asks again at every drawing.
+        // (The engine reports the first redraw after one with missing data as missing too, so
+        // the view is drawn once before the check.)
         c.Call("JumpMap", {Variant::Text(kLon), Variant::Text(kLat), Variant::I4(11), Variant::I4(0)});
         OVMapRefresh(id);
         c.ClearEvents();
         c.Call("RefreshDraw");
-        EXPECT_TRUE(c.EventsNamed("MapDataDownloadStart").empty());
+        EXPECT_EQ(c.EventsNamed("MapDataDownloadStart").size(), k.events);
         c.Close();
     }
 }
@@ -775,16 +782,19 @@ TEST_F(QMV20ViewTest, ContainerProgramDrawsTheMapSetByName) {
     const std::size_t pixels = 400 * 300;
     EXPECT_GT(Differing(map10, map11), pixels / 10);
 
-    // The same calls where the data folder holds no data set: the message about the path, and
-    // a map without content.
+    // The same calls where the data folder holds no data set: the control's message about the
+    // path, and the program stops there with a failure that says why, drawing no picture.
     UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "empty").string() + ":cdrom");
-    auto [outEmpty, empty] = shot("empty.png", 10);
-    ASSERT_TRUE(empty);
-    EXPECT_NE(outEmpty.find("modal box \"地図の参照先を指定してください。"), std::string::npos)
-        << outEmpty;
-    EXPECT_LE(Colours(empty), 3u);
-    EXPECT_GT(Differing(map10, empty), pixels / 10);
-    EXPECT_GT(Differing(map11, empty), pixels / 10);
+    {
+        const std::string png = (dir / "empty.png").string();
+        ProgramRun r = RunContainer("--size 400x300 --show --set DirVisible=0 --set ScaleVisible=0"
+                                    " --set MapDir=Q: --set CenterX=" +
+                                    std::string(kLon) + " --set CenterY=" + kLat + " --set MapScale=10 --png " + png);
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("modal box \"地図の参照先を指定してください。"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("cannot use Q: as its MapDir"), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(png));
+    }
 
     // A member with out-parameters: they come back after the result.
     UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "data").string() + ":cdrom");

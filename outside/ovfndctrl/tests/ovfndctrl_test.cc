@@ -78,6 +78,14 @@ std::vector<std::string> S(std::initializer_list<const char*> names) {
 
 class FindLibraryTest : public ::testing::Test {
 protected:
+    // Checks the library as a host finds it just after loading it, in a fresh process of this
+    // binary: a data path once set cannot be taken back within a process. Call it before any
+    // other call of the library in the test.
+    static void OnFreshLoad(bool (*check)()) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(std::exit(check() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    }
+
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "ovfnd-XXXXXX").string();
         ASSERT_TRUE(::mkdtemp(tmpl.data()));
@@ -207,9 +215,12 @@ TEST_F(FindLibraryTest, DetailRecordOfAPlace) {
 TEST_F(FindLibraryTest, FailedQueriesHandOutNothing) {
     void* block = reinterpret_cast<void*>(1);
     int kind = 7;
-    // No data directory yet.
-    EXPECT_EQ(OVFndGetInfo("\\", &block, &kind, 1), 0);
-    EXPECT_EQ(block, nullptr);
+    // No data directory yet: the library as a host finds it when it has just loaded it.
+    OnFreshLoad([] {
+        void* b = reinterpret_cast<void*>(1);
+        int k = 7;
+        return OVFndGetInfo("\\", &b, &k, 1) == 0 && b == nullptr && k == 0;
+    });
     WriteTree();
     ASSERT_EQ(OVFndSetPath(dir.c_str()), 1);
     Listed l;
@@ -291,10 +302,12 @@ TEST_F(FindLibraryTest, PositionTexts) {
 }
 
 TEST_F(FindLibraryTest, DataPathIsKeptAndCut) {
+    OnFreshLoad([] {
+        char fresh[kOvFndPathBytes];
+        std::memset(fresh, 'x', sizeof fresh);
+        return OVFndGetPath(fresh) == 0 && fresh[0] == 0;
+    });
     char path[kOvFndPathBytes];
-    std::memset(path, 'x', sizeof path);
-    EXPECT_EQ(OVFndGetPath(path), 0);
-    EXPECT_STREQ(path, "");
     // A folder without a place file is kept all the same.
     EXPECT_EQ(OVFndSetPath(dir.c_str()), 0);
     EXPECT_EQ(OVFndGetPath(path), 1);

@@ -1,6 +1,7 @@
 // The map data server as a data source: a mesh block taken out of the map data client's cache,
 // checked and unpacked into its mesh cache slot, and the server settings passed on to the client.
 #include "map_server_source.h"
+#include "export_guard.h"
 
 #include <algorithm>
 
@@ -67,7 +68,7 @@ void ServerLoad(int slot) {
     OVMapSrvrFreeData(copy);
 }
 
-OVMAP_EXPORT int OVMapStartDownload(int id, plat::HWND window, plat::UINT message, int value) {
+OVMAP_EXPORT int OVMapStartDownload(int id, plat::HWND window, plat::UINT message, int value) try {
     MapInstance* map = MapSelect(id, 0);
     if (map == nullptr) return 0;
     const MapViewTransform& view = map->draw.current;
@@ -93,17 +94,17 @@ OVMAP_EXPORT int OVMapStartDownload(int id, plat::HWND window, plat::UINT messag
     const int n1 = OVMapSrvrStartDownload(window, message, &outer, kind, value, 0);
     const int n2 = OVMapSrvrStartDownload(window, message, &visible, kind, value, 1);
     return n1 + n2;
-}
+} OVMAP_EXPORT_GUARD
 
 // The settings go to the map data client as they are.
 
-OVMAP_EXPORT int OVMapStopDownload() { return OVMapSrvrStopDownload(); }
-OVMAP_EXPORT int OVMapSetTimeout(int seconds) { return OVMapSrvrSetTimeout(seconds); }
-OVMAP_EXPORT int OVMapSetProxyNameUsed(int used) { return OVMapSrvrSetProxyNameUsed(used); }
-OVMAP_EXPORT int OVMapSetProxyName(const char* name) { return OVMapSrvrSetProxyName(name); }
-OVMAP_EXPORT int OVMapSetCacheUsed(int used) { return OVMapSrvrSetCacheUsed(used); }
-OVMAP_EXPORT int OVMapSetCachePath(const char* path) { return OVMapServerSetPath(path); }
-OVMAP_EXPORT int OVMapSetServerURL(const char* url) { return OVMapSrvrSetURL(url); }
-OVMAP_EXPORT int OVMapCheckVersion() { return OVMapSrvrCheckVersion(); }
-OVMAP_EXPORT int OVMapSetUserID(const char* userId) { return OVMapSrvrSetUserID(userId); }
-OVMAP_EXPORT int OVMapSetPassword(const char* password) { return OVMapSrvrSetPassword(password); }
+OVMAP_EXPORT int OVMapStopDownload() try { return OVMapSrvrStopDownload(); } OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetTimeout(int seconds) try { return OVMapSrvrSetTimeout(seconds); } OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetProxyNameUsed(int used) try { return OVMapSrvrSetProxyNameUsed(used); } OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetProxyName(const char* name) try { return OVMapSrvrSetProxyName(name); } OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetCacheUsed(int used) try { return OVMapSrvrSetCacheUsed(used); } OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetCachePath(const char* path) try { return OVMapServerSetPath(path); } OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetServerURL(const char* url) try { return OVMapSrvrSetURL(url); } OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapCheckVersion() try { return OVMapSrvrCheckVersion(); } OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetUserID(const char* userId) try { return OVMapSrvrSetUserID(userId); } OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetPassword(const char* password) try { return OVMapSrvrSetPassword(password); } OVMAP_EXPORT_GUARD

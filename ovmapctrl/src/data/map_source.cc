@@ -2,6 +2,7 @@
 // data paths, the volumes of a CD image, the block files of a data directory and the loader that
 // fills a mesh cache slot from the current source.
 #include "map_source.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,6 +49,7 @@ struct SourceState {
     geodata::VolumeSet volumes{HostPath};
     int serverKind = 0;
     DataServerLoader serverLoader = nullptr;
+    DataServerLoader loadedLoader = nullptr;  // the first one set: the engine's own, at load
 };
 
 SourceState& Source() {
@@ -243,6 +245,15 @@ void DataReleaseSource() {
     Source().mode = kDataSourceNone;
 }
 
+void DataSourceReset() {
+    DataReleaseSource();
+    SourceState& st = Source();
+    st.path.clear();
+    st.serverKind = 0;
+    st.serverLoader = st.loadedLoader;
+    MapSetDataKindSet(0);
+}
+
 int DataSetSource(std::string_view path, int mode) {
     SourceState& st = Source();
     if (mode == kDataSourceCdrom || mode == kDataSourceDirectory || mode == kDataSourceImage) {
@@ -301,9 +312,18 @@ void DataLoad(int mode, int slot) {
     }
 }
 
-void DataSetServerLoader(DataServerLoader loader) { Source().serverLoader = loader; }
+void DataSetServerLoader(DataServerLoader loader) {
+    SourceState& st = Source();
+    if (st.loadedLoader == nullptr) st.loadedLoader = loader;
+    st.serverLoader = loader;
+}
 
-void DataApplyServerUsed(int flag) { DataSetSource({}, flag ? kDataSourceServer : kDataSourceNone); }
+void DataApplyServerUsed(int flag) {
+    DataSetSource({}, flag ? kDataSourceServer : kDataSourceNone);
+    // The server draws the kind that OVMapGetDataKind answers, also when it was set while another
+    // source was read.
+    if (flag) MapSetDataKindSet(Source().serverKind);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Installed data sets and drives
@@ -327,28 +347,40 @@ bool DataCheckDir(std::string_view path, int mode) {
 // ---------------------------------------------------------------------------------------------
 // Exports
 
-OVMAP_EXPORT int OVMapInitPath(char* path) { return geodata::DataInitPath(path); }
+OVMAP_EXPORT int OVMapInitPath(char* path) try { return geodata::DataInitPath(path); } OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetPath(char* path) {
+OVMAP_EXPORT int OVMapGetPath(char* path) try {
     const std::string& p = Source().path;
     if (p.empty() || !path) return 0;
     PutPath(path, p);
     return 1;
+} OVMAP_EXPORT_GUARD
+
+namespace {
+
+// Makes (path, mode) the source afresh, also when it is the current one: the disc in the drive
+// or the files of the folder may have been replaced since, so the volumes are opened again and
+// what the cache holds is stale.
+int DataSetSourceAgain(const std::string& path, int mode) {
+    if (Source().mode == mode && Source().path == path) DataReleaseSource();
+    return DataSetSource(path, mode);
 }
 
-OVMAP_EXPORT int OVMapSetPath(const char* given) {
+}  // namespace
+
+OVMAP_EXPORT int OVMapSetPath(const char* given) try {
     std::string path;
     if (!TakePath(given, &path) || !PathIsLocalDrive(path)) return 0;
-    if (DataIsCdromRoot(path)) return DataSetSource(path, kDataSourceCdrom);
+    if (DataIsCdromRoot(path)) return DataSetSourceAgain(path, kDataSourceCdrom);
     std::string installed;
     int mode = RegGetInstallPath(&installed);
     if (mode == kDataSourceNone || !SameInstallPath(path, installed) || !DataCheckDir(path, mode)) {
         return 0;
     }
-    return DataSetSource(path, mode);
-}
+    return DataSetSourceAgain(path, mode);
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapCheckPath(const char* given) {
+OVMAP_EXPORT int OVMapCheckPath(const char* given) try {
     std::string path;
     if (!TakePath(given, &path)) return 0;
     if (DataIsCdromRoot(path)) {
@@ -364,13 +396,13 @@ OVMAP_EXPORT int OVMapCheckPath(const char* given) {
                    DataCheckDir(path, mode)
                ? 1
                : 0;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetDataKind() { return Source().serverKind; }
+OVMAP_EXPORT int OVMapGetDataKind() try { return Source().serverKind; } OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetDataKind(int kind) {
+OVMAP_EXPORT int OVMapSetDataKind(int kind) try {
     if (kind != 0 && kind != 1) return 0;
     Source().serverKind = kind;
     if (Source().mode == kDataSourceServer) MapSetDataKindSet(kind);
     return 1;
-}
+} OVMAP_EXPORT_GUARD

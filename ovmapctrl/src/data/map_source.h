@@ -38,6 +38,9 @@ void DataCloseVolumes();
 int DataSetSource(std::string_view path, int mode);
 // Marks every cached slot stale, closes the volumes and leaves no source.
 void DataReleaseSource();
+// The source as the library was loaded with it: none, no data path, server data kind 0 and kind
+// set 0, the server loader set at load.
+void DataSourceReset();
 
 // Every block of map data, in a data directory's block file or from the map data server,
 // begins with a header that the engine skips; the payload follows it.
@@ -71,6 +74,6 @@ using DataServerLoader = void (*)(int slot);
 void DataSetServerLoader(DataServerLoader loader);
 
 // For OVMapSetServerUsed, after the map's own flag was stored: switches the process to the server
-// (flag not 0) or to no source (flag 0). Whether any map uses the server is read from the live
+// (flag not 0), whose kind set becomes the stored server data kind, or to no source (flag 0). Whether any map uses the server is read from the live
 // maps (OVMapGetServerUsed).
 void DataApplyServerUsed(int flag);

@@ -2,6 +2,7 @@
 // walk of a drawing callback over them, and the release of their locks.
 #include "mesh_list.h"
 
+#include "map_source.h"
 #include "mesh_cache.h"
 
 namespace {
@@ -48,6 +49,9 @@ void MeshListInit(MapMeshList* list, int level) {
 
 std::int32_t MeshListAdd(MapMeshList* list, std::int32_t slot, MeshPosition position) {
     std::int32_t status = SlotStatus(slot);
+    // With a source set, a mesh the cache gave no slot for (no volume could be read, every slot
+    // locked) was not read: it is failed data, not a mesh drawn.
+    if (slot == kMeshCacheNoSlot && DataSourceGetMode() != kDataSourceNone) status = kMeshSlotFailed;
     if (list->free == kMeshListNone) {
         // Only a slot of our own goes back: the "no slot" index would release every slot.
         if (ValidSlot(slot)) MeshCacheRelease(slot, false);

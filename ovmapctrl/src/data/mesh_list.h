@@ -52,7 +52,7 @@ void MeshListInit(MapMeshList* list, int level = 0);
 
 // Adds a mesh: the slot's lock passes to the list. A loaded block is checked at the list's data
 // level; a damaged one, or one whose header names another kind, mesh or sub-mesh than the slot's,
-// is kept as failed (-5). Returns the drawing status bits to add: a full
+// is kept as failed (-5), and so is a mesh without a slot (512) while a data source is set. Returns the drawing status bits to add: a full
 // list gives bit 8 (and the slot's lock is released), statuses -5, -3, -2 and -1 their bits.
 std::int32_t MeshListAdd(MapMeshList* list, std::int32_t slot, MeshPosition position);
 

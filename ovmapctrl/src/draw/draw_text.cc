@@ -48,6 +48,21 @@ void TextAnchorRect(int kind, std::int32_t x, std::int32_t y, GeoRect* out, std:
 namespace {
 
 constexpr std::int32_t kHaloWhite = 0xFFFFFF;
+constexpr std::int32_t kNoColour = -1;
+// The frames' fill words: the box is a solid brush without a pen, the outlined box a solid
+// brush with a solid pen.
+constexpr std::uint16_t kSolidBrush = 1;
+constexpr std::uint16_t kSolidPen = 0x100;
+constexpr std::uint16_t kBoxFill = kFillPenAndBrush | kSolidBrush;
+constexpr std::uint16_t kOutlinedBoxFill = kFillPenAndBrush | kSolidPen | kSolidBrush;
+static_assert(kBoxFill == 0x8001 && kOutlinedBoxFill == 0x8101);
+// The frame reaches 3 dots left, 2 right and 2 above the text's box.
+constexpr int kFrameLeft = 3, kFrameRight = 2, kFrameTop = 2;
+constexpr int kFramePenWidth = 1;
+constexpr int kSolidPenKind = 1;
+// The style flag of a text drawn in its first colour; the frame kind is the low three bits.
+constexpr std::int32_t kFrameKindMask = 7;
+constexpr std::int32_t kStyleFlagOwnColour = 0x8000;
 
 plat::Rect Box(const GeoRect& r, int dx = 0, int dy = 0) {
     return plat::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
@@ -74,34 +89,34 @@ void DrawFramedTextOn(plat::Dc& dc, const GeoRect& clip, DrawTextRecord* record,
     TextExtent(dc, &w, &h, s);
     GeoRect box{};
     TextAnchorRect(record->anchor, x, y, &box, w, h);
-    const plat::Point frame[5] = {{box.left - 3, box.top - 2},
-                                  {box.right + 2, box.top - 2},
-                                  {box.right + 2, box.bottom},
-                                  {box.left - 3, box.bottom},
-                                  {box.left - 3, box.top - 2}};
+    const plat::Point frame[5] = {{box.left - kFrameLeft, box.top - kFrameTop},
+                                  {box.right + kFrameRight, box.top - kFrameTop},
+                                  {box.right + kFrameRight, box.bottom},
+                                  {box.left - kFrameLeft, box.bottom},
+                                  {box.left - kFrameLeft, box.top - kFrameTop}};
 
     plat::ColorRef oldText = dc.GetTextColor();
     plat::BkMode oldMode = dc.SetBkMode(plat::BkMode::Transparent);
     {
         ClipScope keep(dc, clip);
 
-        int kind = style.Flags & 7;
+        int kind = style.Flags & kFrameKindMask;
         if (kind == kFrameHalo || kind == kFrameHaloOutline) {
             // The text moved by one dot to each side and corner, in white.
             dc.DrawTextHalo(s, Box(box), plat::kDtWordBreak, plat::ColorRef(std::uint32_t(kHaloWhite)));
         }
-        if (kind == kFrameBox) FillPolygon(dc, frame, 4, 0x8001, 1, -1, style.Colour[1]);
+        if (kind == kFrameBox) FillPolygon(dc, frame, 4, kBoxFill, kFramePenWidth, kNoColour, style.Colour[1]);
         if (kind == kFrameOutline || kind == kFrameHaloOutline) {
-            PenPolyline(dc, frame, 5, 1, 1, style.Colour[1], -1);
+            PenPolyline(dc, frame, 5, kFramePenWidth, kSolidPenKind, style.Colour[1], kNoColour);
         }
         if (kind == kFrameBoxOutline)
-            FillPolygon(dc, frame, 4, 0x8101, 1, style.Colour[0], style.Colour[1]);
+            FillPolygon(dc, frame, 4, kOutlinedBoxFill, kFramePenWidth, style.Colour[0], style.Colour[1]);
 
-        std::int32_t colour = (style.Flags & ~0x8000) != 0 ? style.Colour[0] : style.Colour[1];
-        if (colour != -1) Text(dc, s, box, colour, 0, 0);
+        std::int32_t colour = (style.Flags & ~kStyleFlagOwnColour) != 0 ? style.Colour[0] : style.Colour[1];
+        if (colour != kNoColour) Text(dc, s, box, colour, 0, 0);
 
         if (record->selected == 1) {
-            plat::Rect mark{box.left - 3, box.top - 2, box.right + 2, box.bottom};
+            plat::Rect mark{box.left - kFrameLeft, box.top - kFrameTop, box.right + kFrameRight, box.bottom};
             dc.DrawFocusRect(mark);
             dc.InvertRect(mark);
         }

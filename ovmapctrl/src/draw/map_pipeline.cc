@@ -310,17 +310,25 @@ void MapDrawLayers(MapInstance* inst) {
     MeshPassEnd();
 }
 
+namespace {
+
+MapLayerHooks BuiltLayerHooks() {
+    MapLayerHooks h;
+    WidgetInstallHooks(&h);
+    PinInstallHooks(&h);
+    FigInstallHooks(&h);
+    RouteInstallHooks(&h);
+    TrafficInstallHooks(&h);
+    return h;
+}
+
+}  // namespace
+
 MapLayerHooks& MapLayerHooksOf() {
-    static MapLayerHooks hooks = [] {
-        MapLayerHooks h;
-        WidgetInstallHooks(&h);
-        PinInstallHooks(&h);
-        FigInstallHooks(&h);
-        RouteInstallHooks(&h);
-        TrafficInstallHooks(&h);
-        return h;
-    }();
+    static MapLayerHooks hooks = BuiltLayerHooks();
     return hooks;
 }
+
+void MapLayerHooksReset() { MapLayerHooksOf() = BuiltLayerHooks(); }
 
 void MapSetPassObserver(MapPassObserver observer) { g_observer = observer; }

@@ -80,6 +80,8 @@ struct MapLayerHooks {
     void (*trafficCaption)() = nullptr;
 };
 MapLayerHooks& MapLayerHooksOf();
+// The hooks as the overlays install them at load.
+void MapLayerHooksReset();
 
 // Sees every pass as it starts (for measurements and the engine's own tests); null for none.
 using MapPassObserver = void (*)(MapPass pass, int arg1, int arg2);

@@ -2,6 +2,7 @@
 // and the redraw exports: OVMapUpdate, OVMapDraw, OVMapRedraw, OVMapRefresh and
 // OVMapGetUsedDataKind.
 #include "map_redraw.h"
+#include "export_guard.h"
 
 #include "map_instance.h"
 #include "map_pipeline.h"
@@ -132,7 +133,7 @@ int MapDrawView() {
     return MapDrawResult(inst);
 }
 
-OVMAP_EXPORT int OVMapUpdate(int id, int mode) {
+OVMAP_EXPORT int OVMapUpdate(int id, int mode) try {
     MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     int level;
@@ -159,9 +160,9 @@ OVMAP_EXPORT int OVMapUpdate(int id, int mode) {
     MapSurfaceInvalidate();
     inst->view.redrawPending = 1;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapDraw(int id, plat::Dc* dc) {
+OVMAP_EXPORT int OVMapDraw(int id, plat::Dc* dc) try {
     MapInstance* inst = MapSelect(id, 0);
     if (!inst) return 0;
     if (!inst->view.redrawPending) {
@@ -170,25 +171,25 @@ OVMAP_EXPORT int OVMapDraw(int id, plat::Dc* dc) {
     }
     MapDrawView();
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapRedraw(int id) {
+OVMAP_EXPORT int OVMapRedraw(int id) try {
     MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     MapSetRedrawLevel(AtDrawnCentre(inst) ? kMapRedrawOverlays : kMapRedrawFull);
     return MapDrawView();
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapRefresh(int id) {
+OVMAP_EXPORT int OVMapRefresh(int id) try {
     if (!MapSelect(id)) return 0;
     MapSetRedrawLevel(kMapRedrawFull);
     return MapDrawView();
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetUsedDataKind(int id, int* baseKinds, int* level5Kind) {
+OVMAP_EXPORT int OVMapGetUsedDataKind(int id, int* baseKinds, int* level5Kind) try {
     MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     if (baseKinds) *baseKinds = inst->view.usedBaseKinds;
     if (level5Kind) *level5Kind = inst->view.usedLevel5Kind;
     return 1;
-}
+} OVMAP_EXPORT_GUARD

@@ -28,9 +28,13 @@ constexpr int kMarginRoads = 1;
 constexpr int kMarginSymbols = 2;
 constexpr int kMarginNames = 3;
 
-// Element codes of the area section.
+// Element codes of the area section: the low seven bits of an element's code word; polygons
+// are 33 and the shaded kinds 36 to 40.
+constexpr int kElementCodeMask = 0x7F;
 constexpr int kElementLine = 32;
 constexpr int kElementPolygon = 33;
+constexpr int kElementShadedFirst = 36;
+constexpr int kElementShadedLast = 40;
 
 constexpr std::uint8_t kOutlineColour = 86;      // 0x666633
 constexpr int kNameClassRouteNumber = 0x0C;
@@ -39,6 +43,22 @@ constexpr int kNameClassOutlined = 0x9F;
 constexpr int kNameClassGreenBox = 0x9B;
 constexpr int kNamesWithSymbol = 24;             // code word low byte of a name with its symbol
 constexpr int kHiddenSymbol = 14;
+constexpr int kNameCodeMask = 0xFF;                 // the low byte of a name's code word
+// The green box of its name class: white text on green, frame kind 6 (box with outline), moved
+// two dots right.
+constexpr std::uint32_t kGreenBoxText = 0xFFFFFF;
+constexpr std::uint32_t kGreenBoxFill = 0x009900;
+constexpr std::uint16_t kFrameKindBits = 7;
+constexpr std::uint16_t kFrameBoxWithOutline = 6;
+constexpr std::uint16_t kFrameOutlineFlag = 4;     // outlined name class: the frame gets an outline
+constexpr std::uint16_t kFrameHaloFlag = 1;        // layered roads: texts get their halo
+constexpr int kGreenBoxShift = 2;
+constexpr int kSymbolTextGap = 2;                  // dots between a name's symbol and its text
+// The view table entry that paints a mesh whose block could not be read.
+constexpr int kViewMeshFailed = 250;
+// The most detailed scale, 1:6,200, draws the city-block map on data level 5.
+constexpr int kBlockMapDenominator = 6200;
+constexpr int kBlockMapLevel = 5;
 
 struct PassState {
     MapInstance* inst = nullptr;
@@ -50,7 +70,9 @@ struct PassState {
 };
 PassState g_pass;
 
-bool IsPolygon(int code) { return code == kElementPolygon || (code >= 36 && code <= 40); }
+bool IsPolygon(int code) {
+    return code == kElementPolygon || (code >= kElementShadedFirst && code <= kElementShadedLast);
+}
 
 const MapViewTransform& View() { return g_pass.inst->draw.next; }
 ViewTable* Table() { return &g_pass.inst->draw.viewTable; }
@@ -212,8 +234,8 @@ void DrawArea(const MeshAreaElement& e) {
     if (e.points.empty()) return;  // beyond the point buffer
     ElementStyle st{};
     if (!ViewStyleForElement(g_pass.style, &st, e.codeWord, e.attribute)) return;
-    const int code = e.codeWord & 0x7F;
-    const bool level5 = View().dataLevel == 5;
+    const int code = e.codeWord & kElementCodeMask;
+    const bool level5 = View().dataLevel == kBlockMapLevel;
     if (code == kElementLine) {
         PartFrom(e.points);
         DrawLineParts(*st.line);
@@ -229,7 +251,7 @@ void DrawArea(const MeshAreaElement& e) {
 
 void DrawBlock(const MeshAreaElement& e) {
     if (e.points.empty()) return;
-    const int code = e.codeWord & 0x7F;
+    const int code = e.codeWord & kElementCodeMask;
     if (!IsPolygon(code)) return;
     ElementStyle st{};
     if (!ViewStyleForElement(g_pass.style, &st, e.codeWord, e.attribute) || st.area == nullptr) {
@@ -298,24 +320,24 @@ void DrawName(const MeshName& n) {
     DrawStyle style{};
     StyleFromNameStyle(*ns, &style);
     int anchor = kTextAnchorCentre;
-    if ((n.codeWord & 0xFF) == kNamesWithSymbol && (sym.record != nullptr || sym.hidden)) {
+    if ((n.codeWord & kNameCodeMask) == kNamesWithSymbol && (sym.record != nullptr || sym.hidden)) {
         anchor = kTextAnchorLeft;
         if (sym.record != nullptr && !sym.hidden && sym.record->bitmap != nullptr) {
             DrawStyle ss{};
             StyleFromSymbol(*sym.record, &ss);
             DrawSymbol(sym.zoom, at.x, at.y, ss);
             const int factor = sym.zoom / 8;
-            at.x += sym.record->bitmap[1] * factor + 2;
+            at.x += sym.record->bitmap[1] * factor + kSymbolTextGap;
             at.y += (sym.record->bitmap[2] * factor) / 2;
         }
     }
-    if (nameClass == kNameClassOutlined) style.Flags |= 4;
-    if (View().roadType == 1) style.Flags |= 1;
+    if (nameClass == kNameClassOutlined) style.Flags |= kFrameOutlineFlag;
+    if (View().roadType == 1) style.Flags |= kFrameHaloFlag;
     if (nameClass == kNameClassGreenBox) {
-        style.Colour[0] = std::int32_t(SwapRedBlue(0xFFFFFF));
-        style.Colour[1] = std::int32_t(SwapRedBlue(0x009900));
-        style.Flags = std::uint16_t((style.Flags & ~7) | 6);
-        at.x += 2;
+        style.Colour[0] = std::int32_t(SwapRedBlue(kGreenBoxText));
+        style.Colour[1] = std::int32_t(SwapRedBlue(kGreenBoxFill));
+        style.Flags = std::uint16_t((style.Flags & ~kFrameKindBits) | kFrameBoxWithOutline);
+        at.x += kGreenBoxShift;
     }
     DrawTextRecord record{};
     record.anchor = anchor;
@@ -351,7 +373,7 @@ void MeshSetRoadPass(int level, int pass) {
 
 void MeshDrawBackground() {
     ViewTableClearUsed(Table());
-    const bool plain = View().denominator > 6200 || View().dataLevel != 5;
+    const bool plain = View().denominator > kBlockMapDenominator || View().dataLevel != kBlockMapLevel;
     AreaTemplate* t = StyleAreaTemplate(plain ? 0 : 3);
     const ViewEntry* e = Entry(plain ? kViewLand : kViewBlockMapLand);
     t->fillColour = e->colour;
@@ -365,10 +387,10 @@ void MeshDrawMissing(const MeshVisit& v) {
     int entry;
     switch (v.status) {
         case kMeshSlotFailed:
-            entry = 250;
+            entry = kViewMeshFailed;
             break;
         case kMeshSlotNotFound:
-            if (level == 5) entry = server ? kViewBlockNoData : kViewBlockMapLand;
+            if (level == kBlockMapLevel) entry = server ? kViewBlockNoData : kViewBlockMapLand;
             else entry = server ? kViewNoData : kViewWater;
             break;
         case kMeshNoData:

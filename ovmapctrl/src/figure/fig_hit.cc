@@ -2,6 +2,7 @@
 // the view last drawn, and the click test that finds the figure or label on top under a window
 // point.
 #include "fig_hit.h"
+#include "export_guard.h"
 
 #include <string_view>
 #include <vector>
@@ -221,7 +222,7 @@ int FigHitLabel(const FigFrame& frame, MapInstance* inst, const MapDot& click, c
 }
 
 OVMAP_EXPORT int OVFigHitCheck(int id, int x, int y, int* layerId, int* figId, int* part,
-                               int noLabel) {
+                               int noLabel) try {
     MapInstance* inst = MapSelect(id, 0);
     if (inst == nullptr) return 0;
     if (part) *part = 0;
@@ -255,4 +256,4 @@ OVMAP_EXPORT int OVFigHitCheck(int id, int x, int y, int* layerId, int* figId, i
         }
     }
     return 0;
-}
+} OVMAP_EXPORT_GUARD

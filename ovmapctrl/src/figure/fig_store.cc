@@ -2,6 +2,7 @@
 // records, deleting and reordering them, the layer switches, the label drag and the arrow-head
 // positions; and the renumbering of point figures when a pin picture goes.
 #include "fig_store.h"
+#include "export_guard.h"
 
 #include <cmath>
 #include <cstring>
@@ -172,6 +173,9 @@ void SetAnchor(FigItem* it) {
     if (it->kind == kFigPolyline) {
         it->anchor = at;
     } else {
+        // An offset line's label stands beside its shifted middle: the drawing sets the anchor.
+        it->hasAnchor = 0;
+        it->anchor = AbsolutePoint{};
         it->hasMiddle = 1;
         it->middle = at;
         it->middleStart = start;
@@ -183,9 +187,9 @@ std::unique_ptr<FigItem> MakeItem(std::int32_t kind, const FigRecord& r, std::in
     const RecordView rv = ViewOf(kind, r);
     std::int32_t count = rv.count;
     if (kind == kFigRect && count != 4) count = -1;
-    // The points must be there for their count, and the texts end within their fields.
-    if (count < 0 || count > kFigMaxPoints || (count > 0 && rv.points == nullptr) ||
-        std::memchr(rv.detail, '\0', kFigDetailBytes) == nullptr) {
+    // The points must be there for their count. The text is read up to its end or its first
+    // 255 bytes, whichever comes first.
+    if (count < 0 || count > kFigMaxPoints || (count > 0 && rv.points == nullptr)) {
         *code = kFigNoMemory;
         return nullptr;
     }
@@ -362,7 +366,7 @@ void EndDragOf(FigState* s, std::int32_t layerId, std::int32_t figId) {
 
 // ---- layers ----
 
-OVMAP_EXPORT int OVFigAddLayer(int id) {
+OVMAP_EXPORT int OVFigAddLayer(int id) try {
     FigState* s = Figures(id);
     if (s == nullptr) return -1;
     try {
@@ -374,9 +378,9 @@ OVMAP_EXPORT int OVFigAddLayer(int id) {
         return -1;
     }
     return ++s->lastLayerId;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVFigDelLayer(int id, int layerId) {
+OVMAP_EXPORT int OVFigDelLayer(int id, int layerId) try {
     FigState* s = Figures(id);
     if (s == nullptr) return 0;
     for (auto it = s->layers.begin(); it != s->layers.end(); ++it) {
@@ -387,9 +391,9 @@ OVMAP_EXPORT int OVFigDelLayer(int id, int layerId) {
         return 1;
     }
     return Fail(kFigBadLayer);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVFigDeleteAll(int id) {
+OVMAP_EXPORT int OVFigDeleteAll(int id) try {
     FigState* s = Figures(id);
     if (s == nullptr) return 0;
     if (!s->layers.empty()) ++s->changes;
@@ -397,9 +401,9 @@ OVMAP_EXPORT int OVFigDeleteAll(int id) {
     s->lastLayerId = 0;
     EndDragOf(s, 0, 0);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVFigLayerDisp(int id, int layerId, int visible) {
+OVMAP_EXPORT int OVFigLayerDisp(int id, int layerId, int visible) try {
     FigLayer* l = LayerOf(id, layerId);
     if (l == nullptr) return 0;
     if (l->visible && !visible) Changed();
@@ -408,24 +412,24 @@ OVMAP_EXPORT int OVFigLayerDisp(int id, int layerId, int visible) {
     }
     l->visible = visible;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVFigSetHitCheckEnabled(int id, int layerId, int enabled) {
+OVMAP_EXPORT int OVFigSetHitCheckEnabled(int id, int layerId, int enabled) try {
     FigLayer* l = LayerOf(id, layerId);
     if (l == nullptr) return 0;
     l->hitCheck = enabled;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
 // ---- figures ----
 
 #define OV_FIG_STORE(Name, kind)                                                    \
-    OVMAP_EXPORT int OVFigAdd##Name(int id, int layerId, const FigRecord* record) { \
-        return Store(id, layerId, record, kind, false);                             \
-    }                                                                               \
-    OVMAP_EXPORT int OVFigSet##Name(int id, int layerId, const FigRecord* record) { \
-        return Store(id, layerId, record, kind, true);                              \
-    }
+    OVMAP_EXPORT int OVFigAdd##Name(int id, int layerId, const FigRecord* record) try { \
+        return Store(id, layerId, record, kind, false);                                 \
+    } OVMAP_EXPORT_GUARD                                                                \
+    OVMAP_EXPORT int OVFigSet##Name(int id, int layerId, const FigRecord* record) try { \
+        return Store(id, layerId, record, kind, true);                                  \
+    } OVMAP_EXPORT_GUARD
 OV_FIG_STORE(Rect, kFigRect)
 OV_FIG_STORE(Circle, kFigCircle)
 OV_FIG_STORE(Polyline, kFigPolyline)
@@ -437,7 +441,7 @@ OV_FIG_STORE(PolylineArrow, kFigPolylineArrow)
 OV_FIG_STORE(OffsetLine, kFigOffsetLine)
 #undef OV_FIG_STORE
 
-OVMAP_EXPORT int OVFigDeleteData(int id, int layerId, int figId) {
+OVMAP_EXPORT int OVFigDeleteData(int id, int layerId, int figId) try {
     FigLayer* l = LayerOf(id, layerId);
     if (l == nullptr) return 0;
     const auto it = l->byId.find(figId);
@@ -447,9 +451,9 @@ OVMAP_EXPORT int OVFigDeleteData(int id, int layerId, int figId) {
     Changed();
     EndDragOf(FigCurrentState(), layerId, figId);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVFigMoveTop(int id, int layerId, int figId) {
+OVMAP_EXPORT int OVFigMoveTop(int id, int layerId, int figId) try {
     FigLayer* l = LayerOf(id, layerId);
     if (l == nullptr) return 0;
     const auto it = l->byId.find(figId);
@@ -457,9 +461,9 @@ OVMAP_EXPORT int OVFigMoveTop(int id, int layerId, int figId) {
     l->items.splice(l->items.end(), l->items, it->second);
     (*it->second)->redrawPending = 1;  // drawn again on top
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVFigMoveBottom(int id, int layerId, int figId) {
+OVMAP_EXPORT int OVFigMoveBottom(int id, int layerId, int figId) try {
     FigLayer* l = LayerOf(id, layerId);
     if (l == nullptr) return 0;
     const auto it = l->byId.find(figId);
@@ -467,9 +471,9 @@ OVMAP_EXPORT int OVFigMoveBottom(int id, int layerId, int figId) {
     l->items.splice(l->items.begin(), l->items, it->second);
     Changed();
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVFigMove(int id, int layerId, int figId, int beforeFigId) {
+OVMAP_EXPORT int OVFigMove(int id, int layerId, int figId, int beforeFigId) try {
     FigLayer* l = LayerOf(id, layerId);
     if (l == nullptr) return 0;
     if (figId == beforeFigId) return 1;
@@ -479,11 +483,11 @@ OVMAP_EXPORT int OVFigMove(int id, int layerId, int figId, int beforeFigId) {
     l->items.splice(before->second, l->items, it->second);
     Changed();
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
 // ---- the label drag ----
 
-OVMAP_EXPORT int OVFigDetailMoveStart(int id, int x, int y, int layerId, int figId) {
+OVMAP_EXPORT int OVFigDetailMoveStart(int id, int x, int y, int layerId, int figId) try {
     FigState* s = Figures(id);
     if (s == nullptr) return 0;
     MapInstance* inst = MapCurrentInstance();
@@ -493,13 +497,14 @@ OVMAP_EXPORT int OVFigDetailMoveStart(int id, int x, int y, int layerId, int fig
     const FigItem* it = l->Find(figId);
     if (it == nullptr || it->kind == kFigString || it->detail[0] == '\0' || !it->hasAnchor) return 0;
     const MapViewTransform& v = inst->draw.current;
-    MapDot surface{}, a{};
-    if (v.state < kMapViewCommitted || !MapAbsToSurface(&v, &it->anchor, &surface)) return 0;
-    if (surface.x < v.surfaceRect.left || surface.x > v.surfaceRect.right ||
-        surface.y < v.surfaceRect.top || surface.y > v.surfaceRect.bottom) {
+    // The drag outline is placed in surface dots, as the pin comment drag places its box.
+    MapDot a{};
+    if (v.state < kMapViewCommitted || !MapAbsToSurface(&v, &it->anchor, &a)) return 0;
+    if (a.x < v.surfaceRect.left || a.x > v.surfaceRect.right || a.y < v.surfaceRect.top ||
+        a.y > v.surfaceRect.bottom) {
         return 0;
     }
-    if (!MapAbsToWindow(&it->anchor, &a) || !MapSurfaceReady(&inst->surface)) return 0;
+    if (!MapSurfaceReady(&inst->surface)) return 0;
     std::int32_t w = 0, h = 0;
     {
         MapFontScope font(&inst->surface, inst->draw.mapFont);
@@ -508,9 +513,9 @@ OVMAP_EXPORT int OVFigDetailMoveStart(int id, int x, int y, int layerId, int fig
     MapBoxDragStart(&s->drag, x, y, a.x, a.y, it->xDetailOffset, it->yDetailOffset, w, h, 0,
                     layerId, figId);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVFigDetailMove(int id, int x, int y) {
+OVMAP_EXPORT int OVFigDetailMove(int id, int x, int y) try {
     FigState* s = Figures(id);
     if (s == nullptr) return 0;
     FigLabelDrag& d = s->drag;
@@ -521,10 +526,10 @@ OVMAP_EXPORT int OVFigDetailMove(int id, int x, int y) {
         return 0;
     }
     return MapBoxDragMove(&d, x, y);
-}
+} OVMAP_EXPORT_GUARD
 
 OVMAP_EXPORT int OVFigDetailMoveStop(int id, int x, int y, int, int, int* xOffset,
-                                     int* yOffset) {
+                                     int* yOffset) try {
     FigState* s = Figures(id);
     if (s == nullptr) return 0;
     const FigLabelDrag d = s->drag;
@@ -539,12 +544,12 @@ OVMAP_EXPORT int OVFigDetailMoveStop(int id, int x, int y, int, int, int* xOffse
     if (xOffset) *xOffset = it->xDetailOffset;
     if (yOffset) *yOffset = it->yDetailOffset;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
 // ---- arrow heads ----
 
 OVMAP_EXPORT int OVFigGetArrowCrd(int id, int layerId, int figId, BearingPoint* first,
-                                  BearingPoint* last) {
+                                  BearingPoint* last) try {
     FigLayer* l = LayerOf(id, layerId);
     if (l == nullptr) return 0;
     const FigItem* it = l->Find(figId);
@@ -558,4 +563,4 @@ OVMAP_EXPORT int OVFigGetArrowCrd(int id, int layerId, int figId, BearingPoint* 
         for (int i = 0; i < 4; ++i) AbsToBearing(&heads[h][i], out[h][i].x, out[h][i].y);
     }
     return 1;
-}
+} OVMAP_EXPORT_GUARD

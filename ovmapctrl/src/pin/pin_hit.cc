@@ -1,6 +1,7 @@
 // Pin hits: the queries that number the units under a point, in a circle or in a polygon, and
 // the click that numbers the pictures under a window point and records the comment box hit.
 #include <cstring>
+#include "export_guard.h"
 #include <new>
 #include <string_view>
 #include <vector>
@@ -86,7 +87,7 @@ bool CommentContains(plat::Dc& dc, const PinUnit& u, const MapDot& point) {
 
 }  // namespace
 
-OVMAP_EXPORT int OVMapHitPinUnitByPoint(int id, const char* lon, const char* lat) {
+OVMAP_EXPORT int OVMapHitPinUnitByPoint(int id, const char* lon, const char* lat) try {
     MapInstance* inst = Select(id);
     if (!inst) return -1;
     PinState& s = inst->view.pins;
@@ -96,10 +97,10 @@ OVMAP_EXPORT int OVMapHitPinUnitByPoint(int id, const char* lon, const char* lat
     MapDot point{};
     if (!MapAbsToWindow(&p, &point)) return 0;
     return NumberHits(s, [&](const PinUnit& u) { return IconContains(u, point); });
-}
+} OVMAP_EXPORT_GUARD
 
 OVMAP_EXPORT int OVMapHitPinUnitByCircle(int id, const char* lon, const char* lat,
-                                         int radiusMetres) {
+                                         int radiusMetres) try {
     MapInstance* inst = Select(id);
     if (!inst) return -1;
     PinState& s = inst->view.pins;
@@ -111,9 +112,9 @@ OVMAP_EXPORT int OVMapHitPinUnitByCircle(int id, const char* lon, const char* la
         GeoDistanceMetres(&metres, &centre, &u.position);
         return metres <= std::uint32_t(radiusMetres);
     });
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapHitPinUnitByPolygon(int id, const BearingPolygon* polygon) {
+OVMAP_EXPORT int OVMapHitPinUnitByPolygon(int id, const BearingPolygon* polygon) try {
     MapInstance* inst = Select(id);
     if (!inst) return -1;
     PinState& s = inst->view.pins;
@@ -138,16 +139,16 @@ OVMAP_EXPORT int OVMapHitPinUnitByPolygon(int id, const BearingPolygon* polygon)
     return NumberHits(s, [&](const PinUnit& u) {
         return GeoPointInPolygon(n, ring.data(), &u.position) != kGeoOutside;
     });
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetHitPinUnit(int id, int index, int* layerId, int* unitId) {
+OVMAP_EXPORT int OVMapGetHitPinUnit(int id, int index, int* layerId, int* unitId) try {
     MapInstance* inst = Select(id);
     if (!inst) return 0;
     return FindNumbered(
         inst->view.pins, index, [](const PinUnit& u) { return u.hitNumber; }, layerId, unitId);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapActionPinUnit(int id, int x, int y) {
+OVMAP_EXPORT int OVMapActionPinUnit(int id, int x, int y) try {
     MapInstance* inst = Select(id);
     if (!inst) return -1;
     PinState& s = inst->view.pins;
@@ -175,20 +176,20 @@ OVMAP_EXPORT int OVMapActionPinUnit(int id, int x, int y) {
         }
     });
     return hits;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetActionPinUnit(int id, int index, int* layerId, int* unitId) {
+OVMAP_EXPORT int OVMapGetActionPinUnit(int id, int index, int* layerId, int* unitId) try {
     MapInstance* inst = Select(id);
     if (!inst) return 0;
     return FindNumbered(
         inst->view.pins, index, [](const PinUnit& u) { return u.actionNumber; }, layerId, unitId);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetActionPinUnitComment(int id, int* layerId, int* unitId) {
+OVMAP_EXPORT int OVMapGetActionPinUnitComment(int id, int* layerId, int* unitId) try {
     MapInstance* inst = Select(id);
     if (!inst) return 0;
     const PinState& s = inst->view.pins;
     if (layerId) *layerId = s.commentHitLayer;
     if (unitId) *unitId = s.commentHitUnit;
     return s.commentHitLayer != 0 ? 1 : 0;
-}
+} OVMAP_EXPORT_GUARD

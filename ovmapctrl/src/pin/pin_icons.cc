@@ -1,8 +1,11 @@
 // Pin pictures: the built-in pictures (read once from the library's data), registering a
 // caller's picture from a file or a handle, deleting one (the later ones move down one index, and
-// the layers and units that name them with them) and the picture of an icon index.
+// the layers, units and point figures that name them with them, in every map that shares the
+// pictures) and the picture of an icon index.
 #include "pin_icons.h"
+#include "export_guard.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -10,6 +13,8 @@
 #include <span>
 #include <string>
 #include <strings.h>
+#include <unordered_set>
+#include <vector>
 
 #include "fig_store.h"
 #include "map_instance.h"
@@ -90,12 +95,12 @@ const plat::Icon& PinSelectionMark() {
     return mark;
 }
 
-OVMAP_EXPORT int OVMapGetIconCount(int id) {
+OVMAP_EXPORT int OVMapGetIconCount(int id) try {
     PinState* s = Pins(id);
     return s ? s->IconCount() : -1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapEntryPinIcon(int id, const char* path) {
+OVMAP_EXPORT int OVMapEntryPinIcon(int id, const char* path) try {
     PinState* s = Pins(id);
     if (!s || path == nullptr) return -1;
     PinIconEntry e{};
@@ -115,18 +120,18 @@ OVMAP_EXPORT int OVMapEntryPinIcon(int id, const char* path) {
         return -1;
     }
     return Register(s, std::move(e));
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapEntryPinIconHandle(int id, const plat::Icon* icon) {
+OVMAP_EXPORT int OVMapEntryPinIconHandle(int id, const plat::Icon* icon) try {
     PinState* s = Pins(id);
     if (!s || icon == nullptr || !*icon || !UsableSize(icon->Width(), icon->Height())) return -1;
     PinIconEntry e{};
     e.kind = kPinIconKindIcon;
     e.icon = *icon;
     return Register(s, std::move(e));
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapEntryPinBitmapHandle(int id, const plat::Dib* bitmap) {
+OVMAP_EXPORT int OVMapEntryPinBitmapHandle(int id, const plat::Dib* bitmap) try {
     PinState* s = Pins(id);
     if (!s || bitmap == nullptr || !*bitmap || !UsableSize(bitmap->Width(), bitmap->Height())) {
         return -1;
@@ -135,30 +140,58 @@ OVMAP_EXPORT int OVMapEntryPinBitmapHandle(int id, const plat::Dib* bitmap) {
     e.kind = kPinIconKindBitmap;
     e.bitmap = *bitmap;
     return Register(s, std::move(e));
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapDeletePinIcon(int id, int iconIndex) {
+OVMAP_EXPORT int OVMapDeletePinIcon(int id, int iconIndex) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     if (iconIndex < kPinFirstRegistered || iconIndex >= kPinFirstRegistered + s->IconCount()) {
         return 0;
     }
-    // A picture in use by a layer or a unit stays.
-    for (const PinLayer& l : s->layers) {
-        if (l.iconIndex == iconIndex) return 0;
-        for (const auto& u : l.units) {
-            if (u->iconIndex == iconIndex) return 0;
+    // The picture list is shared by the map and its copies: the picture is in use when any of
+    // them names it, and the indices move down in all of them. Units and figures that maps
+    // share are checked and renumbered once.
+    std::vector<PinState*> maps;
+    std::vector<FigState*> figures;
+    std::unordered_set<PinUnit*> units;
+    try {
+        for (MapInstance* p = MapFirstInstance(); p != nullptr; p = p->next) {
+            if (p->view.pins.icons != s->icons) continue;
+            maps.push_back(&p->view.pins);
+            if (p->view.overlays) {
+                FigState* f = &p->view.overlays->figures;
+                if (std::find(figures.begin(), figures.end(), f) == figures.end()) {
+                    figures.push_back(f);
+                }
+            }
+            for (const PinLayer& l : p->view.pins.layers) {
+                for (const auto& u : l.units) units.insert(u.get());
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    // A picture in use by a layer, a unit or a point figure stays.
+    for (const PinState* m : maps) {
+        for (const PinLayer& l : m->layers) {
+            if (l.iconIndex == iconIndex) return 0;
         }
     }
-    FigState* figures = FigCurrentState();
-    if (figures != nullptr && FigIconUsed(*figures, iconIndex)) return 0;
+    for (const PinUnit* u : units) {
+        if (u->iconIndex == iconIndex) return 0;
+    }
+    for (const FigState* f : figures) {
+        if (FigIconUsed(*f, iconIndex)) return 0;
+    }
     s->icons->erase(s->icons->begin() + (iconIndex - kPinFirstRegistered));
-    if (figures != nullptr) FigIconRenumber(figures, iconIndex);
-    for (PinLayer& l : s->layers) {
-        if (l.iconIndex > iconIndex) --l.iconIndex;
-        for (const auto& u : l.units) {
-            if (u->iconIndex > iconIndex) --u->iconIndex;
+    for (FigState* f : figures) FigIconRenumber(f, iconIndex);
+    for (PinState* m : maps) {
+        for (PinLayer& l : m->layers) {
+            if (l.iconIndex > iconIndex) --l.iconIndex;
         }
+    }
+    for (PinUnit* u : units) {
+        if (u->iconIndex > iconIndex) --u->iconIndex;
     }
     return 1;
-}
+} OVMAP_EXPORT_GUARD

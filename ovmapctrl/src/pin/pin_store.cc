@@ -2,6 +2,7 @@
 // pin units (adding, replacing, reading, deleting, walking and their settings), the pins-enabled
 // switch, the pin font and the dragging of a unit's comment box.
 #include "pin_store.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -165,7 +166,7 @@ void MoveLayer(PinState* s, int from, int to) {
 // ---- layers ----
 
 OVMAP_EXPORT int OVMapAddPinLayer(int id, int layerId, int visible, const char* comment,
-                                  int iconIndex) {
+                                  int iconIndex) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     if (const int code = CheckLayer(*s, layerId, iconIndex)) return Fail(code);
@@ -186,10 +187,10 @@ OVMAP_EXPORT int OVMapAddPinLayer(int id, int layerId, int visible, const char* 
     l.visible = visible;
     l.checkEnabled = 1;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
 OVMAP_EXPORT int OVMapSetPinLayer(int id, int layerId, int visible, const char* comment,
-                                  int iconIndex) {
+                                  int iconIndex) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     if (const int code = CheckLayer(*s, layerId, iconIndex)) return Fail(code);
@@ -200,10 +201,10 @@ OVMAP_EXPORT int OVMapSetPinLayer(int id, int layerId, int visible, const char* 
     l->iconIndex = iconIndex;
     s->changed = 1;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
 OVMAP_EXPORT int OVMapGetPinLayer(int id, int layerId, int* visible, char* comment,
-                                  int* iconIndex) {
+                                  int* iconIndex) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     const PinLayer* l = s->FindLayer(layerId);
@@ -212,9 +213,9 @@ OVMAP_EXPORT int OVMapGetPinLayer(int id, int layerId, int* visible, char* comme
     if (comment) std::memcpy(comment, l->comment, sizeof l->comment);
     if (iconIndex) *iconIndex = l->iconIndex;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapDelPinLayer(int id, int layerId) {
+OVMAP_EXPORT int OVMapDelPinLayer(int id, int layerId) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     const int i = s->LayerIndex(layerId);
@@ -223,28 +224,28 @@ OVMAP_EXPORT int OVMapDelPinLayer(int id, int layerId) {
     s->layers.erase(s->layers.begin() + i);
     s->changed = 1;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetPinLayerCount(int id) {
+OVMAP_EXPORT int OVMapGetPinLayerCount(int id) try {
     PinState* s = Pins(id);
     return s ? int(s->layers.size()) : 0;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapFirstPinLayer(int id) {
+OVMAP_EXPORT int OVMapFirstPinLayer(int id) try {
     PinState* s = Pins(id);
     if (!s || s->layers.empty()) return -1;
     return s->layers.front().id;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapNextPinLayer(int id, int layerId) {
+OVMAP_EXPORT int OVMapNextPinLayer(int id, int layerId) try {
     PinState* s = Pins(id);
     if (!s) return -1;
     const int i = s->LayerIndex(layerId);
     if (i < 0 || std::size_t(i) + 1 >= s->layers.size()) return -1;
     return s->layers[std::size_t(i) + 1].id;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapMovePinLayer(int id, int layerId, int beforeLayerId) {
+OVMAP_EXPORT int OVMapMovePinLayer(int id, int layerId, int beforeLayerId) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     if (layerId == beforeLayerId) return 1;
@@ -253,29 +254,29 @@ OVMAP_EXPORT int OVMapMovePinLayer(int id, int layerId, int beforeLayerId) {
     if (i < 0 || j < 0) return Fail(kPinBadLayer);
     MoveLayer(s, i, i < j ? j - 1 : j);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapMovePinLayerBottom(int id, int layerId) {
+OVMAP_EXPORT int OVMapMovePinLayerBottom(int id, int layerId) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     const int i = s->LayerIndex(layerId);
     if (i < 0) return Fail(kPinBadLayer);
     MoveLayer(s, i, 0);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapMovePinLayerTop(int id, int layerId) {
+OVMAP_EXPORT int OVMapMovePinLayerTop(int id, int layerId) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     const int i = s->LayerIndex(layerId);
     if (i < 0) return Fail(kPinBadLayer);
     MoveLayer(s, i, int(s->layers.size()) - 1);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
 // ---- units ----
 
-OVMAP_EXPORT int OVMapAddPinUnit(int id, int layerId, int unitId, const PinUnitRecord* record) {
+OVMAP_EXPORT int OVMapAddPinUnit(int id, int layerId, int unitId, const PinUnitRecord* record) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     PinLayer* l = s->FindLayer(layerId);
@@ -299,9 +300,9 @@ OVMAP_EXPORT int OVMapAddPinUnit(int id, int layerId, int unitId, const PinUnitR
         return Fail(kPinNoMemory);
     }
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetPinUnit(int id, int layerId, int unitId, const PinUnitRecord* record) {
+OVMAP_EXPORT int OVMapSetPinUnit(int id, int layerId, int unitId, const PinUnitRecord* record) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     PinLayer* l = s->FindLayer(layerId);
@@ -315,9 +316,9 @@ OVMAP_EXPORT int OVMapSetPinUnit(int id, int layerId, int unitId, const PinUnitR
     EndDragOf(s, layerId, unitId);
     s->changed = 1;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetPinUnit(int id, int layerId, int unitId, PinUnitRecord* record) {
+OVMAP_EXPORT int OVMapGetPinUnit(int id, int layerId, int unitId, PinUnitRecord* record) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     const PinUnit* u = UnitOrCode(s, layerId, unitId);
@@ -334,9 +335,9 @@ OVMAP_EXPORT int OVMapGetPinUnit(int id, int layerId, int unitId, PinUnitRecord*
     record->iconColour = std::int32_t(u->iconColour);
     record->iconIndex = u->iconIndex;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapDelPinUnit(int id, int layerId, int unitId) {
+OVMAP_EXPORT int OVMapDelPinUnit(int id, int layerId, int unitId) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     PinLayer* l = s->FindLayer(layerId);
@@ -350,23 +351,23 @@ OVMAP_EXPORT int OVMapDelPinUnit(int id, int layerId, int unitId) {
     EndDragOf(s, layerId, unitId);
     s->changed = 1;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetPinUnitCount(int id, int layerId) {
+OVMAP_EXPORT int OVMapGetPinUnitCount(int id, int layerId) try {
     PinState* s = Pins(id);
     if (!s) return -1;
     const PinLayer* l = s->FindLayer(layerId);
     return l ? int(l->units.size()) : -1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapFirstPinUnit(int id, int layerId) {
+OVMAP_EXPORT int OVMapFirstPinUnit(int id, int layerId) try {
     PinState* s = Pins(id);
     const PinLayer* l = s ? s->FindLayer(layerId) : nullptr;
     if (l == nullptr || l->units.empty()) return -1;
     return l->units.front()->id;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapNextPinUnit(int id, int layerId, int unitId) {
+OVMAP_EXPORT int OVMapNextPinUnit(int id, int layerId, int unitId) try {
     PinState* s = Pins(id);
     const PinLayer* l = s ? s->FindLayer(layerId) : nullptr;
     if (l == nullptr) return -1;
@@ -376,91 +377,93 @@ OVMAP_EXPORT int OVMapNextPinUnit(int id, int layerId, int unitId) {
                                  [u](const std::shared_ptr<PinUnit>& p) { return p.get() == u; });
     if (it == l->units.end() || it + 1 == l->units.end()) return -1;
     return (*(it + 1))->id;
-}
+} OVMAP_EXPORT_GUARD
 
-// The unit setters and getters below report a missing layer or unit by 0 alone.
+// The getters below report a missing layer or unit by 0 alone; the setters also store 3001 for
+// a missing layer and 3003 for a missing unit.
 
-OVMAP_EXPORT int OVMapGetPinUnitCommentVisible(int id, int layerId, int unitId, int* flag) {
+OVMAP_EXPORT int OVMapGetPinUnitCommentVisible(int id, int layerId, int unitId, int* flag) try {
     const PinUnit* u = FindUnit(Pins(id), layerId, unitId);
     if (u == nullptr) return 0;
     if (flag) *flag = u->commentVisible;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetPinUnitCommentVisible(int id, int layerId, int unitId, int flag) {
+OVMAP_EXPORT int OVMapSetPinUnitCommentVisible(int id, int layerId, int unitId, int flag) try {
     PinState* s = Pins(id);
-    PinUnit* u = FindUnit(s, layerId, unitId);
+    PinUnit* u = s ? UnitOrCode(s, layerId, unitId) : nullptr;
     if (u == nullptr) return 0;
     u->commentVisible = flag;
     s->changed = 1;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetPinUnitCommentPoint(int id, int layerId, int unitId, int* x, int* y) {
+OVMAP_EXPORT int OVMapGetPinUnitCommentPoint(int id, int layerId, int unitId, int* x, int* y) try {
     const PinUnit* u = FindUnit(Pins(id), layerId, unitId);
     if (u == nullptr) return 0;
     if (x) *x = u->commentX;
     if (y) *y = u->commentY;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetPinUnitCommentPoint(int id, int layerId, int unitId, int x, int y) {
+OVMAP_EXPORT int OVMapSetPinUnitCommentPoint(int id, int layerId, int unitId, int x, int y) try {
     PinState* s = Pins(id);
-    PinUnit* u = FindUnit(s, layerId, unitId);
+    PinUnit* u = s ? UnitOrCode(s, layerId, unitId) : nullptr;
     if (u == nullptr) return 0;
     u->commentX = x;
     u->commentY = y;
     s->changed = 1;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetPinUnitSelect(int id, int layerId, int unitId, int* flag) {
+OVMAP_EXPORT int OVMapGetPinUnitSelect(int id, int layerId, int unitId, int* flag) try {
     const PinUnit* u = FindUnit(Pins(id), layerId, unitId);
     if (u == nullptr) return 0;
     if (flag) *flag = u->selected;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetPinUnitSelect(int id, int layerId, int unitId, int flag) {
+OVMAP_EXPORT int OVMapSetPinUnitSelect(int id, int layerId, int unitId, int flag) try {
     PinState* s = Pins(id);
-    PinUnit* u = FindUnit(s, layerId, unitId);
+    PinUnit* u = s ? UnitOrCode(s, layerId, unitId) : nullptr;
     if (u == nullptr) return 0;
     u->selected = flag;
     s->changed = 1;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
 // ---- switches, sizes and the font ----
 
-OVMAP_EXPORT int OVMapGetPinEnabled(int id) {
+OVMAP_EXPORT int OVMapGetPinEnabled(int id) try {
     PinState* s = Pins(id);
     return s ? s->enabled : 0;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetPinEnabled(int id, int flag) {
+OVMAP_EXPORT int OVMapSetPinEnabled(int id, int flag) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     s->enabled = flag;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetPinLayerCheckEnabled(int id, int layerId, int* flag) {
+OVMAP_EXPORT int OVMapGetPinLayerCheckEnabled(int id, int layerId, int* flag) try {
     PinState* s = Pins(id);
     const PinLayer* l = s ? s->FindLayer(layerId) : nullptr;
     if (l == nullptr) return 0;
     if (flag) *flag = l->checkEnabled;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetPinLayerCheckEnabled(int id, int layerId, int flag) {
+OVMAP_EXPORT int OVMapSetPinLayerCheckEnabled(int id, int layerId, int flag) try {
     PinState* s = Pins(id);
-    PinLayer* l = s ? s->FindLayer(layerId) : nullptr;
-    if (l == nullptr) return 0;
+    if (!s) return 0;
+    PinLayer* l = s->FindLayer(layerId);
+    if (l == nullptr) return Fail(kPinBadLayer);
     l->checkEnabled = flag;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetPinLayerIconSize(int id, int layerId, int* width, int* height) {
+OVMAP_EXPORT int OVMapGetPinLayerIconSize(int id, int layerId, int* width, int* height) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     const PinLayer* l = s->FindLayer(layerId);
@@ -468,9 +471,9 @@ OVMAP_EXPORT int OVMapGetPinLayerIconSize(int id, int layerId, int* width, int* 
     if (width) *width = l->iconWidth;
     if (height) *height = l->iconHeight;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetPinLayerIconSize(int id, int layerId, int width, int height) {
+OVMAP_EXPORT int OVMapSetPinLayerIconSize(int id, int layerId, int width, int height) try {
     PinState* s = Pins(id);
     if (!s) return 0;
     PinLayer* l = s->FindLayer(layerId);
@@ -483,19 +486,19 @@ OVMAP_EXPORT int OVMapSetPinLayerIconSize(int id, int layerId, int width, int he
     }
     s->changed = 1;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
 OVMAP_EXPORT int OVMapGetPinUnitIconSize(int id, int layerId, int unitId, int* width,
-                                         int* height) {
+                                         int* height) try {
     PinState* s = Pins(id);
     const PinUnit* u = s ? UnitOrCode(s, layerId, unitId) : nullptr;
     if (u == nullptr) return 0;
     if (width) *width = u->iconWidth;
     if (height) *height = u->iconHeight;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetPinUnitIconSize(int id, int layerId, int unitId, int width, int height) {
+OVMAP_EXPORT int OVMapSetPinUnitIconSize(int id, int layerId, int unitId, int width, int height) try {
     PinState* s = Pins(id);
     PinUnit* u = s ? UnitOrCode(s, layerId, unitId) : nullptr;
     if (u == nullptr) return 0;
@@ -503,27 +506,27 @@ OVMAP_EXPORT int OVMapSetPinUnitIconSize(int id, int layerId, int unitId, int wi
     u->iconHeight = height;
     s->changed = 1;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetPinFont(int id, plat::LogFont* out) {
+OVMAP_EXPORT int OVMapGetPinFont(int id, plat::LogFont* out) try {
     PinState* s = Pins(id);
     if (!s || out == nullptr) return 0;
     *out = s->font;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetPinFont(int id, const plat::LogFont* in) {
+OVMAP_EXPORT int OVMapSetPinFont(int id, const plat::LogFont* in) try {
     PinState* s = Pins(id);
     if (!s || in == nullptr) return 0;
     s->font = *in;
     s->font.faceName[sizeof s->font.faceName - 1] = '\0';
     s->changed = 1;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
 // ---- dragging a comment ----
 
-OVMAP_EXPORT int OVMapPinUnitCommentMoveStart(int id, int x, int y, int layerId, int unitId) {
+OVMAP_EXPORT int OVMapPinUnitCommentMoveStart(int id, int x, int y, int layerId, int unitId) try {
     MapInstance* inst = MapSelect(id, 0);
     if (!inst) return 0;
     PinState* s = &inst->view.pins;
@@ -542,16 +545,16 @@ OVMAP_EXPORT int OVMapPinUnitCommentMoveStart(int id, int x, int y, int layerId,
     MapBoxDragStart(&s->drag, x, y, a.x, a.y, u->commentX, u->commentY, w, h, u->penColour,
                     layerId, unitId);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapPinUnitCommentMove(int id, int x, int y) {
+OVMAP_EXPORT int OVMapPinUnitCommentMove(int id, int x, int y) try {
     MapInstance* inst = MapSelect(id, 0);
     if (!inst) return 0;
     return MapBoxDragMove(&inst->view.pins.drag, x, y);
-}
+} OVMAP_EXPORT_GUARD
 
 OVMAP_EXPORT int OVMapPinUnitCommentMoveStop(int id, int x, int y, int, int, int* offsetX,
-                                             int* offsetY) {
+                                             int* offsetY) try {
     MapInstance* inst = MapSelect(id, 0);
     if (!inst) return 0;
     PinState* s = &inst->view.pins;
@@ -566,4 +569,4 @@ OVMAP_EXPORT int OVMapPinUnitCommentMoveStop(int id, int x, int y, int, int, int
     if (offsetX) *offsetX = u->commentX;
     if (offsetY) *offsetY = u->commentY;
     return 1;
-}
+} OVMAP_EXPORT_GUARD

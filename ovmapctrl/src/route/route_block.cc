@@ -70,7 +70,11 @@ private:
     bool Section(std::size_t at, RouteDrawSection* out) {
         if (!Fits(at, kSectionHeaderWords * 4)) return false;
         out->leading = U32(at + 24);
-        out->trailing = U32(at + 28);
+        // Word 7 holds the trailing access points less one (0 for none; a single trailing
+        // point cannot be told from none and is read as a middle point).
+        const std::uint32_t trailingWord = U32(at + 28);
+        out->trailing = trailingWord == 0 ? 0 : std::uint32_t(std::uint64_t(trailingWord) + 1);
+        if (trailingWord == 0xFFFFFFFFu) return false;
         std::size_t bases = 0, points = 0, crosses = 0;
         std::uint32_t nb = 0, np = 0, nc = 0;
         if (!Table(at, U32(at + 32), 8, &bases, &nb) || !Table(at, U32(at + 36), 4, &points, &np) ||

@@ -73,7 +73,7 @@ void DrawPiece(const std::vector<AbsolutePoint>& piece, const LineTemplate& line
 }
 
 // Draws the pieces of one section. `last` is the last point of the last piece drawn (none at the
-// start of the section, and none after a break).
+// start of the section).
 class SectionPainter {
 public:
     SectionPainter(const RouteStyle& style, const RouteDrawSection& s) : style_(style), s_(s) {}
@@ -123,10 +123,11 @@ private:
             const RouteDrawPoint& p = s_.points[i];
             const bool pointToll = (p.y & kRouteToll) != 0;
             if (p.y & kRouteBreak) {
+                // The next middle piece starts afresh; the trailing access pieces still start
+                // at the last point drawn.
                 piece.push_back(p.at);
                 Draw(piece, toll ? style_.toll : style_.ordinary);
                 piece.clear();
-                hasLast_ = false;
                 since = 0;
             } else if (pointToll != toll) {
                 piece.push_back(p.at);

@@ -1,6 +1,7 @@
 // The route exports: making, deleting and clearing route displays, taking a route result block
 // after checking it, and setting a display's visibility, crossing names and route points.
 #include "route_store.h"
+#include "export_guard.h"
 
 #include <cstring>
 #include <new>
@@ -28,7 +29,7 @@ RouteDisplay* Find(int id, int routeId) {
 
 }  // namespace
 
-OVMAP_EXPORT int OVMapGetRouteID(int id) {
+OVMAP_EXPORT int OVMapGetRouteID(int id) try {
     RouteDisplayState* s = Routes(id);
     if (s == nullptr || s->lastId == INT32_MAX) return -1;
     try {
@@ -38,9 +39,9 @@ OVMAP_EXPORT int OVMapGetRouteID(int id) {
     }
     s->displays.back().id = ++s->lastId;
     return s->lastId;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapDelRouteID(int id, int routeId) {
+OVMAP_EXPORT int OVMapDelRouteID(int id, int routeId) try {
     RouteDisplayState* s = Routes(id);
     if (s == nullptr) return 0;
     for (auto it = s->displays.begin(); it != s->displays.end(); ++it) {
@@ -49,25 +50,23 @@ OVMAP_EXPORT int OVMapDelRouteID(int id, int routeId) {
         return 1;
     }
     return 0;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapAllClearRoute(int id) {
+OVMAP_EXPORT int OVMapAllClearRoute(int id) try {
     RouteDisplayState* s = Routes(id);
     if (s == nullptr) return 0;
     s->displays.clear();  // the id counter stays: ids are not reused
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetRouteResult(int id, int routeId, const RouteResult* result, int size) {
+OVMAP_EXPORT int OVMapSetRouteResult(int id, int routeId, const RouteResult* result, int size) try {
     RouteDisplay* d = Find(id, routeId);
     if (d == nullptr) return 0;
-    if (result == nullptr || size == 0) {
-        d->hasResult = false;
-        d->result = {};
-        d->routes = {};
-        return 1;
-    }
-    // The block is checked and copied before the route lets go of what it had.
+    // The previous result goes first: a block that is refused leaves the route without one.
+    d->hasResult = false;
+    d->result = {};
+    d->routes = {};
+    if (result == nullptr || size == 0) return 1;
     if (size < 0) return 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(result);
     RouteDecoded routes;
@@ -81,30 +80,30 @@ OVMAP_EXPORT int OVMapSetRouteResult(int id, int routeId, const RouteResult* res
     d->routes = std::move(routes);
     d->hasResult = true;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetRouteVisible(int id, int routeId, int visible) {
+OVMAP_EXPORT int OVMapSetRouteVisible(int id, int routeId, int visible) try {
     RouteDisplay* d = Find(id, routeId);
     if (d == nullptr) return 0;
     d->visible = visible;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetCrossPoint(int id, int routeId, int* shown) {
+OVMAP_EXPORT int OVMapGetCrossPoint(int id, int routeId, int* shown) try {
     RouteDisplay* d = Find(id, routeId);
     if (d == nullptr) return 0;
     if (shown != nullptr) *shown = d->crossNamesShown;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetCrossPoint(int id, int routeId, int shown) {
+OVMAP_EXPORT int OVMapSetCrossPoint(int id, int routeId, int shown) try {
     RouteDisplay* d = Find(id, routeId);
     if (d == nullptr) return 0;
     d->crossNamesShown = shown;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetRoutePoint(int id, int routeId, int index, const RoutePointBlock* point) {
+OVMAP_EXPORT int OVMapSetRoutePoint(int id, int routeId, int index, const RoutePointBlock* point) try {
     RouteDisplay* d = Find(id, routeId);
     if (d == nullptr || point == nullptr || index < 0 || index >= kRoutePointCount) return 0;
     RouteDisplayPoint& p = d->points[index];
@@ -117,4 +116,4 @@ OVMAP_EXPORT int OVMapSetRoutePoint(int id, int routeId, int index, const RouteP
     p.enabled = point->enabled;
     p.markerVisible = point->markerVisible;
     return 1;
-}
+} OVMAP_EXPORT_GUARD

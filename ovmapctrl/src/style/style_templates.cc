@@ -49,7 +49,27 @@ AreaTemplate g_areas[kAreaTemplateCount] = {
 
 NameStyle g_name = {0x8000, 0};
 
+// Copies of the above as built, taken before the library's first use.
+struct Initial {
+    LineTemplate lines[kLineTemplateCount];
+    AreaTemplate areas[kAreaTemplateCount];
+    NameStyle name;
+};
+const Initial g_initial = [] {
+    Initial i{};
+    for (int n = 0; n < kLineTemplateCount; ++n) i.lines[n] = g_lines[n];
+    for (int n = 0; n < kAreaTemplateCount; ++n) i.areas[n] = g_areas[n];
+    i.name = g_name;
+    return i;
+}();
+
 }  // namespace
+
+void StyleTemplatesReset() {
+    for (int n = 0; n < kLineTemplateCount; ++n) g_lines[n] = g_initial.lines[n];
+    for (int n = 0; n < kAreaTemplateCount; ++n) g_areas[n] = g_initial.areas[n];
+    g_name = g_initial.name;
+}
 
 LineTemplate* StyleLineTemplate(int n) {
     return n >= 0 && n < kLineTemplateCount ? &g_lines[n] : nullptr;

@@ -12,3 +12,5 @@ inline constexpr int kAreaTemplateCount = 5;
 LineTemplate* StyleLineTemplate(int n);
 AreaTemplate* StyleAreaTemplate(int n);
 NameStyle* StyleNameRecord();
+// The templates and the name style record as the library was loaded with them.
+void StyleTemplatesReset();

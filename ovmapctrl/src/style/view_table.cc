@@ -2,6 +2,7 @@
 // reset operations, and the view-style exports (symbols, colours, visibility, block map, road
 // and block types, the whole table, the palette colour, and the file exports without a body).
 #include "view_table.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -444,38 +445,38 @@ ViewTable* SelectTable(int id) {
 
 }  // namespace
 
-OVMAP_EXPORT int OVMapGetViewSymbol(int id, int kind, int item, int* visible, int* large) {
+OVMAP_EXPORT int OVMapGetViewSymbol(int id, int kind, int item, int* visible, int* large) try {
     ViewTable* t = SelectTable(id);
     if (!t || !visible || !large) return 0;
     return ViewGetSymbol(t, kind, item, visible, large);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetDefaultViewSymbol(int id, int kind, int item, int* visible, int* large) {
+OVMAP_EXPORT int OVMapGetDefaultViewSymbol(int id, int kind, int item, int* visible, int* large) try {
     ViewTable* t = SelectTable(id);
     if (!t || !visible || !large) return 0;
     return ViewGetDefaultSymbol(t, kind, item, visible, large);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetViewSymbol(int id, int kind, int item, int visible, int large) {
+OVMAP_EXPORT int OVMapSetViewSymbol(int id, int kind, int item, int visible, int large) try {
     MapInstance* inst = MapSelect(id, 0);
     if (!inst) return 0;
     bool used = false;
     if (!ViewSetSymbol(&inst->draw.viewTable, kind, item, visible, large, &used)) return 0;
     if (used) inst->view.styleChangePending = 1;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapDefaultViewSymbol(int id, int kind, int item, int what) {
+OVMAP_EXPORT int OVMapDefaultViewSymbol(int id, int kind, int item, int what) try {
     MapInstance* inst = MapSelect(id, 0);
     if (!inst) return 0;
     bool used = false;
     if (!ViewDefaultSymbol(&inst->draw.viewTable, kind, item, what, &used)) return 0;
     if (used) inst->view.styleChangePending = 1;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
 OVMAP_EXPORT int OVMapDispViewSymbol(int id, plat::Dc* dc, int x, int y, int kind, int item,
-                                     int large, int) {
+                                     int large, int) try {
     ViewTable* t = SelectTable(id);
     if (!t) return 0;
     int n = 0;
@@ -499,118 +500,118 @@ OVMAP_EXPORT int OVMapDispViewSymbol(int id, plat::Dc* dc, int x, int y, int kin
     cursor.zoomX = cursor.zoomY = large != 0 ? kZoomLarge : kZoomNormal;
     SymbolBlitToDC(*dc, &cursor, kBlitCentreX | kBlitCentreY, x, y, style.Colour, record->bitmap);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetViewColor(int id, int kind, int item, int* colour) {
+OVMAP_EXPORT int OVMapGetViewColor(int id, int kind, int item, int* colour) try {
     ViewTable* t = SelectTable(id);
     if (!t || !colour) return 0;
     return ViewGetColor(t, kind, item, colour);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetDefaultViewColor(int id, int kind, int item, int* colour) {
+OVMAP_EXPORT int OVMapGetDefaultViewColor(int id, int kind, int item, int* colour) try {
     ViewTable* t = SelectTable(id);
     if (!t || !colour) return 0;
     return ViewGetDefaultColor(t, kind, item, colour);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetViewColor(int id, int kind, int item, int colour) {
+OVMAP_EXPORT int OVMapSetViewColor(int id, int kind, int item, int colour) try {
     ViewTable* t = SelectTable(id);
     return t ? ViewSetColor(t, kind, item, colour) : 0;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapDefaultViewColor(int id, int kind, int item) {
+OVMAP_EXPORT int OVMapDefaultViewColor(int id, int kind, int item) try {
     ViewTable* t = SelectTable(id);
     return t ? ViewDefaultColor(t, kind, item) : 0;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetViewVisible(int id, int kind, int item, int* visible) {
+OVMAP_EXPORT int OVMapGetViewVisible(int id, int kind, int item, int* visible) try {
     ViewTable* t = SelectTable(id);
     if (!t || !visible) return 0;
     return ViewGetVisible(t, kind, item, visible);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetDefaultViewVisible(int id, int kind, int item, int* visible) {
+OVMAP_EXPORT int OVMapGetDefaultViewVisible(int id, int kind, int item, int* visible) try {
     ViewTable* t = SelectTable(id);
     if (!t || !visible) return 0;
     return ViewGetDefaultVisible(t, kind, item, visible);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetViewVisible(int id, int kind, int item, int visible) {
+OVMAP_EXPORT int OVMapSetViewVisible(int id, int kind, int item, int visible) try {
     ViewTable* t = SelectTable(id);
     return t ? ViewSetVisible(t, kind, item, visible) : 0;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapDefaultViewVisible(int id, int kind, int item) {
+OVMAP_EXPORT int OVMapDefaultViewVisible(int id, int kind, int item) try {
     ViewTable* t = SelectTable(id);
     return t ? ViewDefaultVisible(t, kind, item) : 0;
-}
+} OVMAP_EXPORT_GUARD
 
 OVMAP_EXPORT int OVMapGetViewGaiku(int id, int kind, int item, int* colour, int* visible,
-                                   int* pattern) {
+                                   int* pattern) try {
     ViewTable* t = SelectTable(id);
     if (!t || !colour || !visible || !pattern) return 0;
     return ViewGetGaiku(t, kind, item, colour, visible, pattern);
-}
+} OVMAP_EXPORT_GUARD
 
 OVMAP_EXPORT int OVMapGetDefaultViewGaiku(int id, int kind, int item, int* colour, int* visible,
-                                          int* pattern) {
+                                          int* pattern) try {
     ViewTable* t = SelectTable(id);
     if (!t || !colour || !visible || !pattern) return 0;
     return ViewGetDefaultGaiku(t, kind, item, colour, visible, pattern);
-}
+} OVMAP_EXPORT_GUARD
 
 OVMAP_EXPORT int OVMapSetViewGaiku(int id, int kind, int item, int colour, int visible,
-                                   int pattern, int mask) {
+                                   int pattern, int mask) try {
     ViewTable* t = SelectTable(id);
     return t ? ViewSetGaiku(t, kind, item, colour, visible, pattern, mask) : 0;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapDefaultViewGaiku(int id, int kind, int item, int mask) {
+OVMAP_EXPORT int OVMapDefaultViewGaiku(int id, int kind, int item, int mask) try {
     ViewTable* t = SelectTable(id);
     return t ? ViewDefaultGaiku(t, kind, item, mask) : 0;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetGaikuType(int id) {
+OVMAP_EXPORT int OVMapGetGaikuType(int id) try {
     MapInstance* inst = MapSelect(id, 0);
     return inst ? inst->view.current.blockType : 0;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetGaikuType(int id, int type) {
+OVMAP_EXPORT int OVMapSetGaikuType(int id, int type) try {
     MapInstance* inst = MapSelect(id, 0);
     if (!inst) return 0;
     inst->view.request.blockType = type;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetRoadType(int id) {
+OVMAP_EXPORT int OVMapGetRoadType(int id) try {
     MapInstance* inst = MapSelect(id, 0);
     return inst ? inst->view.request.roadType : -1;
-}
+} OVMAP_EXPORT_GUARD
 
 // Any type is stored and read back; the road tables exist for one-pass (0) and layered (1)
 // drawing, and every other type draws as one pass.
-OVMAP_EXPORT int OVMapSetRoadType(int id, int type) {
+OVMAP_EXPORT int OVMapSetRoadType(int id, int type) try {
     MapInstance* inst = MapSelect(id, 0);
     if (!inst) return 0;
     inst->view.request.roadType = type;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetRoadMapType(int id) {
+OVMAP_EXPORT int OVMapGetRoadMapType(int id) try {
     MapInstance* inst = MapSelect(id, 0);
     return inst ? inst->view.request.roadMapType : -1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetRoadMapType(int id, int type) {
+OVMAP_EXPORT int OVMapSetRoadMapType(int id, int type) try {
     MapInstance* inst = MapSelect(id, 0);
     if (!inst || type < 0 || type > 2) return 0;
     inst->view.request.roadMapType = type;
     MapSetRedrawLevel(kMapRedrawFull);
     return MapDrawView();
-}
+} OVMAP_EXPORT_GUARD
 
 // Nothing copied is reported as 0 (2003 when there is no map at all).
-OVMAP_EXPORT int OVMapGetUserLut(int id, void* buffer) {
+OVMAP_EXPORT int OVMapGetUserLut(int id, void* buffer) try {
     if (MapCurrentInstance() == nullptr) {
         MapStoreResult(kMapDeleteUnknownId);
         return 0;
@@ -619,42 +620,42 @@ OVMAP_EXPORT int OVMapGetUserLut(int id, void* buffer) {
     if (!t || !buffer) return 0;
     std::memcpy(buffer, t, sizeof(ViewTable));
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetUserLut(int id, const void* table) {
+OVMAP_EXPORT int OVMapSetUserLut(int id, const void* table) try {
     ViewTable* t = SelectTable(id);
     if (!t || !table) return 0;
     std::memcpy(t, table, sizeof(ViewTable));
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetPalColor(int, int index) {
+OVMAP_EXPORT int OVMapGetPalColor(int, int index) try {
     return PaletteFind(static_cast<std::uint8_t>(index & 0xFF));
-}
+} OVMAP_EXPORT_GUARD
 
 // The file exports of the style table and the CSV layers have no body in the engine: they
 // select the map and report failure.
-OVMAP_EXPORT int OVMapAddCSVLayer(int id, const char*) {
+OVMAP_EXPORT int OVMapAddCSVLayer(int id, const char*) try {
     MapSelectInstance(id);
     return 0;
-}
-OVMAP_EXPORT int OVMapSaveCSVLayer(int id, const char*) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSaveCSVLayer(int id, const char*) try {
     MapSelectInstance(id);
     return 0;
-}
-OVMAP_EXPORT int OVMapReadQMTable(int id, const char*) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapReadQMTable(int id, const char*) try {
     MapSelectInstance(id);
     return 0;
-}
-OVMAP_EXPORT int OVMapSaveQMTable(int id, const char*) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSaveQMTable(int id, const char*) try {
     MapSelectInstance(id);
     return 0;
-}
-OVMAP_EXPORT int OVMapReadViewTable(int id, const char*) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapReadViewTable(int id, const char*) try {
     MapSelectInstance(id);
     return 0;
-}
-OVMAP_EXPORT int OVMapSaveViewTable(int id, const char*) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSaveViewTable(int id, const char*) try {
     MapSelectInstance(id);
     return 0;
-}
+} OVMAP_EXPORT_GUARD

@@ -4,6 +4,9 @@
 #include "traffic_draw.h"
 
 #include <algorithm>
+#include <new>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "draw_pass.h"
@@ -139,8 +142,18 @@ bool BoxMeetsClip(const MapDot& d, const std::int32_t box[4]) {
            std::int64_t(d.y) + box[1] <= c.bottom && std::int64_t(d.y) + box[3] >= c.top;
 }
 
+// The signs of the current traffic drawing, by dot and picture. Each picture is drawn once on a
+// dot: a block from the server that stacks marks on a few dots costs no more than the dots it
+// signs.
+std::set<std::tuple<std::int32_t, std::int32_t, const SymbolRecord*>> g_signed;
+
 void Sign(const SymbolRecord* symbol, const MapDot& d, const std::int32_t box[4]) {
     if (symbol == nullptr || !BoxMeetsClip(d, box)) return;
+    try {
+        if (!g_signed.emplace(d.x, d.y, symbol).second) return;
+    } catch (const std::bad_alloc&) {
+        // Without room to remember it the sign is drawn all the same.
+    }
     DrawStyle s{};
     StyleFromSymbol(*symbol, &s);
     DrawSymbol(kZoomNormal, d.x, d.y, s);
@@ -293,6 +306,7 @@ int TrafficRoadKindShown(const std::int32_t flags[kTrafficRoadKinds], std::uint3
 }
 
 void TrafficDrawBegin() {
+    g_signed.clear();
     MapInstance* inst = MapCurrentInstance();
     if (inst == nullptr) return;
     inst->traffic.drawn = 0;
@@ -384,6 +398,7 @@ void TrafficDrawAll() {
     TrafficDrawRegulations(0);
     TrafficDrawObstacles(1);
     TrafficDrawRegulations(1);
+    g_signed.clear();
 }
 
 void TrafficInstallHooks(MapLayerHooks* hooks) { hooks->traffic = TrafficDrawAll; }

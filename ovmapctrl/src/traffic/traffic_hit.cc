@@ -2,6 +2,7 @@
 // marks lie under a point from the blocks of the meshes under the map's surface;
 // OVTrfGetHitInfomaion writes one item's four texts.
 #include "traffic_hit.h"
+#include "export_guard.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -53,9 +54,10 @@ std::string PackedTime(std::uint32_t w) {
 
 constexpr std::int32_t kExtentUnits[4] = {100, 1000, 5000, 10000};
 
-// Appends an item to a hit list; when the list cannot grow the item is left out.
+// Appends an item to a hit list; when the list is full or cannot grow the item is left out.
 template <class T>
 void Append(std::vector<T>* list, const T& item) {
+    if (list->size() >= kTrafficHitMaxItems) return;
     try {
         list->push_back(item);
     } catch (const std::bad_alloc&) {
@@ -89,7 +91,7 @@ void CollectLines(const Item& item, const std::int32_t flags[kTrafficRoadKinds],
         item.count == 0) {
         return;
     }
-    for (std::uint32_t i = 0; i < item.count; ++i) {
+    for (std::uint32_t i = 0; i < item.count && out->size() < kTrafficHitMaxItems; ++i) {
         const TrafficPoint p = TrafficPointAt(item.points, i);
         if ((p.x & kTrafficMark) && Under(click, item.base, p, kSignHalf)) Append(out, item.record);
     }
@@ -289,19 +291,19 @@ int GetHitInformation(int id, int index, int kind, char* text1, char* text2, cha
 }  // namespace
 
 OVMAP_EXPORT int OVTrfHitByPoint(int id, const char* lon, const char* lat, int* regulations,
-                                 int* obstacles, int* parking, int* areas) {
+                                 int* obstacles, int* parking, int* areas) try {
     try {
         return HitByPoint(id, lon, lat, regulations, obstacles, parking, areas);
     } catch (...) {
         return 0;
     }
-}
+} OVMAP_EXPORT_GUARD
 
 OVMAP_EXPORT int OVTrfGetHitInfomaion(int id, int index, int kind, char* text1, char* text2,
-                                      char* text3, char* text4) {
+                                      char* text3, char* text4) try {
     try {
         return GetHitInformation(id, index, kind, text1, text2, text3, text4);
     } catch (...) {
         return 0;
     }
-}
+} OVMAP_EXPORT_GUARD

@@ -19,6 +19,11 @@ enum TrafficHitKind : int {
 // The most bytes of one hit text; a longer one is cut before a whole CP932 character.
 inline constexpr std::size_t kTrafficHitTextMax = 300;
 
+// The most items one click keeps in each hit list. Traffic blocks come from a server: a record
+// may carry any number of marks under one click, and each would add a copy of the record. The
+// items after the first ones are left out, as when a list cannot grow.
+inline constexpr std::size_t kTrafficHitMaxItems = 1000;
+
 // The four texts of an item, CP932.
 using TrafficHitTexts = std::array<std::string, 4>;
 TrafficHitTexts TrafficHitFormat(const TrafficHitRegulation& r);

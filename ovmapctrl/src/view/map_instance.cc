@@ -1,6 +1,7 @@
 // Map instances and the engine-wide state: creating, copying, selecting and deleting maps, the
 // map events, the server-used flags of the maps, and the library's load and unload steps.
 #include "map_instance.h"
+#include "export_guard.h"
 
 #include <climits>
 #include <cstdlib>
@@ -8,9 +9,11 @@
 
 #include "map_result.h"
 #include "map_source.h"
+#include "map_pipeline.h"
 #include "mesh_cache.h"
 #include "ovmapctrl/map.h"
 #include "platform/text.h"
+#include "style_templates.h"
 #include "traffic_cache.h"
 
 namespace {
@@ -127,6 +130,8 @@ plat::LogFont MapDefaultFont() {
 
 MapInstance* MapCurrentInstance() { return g_current; }
 
+MapInstance* MapFirstInstance() { return g_list; }
+
 int MapSelectInstance(std::int32_t id) {
     if (g_current == nullptr) return 0;
     if (g_current->id == id) return 1;
@@ -161,7 +166,7 @@ bool MapAnyInstanceUsesServer() {
     return false;
 }
 
-OVMAP_EXPORT int OVMapSetWindow(plat::HWND window) {
+OVMAP_EXPORT int OVMapSetWindow(plat::HWND window) try {
     if (WindowHasMap(window)) {
         MapStoreResult(kMapWindowHasMap);
         return -1;
@@ -176,9 +181,9 @@ OVMAP_EXPORT int OVMapSetWindow(plat::HWND window) {
     ViewDefaults(&inst->view);
     DrawDefaults(&inst->draw);
     return Adopt(inst);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapCopyWindow(plat::HWND window, int sourceId) {
+OVMAP_EXPORT int OVMapCopyWindow(plat::HWND window, int sourceId) try {
     MapInstance* source = nullptr;
     for (MapInstance* p = g_list; p; p = p->next) {
         if (p->surface.window == window) {
@@ -217,9 +222,9 @@ OVMAP_EXPORT int OVMapCopyWindow(plat::HWND window, int sourceId) {
     inst->draw.home = source->draw.home;
     ViewTableCopy(&inst->draw.viewTable, &source->draw.viewTable);
     return Adopt(inst);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapDeleteLayer(int id) {
+OVMAP_EXPORT int OVMapDeleteLayer(int id) try {
     MapInstance** link = &g_list;
     while (*link && (*link)->id != id) link = &(*link)->next;
     MapInstance* inst = *link;
@@ -231,37 +236,37 @@ OVMAP_EXPORT int OVMapDeleteLayer(int id) {
     if (g_current == inst) g_current = inst->next ? inst->next : g_list;
     MapFreeInstance(inst);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT plat::HWND OVMapGetWindow(int id) {
+OVMAP_EXPORT plat::HWND OVMapGetWindow(int id) try {
     MapInstance* inst = MapSelect(id, 0);
     return inst ? inst->surface.window : nullptr;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetSelectLayer() { return g_current ? g_current->id : -1; }
+OVMAP_EXPORT int OVMapGetSelectLayer() try { return g_current ? g_current->id : -1; } OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetEvent(int, int index, plat::UINT message) {
+OVMAP_EXPORT int OVMapSetEvent(int, int index, plat::UINT message) try {
     if (index < 0 || index > 1) return 0;
     g_events[index] = message;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapDelEvent(int, int index) {
+OVMAP_EXPORT int OVMapDelEvent(int, int index) try {
     if (index < 0 || index > 1) return 0;
     g_events[index] = 0;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetServerUsed(int id, int flag) {
+OVMAP_EXPORT int OVMapSetServerUsed(int id, int flag) try {
     MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     inst->serverUsed = flag;
     DataApplyServerUsed(flag);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
 // Answered from the maps alive now, so that deleting a map that used the server counts.
-OVMAP_EXPORT int OVMapGetServerUsed() { return MapAnyInstanceUsesServer() ? 1 : 0; }
+OVMAP_EXPORT int OVMapGetServerUsed() try { return MapAnyInstanceUsesServer() ? 1 : 0; } OVMAP_EXPORT_GUARD
 
 void MapEngineAttach() {
     MeshCacheInit();
@@ -278,6 +283,18 @@ void MapEngineDetach() {
         MapFreeInstance(inst);
     }
     g_current = nullptr;
+}
+
+void MapEngineReload() {
+    MapEngineDetach();
+    g_lastId = 0;
+    g_events[0] = g_events[1] = 0;
+    MapStoreResult(0);
+    DataSourceReset();
+    StyleTemplatesReset();
+    MapSetPassObserver(nullptr);
+    MapLayerHooksReset();
+    MapEngineAttach();
 }
 
 namespace {

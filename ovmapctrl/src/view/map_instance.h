@@ -111,6 +111,8 @@ plat::LogFont MapDefaultFont();
 
 // The current instance, or none.
 MapInstance* MapCurrentInstance();
+// The first instance of the engine-wide list (walk on by `next`), or none.
+MapInstance* MapFirstInstance();
 // 1 when the id names an instance, which is then current; else 0 (the current one stays).
 int MapSelectInstance(std::int32_t id);
 // Selects the map of `id` and returns it; for an unknown id stores `unknownCode` (nothing when
@@ -124,3 +126,7 @@ bool MapAnyInstanceUsesServer();
 // The library's load and unload steps.
 void MapEngineAttach();
 void MapEngineDetach();
+// An unload followed by a fresh load: every map freed, map ids and event messages as at load,
+// no data source, the caches empty, the drawing templates as built. Tests call it to leave the
+// process as they found it.
+void MapEngineReload();

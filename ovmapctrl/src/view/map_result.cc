@@ -1,5 +1,6 @@
 // The engine-wide result word and OVMapGetResult.
 #include "map_result.h"
+#include "export_guard.h"
 
 namespace {
 std::int32_t g_result = 0;
@@ -15,4 +16,4 @@ std::int32_t MapTakeResult() {
 
 std::int32_t MapPeekResult() { return g_result; }
 
-OVMAP_EXPORT int OVMapGetResult() { return MapTakeResult(); }
+OVMAP_EXPORT int OVMapGetResult() try { return MapTakeResult(); } OVMAP_EXPORT_GUARD

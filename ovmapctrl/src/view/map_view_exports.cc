@@ -1,6 +1,7 @@
 // The view exports: centre, direction, scale, display switches, home, scrolling, jumping,
 // dragging, conversions between window points and bearing texts, the drawn area, fonts.
 #include <climits>
+#include "export_guard.h"
 
 #include "geodata/coords.h"
 #include "geodata/geometry.h"
@@ -169,16 +170,16 @@ int WidgetHitCheck(int id, int tile, int x, int y) {
 
 // ---- Centre, direction, scale ---------------------------------------------------------------
 
-OVMAP_EXPORT int OVMapGetCenter(int id, char* lon, char* lat) {
+OVMAP_EXPORT int OVMapGetCenter(int id, char* lon, char* lat) try {
     MapInstance* inst = SelectDrawn(id);
     if (!inst) return 0;
     if (lon == nullptr || lat == nullptr) return 0;
     FormatPosition(AbsolutePoint{inst->view.current.centreX, inst->view.current.centreY}, lon,
                    lat);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetCenter(int id, const char* lon, const char* lat) {
+OVMAP_EXPORT int OVMapSetCenter(int id, const char* lon, const char* lat) try {
     MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     AbsolutePoint p{};
@@ -188,106 +189,106 @@ OVMAP_EXPORT int OVMapSetCenter(int id, const char* lon, const char* lat) {
     }
     SetRequestCentre(inst, p);
     return MapDrawView();
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetDir(int id) {
+OVMAP_EXPORT int OVMapGetDir(int id) try {
     return GetCurrent(id, [](const MapViewSettings& c) { return c.direction / 32; });
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetDir(int id, int direction) {
+OVMAP_EXPORT int OVMapSetDir(int id, int direction) try {
     return SetInRangeAndDraw(id, direction, 0, 7, kMapBadDirection, [direction](MapInstance* inst) {
         inst->view.request.direction = direction * 32;
     });
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetDirEx(int id) {
+OVMAP_EXPORT int OVMapGetDirEx(int id) try {
     return GetCurrent(id, [](const MapViewSettings& c) { return c.direction; });
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetDirEx(int id, int direction) {
+OVMAP_EXPORT int OVMapSetDirEx(int id, int direction) try {
     return SetInRangeAndDraw(
         id, direction, 0, 255, kMapBadDirection,
         [direction](MapInstance* inst) { inst->view.request.direction = direction; });
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetScale(int id) {
+OVMAP_EXPORT int OVMapGetScale(int id) try {
     return GetCurrent(id, [](const MapViewSettings& c) { return c.scaleStep; });
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetScale(int id, int step) {
+OVMAP_EXPORT int OVMapSetScale(int id, int step) try {
     return SetInRangeAndDraw(id, step, 0, kMapScaleSteps - 1, kMapBadScale,
                              [step](MapInstance* inst) { SetRequestStep(inst, step); });
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetScaleEx(int id) {
+OVMAP_EXPORT int OVMapGetScaleEx(int id) try {
     return GetCurrent(id, [](const MapViewSettings& c) { return c.scaleDenominator; });
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetScaleEx(int id, int denominator) {
+OVMAP_EXPORT int OVMapSetScaleEx(int id, int denominator) try {
     return SetInRangeAndDraw(id, denominator, kMinDenominator, kMaxDenominator, kMapBadScale,
                              [denominator](MapInstance* inst) {
                                  inst->view.request.scaleDenominator = denominator;
                                  inst->view.request.scaleStep =
                                      MapScaleStepOf(static_cast<std::uint32_t>(denominator));
                              });
-}
+} OVMAP_EXPORT_GUARD
 
 // ---- Display switches -----------------------------------------------------------------------
 
-OVMAP_EXPORT int OVMapGetVisible(int id) {
+OVMAP_EXPORT int OVMapGetVisible(int id) try {
     return GetFlag(id, [](const MapViewSettings& c) { return c.visible; });
-}
-OVMAP_EXPORT int OVMapGetDirVisible(int id) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapGetDirVisible(int id) try {
     return GetFlag(id, [](const MapViewSettings& c) { return c.directionVisible; });
-}
-OVMAP_EXPORT int OVMapGetScaleVisible(int id) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapGetScaleVisible(int id) try {
     return GetFlag(id, [](const MapViewSettings& c) { return c.scaleVisible; });
-}
-OVMAP_EXPORT int OVMapGetHomeVisible(int id) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapGetHomeVisible(int id) try {
     return GetFlag(id, [](const MapViewSettings& c) { return c.homeVisible; });
-}
-OVMAP_EXPORT int OVMapGetDrawText(int id) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapGetDrawText(int id) try {
     return GetFlag(id, [](const MapViewSettings& c) { return c.namesLast; });
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetVisible(int id, int flag) {
+OVMAP_EXPORT int OVMapSetVisible(int id, int flag) try {
     return SetFlagAndRedraw(id, [flag](MapViewSettings& r) { r.visible = flag; }, false);
-}
-OVMAP_EXPORT int OVMapSetDirVisible(int id, int flag) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetDirVisible(int id, int flag) try {
     return SetFlagAndRedraw(id, [flag](MapViewSettings& r) { r.directionVisible = flag; },
                             false);
-}
-OVMAP_EXPORT int OVMapSetScaleVisible(int id, int flag) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetScaleVisible(int id, int flag) try {
     return SetFlagAndRedraw(id, [flag](MapViewSettings& r) { r.scaleVisible = flag; }, false);
-}
-OVMAP_EXPORT int OVMapSetDrawText(int id, int flag) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetDrawText(int id, int flag) try {
     return SetFlagAndRedraw(id, [flag](MapViewSettings& r) { r.namesLast = flag; }, true);
-}
-OVMAP_EXPORT int OVMapLayerAbove(int id, int flag) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapLayerAbove(int id, int flag) try {
     return SetFlagAndRedraw(id, [flag](MapViewSettings& r) { r.layerAbove = flag; }, true);
-}
-OVMAP_EXPORT int OVMapSetMeshGrid(int id, int mode) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetMeshGrid(int id, int mode) try {
     return SetFlagAndRedraw(id, [mode](MapViewSettings& r) { r.meshGrid = mode; }, true);
-}
-OVMAP_EXPORT int OVMapSetMeshCode(int id, int mode) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetMeshCode(int id, int mode) try {
     return SetFlagAndRedraw(id, [mode](MapViewSettings& r) { r.meshCode = mode; }, true);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetMeshGrid(int id) {
+OVMAP_EXPORT int OVMapGetMeshGrid(int id) try {
     MapInstance* inst = MapSelect(id, 0);
     if (!inst || !ViewReady(inst)) return -1;
     return inst->view.current.meshGrid;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetMeshCode(int id) {
+OVMAP_EXPORT int OVMapGetMeshCode(int id) try {
     MapInstance* inst = MapSelect(id, 0);
     if (!inst || !ViewReady(inst)) return -1;
     return inst->view.current.meshCode;
-}
+} OVMAP_EXPORT_GUARD
 
 // ---- Home -----------------------------------------------------------------------------------
 
-OVMAP_EXPORT int OVMapGetHome(int id, char* lon, char* lat) {
+OVMAP_EXPORT int OVMapGetHome(int id, char* lon, char* lat) try {
     MapInstance* inst = SelectDrawn(id, 0);
     if (!inst) return 0;
     const MapViewSettings& cur = inst->view.current;
@@ -298,17 +299,17 @@ OVMAP_EXPORT int OVMapGetHome(int id, char* lon, char* lat) {
     if (lon == nullptr || lat == nullptr) return 0;
     FormatPosition(AbsolutePoint{cur.homeX, cur.homeY}, lon, lat);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetHome(int id, const char* lon, const char* lat) {
+OVMAP_EXPORT int OVMapSetHome(int id, const char* lon, const char* lat) try {
     MapInstance* inst = nullptr;
     if (!SetHomeCommon(id, lon, lat, &inst)) return 0;
     MapSetRedrawLevel(kMapRedrawFull);
     MapDrawView();
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetHomeVisible(int id, int flag) {
+OVMAP_EXPORT int OVMapSetHomeVisible(int id, int flag) try {
     MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     inst->view.request.homeVisible = flag;
@@ -319,23 +320,23 @@ OVMAP_EXPORT int OVMapSetHomeVisible(int id, int flag) {
     MapSetRedrawLevel(kMapRedrawFull);
     MapDrawView();
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetHomePosition(int id, const char* lon, const char* lat) {
+OVMAP_EXPORT int OVMapSetHomePosition(int id, const char* lon, const char* lat) try {
     MapInstance* inst = nullptr;
     if (!SetHomeCommon(id, lon, lat, &inst)) return 0;
     SetRequestCentre(inst, AbsolutePoint{inst->view.request.homeX, inst->view.request.homeY});
     return MapDrawView();
-}
+} OVMAP_EXPORT_GUARD
 
 // ---- Scrolling and jumping ------------------------------------------------------------------
 
-OVMAP_EXPORT int OVMapGetScrollWidth(int id) {
+OVMAP_EXPORT int OVMapGetScrollWidth(int id) try {
     MapInstance* inst = MapSelect(id, 0);
     return inst ? inst->view.scrollWidth : 0;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetScrollWidth(int id, int width) {
+OVMAP_EXPORT int OVMapSetScrollWidth(int id, int width) try {
     MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     if (width < 0 || width > kMaxScrollWidth) {
@@ -344,9 +345,9 @@ OVMAP_EXPORT int OVMapSetScrollWidth(int id, int width) {
     }
     inst->view.scrollWidth = width;
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapScroll(int id, int direction) {
+OVMAP_EXPORT int OVMapScroll(int id, int direction) try {
     MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     if (direction < 0 || direction > 7) {
@@ -366,19 +367,19 @@ OVMAP_EXPORT int OVMapScroll(int id, int direction) {
     }
     SetRequestCentre(inst, p);
     return MapDrawView();
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapJump(int id, const char* lon, const char* lat, int step, int direction) {
+OVMAP_EXPORT int OVMapJump(int id, const char* lon, const char* lat, int step, int direction) try {
     return JumpCommon(id, lon, lat, step, direction, 7, 32);
-}
+} OVMAP_EXPORT_GUARD
 
 OVMAP_EXPORT int OVMapJumpEx(int id, const char* lon, const char* lat, int step,
-                             int direction) {
+                             int direction) try {
     return JumpCommon(id, lon, lat, step, direction, 255, 1);
-}
+} OVMAP_EXPORT_GUARD
 
 OVMAP_EXPORT int OVMapDrawRange(int id, const char* lon, const char* lat, int rangeMetres,
-                                int stepMetres, int flag) {
+                                int stepMetres, int flag) try {
     MapInstance* inst = MapSelect(id);
     if (!inst) return 0;
     if (flag == 0) {
@@ -397,11 +398,11 @@ OVMAP_EXPORT int OVMapDrawRange(int id, const char* lon, const char* lat, int ra
     MapSetRedrawLevel(kMapRedrawFull);
     MapDrawView();
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
 // ---- Conversions ----------------------------------------------------------------------------
 
-OVMAP_EXPORT int OVMapBearingToWin(int id, const char* lon, const char* lat, int* x, int* y) {
+OVMAP_EXPORT int OVMapBearingToWin(int id, const char* lon, const char* lat, int* x, int* y) try {
     MapInstance* inst = SelectDrawn(id, 0);
     if (!inst) return 0;
     AbsolutePoint p{};
@@ -417,9 +418,9 @@ OVMAP_EXPORT int OVMapBearingToWin(int id, const char* lon, const char* lat, int
         return 0;
     }
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapWinToBearing(int id, int x, int y, char* lon, char* lat) {
+OVMAP_EXPORT int OVMapWinToBearing(int id, int x, int y, char* lon, char* lat) try {
     MapInstance* inst = SelectDrawn(id, 0);
     if (!inst) return 0;
     int result = 1;
@@ -436,9 +437,9 @@ OVMAP_EXPORT int OVMapWinToBearing(int id, int x, int y, char* lon, char* lat) {
     if (lon == nullptr || lat == nullptr) return 0;
     FormatPosition(p, lon, lat);
     return result;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetViewRect(int id, char* lon1, char* lat1, char* lon2, char* lat2) {
+OVMAP_EXPORT int OVMapGetViewRect(int id, char* lon1, char* lat1, char* lon2, char* lat2) try {
     MapInstance* inst = MapSelect(id, 0);
     if (!inst || !ViewReady(inst)) return 0;
     if (!lon1 || !lat1 || !lon2 || !lat2) return 0;
@@ -457,11 +458,11 @@ OVMAP_EXPORT int OVMapGetViewRect(int id, char* lon1, char* lat1, char* lon2, ch
     FormatPosition(p1, lon1, lat1);
     FormatPosition(p2, lon2, lat2);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
 // ---- Dragging the map -----------------------------------------------------------------------
 
-OVMAP_EXPORT int OVMapMoveStart(int id, int x, int y) {
+OVMAP_EXPORT int OVMapMoveStart(int id, int x, int y) try {
     MapInstance* inst = MapSelect(id);
     if (!inst || !ViewReady(inst)) return 0;
     inst->surface.dragStart = MapDot{x, y};
@@ -470,9 +471,9 @@ OVMAP_EXPORT int OVMapMoveStart(int id, int x, int y) {
     const MapDot start{x, y};
     if (!MapWindowToAbs(&p, &start)) return 0;
     return MapCheckServiceArea(&p);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapMove(int id, int x, int y) {
+OVMAP_EXPORT int OVMapMove(int id, int x, int y) try {
     MapInstance* inst = MapSelect(id);
     if (!inst || !ViewReady(inst)) return 0;
     MapDot& now = inst->surface.dragNow;
@@ -480,9 +481,9 @@ OVMAP_EXPORT int OVMapMove(int id, int x, int y) {
     now = MapDot{x, y};
     MapSurfaceDragPreview();
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapMoveStop(int id, int x, int y) {
+OVMAP_EXPORT int OVMapMoveStop(int id, int x, int y) try {
     MapInstance* inst = MapSelect(id);
     if (!inst || !ViewReady(inst)) return 0;
     const MapSurface& s = inst->surface;
@@ -505,61 +506,61 @@ OVMAP_EXPORT int OVMapMoveStop(int id, int x, int y) {
     }
     SetRequestCentre(inst, p);
     return MapDrawView();
-}
+} OVMAP_EXPORT_GUARD
 
 // ---- Widgets --------------------------------------------------------------------------------
 
-OVMAP_EXPORT int OVMapDirHitCheck(int id, int x, int y) {
+OVMAP_EXPORT int OVMapDirHitCheck(int id, int x, int y) try {
     return WidgetHitCheck(id, kMapWidgetDirection, x, y);
-}
-OVMAP_EXPORT int OVMapScaleHitCheck(int id, int x, int y) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapScaleHitCheck(int id, int x, int y) try {
     return WidgetHitCheck(id, kMapWidgetScaleBar, x, y);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapDirMoveStart(int id, int x, int y) {
+OVMAP_EXPORT int OVMapDirMoveStart(int id, int x, int y) try {
     if (!MapSelect(id)) return 0;
     return WidgetDragStart(kMapWidgetDirection, x, y);
-}
-OVMAP_EXPORT int OVMapScaleMoveStart(int id, int x, int y) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapScaleMoveStart(int id, int x, int y) try {
     if (!MapSelect(id)) return 0;
     return WidgetDragStart(kMapWidgetScaleBar, x, y);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapDirMove(int id, int x, int y) {
+OVMAP_EXPORT int OVMapDirMove(int id, int x, int y) try {
     if (!MapSelect(id)) return 0;
     if (WidgetDragMove(kMapWidgetDirection, x, y) > 0) MapDrawView();
     return 1;
-}
-OVMAP_EXPORT int OVMapScaleMove(int id, int x, int y) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapScaleMove(int id, int x, int y) try {
     if (!MapSelect(id)) return 0;
     if (WidgetDragMove(kMapWidgetScaleBar, x, y) > 0) MapDrawView();
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapDirMoveStop(int id, int x, int y) {
+OVMAP_EXPORT int OVMapDirMoveStop(int id, int x, int y) try {
     if (!MapSelect(id)) return 0;
     if (WidgetDragStop(kMapWidgetDirection, x, y) == 1) MapDrawView();
     return 1;
-}
-OVMAP_EXPORT int OVMapScaleMoveStop(int id, int x, int y) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapScaleMoveStop(int id, int x, int y) try {
     if (!MapSelect(id)) return 0;
     if (WidgetDragStop(kMapWidgetScaleBar, x, y) == 1) MapDrawView();
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
 // ---- The drawn area -------------------------------------------------------------------------
 
-OVMAP_EXPORT int OVMapGetFormStart(int id, int* x, int* y) {
+OVMAP_EXPORT int OVMapGetFormStart(int id, int* x, int* y) try {
     if (!MapSelect(id, kMapFormUnknownId)) return 0;
     return MapSurfaceGetFormStart(x, y);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapGetFormSize(int id, int* width, int* height) {
+OVMAP_EXPORT int OVMapGetFormSize(int id, int* width, int* height) try {
     if (!MapSelect(id, kMapFormUnknownId)) return 0;
     return MapSurfaceGetFormSize(width, height);
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetFormStart(int id, int x, int y) {
+OVMAP_EXPORT int OVMapSetFormStart(int id, int x, int y) try {
     if (!MapSelect(id, kMapFormUnknownId)) return 0;
     if (!MapSurfaceSetFormStart(x, y)) {
         MapStoreResult(kMapFormNotSet);
@@ -567,9 +568,9 @@ OVMAP_EXPORT int OVMapSetFormStart(int id, int x, int y) {
     }
     MapSetRedrawLevel(kMapRedrawFull);
     return MapDrawView();
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetFormSize(int id, int width, int height) {
+OVMAP_EXPORT int OVMapSetFormSize(int id, int width, int height) try {
     if (!MapSelect(id, kMapFormUnknownId)) return 0;
     if (!MapSurfaceResize(width, height)) {
         MapStoreResult(kMapFormNotSet);
@@ -577,18 +578,18 @@ OVMAP_EXPORT int OVMapSetFormSize(int id, int width, int height) {
     }
     MapSetRedrawLevel(kMapRedrawFull);
     return MapDrawView();
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapSetPrint(int id, int flag) {
+OVMAP_EXPORT int OVMapSetPrint(int id, int flag) try {
     if (!MapSelect(id, 0)) return 0;
     MapSurfaceSetPrintCopy(flag);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT plat::Dc* OVMapGetDC(int id, int* x, int* y, int* width, int* height) {
+OVMAP_EXPORT plat::Dc* OVMapGetDC(int id, int* x, int* y, int* width, int* height) try {
     if (!MapSelect(id, 0)) return nullptr;
     return MapSurfacePrintContext(x, y, width, height);
-}
+} OVMAP_EXPORT_GUARD
 
 // ---- Fonts ----------------------------------------------------------------------------------
 
@@ -612,15 +613,15 @@ int SetFont(int id, const plat::LogFont* in, plat::LogFont MapDrawContext::*font
 
 }  // namespace
 
-OVMAP_EXPORT int OVMapGetFont(int id, plat::LogFont* out) {
+OVMAP_EXPORT int OVMapGetFont(int id, plat::LogFont* out) try {
     return GetFont(id, out, &MapDrawContext::mapFont);
-}
-OVMAP_EXPORT int OVMapSetFont(int id, const plat::LogFont* in) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetFont(int id, const plat::LogFont* in) try {
     return SetFont(id, in, &MapDrawContext::mapFont);
-}
-OVMAP_EXPORT int OVMapGetAddressFont(int id, plat::LogFont* out) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapGetAddressFont(int id, plat::LogFont* out) try {
     return GetFont(id, out, &MapDrawContext::addressFont);
-}
-OVMAP_EXPORT int OVMapSetAddressFont(int id, const plat::LogFont* in) {
+} OVMAP_EXPORT_GUARD
+OVMAP_EXPORT int OVMapSetAddressFont(int id, const plat::LogFont* in) try {
     return SetFont(id, in, &MapDrawContext::addressFont);
-}
+} OVMAP_EXPORT_GUARD

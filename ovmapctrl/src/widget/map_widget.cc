@@ -3,9 +3,14 @@
 // labels, the distance rings, and the hooks the pipeline runs them through.
 #include "map_widget.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "draw_pass.h"
 #include "draw_pen.h"
@@ -170,6 +175,42 @@ void DrawRing(MapInstance* inst, const AbsolutePoint& c, std::int32_t r) {
     DrawTextRecord record{kTextAnchorBottom, 0, {}};
     DrawFramedText(&record, d.x, d.y - (up.y + kRingLabelGap), style,
                    std::int32_t(std::strlen(text)), text);
+}
+
+// The ring radii, in metres, whose circle or label can reach the view: a circle that passes the
+// view by or encloses it shows nothing, and a label stands a ring's radius north of the centre.
+// Up to two ranges, in increasing order; none when the view cannot be measured.
+struct RingSpan {
+    double low = 0, high = 0;
+};
+
+std::vector<RingSpan> RingSpansInView(MapInstance* inst, const AbsolutePoint& c) {
+    const FigVector perThousandKm = FigMetresToDots(inst->draw.next, 1000000);
+    if (perThousandKm.x <= 0 || perThousandKm.y <= 0) return {{0, 1e18}};
+    const double dot = 1e6 / std::min(perThousandKm.x, perThousandKm.y);  // metres, the larger
+    // Absolute units as metres east and north of the centre (the units of FigMetresToAbs).
+    const GeoRect v = DrawPassViewRect();
+    auto east = [&](std::int64_t x) { return double(x - c.x) * 1136.0 / 16384.0; };
+    auto north = [&](std::int64_t y) { return double(y - c.y) * 928.0 / 16384.0; };
+    const double x0 = std::min(east(v.left), east(v.right)), x1 = std::max(east(v.left), east(v.right));
+    const double y0 = std::min(north(v.top), north(v.bottom)), y1 = std::max(north(v.top), north(v.bottom));
+    const double nx = std::clamp(0.0, x0, x1), ny = std::clamp(0.0, y0, y1);
+    const double nearest = std::hypot(nx, ny);
+    const double farthest = std::hypot(std::max(-x0, x1), std::max(-y0, y1));
+    // A few dots for the line and the polygon's corners; a label's size for the labels.
+    const double line = 4 * dot, label = 120 * dot;
+    std::vector<RingSpan> spans{{nearest - line, farthest + line}};
+    if (x0 - label <= 0 && 0 <= x1 + label) {
+        const RingSpan l{y0 - label, y1 + label};
+        if (l.low > spans[0].high) {
+            spans.push_back(l);
+        } else if (l.high < spans[0].low) {
+            spans.insert(spans.begin(), l);
+        } else {
+            spans[0] = {std::min(l.low, spans[0].low), std::max(l.high, spans[0].high)};
+        }
+    }
+    return spans;
 }
 
 constexpr std::int32_t kGridViewMaxDenominator = 1600000;
@@ -487,8 +528,39 @@ void RangeRingsDraw() {
                      f.y >> kDrawFixedShift, cross);
     }
     if (rings.stepMetres <= 0 || rings.rangeMetres <= 0) return;
-    for (std::int64_t r = rings.stepMetres; r < rings.rangeMetres; r += rings.stepMetres) {
-        DrawRing(inst, rings.centre, std::int32_t(r));
+    // The rings of the steps below the range, leaving out those that can show nothing in the
+    // view and those within a dot of the ring drawn before: the work is bounded by the view,
+    // however small the step.
+    const std::int64_t step = rings.stepMetres, range = rings.rangeMetres;
+    const std::int64_t lastStep = (range - 1) / step;  // the steps k with k x step < range
+    auto dotsOf = [&](std::int64_t k) {
+        const FigVector d = FigMetresToDots(inst->draw.next, std::int32_t(k * step));
+        return std::max<std::int64_t>(std::llabs(d.x), std::llabs(d.y));
+    };
+    std::int64_t drawnDots = -1;  // the radius in dots of the last ring drawn
+    for (const RingSpan& span : RingSpansInView(inst, rings.centre)) {
+        std::int64_t k = std::max<std::int64_t>(1, std::int64_t(std::ceil(span.low / double(step))));
+        const std::int64_t end = std::min<std::int64_t>(
+            lastStep, std::int64_t(std::min(std::floor(span.high / double(step)), 9e15)));
+        while (k <= end) {
+            if (dotsOf(k) <= drawnDots) {
+                // The first later step a dot further out.
+                std::int64_t lo = k + 1, hi = end + 1;
+                while (lo < hi) {
+                    const std::int64_t mid = lo + (hi - lo) / 2;
+                    if (dotsOf(mid) > drawnDots) {
+                        hi = mid;
+                    } else {
+                        lo = mid + 1;
+                    }
+                }
+                k = lo;
+                continue;
+            }
+            drawnDots = dotsOf(k);
+            DrawRing(inst, rings.centre, std::int32_t(k * step));
+            ++k;
+        }
     }
     DrawRing(inst, rings.centre, rings.rangeMetres);
 }

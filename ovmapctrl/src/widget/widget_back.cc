@@ -4,6 +4,7 @@
 // The pictures of a map live in a list kept here by the map's surface, and go with the surface
 // when the map is deleted.
 #include <algorithm>
+#include "export_guard.h"
 #include <cstring>
 #include <list>
 #include <map>
@@ -128,7 +129,7 @@ void BackPicturesDraw() {
 }
 
 OVMAP_EXPORT int OVMapAddBackBitmap(int id, const char* fileName, const char* lon1,
-                                    const char* lat1, const char* lon2, const char* lat2) {
+                                    const char* lat1, const char* lon2, const char* lat2) try {
     if (!MapSelect(id)) return 0;
     if (fileName == nullptr || lon1 == nullptr || lat1 == nullptr || lon2 == nullptr ||
         lat2 == nullptr) {
@@ -162,9 +163,9 @@ OVMAP_EXPORT int OVMapAddBackBitmap(int id, const char* fileName, const char* lo
     ++list->count;
     MapSetRedrawLevel(kMapRedrawFull);
     return list->lastId;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapRemoveBackPicture(int id, int pictureId) {
+OVMAP_EXPORT int OVMapRemoveBackPicture(int id, int pictureId) try {
     if (!MapSelect(id)) return 0;
     if (BackPictureList* list = CurrentList()) {
         for (auto it = list->pictures.begin(); it != list->pictures.end(); ++it) {
@@ -177,9 +178,9 @@ OVMAP_EXPORT int OVMapRemoveBackPicture(int id, int pictureId) {
     }
     MapSetRedrawLevel(kMapRedrawFull);
     return 1;
-}
+} OVMAP_EXPORT_GUARD
 
-OVMAP_EXPORT int OVMapClearBackPicture(int id) {
+OVMAP_EXPORT int OVMapClearBackPicture(int id) try {
     if (!MapSelect(id)) return 0;
     if (BackPictureList* list = CurrentList()) {
         list->pictures.clear();
@@ -187,4 +188,4 @@ OVMAP_EXPORT int OVMapClearBackPicture(int id) {
     }
     MapSetRedrawLevel(kMapRedrawFull);
     return 1;
-}
+} OVMAP_EXPORT_GUARD

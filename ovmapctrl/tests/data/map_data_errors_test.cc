@@ -1,6 +1,10 @@
 // Data errors as a redraw reports them: blocks that name another mesh than the one asked for,
 // and views with several kinds of bad data.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
 
 #include <utility>
 #include <vector>
@@ -90,6 +94,51 @@ TEST_F(MapDataErrorsTest, UnreadableAndMissingMeshesStoreAResult) {
     // Missing data is what a host acts on (it starts a download): it is not hidden.
     EXPECT_EQ(OVMapGetResult(), kMapMeshMissing);
     DataApplyServerUsed(0);
+}
+
+}  // namespace
+
+namespace {
+
+// A source whose volumes cannot be read: nothing of the map was read, and the redraw says so
+// (a map without any source draws its background and succeeds).
+TEST_F(MapDataErrorsTest, NothingReadableIsAFailedRedraw) {
+    ShowLevel4AtTokyoStation();
+    ASSERT_EQ(OVMapRefresh(id), 1);  // no source at all
+
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& folder);
+    } cases[] = {
+        {"volume listed but absent",
+         [](const std::string& folder) {
+             dk::DataSet set = dk::sampleDataSet();
+             dk::writeDataSet(set, folder);
+             for (const auto& v : set.volumes) std::filesystem::remove(folder + "/" + v.fileName);
+         }},
+        {"volumes are pipes",
+         [](const std::string& folder) {
+             dk::DataSet set = dk::sampleDataSet();
+             dk::writeDataSet(set, folder);
+             for (const auto& v : set.volumes) {
+                 if (!v.listed) continue;
+                 std::filesystem::remove(folder + "/" + v.fileName);
+                 ASSERT_EQ(::mkfifo((folder + "/" + v.fileName).c_str(), 0600), 0);
+             }
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string folder = dir / ("SET" + std::to_string(n++));
+        std::filesystem::create_directories(folder);
+        ASSERT_NO_FATAL_FAILURE(c.make(folder)) << c.what;
+        ASSERT_EQ(DataSetSource(folder, kDataSourceImage), 1) << c.what;
+        EXPECT_EQ(OVMapRefresh(id), 0) << c.what;
+        EXPECT_EQ(OVMapGetResult(), kMapMeshUnreadable) << c.what;
+        // Again: the second redraw of the same view says the same.
+        EXPECT_EQ(OVMapRefresh(id), 0) << c.what;
+        DataReleaseSource();
+    }
 }
 
 }  // namespace

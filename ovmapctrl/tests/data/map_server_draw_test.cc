@@ -131,6 +131,7 @@ class MapServerDrawTest : public ::testing::TestWithParam<ViewCase> {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
+        g_host = HostLog{};
         const std::string dir = server.dir();
         fs::create_directories(dir + "/cd");
         fs::create_directories(dir + "/blocks");

@@ -104,6 +104,8 @@ protected:
         return {s.status, data};
     }
 
+    void SettingsReachTheClientBody();
+
     ovtest::HttpsTestServer server;
     plat::HWND window = nullptr;
 };
@@ -131,7 +133,16 @@ TEST_F(MapServerSourceTest, BlocksOfTheClientBecomeMeshData) {
     EXPECT_EQ(Fetch(0x10121, 0x00010001, 12).first, kMeshSlotNotFound);
 }
 
+// Stopping the downloads stops the map data client until the library is unloaded, and the account
+// and the disk cache stay with it: this test runs in a process of its own, so that the tests
+// after it meet the client as a host that has just loaded it.
 TEST_F(MapServerSourceTest, SettingsReachTheClient) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(SettingsReachTheClientBody(); std::exit(HasFailure() ? 1 : 0),
+                ::testing::ExitedWithCode(0), "");
+}
+
+void MapServerSourceTest::SettingsReachTheClientBody() {
     StartServer("{\"match\": {\"RCM\": \"41\"}, \"response\": {\"body\": \"2024.04\\r\\n\"}}");
     const std::string cache = server.dir() + "/cache";
     mkdir(cache.c_str(), 0700);

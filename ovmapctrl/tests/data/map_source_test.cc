@@ -48,11 +48,14 @@ TEST_F(MapSourceTest, CdromRootWithTrailingBackslash) {
     EXPECT_EQ(DataSourceGetMode(), kDataSourceCdrom);
     EXPECT_EQ(GetPath(), "Q:");
     EXPECT_EQ(DataVolumeCount(), 2u);
-    // Again: nothing changes (the volumes stay as they were).
+    // Again: the source stays, its volumes are opened again from the first.
     DataAdvanceVolume();
     const MeshVolumeId current = DataCurrentVolumeId();
     EXPECT_EQ(OVMapSetPath("Q:"), 1);
-    EXPECT_EQ(DataCurrentVolumeId(), current);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceCdrom);
+    EXPECT_EQ(GetPath(), "Q:");
+    EXPECT_EQ(DataVolumeCount(), 2u);
+    EXPECT_NE(DataCurrentVolumeId(), current);
     // Another spelling is another path: the volumes are opened again.
     EXPECT_EQ(OVMapSetPath("q:"), 1);
     EXPECT_EQ(GetPath(), "q:");
@@ -225,15 +228,23 @@ TEST_F(MapSourceTest, DataKind) {
     EXPECT_EQ(OVMapSetDataKind(1), 1);
     EXPECT_EQ(OVMapGetDataKind(), 1);
     EXPECT_EQ(MapGetDataKindSet(), 0);
-    // With the server as the source the kind set follows.
+    // With the server as the source the kind set is the kind stored, and follows it.
     DataApplyServerUsed(1);
-    EXPECT_EQ(MapGetDataKindSet(), 0);  // switching the source keeps it
+    EXPECT_EQ(MapGetDataKindSet(), 1);
+    EXPECT_EQ(OVMapSetDataKind(0), 1);
+    EXPECT_EQ(MapGetDataKindSet(), 0);
     EXPECT_EQ(OVMapSetDataKind(1), 1);
     EXPECT_EQ(MapGetDataKindSet(), 1);
+    // Server off: the kind set keeps its value; a kind stored meanwhile is what the server draws
+    // when it is on again, and what OVMapGetDataKind answers.
     DataApplyServerUsed(0);
     EXPECT_EQ(MapGetDataKindSet(), 1);
     EXPECT_EQ(OVMapSetDataKind(0), 1);
     EXPECT_EQ(MapGetDataKindSet(), 1);
+    DataApplyServerUsed(1);
+    EXPECT_EQ(OVMapGetDataKind(), 0);
+    EXPECT_EQ(MapGetDataKindSet(), 0);
+    DataApplyServerUsed(0);
 }
 
 TEST_F(MapSourceTest, ServerUsedSwitchesTheWholeProcess) {
@@ -250,6 +261,36 @@ TEST_F(MapSourceTest, ServerUsedSwitchesTheWholeProcess) {
     EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
     EXPECT_EQ(OVMapSetPath("Q:"), 1);
     EXPECT_EQ(DataSourceGetMode(), kDataSourceCdrom);
+}
+
+}  // namespace
+
+namespace {
+
+// A disc swapped in the drive: setting the same path again reads the new disc, not the files the
+// old one left open, and nothing read from the old disc is found again.
+TEST_F(MapSourceTest, SettingThePathAgainReadsASwappedDisc) {
+    srcfix::WriteDataSet(machine_.cd());
+    ASSERT_EQ(OVMapSetPath("Q:\\"), 1);
+    auto status = [](const srcfix::Mesh& m) {
+        const int slot = MeshCacheFetch(m.kind, m.code, 0);
+        MeshCacheSlot s{};
+        if (!MeshCacheGetSlot(slot, &s)) return 512;
+        MeshCacheRelease(slot, false);
+        return int(s.status);
+    };
+    EXPECT_EQ(status(srcfix::kM21), kMeshSlotLoaded);  // on TWO.DAT
+    EXPECT_EQ(status(srcfix::kM5), kMeshSlotLoaded);   // on ONE.DAT
+
+    // The new disc holds only the first volume.
+    std::filesystem::remove_all(machine_.cd());
+    std::filesystem::create_directories(machine_.cd());
+    srcfix::VolumeOne().write(machine_.cd() + "/ONE.DAT");
+    datakit::writeFile(machine_.cd() + "/MAPDATA.INF", volfix::VolumeList({"ONE.DAT"}));
+    ASSERT_EQ(OVMapSetPath("Q:\\"), 1);
+    EXPECT_EQ(DataVolumeCount(), 1u);
+    EXPECT_EQ(status(srcfix::kM21), kMeshSlotNotFound);
+    EXPECT_EQ(status(srcfix::kM5), kMeshSlotLoaded);
 }
 
 }  // namespace

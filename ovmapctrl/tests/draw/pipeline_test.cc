@@ -49,6 +49,8 @@ protected:
         OVMapSetEvent(id, 0, kEvent0);
         OVMapSetEvent(id, 1, kEvent1);
         MapSetPassObserver(Record);
+        g_passes.clear();
+        g_visited.clear();
         inst->view.request.roadType = 0;
     }
     void TearDown() override { MapSetPassObserver(nullptr); }

@@ -208,8 +208,10 @@ TEST_F(FigDrawTest, OffsetLineLabelBesideItsMiddle) {
     r.offsetLine.head.yDetailOffset = 60;
     ASSERT_EQ(OVFigAddOffsetLine(id, layer, &r), 1);
     int l = 0, f = 0, part = 0;
-    // Until it is drawn the line has no label anchor.
+    // Until it is drawn the line has no label anchor: neither at its middle nor at its start.
     ASSERT_EQ(OVFigHitCheck(id, 250, 300, &l, &f, &part, 0), 0);
+    ASSERT_EQ(OVFigHitCheck(id, 100, 300, &l, &f, &part, 0), 0);
+    EXPECT_EQ(OVFigDetailMoveStart(id, 100, 300, layer, 1), 0);
     Redraw();
     // Blue text 8 dots above the middle, on no box; the label 60 dots below the middle.
     EXPECT_GT(Count(230, 220, 40, 16, kBlue), 5);
@@ -217,6 +219,23 @@ TEST_F(FigDrawTest, OffsetLineLabelBesideItsMiddle) {
     EXPECT_GT(Count(235, 290, 30, 20, kWhite), 40);
     ASSERT_EQ(OVFigHitCheck(id, 250, 300, &l, &f, &part, 0), 1);
     EXPECT_EQ(part, 2);
+}
+
+// A line whose middle lies outside the view puts no label at its start.
+TEST_F(FigDrawTest, OffsetLineLabelOfAMiddleOutsideTheViewIsNotDrawn) {
+    const int white = Count(300, 230, 40, 20, kWhite);
+    // 540 + 920 + 900 dots: the middle lies 640 dots along the second stretch, above the view.
+    FigRecord r = OffsetLine(1, kRedRef, 0, {{320, 240}, {320, -300}, {-600, -300}, {-600, -1200}});
+    r.offsetLine.CommentConnectPosition = 2;
+    std::strcpy(r.offsetLine.head.Detail, "MID");
+    r.offsetLine.head.DetailVisible = 1;
+    ASSERT_EQ(OVFigAddOffsetLine(id, layer, &r), 1);
+    Redraw();
+    EXPECT_EQ(Pixel(320, 200), kRed);  // the line is there
+    EXPECT_LE(Count(300, 230, 40, 20, kWhite), white);
+    int l = 0, f = 0, part = 0;
+    EXPECT_EQ(OVFigHitCheck(id, 330, 240, &l, &f, &part, 0), 0);
+    EXPECT_EQ(OVFigDetailMoveStart(id, 320, 240, layer, 1), 0);
 }
 
 TEST_F(FigDrawTest, OutlinedOffsetLineIsBlackWithTheColourInside) {

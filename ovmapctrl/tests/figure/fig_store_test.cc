@@ -92,9 +92,6 @@ TEST_F(FigStoreTest, BadRecordsAreRefusedAndChangeNothing) {
     r.polygon.PointCount = 3;
     r.polygon.Points = nullptr;
     cases.push_back({"no points", r});
-    r = Polygon(kFigPolygon, 2, kRedRef, {{300, 300}, {400, 300}, {350, 400}});
-    std::memset(r.polygon.head.Detail, 'A', sizeof r.polygon.head.Detail);  // no terminator
-    cases.push_back({"label without end", r});
     r = Polygon(kFigRect, 2, kRedRef, {{300, 300}, {400, 300}, {350, 400}});
     cases.push_back({"rect of 3 corners", r});
     for (const Case& c : cases) {
@@ -112,16 +109,33 @@ TEST_F(FigStoreTest, BadRecordsAreRefusedAndChangeNothing) {
         EXPECT_EQ(HitFig(350, 330), 0) << c.what;
     }
     EXPECT_EQ(OVFigAddRect(id, layer, nullptr), 0);
-    // A text without its end is refused too.
-    FigRecord t = Text(3, kRedRef, 320, 240, "");
+}
+
+// A label or text that fills its 256 bytes without an end is taken with its first 255 bytes,
+// as pin comments and route point comments are.
+TEST_F(FigStoreTest, TextWithoutItsEndKeepsItsFirstBytes) {
+    FigRecord r = Polygon(kFigPolygon, 1, kRedRef, {{300, 300}, {400, 300}, {350, 400}});
+    std::memset(r.polygon.head.Detail, 'A', sizeof r.polygon.head.Detail);
+    r.polygon.head.DetailVisible = 1;
+    r.polygon.head.yDetailOffset = -200;  // the label's row: 100
+    OVMapGetResult();
+    ASSERT_EQ(OVFigAddPolygon(id, layer, &r), 1);
+    EXPECT_EQ(OVMapGetResult(), 0);
+    FigRecord t = Text(2, kRedRef, 320, 420, "");
     std::memset(t.text.Detail, 'B', sizeof t.text.Detail);
-    EXPECT_EQ(OVFigAddString(id, layer, &t), 0);
-    EXPECT_EQ(OVMapGetResult(), 7001);
-    // 255 bytes and the end are kept.
-    std::memset(t.text.Detail, 'B', 255);
-    t.text.Detail[255] = '\0';
-    EXPECT_EQ(OVFigAddString(id, layer, &t), 1);
+    ASSERT_EQ(OVFigAddString(id, layer, &t), 1);
     Redraw();
+    // 255 letters make a label wider than the window: its white box runs across the row.
+    EXPECT_GT(Count(0, 96, 640, 8, kWhite), 640 * 8 / 2);
+    EXPECT_EQ(HitPart(5, 100), 2);
+    EXPECT_EQ(HitPart(635, 100), 2);
+    // The text is drawn in red across its row as well.
+    EXPECT_GT(Count(0, 410, 100, 20, kRed), 20);
+    EXPECT_GT(Count(540, 410, 100, 20, kRed), 20);
+    EXPECT_EQ(HitFig(5, 420), 2);
+    // A replace with such a record is taken too.
+    std::memset(r.polygon.head.Detail, 'C', sizeof r.polygon.head.Detail);
+    EXPECT_EQ(OVFigSetPolygon(id, layer, &r), 1);
 }
 
 TEST_F(FigStoreTest, EmptyPolygonAndOnePointPolyline) {
@@ -248,6 +262,37 @@ TEST_F(FigStoreTest, LabelDragMovesTheLabel) {
     EXPECT_EQ(OVFigDetailMoveStart(id, 350, 330, layer, 3), 0);
     ASSERT_EQ(OVFigLayerDisp(id, layer, 0), 1);
     EXPECT_EQ(OVFigDetailMoveStart(id, 250, 230, layer, 1), 0);
+}
+
+// While the label is dragged its outline follows the pointer: the box as it would stand.
+TEST_F(FigStoreTest, LabelDragOutlineStandsWhereTheBoxWouldGo) {
+    FigRecord r = Rect(1, kRedRef, 100, 100, 200, 160);
+    std::strcpy(r.polygon.head.Detail, "AB");
+    r.polygon.head.DetailVisible = 1;
+    ASSERT_EQ(OVFigAddRect(id, layer, &r), 1);
+    Redraw();
+    // Around (250, 230), where the box goes, and 64 dots up and left of it.
+    const int there = Count(215, 215, 70, 30, kBlack);
+    const int aside = Count(151, 151, 70, 30, kBlack);
+    ASSERT_EQ(OVFigDetailMoveStart(id, 150, 130, layer, 1), 1);
+    ASSERT_EQ(OVFigDetailMove(id, 250, 230), 1);
+    EXPECT_GT(Count(215, 215, 70, 30, kBlack) - there, 40);
+    EXPECT_EQ(Count(151, 151, 70, 30, kBlack), aside);
+    // The outline stands on the box's edges: black rows above and below the label's centre.
+    int rowsAbove = 0, rowsBelow = 0;
+    for (int y = 215; y < 230; ++y) rowsAbove += Count(238, y, 24, 1, kBlack) >= 20 ? 1 : 0;
+    for (int y = 231; y < 245; ++y) rowsBelow += Count(238, y, 24, 1, kBlack) >= 20 ? 1 : 0;
+    EXPECT_GE(rowsAbove, 1);
+    EXPECT_GE(rowsBelow, 1);
+    // A second move carries it on; the stop places the label there.
+    ASSERT_EQ(OVFigDetailMove(id, 400, 300), 1);
+    EXPECT_GT(Count(365, 285, 70, 30, kBlack), 40);
+    int x = 0, y = 0;
+    ASSERT_EQ(OVFigDetailMoveStop(id, 400, 300, 0, 0, &x, &y), 1);
+    EXPECT_EQ(x, 250);
+    EXPECT_EQ(y, 170);
+    Redraw();
+    EXPECT_EQ(HitPart(400, 300), 2);
 }
 
 TEST_F(FigStoreTest, DragEndsWhenItsFigureOrLayerGoes) {

@@ -403,6 +403,71 @@ TEST_F(PinIconTest, DeletingAPictureRenumbersTheOnesAfterIt) {
     EXPECT_EQ(OVMapEntryPinBitmapHandle(id, &cDib), 10);
 }
 
+// A copy of the map shares its pictures: a picture named only in the copy is in use, and the
+// indices move down in the copy's layers as well, each shared unit once.
+TEST_F(PinIconTest, DeletingAPictureRenumbersInEveryCopyOfTheMap) {
+    constexpr std::uint32_t kMagenta = 0xFF00FF;
+    ASSERT_EQ(OVMapEntryPinIcon(id, SolidBmp("a.bmp", kGreen, 16, 16).c_str()), 8);
+    plat::Dib magenta = plat::Dib::Create(16, 16), blue = plat::Dib::Create(16, 16);
+    magenta.Fill(kMagenta);
+    blue.Fill(kBlue);
+    ASSERT_EQ(OVMapEntryPinBitmapHandle(id, &magenta), 9);
+    ASSERT_EQ(OVMapEntryPinBitmapHandle(id, &blue), 10);
+    // The source's layer 1 with a unit in picture 10, made before the copy: both maps hold it.
+    ASSERT_EQ(OVMapAddPinLayer(id, 1, 1, "", 0), 1);
+    PinUnitRecord east = Record(Near(3000, 0));
+    east.iconIndex = 10;
+    ASSERT_EQ(OVMapAddPinUnit(id, 1, 1, &east), 1);
+    plat::HWND w2 = maphost::OpenPlainHost("PinCopyIcons", 640, 480);
+    ASSERT_NE(w2, nullptr);
+    const int copy = OVMapCopyWindow(w2, id);
+    ASSERT_GT(copy, 0);
+    // The copy's own layer shows picture 9.
+    ASSERT_EQ(OVMapAddPinLayer(copy, 5, 1, "", 9), 1);
+    ASSERT_EQ(pintest::AddUnitTo(copy, 5, 1, Near(0, 0)), 1);
+    EXPECT_EQ(OVMapGetIconCount(copy), 3);
+
+    // Picture 9 is in use in the copy, whichever map asks.
+    EXPECT_EQ(OVMapDeletePinIcon(id, 9), 0);
+    EXPECT_EQ(OVMapDeletePinIcon(copy, 9), 0);
+    EXPECT_EQ(OVMapDeletePinIcon(id, 10), 0);
+    // Picture 8 goes: 9 becomes 8 and 10 becomes 9 in both maps.
+    ASSERT_EQ(OVMapDeletePinIcon(id, 8), 1);
+    EXPECT_EQ(OVMapGetIconCount(id), 2);
+    EXPECT_EQ(OVMapGetIconCount(copy), 2);
+    int visible = 0, icon = 0;
+    char comment[256];
+    ASSERT_EQ(OVMapGetPinLayer(copy, 5, &visible, comment, &icon), 1);
+    EXPECT_EQ(icon, 8);
+    for (int m : {id, copy}) {
+        PinUnitRecord r{};
+        ASSERT_EQ(OVMapGetPinUnit(m, 1, 1, &r), 1);
+        EXPECT_EQ(r.iconIndex, 9) << m;
+    }
+    // Both maps draw what they showed before.
+    ASSERT_EQ(OVMapRefresh(id), 1);
+    ASSERT_EQ(OVMapRefresh(copy), 1);
+    int x = 0, y = 0, ex = 0, ey = 0;
+    const PinUnitRecord station = Record(Near(0, 0));
+    ASSERT_EQ(OVMapBearingToWin(copy, station.position.x, station.position.y, &x, &y), 1);
+    ASSERT_EQ(OVMapBearingToWin(copy, east.position.x, east.position.y, &ex, &ey), 1);
+    EXPECT_EQ(maphost::WindowPixel(w2, x, y), kMagenta);
+    EXPECT_EQ(maphost::WindowPixel(w2, ex, ey), kBlue);
+    const MapDot e = Win(east);
+    EXPECT_EQ(Pixel(e.x, e.y), kBlue);
+    // Once the copy's layer lets go of it, picture 8 (the magenta one) can go from the copy's
+    // side too, and the shared unit moves down once more.
+    ASSERT_EQ(OVMapDelPinLayer(copy, 5), 1);
+    ASSERT_EQ(OVMapDeletePinIcon(copy, 8), 1);
+    PinUnitRecord r{};
+    ASSERT_EQ(OVMapGetPinUnit(id, 1, 1, &r), 1);
+    EXPECT_EQ(r.iconIndex, 8);
+    ASSERT_EQ(OVMapRefresh(id), 1);
+    EXPECT_EQ(Pixel(e.x, e.y), kBlue);
+    ASSERT_EQ(OVMapDeleteLayer(copy), 1);
+    plat::DestroyWindow(w2);
+}
+
 TEST_F(PinIconTest, IconFilePictureDrawnWithItsMask) {
     // A 16 x 16 icon file: red, its left half masked out.
     plat::Dib colour = plat::Dib::Create(16, 16);

@@ -203,10 +203,9 @@ TEST_F(PinStoreTest, RecordsRoundTripThroughSetAndGet) {
     ASSERT_EQ(OVMapSetPinUnitSelect(id, 1, 7, 1), 1);
     ASSERT_EQ(OVMapGetPinUnitSelect(id, 1, 7, &flag), 1);
     EXPECT_EQ(flag, 1);
-    // Missing units: 0 without a code.
+    // Missing units: the getters give 0 without a code.
     MapTakeResult();
     EXPECT_EQ(OVMapGetPinUnitCommentVisible(id, 1, 8, &flag), 0);
-    EXPECT_EQ(OVMapSetPinUnitCommentPoint(id, 2, 7, 1, 1), 0);
     EXPECT_EQ(OVMapGetPinUnitSelect(id, 2, 7, &flag), 0);
     EXPECT_EQ(OVMapGetPinLayerCheckEnabled(id, 2, &flag), 0);
     EXPECT_EQ(MapTakeResult(), 0);
@@ -277,6 +276,64 @@ TEST_F(PinStoreTest, UnitChecksAndTheirCodes) {
     EXPECT_EQ(MapTakeResult(), 3003);
     EXPECT_EQ(OVMapDelPinUnit(id, 3, 1), 0);
     EXPECT_EQ(MapTakeResult(), 3001);
+}
+
+// The unit and layer setters say what was missing; the matching getters report it by 0 alone.
+// The code a setter stores is its own, not one left by an earlier call.
+TEST_F(PinStoreTest, SettersOfAMissingLayerOrUnitStoreTheirCode) {
+    AddLayers({1});
+    ASSERT_EQ(AddUnit(1, 1, Near(0, 0)), 1);
+    struct Case {
+        const char* what;
+        int (*set)(int id, int layer, int unit);
+        int (*get)(int id, int layer, int unit);
+        bool perUnit;
+    };
+    const Case cases[] = {
+        {"comment visible", [](int m, int l, int u) { return OVMapSetPinUnitCommentVisible(m, l, u, 1); },
+         [](int m, int l, int u) { int f = 0; return OVMapGetPinUnitCommentVisible(m, l, u, &f); }, true},
+        {"comment point", [](int m, int l, int u) { return OVMapSetPinUnitCommentPoint(m, l, u, 5, 6); },
+         [](int m, int l, int u) { int x = 0, y = 0; return OVMapGetPinUnitCommentPoint(m, l, u, &x, &y); },
+         true},
+        {"select", [](int m, int l, int u) { return OVMapSetPinUnitSelect(m, l, u, 1); },
+         [](int m, int l, int u) { int f = 0; return OVMapGetPinUnitSelect(m, l, u, &f); }, true},
+        {"layer check", [](int m, int l, int) { return OVMapSetPinLayerCheckEnabled(m, l, 0); },
+         [](int m, int l, int) { int f = 0; return OVMapGetPinLayerCheckEnabled(m, l, &f); }, false},
+    };
+    const PinUnitRecord badColour = [] {
+        PinUnitRecord r = Record(Near(0, 0));
+        r.penColour = 0x01000000;
+        return r;
+    }();
+    for (const Case& c : cases) {
+        struct Target {
+            int layer, unit, code;
+        };
+        std::vector<Target> targets = {{2, 1, 3001}};
+        if (c.perUnit) targets.push_back({1, 2, 3003});
+        for (const Target& t : targets) {
+            // An earlier failure leaves 3004 behind.
+            ASSERT_EQ(OVMapAddPinUnit(id, 1, 9, &badColour), 0);
+            EXPECT_EQ(c.set(id, t.layer, t.unit), 0) << c.what;
+            EXPECT_EQ(OVMapGetResult(), t.code) << c.what << " " << t.layer << "/" << t.unit;
+            MapTakeResult();
+            EXPECT_EQ(c.get(id, t.layer, t.unit), 0) << c.what;
+            EXPECT_EQ(MapTakeResult(), 0) << c.what;
+        }
+        // An unknown map: 0 and no code.
+        EXPECT_EQ(c.set(id + 100, 1, 1), 0) << c.what;
+        EXPECT_EQ(MapTakeResult(), 0) << c.what;
+        // The unit and the layer that are there take the setting.
+        EXPECT_EQ(c.set(id, 1, 1), 1) << c.what;
+        EXPECT_EQ(c.get(id, 1, 1), 1) << c.what;
+        EXPECT_EQ(MapTakeResult(), 0) << c.what;
+    }
+    int x = 0, y = 0, f = 0;
+    ASSERT_EQ(OVMapGetPinUnitCommentPoint(id, 1, 1, &x, &y), 1);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 6);
+    ASSERT_EQ(OVMapGetPinLayerCheckEnabled(id, 1, &f), 1);
+    EXPECT_EQ(f, 0);
 }
 
 TEST_F(PinStoreTest, UnitsWalkInDrawingOrderAndSurviveTheirNeighboursDeletion) {

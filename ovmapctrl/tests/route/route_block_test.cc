@@ -47,7 +47,7 @@ TEST(RouteBlock, PointsTakeTheirBaseEntries) {
     ASSERT_EQ(d.routes[0].sections.size(), 2u);
     for (const RouteDrawSection& sec : d.routes[0].sections) {
         EXPECT_EQ(sec.leading, 1u);
-        EXPECT_EQ(sec.trailing, 2u);
+        EXPECT_EQ(sec.trailing, 3u);  // word 7 plus one
         ASSERT_EQ(sec.points.size(), 4u);
         const AbsolutePoint want[] = {Expected(503235, 128460, 0, 0), Expected(503235, 128460, 8191, 17),
                                       Expected(503251, 128477, 100, 200), Expected(503251, 128477, 5, 6)};

@@ -1,6 +1,6 @@
 // The route exports: ids per map that are never reused, unknown maps and routes, route point
 // indices, and result blocks that fail the check (refused, nothing drawn, the previous route
-// kept).
+// dropped with them).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -91,7 +91,7 @@ protected:
     }
 };
 
-TEST_F(DamagedBlockTest, RefusedWithNothingDrawnAndThePreviousRouteKept) {
+TEST_F(DamagedBlockTest, RefusedWithNothingDrawnAndThePreviousRouteDropped) {
     datakit::RouteTableLayout L;
     const datakit::Bytes good = Good(&L);
     const auto& rec = *L.routes[0];
@@ -117,6 +117,9 @@ TEST_F(DamagedBlockTest, RefusedWithNothingDrawnAndThePreviousRouteKept) {
         {"crossing count too large", [&](datakit::Bytes& b) { Put(b, sec.crossTable, 0xFFFFFFFFu); }},
         {"access points above the point count",
          [&](datakit::Bytes& b) { Put(b, sec.start + 24, 2), Put(b, sec.start + 28, 2); }},
+        {"trailing points one above the point count",
+         [&](datakit::Bytes& b) { Put(b, sec.start + 24, 0), Put(b, sec.start + 28, 3); }},
+        {"trailing word at its top", [&](datakit::Bytes& b) { Put(b, sec.start + 28, 0xFFFFFFFFu); }},
         {"a point past the last base entry",
          [&](datakit::Bytes& b) {
              for (std::size_t p : {sec.pointList + 8, sec.pointList + 12}) b[p + 1] |= 0x80;
@@ -138,22 +141,26 @@ TEST_F(DamagedBlockTest, RefusedWithNothingDrawnAndThePreviousRouteKept) {
     const int fresh = OVMapGetRouteID(id);
     ASSERT_EQ(OVMapSetRouteVisible(id, fresh, 1), 1);
     for (const Case& k : cases) {
+        // Each refused block takes the route shown before it away: the map shows no route that
+        // its caller no longer holds.
+        ASSERT_EQ(SetResult(r, good), 1) << k.what;
         datakit::Bytes bad = good;
         k.damage(bad);
         const int n = int(bad.size()) - k.cut;
         const auto* p = reinterpret_cast<const RouteResult*>(bad.data());
         EXPECT_EQ(OVMapSetRouteResult(id, r, p, n), 0) << k.what;
         EXPECT_EQ(OVMapSetRouteResult(id, fresh, p, n), 0) << k.what;
+        ASSERT_EQ(OVMapRefresh(id), 1);
+        EXPECT_EQ(Count(c), 0) << k.what;
     }
+    ASSERT_EQ(SetResult(r, good), 1);
     EXPECT_EQ(OVMapSetRouteResult(id, r, reinterpret_cast<const RouteResult*>(good.data()), -4), 0);
-    // The first route still shows its line; the fresh one draws nothing.
-    ASSERT_EQ(OVMapRefresh(id), 1);
-    EXPECT_EQ(Count(c), drawn);
-    ASSERT_EQ(OVMapSetRouteVisible(id, r, 0), 1);
     ASSERT_EQ(OVMapRefresh(id), 1);
     EXPECT_EQ(Count(c), 0);
-    // The caller's block was only read: the good block still passes.
+    // The caller's block was only read: the good block still passes and draws as before.
     EXPECT_EQ(SetResult(fresh, good), 1);
+    ASSERT_EQ(OVMapRefresh(id), 1);
+    EXPECT_EQ(Count(c), drawn);
 }
 
 }  // namespace

@@ -95,7 +95,9 @@ TEST_F(TrafficDrawTest, CongestionColoursByLevelAndHeadsByDirection) {
         EXPECT_EQ(Count(c, 96, y - 16, 106, rows.front() - 1), 0);
         // The colour is the level's own.
         for (int w = 0; w < 4; ++w)
-            if (w != v) EXPECT_EQ(Count(JamColour(w, 0), 90, y - 20, 310, y + 20), 0) << w;
+            if (w != v) {
+                EXPECT_EQ(Count(JamColour(w, 0), 90, y - 20, 310, y + 20), 0) << w;
+            }
     }
     // The westward run lies below its road with its head at the west end, below the line.
     const std::uint32_t c3 = JamColour(3, 0);
@@ -198,6 +200,36 @@ TEST_F(TrafficDrawTest, RegulationsAndObstaclesShowLinesAndSigns) {
     EXPECT_EQ(Count(reg, 90, 280, 310, 320), 0);
     EXPECT_GT(SignMismatches(*TrafficSymbolRecord(38), 100, 297), 20);
     EXPECT_EQ(SignMismatches(*TrafficSymbolRecord(45), 403, 200), 0);
+}
+
+// Marks stacked on a few dots show each dot's sign as one sign would, in every redraw; a sign
+// of another kind on the same dot still shows over it.
+TEST_F(TrafficDrawTest, SignsStackedOnADotShowOnceInEveryRedraw) {
+    TrafficBlockDesc d;
+    TrafficRegulation stacked = EastRegulation();
+    stacked.lines.runs.assign(20000, {LinePt(100, 300, true)});
+    stacked.lines.runs.push_back({LinePt(400, 300, true)});
+    TrafficObstacle o;
+    o.kindB = 8;
+    o.roadKind = 0;
+    o.wordE = 7u << 24;  // sign 44 on road kind 0
+    o.lines.runs.assign(5000, {LinePt(250, 200, true)});
+    d.regulations = OneGroup<TrafficRegulation>({stacked});
+    d.obstacles = OneGroup<TrafficObstacle>({o});
+    ASSERT_EQ(ServeAndDraw(d), 1);
+    for (int redraw = 0; redraw < 2; ++redraw) {
+        EXPECT_EQ(SignMismatches(*TrafficSymbolRecord(38), 100, 300), 0) << redraw;
+        EXPECT_EQ(SignMismatches(*TrafficSymbolRecord(38), 400, 300), 0) << redraw;
+        EXPECT_EQ(SignMismatches(*TrafficSymbolRecord(44), 250, 200), 0) << redraw;
+        ASSERT_EQ(OVMapRefresh(id), 1);
+    }
+    // A regulation sign on the obstacle's dot is drawn after it, on top.
+    TrafficRegulation over = EastRegulation();
+    over.lines.runs = {{LinePt(250, 200, true)}};
+    d.regulations = OneGroup<TrafficRegulation>({stacked, over});
+    ASSERT_EQ(ServeAndDraw(d), 1);
+    EXPECT_EQ(SignMismatches(*TrafficSymbolRecord(38), 250, 200), 0);
+    EXPECT_EQ(SignMismatches(*TrafficSymbolRecord(38), 100, 300), 0);
 }
 
 // Parking signs by kind (kind 3 shows sign 4, kind 5 none); area signs by the name's last two

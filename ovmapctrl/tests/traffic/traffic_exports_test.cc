@@ -131,8 +131,9 @@ TEST_F(TrafficExportsTest, JamColoursByLevelOnEveryRoadKind) {
         EXPECT_EQ(colour, 10u + level);
     }
     for (int n = 0; n < kViewEntryCount; ++n) {
-        if (n < kViewTrafficFirst || n >= kViewTrafficFirst + 16)
+        if (n < kViewTrafficFirst || n >= kViewTrafficFirst + 16) {
             EXPECT_EQ(inst->draw.viewTable.entries[n].colour, before.entries[n].colour) << n;
+        }
     }
     EXPECT_EQ(OVTrfSetJamColor(Unknown(), 0, 1), 0);
     EXPECT_EQ(OVTrfGetJamColor(Unknown(), 0, &colour), 0);

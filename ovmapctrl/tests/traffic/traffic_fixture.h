@@ -36,7 +36,7 @@ inline MeshCode Code(MeshPosition p) {
 // degrees and in 5 minutes of latitude from 90 degrees south: primary latitude number (latitude
 // x 1.5), longitude degrees - 100, then the row and column within the primary mesh.
 inline std::string Regional(MeshPosition p) {
-    char buf[16];
+    char buf[48];
     std::snprintf(buf, sizeof buf, "%02d%02d%d%d", p.row / 8 - 135, p.column / 8 - 100, p.row % 8,
                   p.column % 8);
     return buf;

@@ -191,6 +191,39 @@ TEST_F(TrafficHitTest, MarksAddTheirRecordEachAndSwitchesHideSections) {
     EXPECT_EQ(Hit(302, 302), (Counts{1, 0, 0, 0, 0}));
 }
 
+// A block from the server may stack any number of marks under one click: each list keeps its
+// first 1,000 items, the other lists fill on their own, and the next click starts afresh.
+TEST_F(TrafficHitTest, OneClickKeepsAtMostAThousandItemsPerList) {
+    TrafficBlockDesc d;
+    TrafficRegulation stacked;
+    stacked.kindA = 7;
+    stacked.values = std::array<std::uint8_t, 2>{1, 0};
+    // 3,000 one-point runs, every one a mark on the same dot.
+    stacked.lines.runs.assign(3000, {LinePt(300, 300, true)});
+    TrafficRegulation after = stacked;
+    after.lines.runs = {{LinePt(302, 302, true)}, {LinePt(330, 302, true), LinePt(400, 302)}};
+    d.regulations = OneGroup<TrafficRegulation>({stacked, after});
+    TrafficObstacle o;
+    o.kindB = 8;
+    o.wordE = 7u << 24;
+    o.lines.runs.assign(1500, {LinePt(301, 301, true)});
+    d.obstacles = OneGroup<TrafficObstacle>({o});
+    TrafficParking p;
+    p.point = Off(300, 300);
+    d.parking = OneGroup<TrafficParking>({p});
+    ASSERT_EQ(ServeAndDraw(d), 1);
+    EXPECT_EQ(Hit(302, 302), (Counts{1, 1000, 1000, 1, 0}));
+    EXPECT_EQ(Texts(7, 999), Texts(7, 0));
+    EXPECT_EQ(Texts(7, 1000), std::vector<std::string>{"refused"});
+    EXPECT_EQ(Texts(8, 1000), std::vector<std::string>{"refused"});
+    // Two clicks in a row: away from the marks, then on them again.
+    EXPECT_EQ(Hit(500, 100), (Counts{1, 0, 0, 0, 0}));
+    EXPECT_EQ(Texts(7, 0), std::vector<std::string>{"refused"});
+    EXPECT_EQ(Hit(302, 302), (Counts{1, 1000, 1000, 1, 0}));
+    // Beside the stack only the record after it, once.
+    EXPECT_EQ(Hit(335, 302), (Counts{1, 1, 0, 0, 0}));
+}
+
 // Refusals: an unknown map, a scale outside the traffic scales, texts that are missing.
 TEST_F(TrafficHitTest, Refusals) {
     TrafficBlockDesc d;

@@ -1,6 +1,8 @@
 // Map instances: ids, the current instance, results across create/copy/delete, and events.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <memory>
 
 #include "../../src/view/map_instance.h"
@@ -22,13 +24,27 @@ protected:
         plat::WNDCLASS wc;
         wc.lpfnWndProc = HostProc;
         wc.lpszClassName = "MapHost";
-        ASSERT_NE(plat::RegisterClass(wc), 0);
+        plat::RegisterClass(wc);  // once per process: a second registration finds it there
+    }
+    void TearDown() override {
+        for (plat::HWND w : windows_) {
+            if (plat::IsWindow(w)) plat::DestroyWindow(w);
+        }
     }
     plat::HWND NewWindow(int w = 640, int h = 480) {
         plat::HWND win = plat::CreateWindow("MapHost", "", 0, 0, 0, w, h, nullptr, nullptr);
         EXPECT_NE(win, nullptr);
+        windows_.push_back(win);
         return win;
     }
+    // True when a message other than a paint is waiting (windows of earlier tests of this
+    // process may still want their paint).
+    static bool AnyPosted() {
+        plat::MSG m{};
+        return plat::PeekMessage(&m, nullptr, 0, plat::WM_PAINT - 1, plat::PM_REMOVE) ||
+               plat::PeekMessage(&m, nullptr, plat::WM_PAINT + 1, 0xFFFFFFFFu, plat::PM_REMOVE);
+    }
+    std::vector<plat::HWND> windows_;
 };
 
 TEST_F(MapInstanceTest, IdsCountUpAndAreNeverReused) {
@@ -156,7 +172,7 @@ TEST_F(MapInstanceTest, EventsArePostedToTheMapsWindow) {
     EXPECT_EQ(m.message, before);
     EXPECT_EQ(m.wParam, 0u);
     EXPECT_EQ(m.lParam, 0);
-    EXPECT_FALSE(plat::PeekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE));
+    EXPECT_FALSE(AnyPosted());
 
     // The table is engine-wide: event 1 registered through another map reaches map 2 too.
     EXPECT_EQ(OVMapSetEvent(1, 1, 0x1402), 1);
@@ -172,7 +188,7 @@ TEST_F(MapInstanceTest, EventsArePostedToTheMapsWindow) {
     EXPECT_EQ(OVMapDelEvent(0, 0), 1);
     EXPECT_EQ(OVMapDelEvent(0, 5), 0);
     MapPostEvent(0);
-    EXPECT_FALSE(plat::PeekMessage(&m, nullptr, 0, 0, plat::PM_REMOVE));
+    EXPECT_FALSE(AnyPosted());
 }
 
 TEST_F(MapInstanceTest, ServerUseIsSeenAcrossMaps) {

@@ -881,6 +881,58 @@ TEST_F(WidgetTest, RangeRingsOfThreeHundredMetreSteps) {
     EXPECT_TRUE(TextsOf(dc.Log()).empty());
 }
 
+// Rings within a dot of the ring drawn before, and rings that can show nothing in the view
+// (around it, with their labels far above it), are left out: however small the step, a redraw
+// draws no more rings than the view has dots. The ring of the range is always drawn.
+TEST_F(WidgetTest, RingsWithinADotOrOutOfSightAreLeftOut) {
+    UseSampleAtTokyoStation();  // 1:6,200, about 1.7 m a dot
+    ASSERT_EQ(OVMapRefresh(id), 1);
+    const auto [lon, lat] = Texts(kTokyoStation);
+    struct Case {
+        int range, step;
+        std::size_t fewest, most;  // labels drawn
+        const char* first;
+        int largestStep;  // metres of the largest step ring drawn, at most
+    };
+    const Case cases[] = {
+        {1500000, 1, 100, 1000, "1m", 2000},
+        {100, 1, 40, 70, "1m", 99},
+        {1500000, 1000, 1, 3, nullptr, 2000},
+        {1000, 300, 4, 4, "300m", 900},
+    };
+    plat::Dc& dc = *inst->surface.dc;
+    for (const Case& c : cases) {
+        dc.ClearLog();
+        dc.StartRecording();
+        ASSERT_EQ(OVMapDrawRange(id, lon.c_str(), lat.c_str(), c.range, c.step, 1), 1) << c.range;
+        dc.StopRecording();
+        std::vector<plat::DcCall> labels;
+        for (const auto& call : dc.Log()) {
+            if (call.op == plat::DcOp::DrawText && !TextsOf({call}).empty()) labels.push_back(call);
+        }
+        ASSERT_GE(labels.size(), c.fewest) << c.range << "/" << c.step;
+        ASSERT_LE(labels.size(), c.most) << c.range << "/" << c.step;
+        if (c.first != nullptr) {
+            EXPECT_EQ(labels.front().text, c.first) << c.range << "/" << c.step;
+        }
+        EXPECT_EQ(labels.back().text, std::to_string(c.range) + "m") << c.range << "/" << c.step;
+        // Each ring of a step stands at least a dot beyond the one before it.
+        for (std::size_t i = 1; i + 1 < labels.size(); ++i) {
+            EXPECT_LT(labels[i].rect.bottom, labels[i - 1].rect.bottom)
+                << c.range << "/" << c.step << ": " << labels[i - 1].text << " " << labels[i].text;
+        }
+        if (labels.size() >= 2) {
+            EXPECT_LE(std::stoi(labels[labels.size() - 2].text), c.largestStep) << c.range;
+        }
+    }
+    // Rings of 5 km steps around a view about 1 km across draw no circle at all.
+    dc.ClearLog();
+    dc.StartRecording();
+    ASSERT_EQ(OVMapDrawRange(id, lon.c_str(), lat.c_str(), 1500000, 5000, 1), 1);
+    dc.StopRecording();
+    EXPECT_TRUE(LinesOf(dc.Log(), 0x000000).empty());
+}
+
 TEST_F(WidgetTest, RingAroundTheWholeViewIsLabelledButNotDrawn) {
     UseSampleAtTokyoStation();
     ASSERT_EQ(OVMapRefresh(id), 1);

@@ -12,6 +12,7 @@
 #include "block_cache.h"
 #include "holiday_calendar.h"
 #include "icnv_main.h"
+#include "link_lists.h"
 #include "link_time.h"
 #include "link_cost.h"
 #include "mesh_slots.h"
@@ -50,12 +51,12 @@ struct EnvEntry {
 };
 std::array<EnvEntry, 3> g_env{{{"VICSLIB", "\\", {}}, {"VICSETC", "\\ETC\\", {}}, {"FOREDIR", "\\", {}}}};
 
-// The route data blocks read again for the summary and the writer's times: parcel -> its link
-// table as stored.
+// The route data blocks read again for the summary: parcel -> the block as stored.
 struct RawBlock {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
     std::uint16_t linkTable = 0, linkCount = 0;
+    std::uint16_t connectionTable = 0, connectionCount = 0;
 };
 std::map<std::uint16_t, RawBlock> g_raw;
 
@@ -66,9 +67,11 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// The stored link record of a parcel-group link (attributes, time / 4, length / 4); false when
-// its block or the link is not there.
+// The stored link record of a parcel-group link (first connection, attributes, time / 4,
+// length / 4); null when its block or the link is not there.
 struct RawLink {
+    const RawBlock* block = nullptr;
+    std::uint16_t firstConnection = 0xFFFF;
     std::uint16_t attributes = 0;
     std::uint32_t seconds = 0;
     std::uint32_t metres = 0;
@@ -81,10 +84,33 @@ bool FindRawLink(std::uint16_t parcel, std::uint16_t link, RawLink* out) {
     const std::size_t at = 2u * b.linkTable + kLinkRecordBytes * link;
     if (at + kLinkRecordBytes > b.size) return false;
     const std::uint8_t* r = b.data + at;
+    out->block = &b;
+    out->firstConnection = Word(r + 2);
     out->attributes = Word(r + 4);
     out->seconds = 4u * Word(r + 6);
     out->metres = 4u * Word(r + 8);
     return true;
+}
+
+// The time of a connection of `link` (x 4) whose link number is `previous`: the connections
+// from the link's first up to the block's last; 0 when none is found.
+std::uint32_t ConnectionTime(const RawLink& link, std::uint16_t previous) {
+    const RawBlock& b = *link.block;
+    for (std::size_t c = link.firstConnection; c < b.connectionCount; ++c) {
+        const std::size_t at = 2u * b.connectionTable + 4 * c;
+        if (at + 4 > b.size) return 0;
+        if ((Word(b.data + at + 2) & 0x3FFF) == previous) return 4u * Word(b.data + at);
+    }
+    return 0;
+}
+
+// A link time under the speed factors (the switch on, attribute bit 10 clear): by road class 1
+// and 2, else by the highway flag.
+std::uint32_t SpeedFactored(std::uint32_t seconds, std::uint16_t attributes, std::uint32_t speedSwitch) {
+    if (speedSwitch == 0 || (attributes & 0x400)) return seconds;
+    const unsigned roadClass = (attributes >> 4) & 15;
+    const double divisor = roadClass == 1 ? 1.3 : roadClass == 2 ? 1.8 : (attributes & 0x8) ? 1.4 : 2.8;
+    return static_cast<std::uint32_t>(seconds / divisor);
 }
 
 std::uint16_t CountLinks(RteStreamBytes stream2, std::uint16_t s) {
@@ -231,10 +257,29 @@ std::uint16_t RteConditionWord(const RteInternalRequest& r, std::uint16_t number
 
 void RteSetConditions(const RteInternalRequest& request, std::uint16_t number) {
     RteSearchSettings& s = RteSearchConditions();
-    if (number == 1) s = RteSearchSettings{};
+    if (number == 1) {
+        s = RteSearchSettings{};
+        // The link preference table as the request gives it; the first u32 of a row is a
+        // VICS link id.
+        std::memcpy(s.linkPreference, request.linkPreference, sizeof s.linkPreference);
+        for (std::size_t row = 0; row < s.vicsPreference.size(); ++row) {
+            const std::uint8_t* p = request.linkPreference[row];
+            s.vicsPreference[row] = static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
+                                    static_cast<std::uint32_t>(p[3]) << 24;
+        }
+    }
+    // The traffic mode: bits 4 and 5 of the flag byte, and the traffic flag (bit 0 regulations,
+    // bit 2 time-dependent costs) 0, 1, 4 or 5 for modes 0 to 3.
+    static constexpr std::uint8_t kTrafficFlag[4] = {0x0, 0x1, 0x4, 0x5};
+    const std::uint8_t mode = request.trafficMode <= 3 ? request.trafficMode : 0;
+    s.flags = static_cast<std::uint8_t>(0x0C | mode << 4 | (s.reverse ? 1 : 0));
+    s.options = static_cast<std::uint8_t>((request.directionEffective ? 0x1 : 0) | (request.narrowWay ? 0x2 : 0) |
+                                          (request.goalRoad == 1 ? 0x4 : request.goalRoad == 2 ? 0x8 : 0) |
+                                          (request.startRoad == 1 ? 0x10 : request.startRoad == 2 ? 0x20 : 0));
     s.condition = RteConditionWord(request, number);
-    s.trafficBits = 0;
+    s.trafficBits = kTrafficFlag[mode];
     s.costAtSearch = 1;
+    s.time = static_cast<std::uint32_t>(request.requestTime);
     s.month = s.day = 0xFF;
     RteSearchMethod& m = RteSearchMethodOf();
     m = RteSearchMethod{};
@@ -271,7 +316,8 @@ bool RteLoadRouteBlocks(RteStreamBytes stream2) {
         if (RteReadBlockSized(kKindBaseNetwork, k, &data, &size) != 0) return false;
         RteNetworkTables t;
         if (!RteNetworkTablesOf(const_cast<std::uint8_t*>(data), size, &t)) return false;
-        g_raw[static_cast<std::uint16_t>(k)] = {data, size, Word(data + 24), t.linkCount};
+        g_raw[static_cast<std::uint16_t>(k)] = {data, size, Word(data + 24), t.linkCount, Word(data + 28),
+                                                Word(data + 30)};
     }
     return true;
 }
@@ -281,30 +327,52 @@ void RteUnloadRouteBlocks() {
     g_raw.clear();
 }
 
-int RteBuildRouteSummary(RteStreamBytes stream2, std::int64_t requestTime, RouteSummary* summary) {
+int RteBuildRouteSummary(RteStreamBytes stream2, std::uint32_t speedSwitch, RouteSummary* summary,
+                         std::uint32_t* accessSeconds) {
     std::memset(summary, 0, sizeof *summary);
+    if (accessSeconds) *accessSeconds = 0;
     CalcBlock record(kSummaryRecordBytes);
     if (!record.data) return -1;
-    // The times are the result writer's, from the same clock, so that the summary and the
-    // result's figures agree.
-    RteTravelClock clock{requestTime, 0};
     const std::uint16_t sections = std::min<std::uint16_t>(RteStreamSectionCount(stream2), kRouteMaxSections);
     for (std::uint16_t s = 0; s < sections; ++s) {
         const std::uint16_t count = CountLinks(stream2, s);
+        bool havePrevious = false;
+        std::uint16_t previous = 0;
         for (std::uint16_t k = 0; k < count; ++k) {
             RteLinkInfo info;
             if (RteLinkInfoAt(stream2, s, k, count, &info) != 0) return 0;
-            std::uint32_t metres = 0, seconds = 0;
-            RteLinkLength(stream2, info, s, &metres);
-            RteShapeTravelTime(info, metres, &seconds, &clock);
             if (info.where != 0) {
-                // Access pieces count as class 10 roads off the highway.
+                // An access path run: its length (the partial one at the section's ends) as a
+                // class 10 road off the highway, timed at 20 km/h.
+                std::uint32_t metres = 0;
+                RteLinkLength(stream2, info, s, &metres);
+                const std::uint32_t seconds = RteLinkTime(0, metres);
                 summary->words[SummaryDistanceWord(10, 0)] += metres;
                 summary->words[kSummaryOtherTime] += seconds;
+                if (accessSeconds) *accessSeconds += seconds;
                 continue;
             }
             RawLink l;
             if (!FindRawLink(info.parcel, info.link, &l)) return 0;  // the summary keeps what was added so far
+            // The section's first and last links count the length driven on them, and their time
+            // in the same share.
+            std::uint32_t metres = l.metres;
+            double share = 1;
+            if (info.sectionStart || info.sectionEnd) {
+                RteLinkLength(stream2, info, s, &metres);
+                if (l.metres != 0) share = static_cast<double>(metres) / l.metres;
+            }
+            // The time of the connection from the link before (the link's time with the turn
+            // onto it) takes the place of the link's own time.
+            std::uint32_t seconds = l.seconds;
+            if (havePrevious && l.firstConnection != 0xFFFF) {
+                const std::uint32_t connection = ConnectionTime(l, previous);
+                if (connection != 0) seconds = connection;
+            }
+            seconds = SpeedFactored(seconds, l.attributes, speedSwitch);
+            seconds = static_cast<std::uint32_t>(seconds * share);
+            havePrevious = true;
+            previous = static_cast<std::uint16_t>(info.link & 0x3FFF);
             if (l.attributes & 0x4) {
                 summary->words[kSummaryFerryTime] += seconds;
                 continue;
@@ -321,7 +389,11 @@ int RtePackResult(RteStreamBytes stream2, std::int64_t requestTime, std::vector<
     if (RteStreamSectionCount(stream2) == 0) return -1;
     std::vector<std::uint8_t> record;
     RteTravelClock clock{requestTime, 0};
-    if (RteMakeShape(stream2, &record, RteShapeTravelTime, &clock) != 0) return -1;
+    const RteShapeAdvance advance = [](std::uint32_t seconds, void* context) {
+        auto* c = static_cast<RteTravelClock*>(context);
+        if (c->time != 0) c->time += c->direction == 1 ? -std::int64_t{seconds} : std::int64_t{seconds};
+    };
+    if (RteMakeShape(stream2, &record, RteShapeTravelTime, &clock, advance) != 0) return -1;
     if (record.size() > kShapeScratchBytes || 16 + record.size() > kPackingBytes) return -1;
     packed->assign(16 + record.size(), 0);
     Put32(packed->data(), kRouteTableFlag | 1);
@@ -369,6 +441,8 @@ int SearchRoute(const RteInternalRequest& request, const char* avoidText, std::s
         header->errors[1] = failed;
         return closing(failed);
     }
+    // The turns between the route's links, from the reverse network files.
+    if (RteBuildLinkLists(request.dataPath, RteResultSlotStream(RteResultSlot(1))) != 0) return closing(-1);
     closing(0);
     return 0;
 }
@@ -406,7 +480,10 @@ int RunCalculation(const RteInternalRequest& request, std::uint32_t routeDataNo,
     } term;
     g_trafficMode = request.trafficMode;
     if (g_trafficMode == 2) EnterTrafficTimeMode(request, routeDataNo);
-    const int code = SearchRoute(request, avoidText, avoidLength, header);
+    // A traffic time mode that could not be entered leaves the calculation in mode 0.
+    RteInternalRequest effective = request;
+    effective.trafficMode = g_trafficMode == 0 && request.trafficMode == 2 ? 0 : request.trafficMode;
+    const int code = SearchRoute(effective, avoidText, avoidLength, header);
     if (code != 0) return code;
     const RteStreamBytes stream2 = RteResultSlotStream(RteResultSlot(1));
     // Tolls per toll body; a body without data has no result, the route stands.
@@ -418,7 +495,10 @@ int RunCalculation(const RteInternalRequest& request, std::uint32_t routeDataNo,
         ~Unload() { RteUnloadRouteBlocks(); }
     } unload;
     RteLoadRouteBlocks(stream2);
-    if (RteBuildRouteSummary(stream2, request.requestTime, summary) != 0) return -1;
+    // The data's link times take the speed factors from route data version 20700 on.
+    const RteDataSetInfo data = RteDataSetState();
+    const std::uint32_t speedSwitch = data.routeVersion >= kSpeedFactorVersion ? routeDataNo : 0;
+    if (RteBuildRouteSummary(stream2, speedSwitch, summary) != 0) return -1;
     CalcBlock packing(kPackingBytes);
     if (!packing.data) return -1;
     if (RtePackResult(stream2, request.requestTime, &header->packed) != 0) return -1;
@@ -445,6 +525,7 @@ int RteCalculate(const RteInternalRequest& request, std::uint32_t* routeDataNo, 
         code = -1;
     }
     RteUnloadRouteBlocks();
+    RteFreeLinkLists();
     RteMeshReleaseAll();
     RteWorkSlotFreeAll();
     RteCloseDataSet();

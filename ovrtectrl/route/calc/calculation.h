@@ -75,11 +75,17 @@ std::uint16_t RteConditionWord(const RteInternalRequest& request, std::uint16_t 
 // classes; false when one cannot be read. Unloaded by RteUnloadRouteBlocks.
 bool RteLoadRouteBlocks(RteStreamBytes stream2);
 void RteUnloadRouteBlocks();
-// The summary of the route in the link stream: each link's length and time as the result writer
-// takes them (the travel time from the request time on), its road class, highway and ferry
-// attributes from its stored block. 0, or -1 when its work record cannot be had; a link whose
-// block cannot be read ends the summary with what was added so far.
-int RteBuildRouteSummary(RteStreamBytes stream2, std::int64_t requestTime, RouteSummary* summary);
+// The summary of the route in the link stream: per section its access path runs (class 10
+// roads off the highway, timed at 20 km/h) and its links with the lengths and times of their
+// stored records (the section's first and last links the length driven on them and the time in
+// that share; the time of the connection from the link before, when the link has one, in place
+// of its own), under the speed factors when `speedSwitch` (the route data number, 0 below route
+// data version 20700) is not 0. `accessSeconds` receives the time of the access path runs. 0, or
+// -1 when its work record cannot be had; a link whose block cannot be read ends the summary with
+// what was added so far.
+inline constexpr std::int32_t kSpeedFactorVersion = 20700;
+int RteBuildRouteSummary(RteStreamBytes stream2, std::uint32_t speedSwitch, RouteSummary* summary,
+                         std::uint32_t* accessSeconds = nullptr);
 // Writes the route record of the stream (timed from the request time) and packs it behind the
 // 16-byte route table. 0 or -1.
 int RtePackResult(RteStreamBytes stream2, std::int64_t requestTime, std::vector<std::uint8_t>* packed);

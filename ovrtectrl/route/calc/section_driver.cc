@@ -255,6 +255,10 @@ std::uint16_t WriteRoute() {
     RteInitResultStreams();
     std::uint16_t done = 0;
     if (RteWriteResultStreams(slot, nullptr, plan.steps.data(), &done) != 0) return Fail(kDriverStepFailed);
+    // The link stream's header tells whether any link of the string is a ferry (both class bits).
+    RteMarkClassFlag(0, nullptr);
+    RteMarkClassFlag(1, s.entries);
+    RteMarkClassFlag(0xFFFF, RteResultStreamState(2).data);
     RteResultSlotStore(s);
     ReleaseEverything();
     if (done != s.entryCount) return Record(kErrDistanceBudget, 20, s.entryCount >> 8);
@@ -346,6 +350,7 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
         const RteCellPosition& o = sp.position;
         const RteCellPosition& d = ep.position;
         const bool second = (retry & kSecondRetry) != 0;
+        RteSetErrorSection(i);
         RteResetPreparedMeshes();
         if (strategy == 0) strategy = RteMeshNeighbourTest(&o, &d);
         RteSearchConditions().nearFar = strategy;
@@ -418,7 +423,6 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
             strategy = 0;
             retry = 0;
             RteSaveRetryCandidates(nullptr);
-            RteResetError();
             ++i;
             g_run.sections = i;
         };
@@ -573,6 +577,10 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
             finish(start, end);
             continue;
         }
+        // A search stopped by an error of its own (a link with too many connections, a queue
+        // that ran out, a slot it could not use) is no section that found nothing: the
+        // calculation fails with that code.
+        if (code >= kErrTooManyConnections && code <= kErrSearchSlot) return Fail(code);
         // A failed section: repeated as a far section, then once with a side retried.
         ++g_run.retries;
         if (strategy == 0) {

@@ -501,7 +501,8 @@ bool converted_finish(plat::AtomicFile& out2, plat::AtomicFile& out3, std::uint3
     }
     return converted_seek(out2.file(), 0) && write_items(head2.data(), 1, head2.size(), out2.file()) == 0 &&
            converted_seek(out3.file(), 0) && write_items(head3.data(), 1, head3.size(), out3.file()) == 0 &&
-           out2.Commit() && out3.Commit();
+           // Readers take the two layers together: they are replaced as a pair.
+           plat::AtomicFile::CommitPair(out2, out3);
 }
 
 std::int32_t cnv_jam(const char* inputName, std::span<const std::uint8_t> icnvTable,

@@ -17,13 +17,13 @@ struct ErrorRecord {
 };
 
 ErrorRecord g_error;
+RteErrorLogHook g_log = nullptr;
 
 void WriteMessage(const char* utf8Format, std::uint16_t section) {
+    if (g_log == nullptr) return;
     char line[128];
     std::snprintf(line, sizeof line, utf8Format, static_cast<int>(section));
-    const std::string text = plat::Sjis(line);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    g_log(plat::Sjis(line));
 }
 
 }  // namespace
@@ -47,5 +47,7 @@ void RteResetError() {
 std::uint16_t RteGetError() { return g_error.code; }
 
 void RteSetErrorSection(std::uint16_t section) { g_error.section = section; }
+
+void RteSetErrorLog(RteErrorLogHook hook) { g_log = hook; }
 
 }  // namespace rte

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace rte {
 
@@ -31,9 +32,13 @@ inline constexpr std::uint16_t kErrRouteTooLong = 32091;       // the route link
 inline constexpr std::uint16_t kErrTooManySections = 32093;    // eleven sections are stored
 inline constexpr std::uint16_t kErrTooManyGroups = 32096;   // the mesh groups do not fit
 
-// Records `code` unless a code is already recorded. For 32080 and 32081 it also writes the
-// message line with the record's section number to standard output.
+// Records `code` unless a code is already recorded. For 32080 and 32081 it also hands the
+// message line with the record's section number (CP932, ending in a line feed) to the engine's
+// log hook; without a hook the line is dropped. Nothing goes to the host's standard output.
 void RteSetError(std::uint16_t code, std::uint32_t a = 0, std::uint32_t b = 0);
+// The engine's log hook; null removes it.
+using RteErrorLogHook = void (*)(const std::string& line);
+void RteSetErrorLog(RteErrorLogHook hook);
 // Clears the code and the first-error flag.
 void RteResetError();
 // The recorded code, 0 for none.

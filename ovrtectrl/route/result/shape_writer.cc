@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "link_lists.h"
 #include "ovrte_result.h"
 #include "section_data.h"
 
@@ -273,7 +274,7 @@ bool WriteSection(std::vector<std::uint8_t>& out, const Section& s, std::uint32_
 }  // namespace
 
 std::uint16_t RteMakeShape(RteStreamBytes stream2, std::vector<std::uint8_t>* record, RteShapeLinkTime time,
-                           void* context) {
+                           void* context, RteShapeAdvance advance) {
     // The route blocks the trace kept are released however the writing ends.
     struct Release {
         ~Release() { RteRouteBlocksRelease(); }
@@ -296,6 +297,10 @@ std::uint16_t RteMakeShape(RteStreamBytes stream2, std::vector<std::uint8_t>* re
             RteSectionEndPoints(stream2, s, 2, pa, pb, &kind, &value);
             ends.endPoint = value, ends.endMeshHigh = pb[0], ends.endMeshLow = pb[1], ends.endMode = kind;
             std::vector<RteTracePoint> list;
+            // The turn classes of the section's links, one list entry per link in order.
+            std::uint32_t turns = 0, mainLinks = 0;
+            const std::uint32_t* turn = nullptr;
+            if (RteGetLinkList(1, s, &turns, &turn) != 0) turns = 0;
             for (std::uint16_t k = 0; k < count; ++k) {
                 if (RteLinkInfoAt(stream2, s, k, count, &info) != 0) return kShapeErrSection;
                 Emitting e;
@@ -303,8 +308,13 @@ std::uint16_t RteMakeShape(RteStreamBytes stream2, std::vector<std::uint8_t>* re
                 e.toll = info.where == 0 && info.oneClassBit;
                 e.lookForName = info.where == 0 && !info.sectionStart && !info.sectionEnd && !info.firstLink &&
                                 !info.lastLink;
+                // The section's start point trims its first link only, its end point its last:
+                // a middle link whose record also holds one of them is traced whole.
+                RteTraceEnds linkEnds = ends;
+                if (info.where == 0 && !info.sectionStart) linkEnds.startPoint = 0;
+                if (info.where == 0 && !info.sectionEnd) linkEnds.endPoint = 0;
                 // Middle links are emitted by the tracer; the first and last ones come back.
-                const std::uint16_t r = RteTraceLinkShape(info, &cursor, 1, ends, &list, Emit, &e);
+                const std::uint16_t r = RteTraceLinkShape(info, &cursor, 1, linkEnds, &list, Emit, &e);
                 if (r != 0) return r;
                 if (!list.empty()) {
                     const std::uint16_t w = Emit(info, list.data(), list.size(), &e);
@@ -314,6 +324,11 @@ std::uint16_t RteMakeShape(RteStreamBytes stream2, std::vector<std::uint8_t>* re
                 std::uint32_t metres = 0, t = 0;
                 RteLinkLength(stream2, info, s, &metres);
                 if (time && !time(info, metres, &t, context)) return kShapeErrTime;
+                if (info.where == 0 && mainLinks++ < turns) {
+                    const std::uint32_t seconds = RteTurnTime(turn[mainLinks - 1]);
+                    t += seconds;
+                    if (advance) advance(seconds, context);
+                }
                 (e.toll ? out.highwayTime : out.otherTime) += t;
             }
             // The drawn line of the section ends at its last point.

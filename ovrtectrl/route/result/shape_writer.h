@@ -82,10 +82,15 @@ inline constexpr std::uint16_t kShapeErrTime = 0xFFFF;
 using RteShapeLinkTime = bool (*)(const RteLinkInfo& info, std::uint32_t metres, std::uint32_t* seconds,
                                   void* context);
 
+// Moves the clock of the time function on by `seconds` (a turn time).
+using RteShapeAdvance = void (*)(std::uint32_t seconds, void* context);
+
 // Writes the route record of the route in the result streams (stream 2 with the access path
 // records behind it) into `record`: 0, or one of the writer's error codes above, or the code of
-// a failed trace.
+// a failed trace. A link of a section's parcel groups adds the turn time of its entry in the
+// section's link list (link_lists.h; none when the section has no list) to its time and moves
+// the clock on by it through `advance`.
 std::uint16_t RteMakeShape(RteStreamBytes stream2, std::vector<std::uint8_t>* record, RteShapeLinkTime time,
-                           void* context);
+                           void* context, RteShapeAdvance advance = nullptr);
 
 }  // namespace rte

@@ -92,11 +92,18 @@ RteMove RteMoveCost(std::uint32_t cost, std::uint32_t elapsed, std::uint16_t fro
     const std::uint32_t time = linkTime != kCostImpassable ? linkTime : RteCostValue(code & 0x3FFF);
     if (time > kCostImpassable / 4) return m;
     std::uint32_t base = time * 4;
-    const std::uint16_t turn = costWord & 0xC000;
+    std::uint16_t turn = costWord & 0xC000;
+    const std::uint16_t toAttributes = RteWord(target + 4);
+    if (linkTime != kCostImpassable) {
+        // The time-dependent cost: no turn weighting and no turn penalty. A turn of class
+        // 0xC000 between two links with bit 9 stays closed.
+        if (turn == 0xC000 && (fromAttributes & kBit9) && (toAttributes & kBit9)) return m;
+        turn = 0;
+    }
     m.elapsed = elapsed + base;
     const std::uint16_t lengthWord = RteWord(target + 8);
     if ((RteSearchConditions().condition & 0x0C00) == 0x0800) base = RteCostValue(lengthWord & 0x3FFF) * 4;
-    const std::uint32_t c = RteLinkCost(base, turn, lengthWord & 0xC000, fromAttributes, RteWord(target + 4));
+    const std::uint32_t c = RteLinkCost(base, turn, lengthWord & 0xC000, fromAttributes, toAttributes);
     if (c == kCostImpassable) return m;
     std::uint32_t next = cost + c;
     if (next < cost) return m;

@@ -20,6 +20,8 @@ inline constexpr std::uint32_t kCostImpassable = 0xFFFFFFFF;
 
 // The search conditions of the running calculation.
 struct RteSearchSettings {
+    std::uint8_t flags = 0;              // bit 0 reverse, bits 2-3 the method (set), bits 4-5 the traffic mode
+    std::uint8_t options = 0;            // bit 0 direction, bit 1 narrow way, bits 2-3 goal road, bits 4-5 start road
     std::uint16_t condition = 0;         // the condition word above
     bool reverse = false;                // the search runs forwards from the origin
     std::uint32_t sectionState = 0x10000;  // high half 1 while a calculation runs
@@ -29,6 +31,7 @@ struct RteSearchSettings {
     std::uint8_t month = 0xFF, day = 0xFF;  // the date of the calculation, 0xFF none
     std::uint32_t time = 0;              // seconds since 1970 (UTC): departure or arrival by `reverse`
     std::array<std::uint32_t, 12> vicsPreference{};  // preferred VICS link ids (0: none)
+    std::uint8_t linkPreference[12][32]{};           // the request's table as given (rows of 32 bytes)
 };
 RteSearchSettings& RteSearchConditions();
 

@@ -46,11 +46,21 @@ struct State {
     const RteVirtualLink* targets = nullptr;
     const RteVirtualLink* seeds = nullptr;
     std::uint32_t queued = 0;
+    std::uint16_t virtualSlot = 0xFFFF;  // the section's block of virtual links
     RteSearchStats stats{};
 };
 
 State g;
 std::unique_ptr<RteSearchWork> g_work;
+
+// The code of the error that stopped the running search (0 none): the record keeps only the
+// first error of a calculation, the frame needs this search's own.
+std::uint16_t g_abort = 0;
+
+void SearchError(std::uint16_t code, std::uint32_t a, std::uint32_t b) {
+    RteSetError(code, a, b);
+    if (g_abort == 0) g_abort = code;
+}
 std::unique_ptr<std::array<LabelArray, kMeshSlots>> g_labels;
 RteRouteLinkString g_string;
 std::array<std::uint16_t, kMaxSections> g_sectionEnds = [] {
@@ -183,7 +193,7 @@ int QueueUpdate(const View& v, std::uint16_t t, std::uint16_t flag, std::uint16_
             cur = w.entries[cur].next;
         }
         if (cur == kBucketEnd || steps > kQueueEntries) {
-            RteSetError(kErrQueueEntryMissing, g.own.slot, t);
+            SearchError(kErrQueueEntryMissing, g.own.slot, t);
             return -1;
         }
         w.entries[cur].mesh = static_cast<std::uint16_t>((w.entries[cur].mesh & 0x7FFF) | (flag ? 0x8000 : 0));
@@ -194,7 +204,7 @@ int QueueUpdate(const View& v, std::uint16_t t, std::uint16_t flag, std::uint16_
         return 0;
     }
     if (FreeListEmpty()) {
-        RteSetError(kErrQueueFull, errorArg, 0xFFFF);
+        SearchError(kErrQueueFull, errorArg, 0xFFFF);
         return -1;
     }
     RteSetWord(rec + 6, static_cast<std::uint16_t>(g.curLink | kQueued));
@@ -250,6 +260,37 @@ std::uint16_t TurnChainCheck(std::uint16_t t, const View& v, int depth) {
 
 // ---- the loop ----
 
+// The origin's end of a backward search: a virtual link of the target table, the head before the
+// start link's real record (the part of the link up to the foot point).
+bool IsOriginHead(std::uint16_t slot, std::uint16_t link) {
+    if (slot != g.virtualSlot || g.virtualSlot == 0xFFFF || RteSearchConditions().reverse || g.targets == nullptr)
+        return false;
+    for (std::size_t i = 0; g.targets[i].meshSlot != 0xFFFF; ++i)
+        if (g.targets[i].meshSlot == slot && g.targets[i].link == link) return true;
+    return false;
+}
+
+// The price of a virtual link's own part of its candidate link: a move onto it from a link like
+// it over a plain connection (no change addend, no turn); 0xFFFFFFFF impassable.
+std::uint32_t OwnPrice(const View& v, std::uint16_t link) {
+    if (link >= v.t.linkCount) return kUnset;
+    const std::uint8_t* rec = v.link(link);
+    const std::uint16_t code = RteSearchLinkTime(rec, v.t.connections, v.t.connectionCount);
+    const std::uint16_t attributes = RteWord(rec + 4);
+    return RteLinkCost(4 * RteCostValue(code & 0x3FFF), 0, RteWord(rec + 8) & 0xC000, attributes, attributes);
+}
+
+// What a label of a target link is worth as the cost of a route. A route starts at the origin's
+// foot point: an origin head is not driven, so its own price is taken off its label again (its
+// label is the start link's, from the foot point on, plus that price).
+std::uint32_t TargetValue(std::uint16_t slot, std::uint16_t link, std::uint32_t label) {
+    if (label == kUnset || !IsOriginHead(slot, link)) return label;
+    View v;
+    if (!TablesOf(slot, &v)) return label;
+    const std::uint32_t price = OwnPrice(v, link);
+    return price == kUnset || price > label ? label : label - price;
+}
+
 int ExpandElement(const RteQueueEntry& e) {
     const bool popped = e.mesh != 0xFFFF && (e.mesh & 0x8000);
     const std::uint16_t slot = e.mesh & 0x7FFF;
@@ -281,7 +322,7 @@ int ExpandElement(const RteQueueEntry& e) {
     const View& own = g.own;
     for (std::size_t j = 0;; ++j) {
         if (j >= kMaxConnections) {
-            RteSetError(kErrTooManyConnections, g.curLink, g.curNeighbour);
+            SearchError(kErrTooManyConnections, g.curLink, g.curNeighbour);
             return -1;
         }
         const std::size_t c = first + j;
@@ -309,7 +350,7 @@ int ExpandElement(const RteQueueEntry& e) {
                                             : RteMoveCost(g.curCost, g.curElapsed, g.curAttr, popped, word0, trec,
                                                           tv.t.connections, tv.t.connectionCount, linkTime);
                 std::uint32_t tCost = kUnset, tElapsed = kUnset;
-                if (m.passable && m.cost < g.best) {
+                if (m.passable && TargetValue(tv.slot, t, m.cost) < g.best) {
                     LabelOf(tv.slot, t, &tCost, &tElapsed);
                     if (m.cost < tCost) {
                         std::uint16_t flag = 0;
@@ -337,7 +378,8 @@ int ExpandElement(const RteQueueEntry& e) {
         if (te.meshSlot == 0xFFFF) break;
         if (te.meshSlot != g.own.slot && te.meshSlot != g.other.slot) continue;
         std::uint32_t tc = kUnset, ta = kUnset;
-        if (LabelOf(te.meshSlot, te.link, &tc, &ta) && tc < g.best) g.best = tc;
+        if (LabelOf(te.meshSlot, te.link, &tc, &ta) && TargetValue(te.meshSlot, te.link, tc) < g.best)
+            g.best = TargetValue(te.meshSlot, te.link, tc);
     }
     return 0;
 }
@@ -417,6 +459,9 @@ int RteLinkLabelAlloc() {
 }
 
 int RteLinkLabelFree() {
+    // The search is over: its seed and target tables belong to its caller and are not kept.
+    g.seeds = nullptr;
+    g.targets = nullptr;
     if (!g_labels) return -1;
     g_labels.reset();
     return 0;
@@ -466,7 +511,7 @@ int RteSelectMesh() {
         return 0;
     }
     if (g.requested >= kMeshSlots) {
-        RteSetError(kErrSearchSlot, 2, g.requested);
+        SearchError(kErrSearchSlot, 2, g.requested);
         return -1;
     }
     View v;
@@ -478,7 +523,7 @@ int RteSelectMesh() {
 int RteSelectOtherLevelMesh(std::uint16_t slot) {
     if (slot == g.other.slot && g.other.t.links != nullptr) return 0;
     if (slot >= kMeshSlots) {
-        RteSetError(kErrSearchSlot, 3, slot);
+        SearchError(kErrSearchSlot, 3, slot);
         return -1;
     }
     View v;
@@ -536,6 +581,13 @@ std::uint16_t RteInitBucketQueue(const RteVirtualLink* targets, const RteVirtual
         if (s.costAtSearch != 0 && (s.trafficBits & 0x4)) {
             cost = trv_link_cost(0, e.initialCost, e.meshSlot, e.link, rec);
             if (cost == kUnset) continue;
+        } else if (e.meshSlot == g.virtualSlot && g.virtualSlot != 0xFFFF && !s.reverse) {
+            // A backward search starts at the destination's foot point: the seed, the part of
+            // the end link up to the foot point (or the stretch between two foot points on one
+            // link), is driven and priced as a move onto it without a turn.
+            const std::uint32_t price = OwnPrice(g.own, e.link);
+            if (price == kUnset || cost + price < cost) continue;
+            cost += price;
         }
         if (RteLinkLabelPut(cost, 0, e.meshSlot, e.link) != 0) continue;
         if (FreeListEmpty()) break;
@@ -607,6 +659,7 @@ std::uint16_t RteBacktraceRoute(RteRouteLinkString* string, std::uint16_t start,
         if (RteSelectMesh() != 0) return 0;
         std::uint32_t c = kUnset, a = kUnset;
         if (RteLinkLabelGet(&c, &a, targets[i].meshSlot, targets[i].link) != 0) continue;
+        c = TargetValue(targets[i].meshSlot, targets[i].link, c);
         if (c < chosenCost) {
             chosenCost = c;
             chosenSlot = targets[i].meshSlot;
@@ -715,6 +768,10 @@ std::uint16_t RteSearchSectionTables(RteVirtualLink* targets, RteVirtualLink* se
     }
     if (RteLinkLabelAlloc() != 0) return 0xFFFF;
     RteSetBucketShift(origin, destination);
+    g.virtualSlot = virtualSlot;
+    struct VirtualSlotReset {
+        ~VirtualSlotReset() { g.virtualSlot = 0xFFFF; }
+    } virtualSlotReset;
     if (RteInitBucketQueue(targets, seeds) == 0) {
         *size = 0;
         RteLinkLabelFree();
@@ -722,8 +779,18 @@ std::uint16_t RteSearchSectionTables(RteVirtualLink* targets, RteVirtualLink* se
     }
     g.best = kUnset;
     if (firstTargetOnly) g.targetCount = 1;
-    RteExpand();
+    g_abort = 0;
+    const int expanded = RteExpand();
     ClearQueuedMarks();
+    if (expanded != 0) {
+        // An aborted search found no route, whatever it labelled before it stopped: the section
+        // fails with the code of the error (a slot that could not be made current without one
+        // counts as a slot the search cannot use).
+        const std::uint16_t code = g_abort != 0 ? g_abort : kErrSearchSlot;
+        g.stats.bestCost = g.best;
+        RteLinkLabelFree();
+        return code;
+    }
     const RteSearchStats stats = g.stats;
     std::uint16_t s = 0, start = 0;
     while (s < kMaxSections && g_sectionEnds[s] != 0xFFFF) start = g_sectionEnds[s++];

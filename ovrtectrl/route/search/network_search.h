@@ -123,7 +123,7 @@ void RteRequestSlot(std::uint16_t slot);
 int RteSelectMesh();
 int RteSelectOtherLevelMesh(std::uint16_t slot);
 
-// The seed and target tables of the running search (null before the first).
+// The seed and target tables of the running search (null outside a search).
 void RteSearchVirtualTables(const RteVirtualLink** seeds, const RteVirtualLink** targets);
 
 // ---- the route link string ----
@@ -137,7 +137,8 @@ std::uint32_t RteMergeRouteLinks(RteRouteLinkString* string, std::uint16_t start
 // loop, backtrace, merge (which frees the virtual block's work slot, 0xFFFF for none). With
 // `firstTargetOnly` only the first target entry ends the search. 0; 32080 when no seed was
 // queued (size 0); 32081 when no target was reached; 32063, 32093 or 0xFFFF (no label arrays,
-// size not written).
+// size not written); the search's own error when it stopped on one (32082 to 32085: nothing
+// is written, whatever was labelled).
 std::uint16_t RteSearchSectionTables(RteVirtualLink* targets, RteVirtualLink* seeds,
                                      const RteCellPosition* origin, const RteCellPosition* destination,
                                      std::uint16_t virtualSlot, bool firstTargetOnly, std::uint16_t* size);

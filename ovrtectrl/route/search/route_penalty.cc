@@ -53,9 +53,16 @@ void Penalise(const RteNetworkTables& t, std::uint16_t link, std::uint16_t facto
     if (rec == nullptr || rec[0] == kPenalisedMark) return;
     RteSetWord(rec + 6, Capped(static_cast<std::uint32_t>(RteWord(rec + 6)) * factor));
     rec[0] = kPenalisedMark;
+    // A connection's cost is a packed cost code: its value is multiplied and packed again; a
+    // value past the largest code (a closed connection among them) packs as 0x3FFF, the cap,
+    // as every cost does under the saturating factor 16,383.
     ForEachConnection(t, rec, [&](std::uint8_t* c) {
         const std::uint16_t w = RteWord(c);
-        RteSetWord(c, static_cast<std::uint16_t>((w & kClassMask) | Capped(static_cast<std::uint32_t>(w & 0x3FFF) * factor)));
+        const std::uint64_t value = static_cast<std::uint64_t>(RteCostValue(w & 0x3FFFu)) * factor;
+        const std::uint16_t code = value > kCostCodeMax || factor >= kPenaltyCostCap
+                                       ? kCostCodeFull
+                                       : RteCostCode(static_cast<std::uint32_t>(value));
+        RteSetWord(c, static_cast<std::uint16_t>((w & kClassMask) | code));
     });
 }
 

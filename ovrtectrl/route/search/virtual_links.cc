@@ -216,12 +216,13 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
             const std::uint32_t rest = reverse ? cost * pos / len + p.accessLength
                                                : p.accessLength + cost - std::min(cost, footP * cost / len);
             std::size_t left = crossGroup ? cross : same;
+            // The cost field holds the packed cost of the head's part of the link, the whole of
+            // the head's own time: no turn addend on top (the turn is priced by its class).
             for (const Copied& cc : copied) {
                 if (((cc.word1 & 0x8000) != 0) != crossGroup) continue;
                 const std::uint16_t turn = cc.word0 & 0xC000;
-                const std::uint32_t addend = turn == 0 ? 2 : turn == 0x4000 ? 3 : turn == 0x8000 ? 5 : 10;
                 const std::uint16_t word1 = static_cast<std::uint16_t>((cc.word1 & 0x3FFF) | 0x8000 | (--left == 0 ? 0x4000 : 0));
-                connection(static_cast<std::uint16_t>(Packed(rest + addend) | turn), word1);
+                connection(static_cast<std::uint16_t>(Packed(rest) | turn), word1);
             }
         }
         RteSetWord(vb + 26, linkCount);

@@ -456,8 +456,14 @@ std::vector<TollRecord> RteMergeTollRecords(const RteTollBodyResults& bodies) {
         }
     if (!reference) return out;
     const std::size_t entries = entryCount(*reference);
-    for (const auto& b : bodies)
-        if (b && (b->sections.size() != reference->sections.size() || entryCount(*b) != entries)) return out;
+    // Every body must split the route alike: the same sections with the same entries each, so
+    // that the charges side by side are those of one fare segment.
+    for (const auto& b : bodies) {
+        if (!b) continue;
+        if (b->sections.size() != reference->sections.size() || entryCount(*b) != entries) return out;
+        for (std::size_t s = 0; s < b->sections.size(); ++s)
+            if (b->sections[s].size() != reference->sections[s].size()) return out;
+    }
     try {
         out.reserve(entries);
         for (std::size_t s = 0; s < reference->sections.size(); ++s)

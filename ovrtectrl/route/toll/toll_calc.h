@@ -86,7 +86,7 @@ static_assert(sizeof(TollRecord) == 84);
 using RteTollBodyResults = std::array<std::unique_ptr<RteTollBodyResult>, 7>;
 
 // The merged records of the body results: none when no body has a result or when two bodies
-// split the route differently (other section or entry counts).
+// split the route differently (other section counts, or other entry counts in a section).
 std::vector<TollRecord> RteMergeTollRecords(const RteTollBodyResults& bodies);
 
 // Every body in turn: selects it (a body whose file is not open has no result), empties the

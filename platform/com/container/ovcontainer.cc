@@ -1,6 +1,9 @@
 // ovcontainer: places a control in a headless window and drives it from the command line.
 //
 //   ovcontainer PROGID [option or action]...
+//   ovcontainer --register LIBRARY...      register the classes of control libraries
+//   ovcontainer --unregister LIBRARY...    remove them from the registry store again
+//   ovcontainer --help
 //
 // Options and actions run in the order given:
 //   --bag FILE            load the control's properties from a property bag (else defaults)
@@ -19,6 +22,13 @@
 //   --save-bag FILE       write the control's properties as a property bag
 //   --answer N            answer the next message box or dialog with N (IDOK 1, IDCANCEL 2,
 //                         IDYES 6, IDNO 7); unanswered ones take their default
+//   --pages               print the control's property pages, one line each:
+//                         "page N PROGID "title"" (N from 1)
+//   --item N,ID=VALUE     for the next --open-pages: set item ID of page N as the user would
+//                         (a check box to true or false, an edit to the text VALUE)
+//   --open-pages ANSWER   open the control's property pages in the modal property frame, set
+//                         the items given with --item, then answer ANSWER (1 OK: the changed
+//                         pages are applied; 2 cancel)
 //   --control PROGID      place a further control, in a window of its own; the options and
 //                         actions that follow address it (controls count from 1, the first
 //                         being the one named first)
@@ -33,14 +43,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/dlg.h"
 #include "platform/modal.h"
+#include "platform/proppage.h"
+#include "platform/server.h"
 #include "platform/testcontainer.h"
 #include "platform/text.h"
 
@@ -85,6 +100,79 @@ bool ParsePoint(const std::string& s, int& x, int& y) {
     return true;
 }
 
+// One item that --open-pages sets.
+struct PageItem {
+    std::size_t page = 0;  // from 0
+    int id = 0;
+    std::string value;     // CP932
+};
+
+// Sets the items in the frame as the user would; false (and a message) when one is missing or
+// of no kind that takes a value.
+bool SetPageItems(PropertyFrame& frame, const std::vector<PageItem>& items) {
+    for (const PageItem& it : items) {
+        HWND h = frame.Item(it.page, it.id);
+        if (h == nullptr || !frame.SelectPage(it.page)) {
+            std::fprintf(stderr, "ovcontainer: page %zu has no item %d\n", it.page + 1, it.id);
+            return false;
+        }
+        if (auto* button = ControlOf<Button>(h)) {
+            if (it.value != "true" && it.value != "false") {
+                std::fprintf(stderr, "ovcontainer: item %d is a check box: true or false\n", it.id);
+                return false;
+            }
+            if (button->Checked() != (it.value == "true")) button->Click();
+        } else if (auto* edit = ControlOf<Edit>(h)) {
+            edit->SetText(it.value);
+            edit->Notify(EN_CHANGE);
+        } else {
+            std::fprintf(stderr, "ovcontainer: item %d takes no value\n", it.id);
+            return false;
+        }
+        PumpDialogMessages();
+    }
+    return true;
+}
+
+// What the controls' error codes (the low word of an automation error 0x800A....) mean, in
+// English beside the control's own text.
+const char* CodeMeaning(std::uint32_t scode) {
+    if ((scode & 0xFFFF0000u) != 0x800A0000u) return nullptr;
+    switch (scode & 0xFFFFu) {
+        case 380: return "invalid property value";
+        case 2007: return "no map data there";
+        case 2011: return "out of memory";
+        case 2033: return "the view is outside the map of Japan";
+        case 2041: return "the map cannot be shown";
+        case 2045: return "the map data is damaged";
+        case 20001: return "invalid longitude";
+        case 20002: return "invalid latitude";
+        case 20003: return "invalid scale";
+        case 20004: return "invalid direction";
+        case 20005: return "invalid layer id";
+        case 20006: return "invalid unit id";
+        case 20007: return "invalid pin icon id";
+        case 20016: return "invalid bearing list";
+        case 20017: return "invalid link layer";
+        case 20018: return "invalid figure";
+        case 20020: return "invalid link route";
+        case 40018: return "invalid kind number";
+        case 40019: return "invalid item index";
+        case 40023: return "invalid setting method";
+    }
+    return nullptr;
+}
+
+// "XXXXXXXX (meaning): text" of an automation error.
+std::string DescribeError(std::uint32_t scode, const std::string& cp932) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08X", scode);
+    std::string out = hex;
+    if (const char* meaning = CodeMeaning(scode)) out += std::string(" (") + meaning + ")";
+    if (!cp932.empty()) out += ": " + ToUtf8(cp932);
+    return out;
+}
+
 int Fail(const std::string& what) {
     std::fprintf(stderr, "ovcontainer: %s\n", what.c_str());
     return 1;
@@ -96,27 +184,86 @@ std::string Hex(HRESULT hr) {
     return buf;
 }
 
-}  // namespace
+// A data path the control did not take (the map view's MapDir that IsMapDirOK refuses, the route
+// control's RouteDataDir that reads back empty): why, else null.
+const char* DataPathRefused(TestContainer& c, const std::string& name, const std::string& value) {
+    static std::string why;
+    bool refused = false;
+    auto named = [&](const char* want) { return strcasecmp(name.c_str(), want) == 0; };
+    if (named("MapDir") && c.Driver().IdOfName("IsMapDirOK")) {
+        refused = c.Call("IsMapDirOK").ToBool() != true;
+    } else if (named("RouteDataDir") && !value.empty()) {
+        const Variant v = c.Get("RouteDataDir");
+        refused = v.vt() == VT_BSTR && detail::Cp932OfBstr(v.bstr()).value_or("").empty();
+    }
+    if (!refused) return nullptr;
+    why = "the control cannot use " + value + " as its " + name +
+          ": it is neither the registered data set nor the root of a CD-ROM drive of the drive table "
+          "(mksample --register image DIR builds the sample and registers DIR/image; see mksample --help)";
+    return why.c_str();
+}
 
-int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: ovcontainer PROGID [--bag FILE] [--design] [--size WxH] [--show]\n"
-                             "       [--set NAME=VALUE] [--get NAME] [--call NAME[=A,B]] [--click X,Y]\n"
-                             "       [--rclick X,Y] [--dblclick X,Y] [--move X,Y] [--pump MS]\n"
-                             "       [--png FILE] [--save-bag FILE] [--answer N]\n"
-                             "       [--control PROGID] [--use N]\n");
+constexpr const char* kHelp =
+    "usage: ovcontainer PROGID [option or action]...\n"
+    "       ovcontainer --register LIBRARY...\n"
+    "       ovcontainer --unregister LIBRARY...\n"
+    "\n"
+    "Places the control PROGID (a ProgID or \"{class id}\" registered in the registry store) in a\n"
+    "headless window and drives it. Options and actions run in the order given:\n"
+    "  --bag FILE            load the control's properties from a property bag (else defaults)\n"
+    "  --design              the container is in design mode (ambient user mode off)\n"
+    "  --size WxH            size of the window (default 400x300)\n"
+    "  --show                create the window now (the first action that needs it does so)\n"
+    "  --set NAME=VALUE      set a property; VALUE is a decimal integer, true, false or a text\n"
+    "  --get NAME            print a property\n"
+    "  --call NAME[=A,B,..]  call a method; prints its result, then each out-parameter\n"
+    "  --click X,Y  --rclick X,Y  --dblclick X,Y  --move X,Y\n"
+    "                        mouse input in the window\n"
+    "  --pump MS             dispatch messages for MS milliseconds\n"
+    "  --png FILE            save the control's window as PNG\n"
+    "  --save-bag FILE       write the control's properties as a property bag\n"
+    "  --answer N            answer the next message box or dialog with N (IDOK 1, IDCANCEL 2,\n"
+    "                        IDYES 6, IDNO 7); unanswered ones take their default\n"
+    "  --pages               print the control's property pages: \"page N PROGID \"title\"\"\n"
+    "  --item N,ID=VALUE     for the next --open-pages: set item ID of page N as the user would\n"
+    "                        (a check box to true or false, an edit to the text VALUE)\n"
+    "  --open-pages ANSWER   open the control's property pages in the modal property frame, set\n"
+    "                        the items given with --item, then answer ANSWER (1 OK: the changed\n"
+    "                        pages are applied; 2 cancel)\n"
+    "  --control PROGID      place a further control; what follows addresses it\n"
+    "  --use N               what follows addresses control N (counted from 1)\n"
+    "A VALUE of the form @N is the dispatch interface of control N; @0 is no object.\n"
+    "Events, message boxes and dialogs are printed as they arrive. Texts are UTF-8 here; the\n"
+    "control sees CP932.\n"
+    "\n"
+    "--register loads each control library (a path to its .so) and calls its DllRegisterServer,\n"
+    "which writes its class ids, ProgIDs and path to the registry store (the file named by\n"
+    "ORVANDEL_REGISTRY, else ~/.config/orvandel/registry); --unregister calls DllUnregisterServer.\n"
+    "\n"
+    "Exit status 0; 1 after the first failure; 2 for a command line it does not understand.\n";
+
+// --register and --unregister: each library in turn, stopping at the first failure.
+int RegisterLibraries(int argc, char** argv, bool unregister) {
+    if (argc < 3) {
+        std::fprintf(stderr, "ovcontainer: %s needs a library\n", argv[1]);
         return 2;
     }
-    // One container for each control, with what has been done with it.
-    struct Slot {
-        std::unique_ptr<TestContainer> container = std::make_unique<TestContainer>();
-        bool loaded = false;
-        int width = 400, height = 300;
-        std::size_t printed = 0;
-    };
-    std::vector<Slot> slots;
-    std::size_t current = 0;
-    auto place = [&](const std::string& progId) -> bool {
+    for (int i = 2; i < argc; ++i) {
+        std::string why;
+        const HRESULT hr = RegisterServerLibrary(argv[i], unregister, &why);
+        if (FAILED(hr))
+            return Fail(std::string(unregister ? "unregistering " : "registering ") + argv[i] + " failed (" + Hex(hr) +
+                        (why.empty() ? "" : ": " + why) + ")");
+        std::printf("%s %s\n", unregister ? "unregistered" : "registered", argv[i]);
+    }
+    return 0;
+}
+
+// The controls placed so far and what has been done with them; each option or action is one
+// member. A member returns 0 to go on, else the exit status.
+class Session {
+public:
+    bool Place(const std::string& progId) {
         Slot slot;
         HRESULT hr = slot.container->Create(progId);
         if (FAILED(hr)) {
@@ -124,194 +271,313 @@ int main(int argc, char** argv) {
             return false;
         }
         g_controls.push_back(slot.container->Dispatch());
-        slots.push_back(std::move(slot));
-        current = slots.size() - 1;
+        slots_.push_back(std::move(slot));
+        current_ = slots_.size() - 1;
         return true;
-    };
-    if (!place(argv[1])) return 1;
-    ModalScript modal;
-    std::size_t printedModal = 0;
-    auto printEvents = [&] {
-        for (std::size_t k = 0; k < slots.size(); ++k) {
-            Slot& slot = slots[k];
+    }
+
+    // Prints the events, message boxes and dialogs that arrived since the last time.
+    void PrintEvents() {
+        for (std::size_t k = 0; k < slots_.size(); ++k) {
+            Slot& slot = slots_[k];
             const auto& events = slot.container->Events();
             for (; slot.printed < events.size(); ++slot.printed) {
                 std::string prefix = k == 0 ? "" : std::to_string(k + 1) + " ";
                 std::printf("event %s%s\n", prefix.c_str(), ToUtf8(events[slot.printed].Describe()).c_str());
             }
         }
-        for (; printedModal < modal.records().size(); ++printedModal) {
-            const ModalScript::Record& r = modal.records()[printedModal];
+        for (; printedModal_ < modal_.records().size(); ++printedModal_) {
+            const ModalScript::Record& r = modal_.records()[printedModal_];
             if (r.kind == ModalKind::MessageBox)
                 std::printf("modal box \"%s\" -> %d\n", ToUtf8(r.text).c_str(), r.answer);
             else
                 std::printf("modal dialog %d \"%s\" -> %d\n", r.dialogId, ToUtf8(r.title).c_str(), r.answer);
         }
+    }
+
+    // Runs option `opt`, whose value (if it takes one) `value()` gives.
+    int Run(const std::string& opt, const std::function<std::string()>& value) {
+        TestContainer& c = *slots_[current_].container;
+        if (opt == "--control") return Place(value()) ? 0 : 1;
+        if (opt == "--use") return Use(value());
+        if (opt == "--bag") return LoadBag(c, value());
+        if (opt == "--design") {
+            c.SetUserMode(false);
+            return 0;
+        }
+        if (opt == "--size") return Size(c, value());
+        if (opt == "--show") return EnsureShown() ? 0 : Fail("cannot show the control");
+        if (opt == "--set") return Set(c, value());
+        if (opt == "--get") {
+            if (!EnsureLoaded()) return Fail("cannot initialise the control");
+            std::string name = value();
+            std::printf("%s = %s\n", name.c_str(), Show(c.Get(name)).c_str());
+            return 0;
+        }
+        if (opt == "--call") return CallMember(c, value());
+        if (opt == "--click" || opt == "--rclick" || opt == "--dblclick" || opt == "--move") return Mouse(c, opt, value());
+        if (opt == "--pump") {
+            long long ms = 0;
+            if (!ParseInt(value(), ms) || ms < 0) return Fail("bad time");
+            if (!EnsureShown()) return Fail("cannot show the control");
+            c.PumpUntil([] { return false; }, static_cast<std::uint32_t>(ms));
+            return 0;
+        }
+        if (opt == "--png") {
+            std::string path = value();
+            if (!EnsureShown()) return Fail("cannot show the control");
+            c.Repaint();
+            return c.SaveWindowPng(path) ? 0 : Fail("cannot write " + path);
+        }
+        if (opt == "--answer") {
+            long long n = 0;
+            if (!ParseInt(value(), n)) return Fail("bad answer");
+            modal_.Answer(static_cast<int>(n));
+            return 0;
+        }
+        if (opt == "--pages") return ListPages(c);
+        if (opt == "--item") return AddItem(value());
+        if (opt == "--open-pages") return OpenPages(c, value());
+        if (opt == "--save-bag") {
+            std::string path = value();
+            if (!EnsureLoaded()) return Fail("cannot initialise the control");
+            std::string text = c.SaveBagText();
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            return out && (out << text) ? 0 : Fail("cannot write " + path);
+        }
+        return Fail("unknown option " + opt);
+    }
+
+    // The controls are closed in the order they were placed.
+    void CloseAll() {
+        for (Slot& slot : slots_) slot.container->Close();
+    }
+
+private:
+    struct Slot {
+        std::unique_ptr<TestContainer> container = std::make_unique<TestContainer>();
+        bool loaded = false;
+        int width = 400, height = 300;
+        std::size_t printed = 0;
     };
-    auto ensureLoaded = [&]() -> bool {
-        Slot& slot = slots[current];
+
+    bool EnsureLoaded() {
+        Slot& slot = slots_[current_];
         if (slot.loaded) return true;
         slot.loaded = true;
         return SUCCEEDED(slot.container->InitNew());
-    };
-    auto ensureShown = [&]() -> bool {
-        if (!ensureLoaded()) return false;
-        Slot& slot = slots[current];
+    }
+    bool EnsureShown() {
+        if (!EnsureLoaded()) return false;
+        Slot& slot = slots_[current_];
         if (slot.container->Frame()) return true;
         return SUCCEEDED(slot.container->Show(slot.width, slot.height));
-    };
+    }
 
+    int Use(const std::string& which) {
+        long long n = 0;
+        if (!ParseInt(which, n) || n < 1 || n > static_cast<long long>(slots_.size()))
+            return Fail("no control " + which);
+        current_ = static_cast<std::size_t>(n - 1);
+        return 0;
+    }
+
+    int LoadBag(TestContainer& c, const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return Fail("cannot read the bag");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        BagReadReport report;
+        if (FAILED(c.LoadBag(ss.str(), &report))) return Fail("the control refused the bag");
+        if (report.status != BagReadReport::Status::Ok)
+            std::fprintf(stderr, "ovcontainer: not a readable bag; defaults loaded\n");
+        else if (report.skippedLines)
+            std::fprintf(stderr, "ovcontainer: %zu damaged lines skipped (first: line %zu)\n", report.skippedLines,
+                         report.firstSkippedLine);
+        slots_[current_].loaded = true;
+        return 0;
+    }
+
+    int Size(TestContainer& c, const std::string& s) {
+        auto x = s.find('x');
+        long long w = 0, h = 0;
+        if (x == std::string::npos || !ParseInt(s.substr(0, x), w) || !ParseInt(s.substr(x + 1), h))
+            return Fail("bad size " + s);
+        slots_[current_].width = static_cast<int>(w);
+        slots_[current_].height = static_cast<int>(h);
+        if (c.Frame() && FAILED(c.Resize(slots_[current_].width, slots_[current_].height)))
+            return Fail("the control refused the size");
+        return 0;
+    }
+
+    int Set(TestContainer& c, const std::string& s) {
+        auto eq = s.find('=');
+        if (eq == std::string::npos) return Fail("--set needs NAME=VALUE");
+        if (!EnsureLoaded()) return Fail("cannot initialise the control");
+        const std::string name = s.substr(0, eq), value = s.substr(eq + 1);
+        c.Put(name, ValueOf(value));
+        if (const char* why = DataPathRefused(c, name, value)) return Fail(why);
+        return 0;
+    }
+
+    int Mouse(TestContainer& c, const std::string& opt, const std::string& at) {
+        int x = 0, y = 0;
+        if (!ParsePoint(at, x, y)) return Fail("bad point");
+        if (!EnsureShown()) return Fail("cannot show the control");
+        bool ok = opt == "--click"      ? c.Click(x, y)
+                  : opt == "--rclick"   ? c.RightClick(x, y)
+                  : opt == "--dblclick" ? c.DoubleClick(x, y)
+                                        : c.MoveMouse(x, y);
+        return ok ? 0 : Fail("mouse input failed");
+    }
+
+    // --call NAME[=A,B,..]: the parameters the member declares by reference get a variant of
+    // their own, passed by reference, whose value is printed after the call.
+    int CallMember(TestContainer& c, const std::string& s) {
+        if (!EnsureLoaded()) return Fail("cannot initialise the control");
+        auto eq = s.find('=');
+        std::string name = s.substr(0, eq);
+        std::vector<Variant> args;
+        if (eq != std::string::npos) {
+            std::string rest = s.substr(eq + 1);
+            std::size_t start = 0;
+            while (true) {
+                auto comma = rest.find(',', start);
+                args.push_back(ValueOf(rest.substr(start, comma - start)));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        }
+        auto id = c.Driver().IdOfName(name);
+        if (!id) return Fail("no member " + name);
+        const TypeInfo* info = nullptr;
+        const MemberInfo* member = nullptr;
+        if (SUCCEEDED(c.Dispatch()->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) && info) member = info->FindMember(*id);
+        const std::size_t declared = member ? member->params.size() : 0;
+        std::vector<Variant> outs;
+        outs.reserve(std::max(declared, args.size()));
+        std::vector<std::pair<std::string, Variant*>> outputs;
+        for (std::size_t k = 0; k < std::max(declared, args.size()); ++k) {
+            const bool byRef = k < declared && (member->params[k].type & VT_BYREF) != 0;
+            if (!byRef) {
+                if (k >= args.size()) break;  // a missing value: the member counts them
+                continue;
+            }
+            outs.push_back(k < args.size() ? args[k] : Variant());
+            Variant ref = Variant::RefVariant(&outs.back());
+            if (k < args.size())
+                args[k] = std::move(ref);
+            else
+                args.push_back(std::move(ref));
+            outputs.emplace_back(member->params[k].name, &outs.back());
+        }
+        std::vector<Variant> reversed(args.rbegin(), args.rend());
+        DispParams p{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<std::uint32_t>(reversed.size()),
+                     0};
+        Variant result;
+        ExcepInfo e;
+        HRESULT r = c.Dispatch()->Invoke(*id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p, &result, &e, nullptr);
+        if (r == DISP_E_EXCEPTION)
+            return Fail("exception " +
+                        DescribeError(static_cast<std::uint32_t>(e.scode), e.description.ToCp932().value_or("")));
+        if (FAILED(r)) return Fail("call failed: " + Hex(r));
+        PrintEvents();  // what happened during the call comes first
+        std::printf("%s -> %s\n", name.c_str(), Show(result).c_str());
+        for (const auto& [param, value] : outputs) std::printf("  %s = %s\n", param.c_str(), Show(*value).c_str());
+        return 0;
+    }
+
+    int ListPages(TestContainer& c) {
+        if (!EnsureLoaded()) return Fail("cannot initialise the control");
+        const std::vector<CLSID> pages = c.PropertyPages();
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+            std::string progId;
+            if (FAILED(ProgIDFromCLSID(pages[k], &progId))) progId = GuidToString(pages[k]);
+            ComPtr<IPropertyPage> page;
+            PropPageInfo info;
+            if (FAILED(CoCreateInstance(pages[k], nullptr, IID_IPropertyPage, page.put_void())) ||
+                FAILED(page->GetPageInfo(&info)))
+                return Fail("cannot create the page " + progId);
+            std::printf("page %zu %s \"%s\"\n", k + 1, progId.c_str(), ToUtf8(info.title).c_str());
+        }
+        return 0;
+    }
+
+    int AddItem(const std::string& s) {
+        const auto comma = s.find(','), eq = s.find('=');
+        long long n = 0, id = 0;
+        if (comma == std::string::npos || eq == std::string::npos || eq < comma || !ParseInt(s.substr(0, comma), n) ||
+            n < 1 || !ParseInt(s.substr(comma + 1, eq - comma - 1), id) || id < INT32_MIN || id > INT32_MAX)
+            return Fail("--item needs N,ID=VALUE");
+        const std::string value = s.substr(eq + 1);
+        items_.push_back(
+            PageItem{static_cast<std::size_t>(n - 1), static_cast<int>(id), Utf8ToCp932(value).value_or(value)});
+        return 0;
+    }
+
+    int OpenPages(TestContainer& c, const std::string& answerText) {
+        long long answer = 0;
+        if (!ParseInt(answerText, answer)) return Fail("bad answer");
+        if (!EnsureShown()) return Fail("cannot show the control");
+        bool itemsSet = true;
+        std::vector<PageItem> items = std::move(items_);
+        items_.clear();
+        modal_.Answer([&items, &itemsSet, answer](ModalRequest& r) {
+            auto* frame = dynamic_cast<PropertyFrame*>(r.dialog);
+            if (frame == nullptr) return IDCANCEL;
+            if (r.attempt == 0) itemsSet = SetPageItems(*frame, items);
+            return itemsSet && r.attempt == 0 ? static_cast<int>(answer) : IDCANCEL;
+        });
+        int result = IDCANCEL;
+        const HRESULT hr = c.ShowPropertyPages(&result);
+        if (FAILED(hr)) return Fail("cannot open the property pages: " + Hex(hr));
+        PrintEvents();
+        if (!itemsSet) return Fail("cannot set the page items");
+        std::printf("pages -> %d\n", result);
+        return 0;
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<PageItem> items_;  // for the next --open-pages
+    std::size_t current_ = 0;
+    ModalScript modal_;
+    std::size_t printedModal_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (argc >= 2 && (std::strcmp(argv[1], "--register") == 0 || std::strcmp(argv[1], "--unregister") == 0))
+        return RegisterLibraries(argc, argv, std::strcmp(argv[1], "--unregister") == 0);
+    if (argc < 2 || argv[1][0] == '-') {
+        if (argc >= 2) std::fprintf(stderr, "ovcontainer: unknown option %s\n", argv[1]);
+        std::fprintf(stderr, "usage: ovcontainer PROGID [option or action]... (ovcontainer --help says more)\n");
+        return 2;
+    }
+    Session session;
+    if (!session.Place(argv[1])) return 1;
     for (int i = 2; i < argc; ++i) {
-        std::string opt = argv[i];
-        auto arg = [&]() -> std::string {
+        const std::string opt = argv[i];
+        auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "ovcontainer: %s needs a value\n", opt.c_str());
                 std::exit(2);
             }
             return argv[++i];
         };
-        TestContainer& c = *slots[current].container;
         try {
-            if (opt == "--control") {
-                if (!place(arg())) return 1;
-            } else if (opt == "--use") {
-                long long n = 0;
-                if (!ParseInt(arg(), n) || n < 1 || n > static_cast<long long>(slots.size()))
-                    return Fail("no control " + std::string(argv[i]));
-                current = static_cast<std::size_t>(n - 1);
-            } else if (opt == "--bag") {
-                std::ifstream in(arg(), std::ios::binary);
-                if (!in) return Fail("cannot read the bag");
-                std::stringstream ss;
-                ss << in.rdbuf();
-                BagReadReport report;
-                if (FAILED(c.LoadBag(ss.str(), &report))) return Fail("the control refused the bag");
-                if (report.status != BagReadReport::Status::Ok)
-                    std::fprintf(stderr, "ovcontainer: not a readable bag; defaults loaded\n");
-                else if (report.skippedLines)
-                    std::fprintf(stderr, "ovcontainer: %zu damaged lines skipped (first: line %zu)\n",
-                                 report.skippedLines, report.firstSkippedLine);
-                slots[current].loaded = true;
-            } else if (opt == "--design") {
-                c.SetUserMode(false);
-            } else if (opt == "--size") {
-                std::string s = arg();
-                auto x = s.find('x');
-                long long w = 0, h = 0;
-                if (x == std::string::npos || !ParseInt(s.substr(0, x), w) || !ParseInt(s.substr(x + 1), h))
-                    return Fail("bad size " + s);
-                slots[current].width = static_cast<int>(w);
-                slots[current].height = static_cast<int>(h);
-                if (c.Frame() && FAILED(c.Resize(slots[current].width, slots[current].height)))
-                    return Fail("the control refused the size");
-            } else if (opt == "--show") {
-                if (!ensureShown()) return Fail("cannot show the control");
-            } else if (opt == "--set") {
-                std::string s = arg();
-                auto eq = s.find('=');
-                if (eq == std::string::npos) return Fail("--set needs NAME=VALUE");
-                if (!ensureLoaded()) return Fail("cannot initialise the control");
-                c.Put(s.substr(0, eq), ValueOf(s.substr(eq + 1)));
-            } else if (opt == "--get") {
-                if (!ensureLoaded()) return Fail("cannot initialise the control");
-                std::string name = arg();
-                std::printf("%s = %s\n", name.c_str(), Show(c.Get(name)).c_str());
-            } else if (opt == "--call") {
-                if (!ensureLoaded()) return Fail("cannot initialise the control");
-                std::string s = arg();
-                auto eq = s.find('=');
-                std::string name = s.substr(0, eq);
-                std::vector<Variant> args;
-                if (eq != std::string::npos) {
-                    std::string rest = s.substr(eq + 1);
-                    std::size_t start = 0;
-                    while (true) {
-                        auto comma = rest.find(',', start);
-                        args.push_back(ValueOf(rest.substr(start, comma - start)));
-                        if (comma == std::string::npos) break;
-                        start = comma + 1;
-                    }
-                }
-                auto id = c.Driver().IdOfName(name);
-                if (!id) return Fail("no member " + name);
-                // The parameters the member declares by reference get a variant of their own,
-                // passed by reference, whose value is printed after the call.
-                const TypeInfo* info = nullptr;
-                const MemberInfo* member = nullptr;
-                if (SUCCEEDED(c.Dispatch()->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) && info)
-                    member = info->FindMember(*id);
-                const std::size_t declared = member ? member->params.size() : 0;
-                std::vector<Variant> outs;
-                outs.reserve(std::max(declared, args.size()));
-                std::vector<std::pair<std::string, Variant*>> outputs;
-                for (std::size_t k = 0; k < std::max(declared, args.size()); ++k) {
-                    const bool byRef = k < declared && (member->params[k].type & VT_BYREF) != 0;
-                    if (!byRef) {
-                        if (k >= args.size()) break;  // a missing value: the member counts them
-                        continue;
-                    }
-                    outs.push_back(k < args.size() ? args[k] : Variant());
-                    Variant ref = Variant::RefVariant(&outs.back());
-                    if (k < args.size())
-                        args[k] = std::move(ref);
-                    else
-                        args.push_back(std::move(ref));
-                    outputs.emplace_back(member->params[k].name, &outs.back());
-                }
-                std::vector<Variant> reversed(args.rbegin(), args.rend());
-                DispParams p{reversed.empty() ? nullptr : reversed.data(), nullptr,
-                             static_cast<std::uint32_t>(reversed.size()), 0};
-                Variant result;
-                ExcepInfo e;
-                HRESULT r = c.Dispatch()->Invoke(*id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p,
-                                                 &result, &e, nullptr);
-                if (r == DISP_E_EXCEPTION)
-                    return Fail("exception " + Hex(e.scode) + ": " + ToUtf8(e.description.ToCp932().value_or("")));
-                if (FAILED(r)) return Fail("call failed: " + Hex(r));
-                printEvents();  // what happened during the call comes first
-                std::printf("%s -> %s\n", name.c_str(), Show(result).c_str());
-                for (const auto& [param, value] : outputs)
-                    std::printf("  %s = %s\n", param.c_str(), Show(*value).c_str());
-            } else if (opt == "--click" || opt == "--rclick" || opt == "--dblclick" || opt == "--move") {
-                int x = 0, y = 0;
-                if (!ParsePoint(arg(), x, y)) return Fail("bad point");
-                if (!ensureShown()) return Fail("cannot show the control");
-                bool ok = opt == "--click"    ? c.Click(x, y)
-                          : opt == "--rclick" ? c.RightClick(x, y)
-                          : opt == "--dblclick" ? c.DoubleClick(x, y)
-                                                : c.MoveMouse(x, y);
-                if (!ok) return Fail("mouse input failed");
-            } else if (opt == "--pump") {
-                long long ms = 0;
-                if (!ParseInt(arg(), ms) || ms < 0) return Fail("bad time");
-                if (!ensureShown()) return Fail("cannot show the control");
-                c.PumpUntil([] { return false; }, static_cast<std::uint32_t>(ms));
-            } else if (opt == "--png") {
-                std::string path = arg();
-                if (!ensureShown()) return Fail("cannot show the control");
-                c.Repaint();
-                if (!c.SaveWindowPng(path)) return Fail("cannot write " + path);
-            } else if (opt == "--answer") {
-                long long n = 0;
-                if (!ParseInt(arg(), n)) return Fail("bad answer");
-                modal.Answer(static_cast<int>(n));
-            } else if (opt == "--save-bag") {
-                std::string path = arg();
-                if (!ensureLoaded()) return Fail("cannot initialise the control");
-                std::string text = c.SaveBagText();
-                std::ofstream out(path, std::ios::binary | std::ios::trunc);
-                if (!out || !(out << text)) return Fail("cannot write " + path);
-            } else {
-                return Fail("unknown option " + opt);
-            }
+            if (const int status = session.Run(opt, value)) return status;
         } catch (const AutomationError& e) {
-            printEvents();
-            return Fail(opt + ": " + Hex(e.scode()) + " " + ToUtf8(e.description()));
+            session.PrintEvents();
+            return Fail(opt + ": " + DescribeError(static_cast<std::uint32_t>(e.scode()), e.description()));
         }
-        printEvents();
+        session.PrintEvents();
     }
-    printEvents();
-    // The controls are closed in the order they were placed.
-    for (Slot& slot : slots) slot.container->Close();
+    session.PrintEvents();
+    session.CloseAll();
     return 0;
 }

@@ -62,7 +62,8 @@ struct ControlWindowProc {
 };
 
 TypeInfo MakeCoClass(const CLSID& clsid, std::string name, std::string help,
-                     const DispatchTable& dispatch, const EventTable& events) {
+                     const DispatchTable& dispatch, const EventTable& events,
+                     std::vector<CLSID> propertyPages) {
     TypeInfo t;
     t.kind = TypeKind::CoClass;
     t.guid = clsid;
@@ -71,6 +72,7 @@ TypeInfo MakeCoClass(const CLSID& clsid, std::string name, std::string help,
     t.defaultInterface = &dispatch.Info();
     t.eventInterface = &events.Info();
     t.creatable = true;
+    t.propertyPages = std::move(propertyPages);
     return t;
 }
 
@@ -90,7 +92,19 @@ Control::~Control() {
 IUnknown* Control::QueryOther(const IID& iid) {
     if (iid == IID_IControl) return static_cast<IControl*>(this);
     if (iid == IID_IConnectionPointContainer) return static_cast<IConnectionPointContainer*>(this);
+    if (iid == IID_ISpecifyPropertyPages) return static_cast<ISpecifyPropertyPages*>(this);
     return nullptr;
+}
+
+HRESULT Control::GetPages(std::vector<CLSID>* pages) {
+    if (!pages) return E_POINTER;
+    try {
+        const TypeInfo* info = ClassInfo();
+        *pages = info != nullptr ? info->propertyPages : std::vector<CLSID>{};
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
 }
 
 HRESULT Control::FindConnectionPoint(const IID& iid, IConnectionPoint** point) {

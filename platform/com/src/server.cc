@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -255,25 +256,52 @@ std::map<std::string, void*>& Libraries() {
     return libs;
 }
 
+// The handle of a server library, loaded on first use; null when it cannot be loaded (*error
+// says why).
+void* LoadServerLibrary(const std::string& path, std::string* error) {
+    std::lock_guard<std::mutex> lock(g_libsMutex);
+    auto it = Libraries().find(path);
+    if (it != Libraries().end()) return it->second;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        if (error) {
+            const char* why = dlerror();
+            *error = why ? why : "cannot be loaded";
+        }
+        return nullptr;
+    }
+    Libraries().emplace(path, handle);
+    return handle;
+}
+
 }  // namespace
+
+HRESULT RegisterServerLibrary(const std::string& path, bool unregister, std::string* error) {
+    // An absolute path, so that the registered path does not depend on the caller's folder and a
+    // bare name is not looked up along the loader's search path.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec || path.empty()) {
+        if (error) *error = "no such library";
+        return E_MODNOTFOUND;
+    }
+    void* handle = LoadServerLibrary(absolute.lexically_normal().string(), error);
+    if (!handle) return E_MODNOTFOUND;
+    auto fn = reinterpret_cast<DllSimpleFn>(dlsym(handle, unregister ? "DllUnregisterServer" : "DllRegisterServer"));
+    if (!fn) {
+        if (error) *error = unregister ? "no DllUnregisterServer" : "no DllRegisterServer";
+        return CO_E_ERRORINDLL;
+    }
+    return fn();
+}
 
 HRESULT CoGetClassObject(const CLSID& clsid, const IID& iid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
     auto path = GetText("CLSID\\" + GuidToString(clsid) + "\\InprocServer32");
     if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
-    void* handle = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_libsMutex);
-        auto it = Libraries().find(*path);
-        if (it != Libraries().end()) {
-            handle = it->second;
-        } else {
-            handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!handle) return E_MODNOTFOUND;
-            Libraries().emplace(*path, handle);
-        }
-    }
+    void* handle = LoadServerLibrary(*path, nullptr);
+    if (!handle) return E_MODNOTFOUND;
     auto fn = reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
     if (!fn) return CO_E_ERRORINDLL;
     return fn(clsid, iid, object);

@@ -16,6 +16,7 @@
 #include "platform/modal.h"
 #include "platform/picture.h"
 #include "platform/pictobj.h"
+#include "platform/proppage.h"
 #include "platform/registry.h"
 #include "platform/server.h"
 #include "platform/testcontainer.h"
@@ -349,6 +350,28 @@ TEST_F(ControlTest, ModalUserInterfaceGoesThroughTheHook) {
     EXPECT_EQ(script.records()[1].dialogId, 1);
 }
 
+// A control without pages, and pages that cannot be made: the container is told, and no frame
+// reaches the modal hook.
+TEST_F(ControlTest, PropertyPagesThatCannotBeShownAreReported) {
+    ASSERT_EQ(c.InitNew(), S_OK);
+    ModalScript script;
+    script.SetStrict(true);
+    EXPECT_TRUE(c.PropertyPages().empty());
+    int answer = 0;
+    EXPECT_EQ(c.ShowPropertyPages(&answer), E_NOTIMPL);
+    EXPECT_EQ(answer, IDCANCEL);
+    const CLSID unknown = Guid("{0E1D2C3B-4A59-4687-9786-A5B4C3D2E1F0}");
+    IUnknown* control = c.Control();
+    EXPECT_EQ(OleCreatePropertyFrame(nullptr, "x", {control}, {unknown}, &answer), REGDB_E_CLASSNOTREG);
+    // The control's own class is registered, but is no page.
+    CLSID self{};
+    ASSERT_EQ(CLSIDFromProgID(kProgId, &self), S_OK);
+    EXPECT_EQ(OleCreatePropertyFrame(nullptr, "x", {control}, {self}, &answer), E_NOINTERFACE);
+    EXPECT_EQ(OleCreatePropertyFrame(nullptr, "x", {}, {self}, &answer), E_INVALIDARG);
+    EXPECT_EQ(OleCreatePropertyFrame(nullptr, "x", {control}, {}, &answer), E_INVALIDARG);
+    EXPECT_TRUE(script.records().empty());
+}
+
 TEST_F(ControlTest, LinkedControlsCallEachOtherByName) {
     ASSERT_EQ(c.InitNew(), S_OK);
     TestContainer other;
@@ -465,6 +488,56 @@ TEST_F(ControlTest, TheContainerToolDrivesTheControl) {
     EXPECT_NE(ss.str().find("L Count 10\n"), std::string::npos);
     EXPECT_TRUE(fs::exists(png));
     EXPECT_GT(fs::file_size(png), 8u);
+}
+
+// The tool as an installer uses it: registers a control library into a registry store of its
+// own, after which the control is made by ProgID there; unregistered, it is gone again.
+TEST_F(ControlTest, TheContainerToolRegistersControlLibraries) {
+    const std::string store = (dir / "other-registry").string();
+    auto run = [&](const std::string& args, int* status) {
+        std::string cmd = "ORVANDEL_REGISTRY=" + store + " " + PLATCOM_CONTAINER_TOOL + " " + args + " 2>&1";
+        FILE* f = ::popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[512];
+        while (f && std::fgets(buf, sizeof buf, f)) out += buf;
+        *status = f ? ::pclose(f) : -1;
+        return out;
+    };
+    int status = 0;
+    std::string out = run(std::string(kProgId) + " --get Count", &status);
+    EXPECT_NE(status, 0) << out;  // not registered in that store yet
+    EXPECT_NE(out.find("cannot create"), std::string::npos) << out;
+
+    out = run(std::string("--register ") + PLATCOM_TESTSERVER, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("registered"), std::string::npos) << out;
+    out = run(std::string(kProgId) + " --get Count", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Count = 3\n"), std::string::npos) << out;
+
+    out = run(std::string("--unregister ") + PLATCOM_TESTSERVER, &status);
+    EXPECT_EQ(status, 0) << out;
+    out = run(std::string(kProgId) + " --get Count", &status);
+    EXPECT_NE(status, 0) << out;
+
+    // A library that cannot be loaded, an unknown option, and the help on standard output.
+    out = run("--register " + (dir / "no-such-library.so").string(), &status);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_NE(out.find("no-such-library.so"), std::string::npos) << out;
+    out = run("--frobnicate", &status);
+    EXPECT_NE(status, 0) << out;
+    EXPECT_NE(out.find("unknown option --frobnicate"), std::string::npos) << out;
+    std::string cmd = std::string(PLATCOM_CONTAINER_TOOL) + " --help 2>/dev/null";
+    FILE* f = ::popen(cmd.c_str(), "r");
+    ASSERT_TRUE(f);
+    std::string help;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f)) help += buf;
+    EXPECT_EQ(::pclose(f), 0);
+    for (const char* option : {"--bag", "--design", "--size", "--show", "--set", "--get", "--call", "--click",
+                               "--rclick", "--dblclick", "--move", "--pump", "--png", "--save-bag", "--answer",
+                               "--control", "--use", "--register", "--unregister"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
 }  // namespace

@@ -392,6 +392,7 @@ LRESULT Edit::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             if (IsWindowEnabled(hwnd_)) SetFocus(hwnd_);
             return 0;
         case WM_CHAR: {
+            if (static_cast<UINT>(GetWindowLongPtr(hwnd_, GWL_STYLE)) & ES_READONLY) return 0;
             auto c = static_cast<unsigned char>(wp & 0xFF);
             if (c == VK_BACK) {
                 lead_.clear();
@@ -472,6 +473,16 @@ LRESULT ListBox::Handle(UINT msg, WPARAM wp, LPARAM lp) {
             SetFocus(hwnd_);
             if (GET_Y_LPARAM(lp) >= 0) UserSelect(GET_Y_LPARAM(lp) / kItemHeight, LBN_SELCHANGE);
             return 0;
+        case WM_LBUTTONDBLCLK: {
+            if (!IsWindowEnabled(hwnd_)) return 0;
+            SetFocus(hwnd_);
+            const int y = GET_Y_LPARAM(lp);
+            if (y < 0 || y / kItemHeight >= Count()) return 0;
+            HWND self = hwnd_;
+            UserSelect(y / kItemHeight, LBN_SELCHANGE);
+            if (IsWindow(self)) Notify(LBN_DBLCLK);
+            return 0;
+        }
         case WM_KEYDOWN:
             KeySelect(wp, LBN_SELCHANGE);
             return 0;

@@ -135,6 +135,9 @@ int Dialog::DoModal(HWND owner) {
         modal_ = false;
         return IDCANCEL;
     }
+    // A dialog that opens ends any capture of the mouse, as the system's modal dialogs do: its
+    // clicks are its own, not those of the window that held the mouse.
+    if (GetCapture() != nullptr) ReleaseCapture();
     ModalRun run(*this);
     int result = RunModalDialog(owner, run);
     Destroy();

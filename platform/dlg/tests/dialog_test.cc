@@ -263,6 +263,27 @@ TEST_F(DialogTest, EditTakesCharactersAndBackspace) {
     EXPECT_EQ(edit->Text(), "abc");
 }
 
+// A read-only edit keeps the text its program gave it, whatever the user types.
+TEST_F(DialogTest, AReadOnlyEditTakesNoTyping) {
+    HWND e = dlg.Item(kEdit);
+    auto* edit = dlg.ItemControl<Edit>(kEdit);
+    SetWindowLongPtr(e, GWL_STYLE, GetWindowLongPtr(e, GWL_STYLE) | ES_READONLY | ES_MULTILINE);
+    edit->SetText("one\r\ntwo");
+    Click(e, 5, 5);
+    EXPECT_EQ(GetFocus(), e);
+    InjectKeystroke(e, 'A', 'a');
+    InjectKeystroke(e, VK_BACK, '\b');
+    InjectKey(e, WM_CHAR, 0x93);
+    InjectKey(e, WM_CHAR, 0x8C);
+    PumpDialogMessages();
+    EXPECT_EQ(edit->Text(), "one\r\ntwo");
+    EXPECT_EQ(dlg.Count(kEdit, EN_CHANGE), 0);
+    SetWindowLongPtr(e, GWL_STYLE, GetWindowLongPtr(e, GWL_STYLE) & ~static_cast<LONG_PTR>(ES_READONLY));
+    InjectKeystroke(e, 'A', 'a');
+    PumpDialogMessages();
+    EXPECT_EQ(edit->Text(), "one\r\ntwoa");
+}
+
 TEST_F(DialogTest, ListBoxSelectsByClickAndKeys) {
     HWND l = dlg.Item(kList);
     auto* list = dlg.ItemControl<ListBox>(kList);
@@ -284,6 +305,15 @@ TEST_F(DialogTest, ListBoxSelectsByClickAndKeys) {
     EXPECT_EQ(list->Selection(), 0);
     EXPECT_FALSE(list->Select(3));
     EXPECT_TRUE(list->Select(-1));
+    // A double click on a line selects it and tells so; below the last line it does nothing.
+    InjectMouse(l, WM_LBUTTONDBLCLK, MK_LBUTTON, 5, ListBox::kItemHeight + 2);
+    PumpDialogMessages();
+    EXPECT_EQ(list->Selection(), 1);
+    EXPECT_EQ(dlg.Count(kList, LBN_DBLCLK), 1);
+    InjectMouse(l, WM_LBUTTONDBLCLK, MK_LBUTTON, 5, 60);
+    PumpDialogMessages();
+    EXPECT_EQ(list->Selection(), 1);
+    EXPECT_EQ(dlg.Count(kList, LBN_DBLCLK), 1);
 }
 
 TEST_F(DialogTest, DropDownListOpensSelectsAndCloses) {
@@ -406,11 +436,29 @@ TEST(ModalDialogTest, AnsweredThroughTheHookAfterDrivingControls) {
     EXPECT_FALSE(IsWindow(seen));
     EXPECT_EQ(dlg.hwnd(), nullptr);
 
+    // A window that held the mouse when the dialog opened loses it: the dialog's clicks are
+    // the dialog's.
+    WNDCLASS wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "ModalCaptureTest";
+    RegisterClass(wc);
+    HWND holder = CreateWindow("ModalCaptureTest", "", 0, 0, 0, 50, 50, nullptr, nullptr);
+    ASSERT_NE(holder, nullptr);
+    SetCapture(holder);
+    HWND captured = holder;
+    script.Answer([&](ModalRequest&) {
+        captured = GetCapture();
+        return IDCANCEL;
+    });
+    EXPECT_EQ(dlg.DoModal(nullptr), IDCANCEL);
+    EXPECT_EQ(captured, nullptr);
+    DestroyWindow(holder);
+
     // Without an answer the dialog is cancelled; an unknown resource never reaches the hook.
     EXPECT_EQ(dlg.DoModal(nullptr), IDCANCEL);
     Dialog unknown(12345);
     EXPECT_EQ(unknown.DoModal(nullptr), IDCANCEL);
-    EXPECT_EQ(script.records().size(), 3u);
+    EXPECT_EQ(script.records().size(), 4u);
 }
 
 TEST(MenuResourceTest, TreeAndReplace) {

@@ -284,12 +284,8 @@ std::vector<std::uint8_t> EncodeBmp(const Dib& dib, int bitsPerPixel) {
 bool WriteBmpFile(const Dib& dib, const std::string& path, int bitsPerPixel) {
     std::vector<std::uint8_t> bytes = EncodeBmp(dib, bitsPerPixel);
     if (bytes.empty()) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::remove(path.c_str());
-    return ok;
+    // A failed write leaves the file that was there as it was.
+    return WriteFileAtomic(path, bytes);
 }
 
 }  // namespace plat

@@ -2,10 +2,12 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
 #include "platform/gdi.h"
+#include "platform/testhooks.h"
 #include "../../tests/fifo_watch.h"
 #include "test_util.h"
 
@@ -249,6 +251,40 @@ TEST(BmpReader, OnlyRegularFilesAreRead) {
     EXPECT_FALSE(fifowatch::NotBlockedBy(fifo, [&] { return bool(ReadIconFile(fifo)); }));
     std::remove(fifo.c_str());
     EXPECT_FALSE(ReadBmpFile("/tmp"));
+}
+
+// A picture whose write fails leaves the file that was there as it was, and nothing beside it.
+TEST(PictureWriters, AFailedWriteKeepsTheOldFile) {
+    const std::string folder = gditest::TempPath("keep");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* name;
+        std::function<bool(const Dib&, const std::string&)> write;
+    } cases[] = {
+        {"old.bmp", [](const Dib& d, const std::string& p) { return WriteBmpFile(d, p); }},
+        {"old.png", [](const Dib& d, const std::string& p) { return WritePngFile(d, p); }},
+    };
+    Rows other = kColour;
+    other[0][0] ^= 0xFFFFFFu;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name;
+        ASSERT_TRUE(c.write(DibOf(kColour), path));
+        const Bytes before = datakit::readFile(path);
+        plat::testhooks::SetBeforeReplaceHook([](const std::string&, const std::string&) { return false; });
+        const bool written = c.write(DibOf(other), path);
+        plat::testhooks::SetBeforeReplaceHook({});
+        EXPECT_FALSE(written);
+        EXPECT_EQ(datakit::readFile(path), before);
+        int files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) files += e.is_regular_file();
+        EXPECT_EQ(files, &c == &cases[0] ? 1 : 2);
+        // And a write that succeeds replaces it.
+        ASSERT_TRUE(c.write(DibOf(other), path));
+        EXPECT_NE(datakit::readFile(path), before);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // The PNG writer for tests and the demo: the signature and the image header's size.

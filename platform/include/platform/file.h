@@ -68,7 +68,8 @@ private:
 // which Commit forces to the disk and renames over the target. Until Commit succeeds the old
 // file stays as it was; a writer destroyed without Commit removes its temporary file. The
 // new file keeps the permissions of the file it replaces (a new one gets 0666 less the
-// umask).
+// umask). Temporary files of the same target left by a writer whose process has ended are
+// removed when the next one is created.
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -84,6 +85,11 @@ public:
     // The file being written, for seeking back and patching.
     File& file() { return file_; }
     bool Commit();
+    // Commits two files that readers take together: the first file's old content is kept aside
+    // until the second one is in place too, and comes back when the second fails, so that a new
+    // file never stands beside an old one. False (both old files as they were, both temporary
+    // files removed) when either cannot be committed.
+    static bool CommitPair(AtomicFile& first, AtomicFile& second);
     // Drops the new content and removes the temporary file.
     void Abandon();
 

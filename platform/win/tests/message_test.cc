@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win.h"
+#include "window_scope.h"
 
 using namespace plat;
 
@@ -52,12 +53,13 @@ void ClearSeen() {
 
 class MessageTest : public ::testing::Test {
 protected:
+    wintest::WindowScope scope_;
     void SetUp() override {
         WNDCLASS wc;
         wc.lpfnWndProc = RecordProc;
         wc.lpszClassName = "Rec";
-        ASSERT_NE(RegisterClass(wc), 0);
-        win = CreateWindow("Rec", "", 0, 0, 0, 100, 80, nullptr, nullptr);
+        ASSERT_NE(scope_.Register(wc), 0);
+        win = scope_.Keep(CreateWindow("Rec", "", 0, 0, 0, 100, 80, nullptr, nullptr));
         ASSERT_NE(win, nullptr);
         ClearSeen();
     }
@@ -106,7 +108,7 @@ TEST_F(MessageTest, GetMessageTimeoutWaitsForAPostFromAnotherThread) {
 }
 
 TEST_F(MessageTest, PeekHonoursFiltersAndNoRemove) {
-    HWND other = CreateWindow("Rec", "", 0, 0, 0, 10, 10, nullptr, nullptr);
+    HWND other = scope_.Keep(CreateWindow("Rec", "", 0, 0, 0, 10, 10, nullptr, nullptr));
     PostMessage(win, WM_USER + 1, 1, 0);
     PostMessage(other, WM_USER + 2, 2, 0);
     PostMessage(nullptr, WM_APP, 3, 0);
@@ -178,12 +180,12 @@ TEST_F(MessageTest, MutualSendsDoNotDeadlock) {
     WNDCLASS wc;
     wc.lpfnWndProc = EchoProc;
     wc.lpszClassName = "Echo";
-    ASSERT_NE(RegisterClass(wc), 0);
+    ASSERT_NE(scope_.Register(wc), 0);
     g_mainWindow = win;
     std::atomic<HWND> echo{nullptr};
     std::atomic<bool> stop{false};
     std::thread worker([&] {
-        echo = CreateWindow("Echo", "", 0, 0, 0, 1, 1, nullptr, nullptr);
+        echo = scope_.Keep(CreateWindow("Echo", "", 0, 0, 0, 1, 1, nullptr, nullptr));
         PumpMessagesUntil([&] { return stop.load(); }, 20000);
         DestroyWindow(echo);
     });
@@ -195,8 +197,17 @@ TEST_F(MessageTest, MutualSendsDoNotDeadlock) {
 }
 
 TEST_F(MessageTest, SendToAWindowWhoseThreadEndedGivesZero) {
+    // A window whose thread is gone can be destroyed by no thread, so it keeps its class: a class
+    // of its own, registered once per process, leaves the test's classes free to go.
+    static const bool registered = [] {
+        WNDCLASS wc;
+        wc.lpfnWndProc = RecordProc;
+        wc.lpszClassName = "Orphan";
+        return RegisterClass(wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
     std::atomic<HWND> orphan{nullptr};
-    std::thread worker([&] { orphan = CreateWindow("Rec", "", 0, 0, 0, 1, 1, nullptr, nullptr); });
+    std::thread worker([&] { orphan = CreateWindow("Orphan", "", 0, 0, 0, 1, 1, nullptr, nullptr); });
     worker.join();
     ASSERT_NE(orphan.load(), nullptr);
     EXPECT_EQ(SendMessage(orphan, WM_USER + 1, 5, 0), 0);
@@ -294,8 +305,8 @@ TEST_F(MessageTest, DestroyDropsPostedMessagesAndPaint) {
 }
 
 TEST_F(MessageTest, CaptureRoutesInjectedMouseInput) {
-    HWND top = CreateWindow("Rec", "", 0, 100, 100, 400, 300, nullptr, nullptr);
-    HWND child = CreateWindow("Rec", "", WS_CHILD, 40, 30, 100, 100, top, nullptr);
+    HWND top = scope_.Keep(CreateWindow("Rec", "", 0, 100, 100, 400, 300, nullptr, nullptr));
+    HWND child = scope_.Keep(CreateWindow("Rec", "", WS_CHILD, 40, 30, 100, 100, top, nullptr));
     ASSERT_TRUE(InjectMouse(child, WM_LBUTTONDOWN, MK_LBUTTON, 5, 6));
     EXPECT_EQ(SetCapture(child), nullptr);
     EXPECT_EQ(GetCapture(), child);
@@ -323,6 +334,7 @@ TEST_F(MessageTest, CaptureRoutesInjectedMouseInput) {
 
     EXPECT_EQ(SetCursor(273), 0);
     EXPECT_EQ(GetCursor(), 273);
+    SetCursor(0);
 }
 
 }  // namespace

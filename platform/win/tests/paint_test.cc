@@ -5,6 +5,7 @@
 
 #include "platform/gdi_objects.h"
 #include "platform/win.h"
+#include "window_scope.h"
 
 using namespace plat;
 
@@ -14,12 +15,13 @@ LRESULT Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProc(h, m
 
 class PaintTest : public ::testing::Test {
 protected:
+    wintest::WindowScope scope_;
     void SetUp() override {
         WNDCLASS wc;
         wc.lpfnWndProc = Proc;
         wc.lpszClassName = "Paint";
-        ASSERT_NE(RegisterClass(wc), 0);
-        win = CreateWindow("Paint", "", WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr);
+        ASSERT_NE(scope_.Register(wc), 0);
+        win = scope_.Keep(CreateWindow("Paint", "", WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr));
         ASSERT_NE(win, nullptr);
         ValidateRect(win, nullptr);
     }
@@ -45,13 +47,13 @@ TEST_F(PaintTest, GetDCDrawsIntoTheWindowsPixels) {
 }
 
 TEST_F(PaintTest, ReleaseNeedsTheWindowTheContextCameFrom) {
-    HWND other = CreateWindow("Paint", "", 0, 0, 0, 5, 5, nullptr, nullptr);
+    HWND other = scope_.Keep(CreateWindow("Paint", "", 0, 0, 0, 5, 5, nullptr, nullptr));
     Dc* dc = GetDC(win);
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(ReleaseDC(other, dc), 0);
     EXPECT_EQ(ReleaseDC(win, nullptr), 0);
     EXPECT_EQ(ReleaseDC(win, dc), 1);
-    HWND empty = CreateWindow("Paint", "", 0, 0, 0, 0, 5, nullptr, nullptr);
+    HWND empty = scope_.Keep(CreateWindow("Paint", "", 0, 0, 0, 0, 5, nullptr, nullptr));
     EXPECT_EQ(GetDC(empty), nullptr);
     EXPECT_EQ(GetDC(reinterpret_cast<HWND>(0x123456)), nullptr);
 }

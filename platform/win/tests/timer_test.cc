@@ -7,6 +7,7 @@
 
 #include "platform/time.h"
 #include "platform/win.h"
+#include "window_scope.h"
 
 using namespace plat;
 
@@ -21,12 +22,14 @@ void OnTimer(HWND, UINT msg, UINT_PTR id, std::uint32_t) {
 
 class TimerTest : public ::testing::Test {
 protected:
+    wintest::WindowScope scope_;
     void SetUp() override {
         WNDCLASS wc;
         wc.lpfnWndProc = Proc;
         wc.lpszClassName = "Timed";
-        ASSERT_NE(RegisterClass(wc), 0);
-        win = CreateWindow("Timed", "", 0, 0, 0, 10, 10, nullptr, nullptr);
+        ASSERT_NE(scope_.Register(wc), 0);
+        g_fired.clear();
+        win = scope_.Keep(CreateWindow("Timed", "", 0, 0, 0, 10, 10, nullptr, nullptr));
         ASSERT_NE(win, nullptr);
     }
     // The timer ids that can be retrieved now.
@@ -100,6 +103,7 @@ TEST_F(TimerTest, ThreadTimersRunTheirProcedure) {
     clock.Advance(80);
     PumpPendingMessages();
     EXPECT_EQ(g_fired, std::vector<UINT_PTR>({a, b, b}));
+    EXPECT_TRUE(KillTimer(nullptr, b));
 }
 
 TEST_F(TimerTest, AClockMovedFromAnotherThreadWakesAWaitingPump) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/win.h"
+#include "window_scope.h"
 
 using namespace plat;
 
@@ -41,11 +42,15 @@ std::vector<UINT> MessagesOf(HWND h) {
 
 class WindowTest : public ::testing::Test {
 protected:
+    wintest::WindowScope scope_;
     void SetUp() override {
         WNDCLASS wc;
         wc.lpfnWndProc = RecordProc;
         wc.lpszClassName = "TestWindow";
-        ASSERT_NE(RegisterClass(wc), 0);
+        ASSERT_NE(scope_.Register(wc), 0);
+        std::lock_guard lk(g_logMutex);
+        g_log.clear();
+        g_createResult = 0;
     }
 };
 
@@ -60,18 +65,18 @@ TEST_F(WindowTest, ClassNamesAreUniqueWithoutCase) {
     wc.lpfnWndProc = nullptr;
     EXPECT_EQ(RegisterClass(wc), 0);
 
-    HWND h = CreateWindow("TESTWINDOW", "", 0, 0, 0, 10, 10, nullptr, nullptr);
+    HWND h = scope_.Keep(CreateWindow("TESTWINDOW", "", 0, 0, 0, 10, 10, nullptr, nullptr));
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(GetClassName(h), "TestWindow");
     EXPECT_FALSE(UnregisterClass("TestWindow"));  // a window of the class exists
     DestroyWindow(h);
     EXPECT_TRUE(UnregisterClass("testWINDOW"));
-    EXPECT_EQ(CreateWindow("TestWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr), nullptr);
+    EXPECT_EQ(scope_.Keep(CreateWindow("TestWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr)), nullptr);
 }
 
 TEST_F(WindowTest, CreationSendsCreateSizeMoveAndKeepsProperties) {
     int param = 7;
-    HWND h = CreateWindow("TestWindow", "map", WS_VISIBLE, 3, 4, 640, 480, nullptr, &param);
+    HWND h = scope_.Keep(CreateWindow("TestWindow", "map", WS_VISIBLE, 3, 4, 640, 480, nullptr, &param));
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(IsWindow(h));
     EXPECT_EQ(GetWindowText(h), "map");
@@ -115,28 +120,28 @@ TEST_F(WindowTest, CreationSendsCreateSizeMoveAndKeepsProperties) {
 
 TEST_F(WindowTest, CreateRefusedByWindowProcedure) {
     g_createResult = -1;
-    EXPECT_EQ(CreateWindow("TestWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr), nullptr);
+    EXPECT_EQ(scope_.Keep(CreateWindow("TestWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr)), nullptr);
     g_createResult = 0;
 }
 
 TEST_F(WindowTest, BadArgumentsAreRefused) {
-    EXPECT_EQ(CreateWindow("TestWindow", "", 0, 0, 0, -1, 10, nullptr, nullptr), nullptr);
-    EXPECT_EQ(CreateWindow("TestWindow", "", 0, 0, 0, 10, kMaxWindowSide + 1, nullptr, nullptr),
+    EXPECT_EQ(scope_.Keep(CreateWindow("TestWindow", "", 0, 0, 0, -1, 10, nullptr, nullptr)), nullptr);
+    EXPECT_EQ(scope_.Keep(CreateWindow("TestWindow", "", 0, 0, 0, 10, kMaxWindowSide + 1, nullptr, nullptr)),
               nullptr);
-    EXPECT_EQ(CreateWindow("TestWindow", "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr), nullptr);
-    EXPECT_EQ(CreateWindow("TestWindow", "", 0, 0, 0, 10, 10, reinterpret_cast<HWND>(0x7777777),
-                           nullptr),
+    EXPECT_EQ(scope_.Keep(CreateWindow("TestWindow", "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr)), nullptr);
+    EXPECT_EQ(scope_.Keep(CreateWindow("TestWindow", "", 0, 0, 0, 10, 10, reinterpret_cast<HWND>(0x7777777),
+                           nullptr)),
               nullptr);
     EXPECT_FALSE(IsWindow(nullptr));
     EXPECT_FALSE(GetClientRect(reinterpret_cast<HWND>(0x7777777), nullptr));
 }
 
 TEST_F(WindowTest, HandlesAreNeverReused) {
-    HWND a = CreateWindow("TestWindow", "", 0, 0, 0, 1, 1, nullptr, nullptr);
+    HWND a = scope_.Keep(CreateWindow("TestWindow", "", 0, 0, 0, 1, 1, nullptr, nullptr));
     ASSERT_TRUE(DestroyWindow(a));
     EXPECT_FALSE(IsWindow(a));
     EXPECT_FALSE(DestroyWindow(a));
-    HWND b = CreateWindow("TestWindow", "", 0, 0, 0, 1, 1, nullptr, nullptr);
+    HWND b = scope_.Keep(CreateWindow("TestWindow", "", 0, 0, 0, 1, 1, nullptr, nullptr));
     EXPECT_NE(a, b);
     EXPECT_FALSE(IsWindow(a));
     EXPECT_FALSE(PostMessage(a, WM_USER, 0, 0));
@@ -144,9 +149,9 @@ TEST_F(WindowTest, HandlesAreNeverReused) {
 }
 
 TEST_F(WindowTest, DestroyTakesOwnedWindowsAndChildrenInOrder) {
-    HWND top = CreateWindow("TestWindow", "", 0, 0, 0, 100, 100, nullptr, nullptr);
-    HWND child = CreateWindow("TestWindow", "", WS_CHILD, 10, 20, 30, 30, top, nullptr);
-    HWND owned = CreateWindow("TestWindow", "", 0, 0, 0, 30, 30, top, nullptr);
+    HWND top = scope_.Keep(CreateWindow("TestWindow", "", 0, 0, 0, 100, 100, nullptr, nullptr));
+    HWND child = scope_.Keep(CreateWindow("TestWindow", "", WS_CHILD, 10, 20, 30, 30, top, nullptr));
+    HWND owned = scope_.Keep(CreateWindow("TestWindow", "", 0, 0, 0, 30, 30, top, nullptr));
     ASSERT_TRUE(child && owned);
     EXPECT_EQ(GetParent(child), top);
     EXPECT_EQ(GetOwner(child), nullptr);
@@ -171,7 +176,7 @@ TEST_F(WindowTest, DestroyTakesOwnedWindowsAndChildrenInOrder) {
 }
 
 TEST_F(WindowTest, ResizeReplacesPixelsAndSendsSize) {
-    HWND h = CreateWindow("TestWindow", "", 0, 0, 0, 20, 10, nullptr, nullptr);
+    HWND h = scope_.Keep(CreateWindow("TestWindow", "", 0, 0, 0, 20, 10, nullptr, nullptr));
     {
         std::lock_guard lk(g_logMutex);
         g_log.clear();
@@ -188,8 +193,8 @@ TEST_F(WindowTest, ResizeReplacesPixelsAndSendsSize) {
 }
 
 TEST_F(WindowTest, ChildCoordinatesAddUpToTheScreen) {
-    HWND top = CreateWindow("TestWindow", "", 0, 100, 50, 300, 300, nullptr, nullptr);
-    HWND child = CreateWindow("TestWindow", "", WS_CHILD, 10, 20, 100, 100, top, nullptr);
+    HWND top = scope_.Keep(CreateWindow("TestWindow", "", 0, 100, 50, 300, 300, nullptr, nullptr));
+    HWND child = scope_.Keep(CreateWindow("TestWindow", "", WS_CHILD, 10, 20, 100, 100, top, nullptr));
     Point p{1, 2};
     ASSERT_TRUE(ClientToScreen(child, &p));
     EXPECT_EQ(p.x, 111);

@@ -28,7 +28,7 @@ const Entry* SearchAscending(const std::vector<Entry>& table, Number Entry::*fie
 
 // Opens the main file and reads the banchi table of the block of `code`.
 std::int16_t OpenBlock(AshFile& file, const AddressCode& code, std::vector<AshBanchiEntry>& banchis) {
-    if (const auto st = file.Open(AshMainPath(SearchDataFolder())); st != 0) return st;
+    if (const auto st = file.Open(AshMainPath(AddressDataFolder())); st != 0) return st;
     std::uint32_t banchiTable = 0;
     if (const auto st = AshFindBlock(file, code, banchiTable); st != 0) return st;
     return file.ReadBanchiTable(banchiTable, banchis);

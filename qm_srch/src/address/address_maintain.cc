@@ -107,7 +107,7 @@ std::int16_t Divide(std::string_view placeId, std::string_view folder, std::stri
     if (placeId.size() < 5 || !IsDecimalDigits(placeId.substr(0, 5))) return kSrchNotFound;
     const std::string name = AreaFileName(placeId);
     AshFile file;
-    if (const auto st = file.Open(AshMainPath(SearchDataFolder())); st != 0) return st;
+    if (const auto st = file.Open(AshMainPath(AddressDataFolder())); st != 0) return st;
     const std::string id(placeId.substr(0, 5));
     const AddressKey key = CityKeyOf(PlaceIdToAddressCode(id.c_str()));
     std::vector<AshKeyEntry> cities;

@@ -69,7 +69,7 @@ std::int16_t RegionAddress(const SearchAbsPoint& p, std::string& out) {
 std::int32_t EdgeCrossX(const MeshVertex& c, const MeshVertex& d, std::int32_t y0) {
     double dx = static_cast<double>(d.x - c.x) * (y0 - c.y) / (d.y - c.y);
     if (dx != 0 && std::fabs(dx) < 1) dx = dx < 0 ? -1 : 1;
-    return static_cast<std::int32_t>(std::trunc(c.x + dx));
+    return ClampToInt32(c.x + dx);
 }
 
 int MeshPolygonContains(std::span<const MeshVertex> v, std::int32_t x0, std::int32_t y0) {

@@ -3,6 +3,7 @@
 #include "search_coords.h"
 
 #include <cmath>
+#include <limits>
 
 namespace qmsrch {
 namespace {
@@ -34,6 +35,15 @@ int DigitValue(char c) {
 
 }  // namespace
 
+std::int32_t ClampToInt32(double v) {
+    if (std::isnan(v)) return 0;
+    if (v <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::trunc(v));
+}
+
 void AbsToDms(const SearchAbsPoint& in, SearchDms& out) {
     const Dms lon = SplitSeconds(static_cast<double>(in.x) * 45 / 16384, 100);
     const Dms lat = SplitSeconds(static_cast<double>(in.y) * 30 / 16384, 0);
@@ -52,8 +62,8 @@ void DmsToAbs(SearchAbsPoint& out, const SearchDms& in) {
                               in.lonMs * 0.001 + in.lonSec;
     const double latSeconds =
         (static_cast<double>(in.latDeg) * 60 + in.latMin) * 60 + in.latMs * 0.001 + in.latSec;
-    out.x = static_cast<std::int32_t>(std::trunc(lonSeconds * 16384 / 45));
-    out.y = static_cast<std::int32_t>(std::trunc(latSeconds * 16384 / 30));
+    out.x = ClampToInt32(lonSeconds * 16384 / 45);
+    out.y = ClampToInt32(latSeconds * 16384 / 30);
 }
 
 AddrMeshPoint AbsToAddrMesh(const SearchAbsPoint& p) {

@@ -33,6 +33,10 @@ struct SearchDms {
 };
 static_assert(sizeof(SearchDms) == 16);
 
+// A position computed in double precision as a 32-bit unit count: truncated toward zero, and
+// held at the nearest end of the range when it lies outside it (NaN gives 0).
+std::int32_t ClampToInt32(double v);
+
 void AbsToDms(const SearchAbsPoint& in, SearchDms& out);
 void DmsToAbs(SearchAbsPoint& out, const SearchDms& in);
 

@@ -29,14 +29,6 @@ int g_pointCount = 0;
 int g_listCount = 0;
 int g_maxSearchCount = 100;
 
-std::int32_t ClampToInt32(double v) {
-    if (!(v > std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (v >= std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::trunc(v));
-}
-
 // Vertex i of the kept outline as texts; false when there is none.
 bool VertexTexts(int i, std::string& e, std::string& n) {
     if (i < 0 || i >= g_pointCount || static_cast<std::size_t>(i) >= g_polygon.size()) return false;

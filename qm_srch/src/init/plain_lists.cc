@@ -4,6 +4,7 @@
 // level and spelling; with their OV forms.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -62,23 +63,28 @@ struct Found {
 
 enum class Search { Exact, General };
 
+// Whether an entry found in the main or secondary list serves the lookup; one that does not is
+// passed over and the scan goes on.
+using Serves = std::function<bool(AddrListSlot&, std::size_t)>;
+
 std::optional<std::size_t> EqualEntry(AddrListSlot& slot, std::size_t count,
-                                      std::string_view name) {
+                                      std::string_view name, const Serves& serves = {}) {
     for (std::size_t i = 0; i < count && i < slot.records.size(); ++i) {
         std::string display;
         if (ListGetName(slot, i, display) != 0) continue;
-        if (display == name) return i;
+        if (display == name && (!serves || serves(slot, i))) return i;
     }
     return std::nullopt;
 }
 
 // The entry of a name: in the main list, the secondary list, or a new search into the
 // secondary list. `searched` receives the new search's count (0 when none ran or it failed).
-std::optional<Found> ByNameLookup(std::string_view name, Search how, int* searched = nullptr) {
+std::optional<Found> ByNameLookup(std::string_view name, Search how, int* searched = nullptr,
+                                  const Serves& serves = {}) {
     if (searched) *searched = 0;
-    if (const auto i = EqualEntry(g_main, static_cast<std::size_t>(MainCount()), name))
+    if (const auto i = EqualEntry(g_main, static_cast<std::size_t>(MainCount()), name, serves))
         return Found{&g_main, *i};
-    if (const auto i = EqualEntry(g_secondary, g_secondary.records.size(), name))
+    if (const auto i = EqualEntry(g_secondary, g_secondary.records.size(), name, serves))
         return Found{&g_secondary, *i};
     g_secondary.Free();
     const int n = how == Search::Exact ? ExactNameSearch(g_secondary, name)
@@ -248,7 +254,13 @@ QMSRCH_EXPORT int GetUpperPlaceName(const char* name, char* upper) {
     if (upper) upper[0] = 0;
     if (!name || !upper) return 0;
     return Guard([&] {
-        const auto f = ByNameLookup(CallerText(name), Search::Exact);
+        // In the main and secondary lists an entry whose upper name cannot be read is passed
+        // over; the entry of a new search answers as it is.
+        const Serves readable = [](AddrListSlot& slot, std::size_t i) {
+            std::string upper;
+            return ListGetUpperName(slot, i, upper) == 0;
+        };
+        const auto f = ByNameLookup(CallerText(name), Search::Exact, nullptr, readable);
         std::string text;
         if (!f || ListGetUpperName(*f->slot, f->index, text) != 0 || text.empty()) return 0;
         CopyBounded(text, upper, kNameBytes);

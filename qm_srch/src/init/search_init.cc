@@ -44,6 +44,7 @@ int ReadHexIdFlag(std::string_view folder) {
 int BearInit(std::string_view folder) {
     if (folder.size() > kFolderTextMax) return -1;
     SetSearchDataFolder(folder);
+    SetAddressDataFolder(folder);
     // Until the flag is found, each folder is also taken as a map folder of the area lookup.
     if (!HexIdMode()) {
         InitAreaLookup(folder, folder);
@@ -55,7 +56,12 @@ int BearInit(std::string_view folder) {
 }
 
 int InitSearchFolders(std::string_view dataFolder, std::string_view mapFolder) {
-    SetMapDataFolder(mapFolder);
+    // A folder text too long for the library's buffers is not taken.
+    if (dataFolder.size() <= kFolderTextMax) SetAddressDataFolder(dataFolder);
+    if (mapFolder.size() <= kFolderTextMax) SetMapDataFolder(mapFolder);
+    // The blocks and file marks of the mesh address files belong to the folders they were read
+    // from: a new initialisation reads them again.
+    ReleaseMeshBlocks();
     const int found = InitAreaLookup(mapFolder, dataFolder);
     SetHexIdMode(ReadHexIdFlag(dataFolder) == 1);
     return found > 0 ? 1 : 0;

@@ -149,12 +149,14 @@ bool InList(const AddrListSlot& slot, std::size_t i) { return i < slot.records.s
 bool HasNumber(std::uint16_t n) { return n >= 1 && n <= 65534; }
 
 // "E%3d.%02d%02d%02d" / "N%2d.%02d%02d%02d" of an address patch: degrees, minutes, seconds and
-// hundredths; false when the text does not read so.
+// hundredths; false when the text does not read so. The rows come from a file: degrees outside
+// 0 to 359, minutes or seconds outside 0 to 59 and hundredths outside 0 to 99 are no position.
 bool ReadPatchText(const char* text, std::size_t size, char lead, int& deg, int& min, int& sec,
                    int& hund) {
     const std::string t(text, ::strnlen(text, size));
     const char* fmt = lead == 'E' ? "E%3d.%02d%02d%02d" : "N%2d.%02d%02d%02d";
-    return std::sscanf(t.c_str(), fmt, &deg, &min, &sec, &hund) == 4;
+    return std::sscanf(t.c_str(), fmt, &deg, &min, &sec, &hund) == 4 && deg >= 0 && deg <= 359 &&
+           min >= 0 && min < 60 && sec >= 0 && sec < 60 && hund >= 0 && hund <= 99;
 }
 
 }  // namespace
@@ -248,8 +250,7 @@ int ListGetPoint(AddrListSlot& slot, std::size_t i, SearchAbsPoint& out) {
         if (st != 0) return st;
         double lon = 0, lat = 0;
         if (std::sscanf(centre.c_str(), "%lf %lf", &lon, &lat) != 2) return kListNotFound;
-        r.point = {static_cast<std::int32_t>((lon - 100) * 1310720),
-                   static_cast<std::int32_t>(lat * 1966080)};
+        r.point = {ClampToInt32((lon - 100) * 1310720), ClampToInt32(lat * 1966080)};
         out = r.point;
     }
     // An address patch of exactly this place, banchi and go moves the position given.

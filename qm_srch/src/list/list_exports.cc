@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "list_families.h"
 #include "place_ids.h"
@@ -89,16 +91,31 @@ std::optional<std::size_t> ItemRecord(const ItemFamily& item, int i) {
     return item.index[row].record;
 }
 
-// An Item level change: the reading index is dropped when it gives entries (and also when it
-// fails, so that no row points past the list).
+// What the reading index rests on: each entry's name, banchi and go.
+struct EntryMark {
+    std::string name;
+    std::uint16_t banchi, go;
+    bool operator==(const EntryMark&) const = default;
+};
+std::vector<EntryMark> Marks(const AddrListSlot& slot) {
+    std::vector<EntryMark> marks;
+    marks.reserve(slot.records.size());
+    for (const AddrListRecord& r : slot.records) marks.push_back({r.name, r.banchi, r.go});
+    return marks;
+}
+
+// An Item level change: the reading index is dropped when it gives entries. A refused change
+// keeps the list and its index; one that replaced the list on its way to an error drops it, so
+// that no row names an entry it was not made for.
 template <int (*Op)(AddrListSlot&, std::size_t)>
 std::int16_t ItemLevel(int i) {
     ItemFamily& item = CurrentFamilies().item;
     const auto rec = ItemRecord(item, i);
     if (!rec) return -1;
     return Guard([&] {
+        const std::vector<EntryMark> before = Marks(item.slot);
         const int n = Op(item.slot, *rec);
-        if (n != 0) item.DropIndex();
+        if (n > 0 || !item.slot.present || Marks(item.slot) != before) item.DropIndex();
         return n;
     });
 }

@@ -139,7 +139,7 @@ RegionHit FindRegionAtPoint(std::string_view folder, std::string_view index, dou
         const int k = box++;
         if (k >= kMaxBoxLines) continue;  // no region file name can be formed
         if (lon < minLon || lon > maxLon || lat < minLat || lat > maxLat) continue;
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "a%02d%02d.dat", prefecture, k);
         std::string bytes;
         const int st = ReadPlainFile(std::string(folder) + name, kRegionFileMax, bytes);

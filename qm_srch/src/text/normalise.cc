@@ -174,6 +174,20 @@ std::vector<std::string> SplitWords(std::string_view text) {
     return words;
 }
 
+std::string WideBlanksAsBlanks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = CharLength(text, i) == 2 ? 2 : 1;
+        if (len == 2 && CodeAt(text, i, 2) == kFullBlank)
+            out += ' ';
+        else
+            out.append(text.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
 std::string StripBlanks(std::string_view src) {
     std::string out;
     out.reserve(src.size());

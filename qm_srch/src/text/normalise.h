@@ -28,6 +28,9 @@ std::string ToHalfWidthKana(std::string_view src);
 // of the text.
 std::vector<std::string> SplitWords(std::string_view text);
 
+// The text with every full-width blank as one ASCII blank.
+std::string WideBlanksAsBlanks(std::string_view text);
+
 // The text without its single-byte blanks and control characters (codes 1 to 32).
 std::string StripBlanks(std::string_view src);
 

@@ -72,17 +72,35 @@ long LeadingNumber(std::string_view s) {
 
 int MapNlistError(int e) { return e == kNlistNoMemory ? kListNoMemory : kListMissingFile; }
 
-// One word searched in the search's dictionary. 0 with the nodes (null: none), or an error.
-int SearchWord(Kind k, const std::string& word, NlistNode** out) {
+// The words of a prefix: the prefix itself, or the words of a prefix typed as several words.
+std::vector<std::string> WordsOf(const std::string& prefix) {
+    if (prefix.find(' ') == std::string::npos) return {prefix};
+    std::vector<std::string> words;
+    for (std::string& w : SplitWords(prefix))
+        if (!w.empty()) words.push_back(std::move(w));
+    return words;
+}
+
+// The last word of a prefix (the prefix itself when it is one word).
+std::string_view LastWord(std::string_view prefix) {
+    while (!prefix.empty() && prefix.back() == ' ') prefix.remove_suffix(1);
+    const std::size_t blank = prefix.rfind(' ');
+    return blank == std::string_view::npos ? prefix : prefix.substr(blank + 1);
+}
+
+// A prefix searched in the search's dictionary: the places that hold it (each of its words).
+// 0 with the nodes (null: none), or an error.
+int SearchWord(Kind k, const std::string& prefix, NlistNode** out) {
     *out = nullptr;
     int error = kNlistOk;
+    const std::vector<std::string> words = WordsOf(prefix);
     if (k == Kind::Reading) {
         const int mode = SearchMode();
         SetSearchMode(1);
-        *out = SearchReadingList({word}, SearchDataFolder() + "kana.txt", error, ListSearchLimit());
+        *out = SearchReadingList(words, SearchDataFolder() + "kana.txt", error, ListSearchLimit());
         SetSearchMode(mode);
     } else {
-        error = WordToNlist({word}, out, ListSearchLimit());
+        error = WordToNlist(words, out, ListSearchLimit());
     }
     if (error != kNlistOk) {
         nlist_free(*out);
@@ -99,10 +117,12 @@ std::string NodeText(const NlistNode* n) {
     return t;
 }
 
-// The banchi and go of the rest after a prefix.
+// The banchi and go of the rest after a prefix. Blanks in the rest of a text typed as several
+// words separate its numbers as a dash does.
 BanchiGo NumbersAfter(std::string_view full, std::string_view prefix, NlistNode* first, Kind k) {
-    const std::string_view rest = full.substr(std::min(prefix.size(), full.size()));
+    std::string rest(full.substr(std::min(prefix.size(), full.size())));
     if (rest.empty()) return {};
+    std::replace(rest.begin(), rest.end(), ' ', '-');
     const std::string chome = ChomeWord(k);
     const std::string text = NodeText(first);
     const bool chomeFlag = EndsWithDigit(prefix, k) && text.size() >= 5 && text.ends_with(chome);
@@ -110,9 +130,11 @@ BanchiGo NumbersAfter(std::string_view full, std::string_view prefix, NlistNode*
 }
 
 // Makes the records of `nodes` into `records`, removing rejected nodes from the list.
-// `endsWith`: the follow-up's rule (every record must end with the prefix when numbers are read).
-int MakeRecords(Kind k, NlistNode*& nodes, std::string_view prefix, const BanchiGo& nums,
+// `followUp`: the follow-up's rule (every record must end with the prefix when numbers are
+// read). A prefix of several words is checked by its last word.
+int MakeRecords(Kind k, NlistNode*& nodes, std::string_view typedPrefix, const BanchiGo& nums,
                 bool followUp, std::vector<AddrListRecord>& records) {
+    const std::string_view prefix = LastWord(typedPrefix);
     AddrListSlot holder;
     holder.SetNames(nodes);
     nodes = nullptr;
@@ -241,6 +263,7 @@ int PrefixSearch(AddrListSlot& slot, std::string_view text, const Settings& set)
     NlistNode* nodes = nullptr;
     bool shortenedOnce = false;
     for (;;) {
+        while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
         if (prefix.empty()) return kListNotFound;
         if (const int st = SearchWord(k, prefix, &nodes); st != 0) return st;
         if (nodes && set.aboveBlock && shortenedOnce) {
@@ -335,9 +358,7 @@ int PrefixRestrictedSearch(AddrListSlot& slot, std::string_view text) {
     return static_cast<int>(slot.records.size());
 }
 
-}  // namespace
-
-int MultiWordSearch(AddrListSlot& slot, std::string_view text) {
+int MultiWordWords(AddrListSlot& slot, std::string_view text) {
     const std::vector<std::string> words = SplitWords(text);
     slot.Free();
     slot.present = true;
@@ -351,6 +372,8 @@ int MultiWordSearch(AddrListSlot& slot, std::string_view text) {
     return static_cast<int>(slot.records.size());
 }
 
+}  // namespace
+
 int ReadingSearch(AddrListSlot& slot, std::string_view text) {
     return PrefixSearch(slot, text, Settings{Kind::Reading, false, false, {}});
 }
@@ -359,15 +382,38 @@ int NameSearch(AddrListSlot& slot, std::string_view text) {
     return PrefixSearch(slot, text, Settings{Kind::Name, false, false, {}});
 }
 
-int SearchAddressText(AddrListSlot& slot, std::string_view text) {
+namespace {
+
+// A text typed as several words: the places that hold every word, with its digits in the
+// dictionary's full-width form. When no place holds them all, the words are read as a text
+// whose last words may be banchi and go numbers: the reading search when every word is kana,
+// then the name search, each taking the longest run of words the dictionary knows. Without an
+// answer the list is empty, as the search of the words left it.
+int TypedWordsSearch(AddrListSlot& slot, const std::string& work) {
+    const int n = MultiWordWords(slot, NumHanToZen(work));
+    if (n != 0) return n;
+    std::string kana = work;
+    int r = 0;
+    if (IsKanaQuery(kana) == 1) r = ReadingSearch(slot, kana);
+    if (r <= 0) r = NameSearch(slot, work);
+    if (r > 0 || r == kListMissingFile || r == kListNoMemory) return r;
+    slot.Free();
+    slot.present = true;
+    return 0;
+}
+
+int AddressText(AddrListSlot& slot, std::string_view typed) {
     auto blank = [](char c) {
         return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
     };
+    // A full-width blank separates words as a blank does.
+    const std::string blanks = WideBlanksAsBlanks(typed);
+    std::string_view text = blanks;
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     std::string work = BoundedText(text);
     if (work.empty()) return PrefectureStartList(slot);
-    if (work.find(' ') != std::string::npos) return MultiWordSearch(slot, work);
+    if (work.find(' ') != std::string::npos) return TypedWordsSearch(slot, work);
     if (IsKanaQuery(work) == 1) {
         const int n = ReadingSearch(slot, work);
         if (n > 0) return n;
@@ -375,7 +421,7 @@ int SearchAddressText(AddrListSlot& slot, std::string_view text) {
     return NameSearch(slot, work);
 }
 
-int ExactNameSearch(AddrListSlot& slot, std::string_view text) {
+int ExactName(AddrListSlot& slot, std::string_view text) {
     if (text.empty()) return 0;
     const int count = PrefixRestrictedSearch(slot, text);
     if (count < 1) return count;
@@ -392,6 +438,24 @@ int ExactNameSearch(AddrListSlot& slot, std::string_view text) {
         return PrefixRestrictedSearch(slot, text);
     }
     return count;
+}
+
+// A search that fails leaves no list behind.
+int FreedOnFailure(AddrListSlot& slot, int n) {
+    if (n < 0) slot.Free();
+    return n;
+}
+
+}  // namespace
+
+int SearchAddressText(AddrListSlot& slot, std::string_view text) {
+    return FreedOnFailure(slot, AddressText(slot, text));
+}
+int MultiWordSearch(AddrListSlot& slot, std::string_view text) {
+    return FreedOnFailure(slot, MultiWordWords(slot, text));
+}
+int ExactNameSearch(AddrListSlot& slot, std::string_view text) {
+    return FreedOnFailure(slot, ExactName(slot, text));
 }
 
 }  // namespace qmsrch

@@ -1,5 +1,5 @@
 // A temporary search data folder for the address search file tests, with address search files
-// written by the fixture kit.
+// written by the fixture kit. The search's process-wide state is put back when it goes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/search_state_guard.h"
 #include "datakit/search_address_file.h"
 #include "qm_srch/address.h"
 #include "search_state.h"
@@ -26,9 +27,10 @@ public:
     AshFolder& operator=(const AshFolder&) = delete;
 
     const std::string& dir() const { return dir_; }
-    // Makes this folder the search data folder.
+    // Makes this folder the search data folder (of the dictionary and of the address files).
     const AshFolder& Use() const {
         qmsrch::SetSearchDataFolder(dir_);
+        qmsrch::SetAddressDataFolder(dir_);
         return *this;
     }
     std::string path(const std::string& name) const { return dir_ + name; }
@@ -55,6 +57,7 @@ public:
     }
 
 private:
+    SearchStateGuard guard_;
     std::string dir_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "../common/search_state_guard.h"
 #include "mesh_file.h"
 #include "platform/bytes.h"
 #include "point_address.h"
@@ -15,6 +16,7 @@ namespace {
 using qmsrch::MeshVertex;
 
 TEST(MeshFile, NameAndIndexPosition) {
+    SearchStateGuard guard;
     const AddrMeshPoint m{0x5339, 0x34, 0x47, 0, 0};
     EXPECT_EQ(qmsrch::MeshFileKey(m), 0x5339342u);  // quarter 2: rows 0..4, columns 5..9
     qmsrch::SetMapDataFolder("map/");

@@ -15,6 +15,7 @@
 #include "mesh_file.h"
 #include "normalise.h"
 #include "platform/text.h"
+#include "qm_srch/lists.h"
 #include "qm_srch/place.h"
 #include "qm_srch/search.h"
 
@@ -254,6 +255,34 @@ TEST(PointAddressSample, AddressesOnTheirShapesInBothIdForms) {
         }
         EXPECT_GT(houses, 0);
     }
+}
+
+// The mesh address files are read from the map folder of the latest initialisation, also when
+// the meshes asked for are the same as before.
+TEST_F(PointAddress, EachInitialisationReadsItsOwnMapFolder) {
+    const datakit::AddrMeshPoint m =
+        datakit::addrMeshFromSearchAbs(datakit::searchAbsFromDegrees(kStationLon, kStationLat));
+    WriteMesh(m, {Block(12, Square(0, 0, 16383, 16383))}, {House(12, 3, Square(0, 0, 16383, 16383))});
+    AshFolder sampleMap;
+    datakit::writeMeshAddressFiles(sampleMap.dir());
+    datakit::writeFile(sampleMap.path("QMSTD3/QM400/0.0"), datakit::Bytes{0});
+    const std::string house = NameOf(kBlockId) + plat::Sjis("１２番地３号");
+    const std::string station = NameOf(kBlockId) + plat::Sjis("９番地１号");
+    struct Step {
+        const AshFolder* map;
+        const std::string* name;
+    };
+    for (const Step& step : {Step{&map_, &house}, Step{&sampleMap, &station}, Step{&map_, &house}}) {
+        ASSERT_EQ(OwSrchInit(step.map->dir().c_str(), data_.dir().c_str()), kSrchInitOk);
+        char name[1024];
+        ASSERT_EQ(GetPlaceNameByBearing("E139.460156", "N35.405232", name), 1);
+        EXPECT_EQ(std::string(name), *step.name);
+    }
+    // SetSearchInit alone moves the mesh address files too.
+    EXPECT_EQ(SetSearchInit(data_.dir().c_str(), sampleMap.dir().c_str()), 0);
+    char name[1024];
+    ASSERT_EQ(GetPlaceNameByBearing("E139.460156", "N35.405232", name), 1);
+    EXPECT_EQ(std::string(name), station);
 }
 
 TEST_F(PointAddress, TokyoStationThroughThePlainApi) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "../../../geodata/tests/path_machine.h"
+#include "../common/search_state_guard.h"
 #include "datakit/map_data_set.h"
 #include "datakit/search_area_block.h"
 #include "datakit/search_folder.h"
@@ -172,6 +173,7 @@ protected:
         return qmsrch::FindAreaCodeAtPoint(lon, lat, false);
     }
     Cell cell_ = TestCell();
+    SearchStateGuard guard_;
 };
 
 TEST_F(AreaSource, InstalledFolderOfBlockFiles) {

@@ -128,4 +128,33 @@ TEST_F(SampleClient, SearchesANameNearTokyoStation) {
     EXPECT_EQ(GetPointCount(), 0);
 }
 
+// Addresses as people type them, through the plain search of the library alone: blanks of
+// either width, kana, ASCII and full-width digits, 丁目, 番地 and 号.
+TEST_F(SampleClient, TypedAddressesFindTheirHouses) {
+    MakeSample("");
+    QmsrchInit();
+    const struct {
+        const char* text;
+        const char* house;
+    } queries[] = {
+        {"丸の内 1-9-1", kStationAddress},
+        {"千代田区　丸の内１－９－１", kStationAddress},
+        {"まるのうち　1ちょうめ9-1", kStationAddress},
+        {"西新宿 2丁目 8番地 1号", "東京都新宿区西新宿２丁目８番地１号"},
+        {"銀座4丁目6番16号", "東京都中央区銀座４丁目６番地１６号"},
+        {"ｷﾞﾝｻﾞ 4-6-16", "東京都中央区銀座４丁目６番地１６号"},
+    };
+    for (const auto& q : queries) {
+        SCOPED_TRACE(q.text);
+        char text[1024];
+        std::strcpy(text, plat::Sjis(q.text).c_str());
+        ASSERT_EQ(SearchPlaceName(text), 1);
+        ASSERT_EQ(GetPlaceNameListCount(), 1);
+        char name[1024];
+        ASSERT_EQ(GetPlaceNameList(0, name), 1);
+        EXPECT_EQ(plat::Cp932ToUtf8(name).value_or("?"), q.house);
+    }
+    QmsrchEnd();
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "search_state.h"
+#include "search_state_guard.h"
 
 using namespace qmsrch;
 
@@ -52,6 +53,7 @@ TEST(GlobalBlock, AppendGrowsARecordArray) {
 }
 
 TEST(SearchState, DefaultsAndSettings) {
+    SearchStateGuard guard;
     EXPECT_EQ(SearchDataFolder(), "./Data/");
     EXPECT_FALSE(HexIdMode());
     SetSearchDataFolder("/srv/search/");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 
@@ -44,6 +46,21 @@ TEST(SearchCoords, DmsRoundTripTruncatesOnce) {
     // x is (39 degrees 45 minutes 35.129 seconds) x 16384 / 45, truncated
     EXPECT_EQ(p.x, static_cast<std::int32_t>(143135129LL * 16384 / 45000));
     EXPECT_EQ(p.y, static_cast<std::int32_t>(128438998LL * 16384 / 30000));
+}
+
+// Degree records whose units do not fit 32 bits are held at the ends of the range.
+TEST(SearchCoords, PositionsBeyondTheRangeAreHeldAtItsEnds) {
+    SearchAbsPoint p{};
+    DmsToAbs(p, Dms(65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535));
+    EXPECT_EQ(p.x, INT32_MAX);
+    EXPECT_EQ(p.y, INT32_MAX);
+    DmsToAbs(p, Dms(0, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(p.x, -131072000);
+    EXPECT_EQ(p.y, 0);
+    EXPECT_EQ(ClampToInt32(-1e300), INT32_MIN);
+    EXPECT_EQ(ClampToInt32(2147483647.5), INT32_MAX);
+    EXPECT_EQ(ClampToInt32(-7.9), -7);
+    EXPECT_EQ(ClampToInt32(std::nan("")), 0);
 }
 
 TEST(SearchCoords, OriginAndCorners) {

@@ -2,6 +2,8 @@
 // the drive table; QmsrchInit on the drive it finds.
 #include "data_drive.h"
 
+#include "../common/search_state_guard.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@ protected:
         ASSERT_EQ(::chdir("/"), 0);
         pathfix::Machine::TearDown();
     }
+    SearchStateGuard guard_;
     void config(const std::string& text) {
         std::ofstream(root_ / "work" / "config.vkt", std::ios::binary) << text;
     }

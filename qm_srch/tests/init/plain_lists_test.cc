@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../dict/dict_fixture.h"
 #include "../list/list_fixture.h"
 
 namespace {
@@ -126,6 +127,28 @@ TEST(PlainLists, SpellingChecks) {
     Buffer none("xyz");
     EXPECT_EQ(JustifyPlaceName(none.text), 0);
     EXPECT_EQ(none.utf8(), "xyz");
+}
+
+// Two blocks of one full name found by their readings: the first lies under a district known
+// only by a secondary code, so that its upper name cannot be read; the scan of the main list
+// goes on to the second, under AABBCC.
+TEST(PlainLists, UpperNamePassesOverAnEntryWithoutOne) {
+    DictFolder dict("0AA\n1BB\n2CC\n3FF\n2CC\n3FF\n",
+                    "013000000000\n1101000000\n2003000!\n3001\n2001000\n3002\n");
+    datakit::writeScrambledFile(dict.path("kana.txt"), Sj("0ｱ\n1ﾋﾞ\n2ｼ\n3ｴﾌ\n2ｼ\n3ｴﾌｳ\n"));
+    Buffer text("ｴﾌ");
+    ASSERT_EQ(SearchPlaceName(text.text), 1);
+    EXPECT_EQ(MainNames(), (std::vector<std::string>{"AABBCCFF", "AABBCCFF"}));
+    char id[23];
+    ASSERT_EQ(GetPlaceIDList(0, id), 1);
+    EXPECT_STREQ(id, "1310100300100000000000");
+    char upper[1024];
+    ASSERT_EQ(GetUpperPlaceName("AABBCCFF", upper), 1);
+    EXPECT_STREQ(upper, "AABBCC");
+    // Other lookups still take the first entry of the name.
+    char kana[1000];
+    EXPECT_EQ(GetPlaceKana("AABBCCFF", kana), 0);  // the folder has no reading files
+    FreeList();
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include <string>
 
 #include "../dict/dict_fixture.h"
+#include "datakit/search_dictionary.h"
+#include "datakit/search_folder.h"
+#include "qm_srch/lists.h"
 #include "patch_tables.h"
 #include "plain_state.h"
 #include "qm_srch/address.h"
@@ -68,6 +71,31 @@ TEST(SearchInit, ReinitAfterEndReloadsTheDictionary) {
     EXPECT_EQ(NameOf("13101000000"), "PPQQ");
 }
 
+// The address search file is read from the data folder of the last SetSearchInit or
+// VandelBearInit, whichever ran last; the dictionary stays with VandelBearInit's folder.
+TEST(SearchInit, SetSearchInitKeepsTheAddressFileFolder) {
+    DictFolder dict;
+    AshFolder sample, map;
+    datakit::buildSearchFolder(sample.dir());
+    const datakit::SearchAddress* station = nullptr;
+    for (const auto& a : datakit::sampleSearchData().addresses)
+        if (a.placeId == "13101004001" && a.banchi == 9 && a.go == 1) station = &a;
+    ASSERT_NE(station, nullptr);
+    const auto code = Code("13101004001");
+    AddrMeshPoint out{};
+    ASSERT_EQ(VandelBearInit(dict.dir().c_str()), 0);
+    EXPECT_EQ(GetAddressPos(code.data(), 9, 1, &out), -14);  // the dictionary's folder has none
+    EXPECT_EQ(SetSearchInit(sample.dir().c_str(), map.dir().c_str()), 0);
+    ASSERT_EQ(GetAddressPos(code.data(), 9, 1, &out), 0);
+    EXPECT_TRUE(SamePoint(out, station->pos));
+    EXPECT_EQ(NameOf("13101000000"), "AABB");  // the names are still the dictionary's
+    // A later VandelBearInit takes the address file's folder back with it.
+    ASSERT_EQ(VandelBearInit(dict.dir().c_str()), 0);
+    EXPECT_EQ(GetAddressPos(code.data(), 9, 1, &out), -14);
+    EXPECT_EQ(OwSrchInit(map.dir().c_str(), sample.dir().c_str()), kSrchInitNoMapData);
+    EXPECT_EQ(GetAddressPos(code.data(), 9, 1, &out), 0);
+}
+
 TEST(SearchInit, FolderWithoutSeparatorIsStoredAndRefused) {
     AshFolder data;
     datakit::writeScrambledFile(data.path("xdname.txt"), std::string("0AA\n1BB\n"));
@@ -94,6 +122,41 @@ TEST(SearchInit, HexIdFlagIsReadOnceAndKept) {
     EXPECT_TRUE(qmsrch::HexIdMode());
     ASSERT_EQ(VandelBearInit(plain.dir().c_str()), 0);
     EXPECT_TRUE(qmsrch::HexIdMode());
+}
+
+// The flag file switches a folder to hexadecimal district groups only when its first 160 bytes
+// can be read: a shorter file (an empty one, a bare number, one cut short) is no flag.
+// SetSearchInit sets the flag anew from each folder; a caller sees it in the address ids it may
+// give: district 0ab of 27127 is found only in hex-id mode.
+TEST(SearchInit, HexIdFlagFileNeedsItsFirst160Bytes) {
+    AshFolder data, map;
+    datakit::AddressSearchFile f;
+    f.cities.push_back(City("27127000000", {Block("271270ab001", {Banchi(2, {1, 3, 6})})}));
+    data.Write(f);
+    const datakit::Bytes flag = datakit::hexIdFlagBytes(1);
+    ASSERT_EQ(flag.size(), 160u);
+    struct Case {
+        std::size_t bytes;
+        bool hex;
+    } cases[] = {{0, false}, {3, false}, {159, false}, {160, true}, {161, true}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        datakit::Bytes file(flag.begin(), flag.begin() + static_cast<long>(std::min(c.bytes, flag.size())));
+        file.resize(c.bytes, 0);
+        data.WriteBytes("ovadr001.std", file);
+        EXPECT_EQ(SetSearchInit(data.dir().c_str(), map.dir().c_str()), 0);
+        plat::HGLOBAL list = nullptr;
+        std::uint32_t count = 0;
+        EXPECT_EQ(GetCodeUnder("271270ab00100002", &list, &count), c.hex ? 0 : -1);
+        EXPECT_EQ(count, c.hex ? 3u : 0u);
+        FreeAddress(list);
+    }
+    // Without any flag file the folder has decimal groups.
+    std::filesystem::remove(data.path("ovadr001.std"));
+    EXPECT_EQ(SetSearchInit(data.dir().c_str(), map.dir().c_str()), 0);
+    plat::HGLOBAL list = nullptr;
+    std::uint32_t count = 0;
+    EXPECT_EQ(GetCodeUnder("271270ab00100002", &list, &count), -1);
 }
 
 TEST(PatchTables, LoadedWithTheFolder) {
@@ -136,6 +199,7 @@ TEST(PatchTables, LoadedWithTheFolder) {
 }
 
 TEST(PlainApi, KeptOutlinePoints) {
+    SearchStateGuard guard;
     // 139.75 E, 35.675 N: 139 degrees 45 minutes 0 seconds, 35 degrees 40 minutes 30 seconds.
     qmsrch::KeepPolygon({{1397500, 356750}, {1400000, 360000}});
     EXPECT_EQ(OVGetPointCount(), 2);
@@ -172,6 +236,7 @@ TEST(PlainApi, BearingTextsOfAPoint) {
 }
 
 TEST(PlainApi, Counts) {
+    SearchStateGuard guard;
     EXPECT_EQ(GetMaxSearchCount(), 100);
     SetMaxSearchCount(-5);
     EXPECT_EQ(GetMaxSearchCount(), 100);

@@ -69,6 +69,22 @@ TEST(ItemReadingIndex, RowsOfTheSyllabary) {
     EXPECT_EQ(GetItemSearchName(0, name), -1);
 }
 
+// A level change that gives no entries keeps the list and its view: 鳥取県 has nothing below
+// it in the sample.
+TEST(ItemReadingIndex, ARefusedLevelChangeKeepsTheView) {
+    SampleListFolder folder;
+    ASSERT_EQ(CreateItemSearchAddrList(), 47);
+    ASSERT_EQ(SetItemSearchKanaList(kRowTa), 6);
+    ASSERT_EQ(ItemNames()[1], "鳥取県");
+    EXPECT_EQ(CreateItemSearchUnder(1), -1);
+    EXPECT_EQ(GetItemSearchCount(), 6);
+    EXPECT_EQ(ItemNames(), (std::vector<std::string>{"千葉県", "鳥取県", "東京都", "徳島県",
+                                                     "栃木県", "富山県"}));
+    // The view still leads to the entries: 東京都 and its wards.
+    ASSERT_EQ(CreateItemSearchUnder(2), 25);
+    EXPECT_EQ(GetItemSearchCount(), 0);
+}
+
 TEST(ItemReadingIndex, BanchiAndGoEntriesShowTheirNumbers) {
     SampleListFolder folder;
     ASSERT_EQ(CreateItemSearchAddrList(), 47);

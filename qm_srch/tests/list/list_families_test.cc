@@ -135,4 +135,49 @@ TEST(ListFamilies, AnAddressPatchMovesThePointGiven) {
     EXPECT_FALSE(std::abs(q.x - patched.x) <= 15 && std::abs(q.y - patched.y) <= 15);
 }
 
+// Address patch rows come from a file: a position text whose degrees lie outside 0 to 359, or
+// whose minutes or seconds reach 60, is no position, and the entry keeps its own point.
+TEST(ListFamilies, AddressPatchRowsOutsideTheirRangesAreRefused) {
+    SampleListFolder folder;
+    const auto own = datakit::searchAbsFromDegrees(139.7671, 35.6812);  // the address file's
+    struct Case {
+        const char* lon;
+        const char* lat;
+        double wantLon, wantLat;  // 0: refused
+    };
+    const Case cases[] = {
+        {"E-99.000000", "N35.405232", 0, 0},
+        {"E360.000000", "N35.405232", 0, 0},
+        {"E139.600000", "N35.405232", 0, 0},   // 60 minutes
+        {"E139.456000", "N35.405232", 0, 0},   // 60 seconds
+        {"E139.460156", "N35.-10000", 0, 0},   // negative minutes
+        {"E139.460156", "N-1.405232", 0, 0},
+        {"E139.460156", "N35.405232", 139 + 46 / 60.0 + 1.56 / 3600, 35 + 40 / 60.0 + 52.32 / 3600},
+        {"E0.000000", "N0.000000", 0.000001, 0.000001},  // the smallest position read
+        {"E359.595999", "N89.595999", 359 + 59 / 60.0 + 59.99 / 3600, 89 + 59 / 60.0 + 59.99 / 3600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lon) + " " + c.lat);
+        const std::string row = std::string("13101004001,9,1,") + c.lon + "," + c.lat + "\n";
+        folder.WriteBytes("adrspatch.csv", datakit::Bytes(row.begin(), row.end()));
+        ASSERT_EQ(VandelBearInit(folder.dir().c_str()), 0);
+        ASSERT_EQ(CreateStrSearchAddrList(Sj("丸の内1-9-1").c_str()), 1);
+        SrchAbsPoint p{};
+        ASSERT_EQ(GetStrSearchPoint(0, &p), 0);
+        const auto want = c.wantLon == 0 ? own : datakit::searchAbsFromDegrees(c.wantLon, c.wantLat);
+        EXPECT_NEAR(p.x, want.x, 15);
+        EXPECT_NEAR(p.y, want.y, 15);
+        // The bearing texts of the position given.
+        char e[12], n[12];
+        ASSERT_EQ(GetPlaceBearing(Sj("東京都千代田区丸の内１丁目９番地１号").c_str(), e, n), 1);
+        if (c.wantLon == 0) {
+            EXPECT_EQ(std::string(e).substr(0, 7), "E139.46");
+            EXPECT_EQ(std::string(n).substr(0, 6), "N35.40");
+        } else if (c.wantLon > 1) {
+            EXPECT_EQ(std::string(e).substr(0, 9), std::string(c.lon).substr(0, 9));
+            EXPECT_EQ(std::string(n).substr(0, 8), std::string(c.lat).substr(0, 8));
+        }
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "../list/list_fixture.h"
 #include "nlist.h"
+#include "normalise.h"
 
 namespace {
 
@@ -56,10 +57,104 @@ TEST(AddressTextSearch, QueryTable) {
     for (const Query& q : queries) {
         SCOPED_TRACE(q.text);
         EXPECT_EQ(CreateBarStrSearchAddrList(Sj(q.text).c_str()), q.count);
+        // A search that fails leaves the family without a list, also after a list was made.
+        EXPECT_EQ(GetBarStrSearchCount(), q.count < 0 ? -1 : q.count);
         const std::vector<std::string> names = StrNames(true);
         ASSERT_GE(names.size(), q.names.size());
         for (std::size_t i = 0; i < q.names.size(); ++i) EXPECT_EQ(names[i], q.names[i]);
     }
+}
+
+// The ways people write an address: widths, kana, blanks of either width between any words,
+// 丁目, 番, 番地 and 号, and the dashes of the separator table. Every form finds the house.
+TEST(AddressTextSearch, TheWaysPeopleWriteAnAddress) {
+    SampleListFolder folder;
+    struct House {
+        const char* ward;
+        const char* name;
+        const char* hiragana;
+        const char* katakana;
+        const char* halfKana;
+        int chome, banchi, go;
+        const char* expect;
+    };
+    const House houses[] = {
+        {"千代田区", "丸の内", "まるのうち", "マルノウチ", "ﾏﾙﾉｳﾁ", 1, 9, 1,
+         "東京都千代田区丸の内１丁目９番地１号"},
+        {"新宿区", "西新宿", "にししんじゅく", "ニシシンジュク", "ﾆｼｼﾝｼﾞｭｸ", 2, 8, 1,
+         "東京都新宿区西新宿２丁目８番地１号"},
+        {"中央区", "銀座", "ぎんざ", "ギンザ", "ｷﾞﾝｻﾞ", 4, 6, 16, "東京都中央区銀座４丁目６番地１６号"},
+    };
+    // {W} ward, {N} name, {H} {K} {h} its reading in hiragana, katakana and half-width kana;
+    // {c} {b} {g} chome, banchi and go in ASCII digits, {C} {B} {G} in full-width digits.
+    const char* const forms[] = {
+        "{N}{c}-{b}-{g}",
+        "{N}{C}－{B}－{G}",
+        "{N}{c}－{b}－{g}",
+        "{N}{c}ー{b}ー{g}",
+        "{N}{c}の{b}の{g}",
+        "{N}{c}丁目{b}-{g}",
+        "{N}{c}丁目{b}番{g}号",
+        "{N}{c}丁目{b}番地{g}号",
+        "{N}{C}丁目{B}番地{G}号",
+        "{N}{c}丁目{b}番地{g}",
+        "{N} {c}-{b}-{g}",
+        "{N}　{C}－{B}－{G}",
+        "{N} {c}丁目{b}-{g}",
+        "{N}{c}丁目 {b}-{g}",
+        "{N}{c}丁目　{b}番地{g}号",
+        "{N} {c}丁目 {b}番地 {g}号",
+        "{N}　{c}丁目　{b}番　{g}号",
+        "{N} {c} {b} {g}",
+        "{W}{N}{c}-{b}-{g}",
+        "{W} {N}{c}-{b}-{g}",
+        "{W}　{N}　{C}－{B}－{G}",
+        "東京都{W}{N}{c}丁目{b}番地{g}号",
+        "東京都 {W} {N} {c}-{b}-{g}",
+        "東京都　{N}　{c}丁目{b}-{g}",
+        "  {N}　{c}-{b}-{g}　",
+        "{H}{c}-{b}-{g}",
+        "{H}{C}ちょうめ{B}－{G}",
+        "{K}{C}－{B}－{G}",
+        "{K}{c}チョウメ{b}バンチ{g}",
+        "{h}{c}-{b}-{g}",
+        "{h}{c}ﾁｮｳﾒ{b}ﾊﾞﾝﾁ{g}",
+        "{H} {c}-{b}-{g}",
+        "{K}　{C}－{B}－{G}",
+        "{h} {c} {b}-{g}",
+    };
+    auto zen = [](int n) { return Utf8(qmsrch::NumHanToZen(std::to_string(n)).c_str()); };
+    for (const House& h : houses) {
+        for (const char* form : forms) {
+            std::string text = form;
+            auto put = [&](const std::string& key, const std::string& value) {
+                for (std::size_t at; (at = text.find(key)) != std::string::npos;)
+                    text.replace(at, key.size(), value);
+            };
+            put("{W}", h.ward);
+            put("{N}", h.name);
+            put("{H}", h.hiragana);
+            put("{K}", h.katakana);
+            put("{h}", h.halfKana);
+            put("{c}", std::to_string(h.chome));
+            put("{b}", std::to_string(h.banchi));
+            put("{g}", std::to_string(h.go));
+            put("{C}", zen(h.chome));
+            put("{B}", zen(h.banchi));
+            put("{G}", zen(h.go));
+            SCOPED_TRACE(text);
+            EXPECT_EQ(CreateBarStrSearchAddrList(Sj(text.c_str()).c_str()), 1);
+            EXPECT_EQ(StrNames(true), std::vector<std::string>{h.expect});
+        }
+    }
+    // Words that are no place still find nothing, and the list is empty.
+    EXPECT_EQ(CreateBarStrSearchAddrList(Sj("xyz　1-2").c_str()), 0);
+    EXPECT_EQ(GetBarStrSearchCount(), 0);
+    // Words of a place without numbers are still the places that hold them all.
+    EXPECT_EQ(CreateBarStrSearchAddrList(Sj("千代田区　丸の内").c_str()), 1);
+    EXPECT_EQ(StrNames(true), std::vector<std::string>{"東京都千代田区丸の内"});
+    EXPECT_EQ(CreateBarStrSearchAddrList(Sj("丸の内 1丁目").c_str()), 1);
+    EXPECT_EQ(StrNames(true), std::vector<std::string>{"東京都千代田区丸の内１丁目"});
 }
 
 // A text of block names (the same chome in several districts) lists each district's block, and

@@ -122,8 +122,8 @@ void SrvrGetUrl(SrvrRequest* r);
 int SrvrCheckAbort(SrvrRequest* r, std::int32_t code);
 
 // Finds the line of `headers` that begins with `name` (case-blind over the name's length) and
-// reads the signed decimal number after it: 1 and *status, or 0 when no line carries the name.
-// An empty name matches the first line.
+// reads the signed decimal number after it: 1 and *status, or 0 when no line carries the name
+// or its value holds no number. An empty name matches the first line, which reads as 0.
 int SrvrParseStatusHeader(const char* headers, const std::string& name, std::int32_t* status);
 
 // Judges an answer by its HTTP status line: 1 with *status 0 for a 2xx code and the code itself

@@ -52,7 +52,8 @@ bool AdrSrvrAnswerStatus(const char* headers, std::int32_t* status);
 
 // Position texts. A server longitude "139,45,35.129" becomes "E139.453512", a latitude
 // "35,40,12.300" becomes "N35.401230" (in `out`, kAdrSrvrBearingBytes); false when the text
-// does not read as one.
+// does not read as one or is no position (a sign, 60 minutes or seconds, more than 180 degrees
+// of longitude or 90 of latitude).
 bool AdrSrvrToBearing(std::string_view server, bool longitude, char* out);
 // The inverse, from a longitude or latitude text to the server's form.
 bool AdrSrvrFromBearing(const char* bearing, bool longitude, std::string* out);
@@ -64,7 +65,7 @@ bool AdrSrvrReadText(std::string_view body, std::string* text);
 bool AdrSrvrReadPosition(std::string_view body, char* longitude, char* latitude);
 // A list answer: its names.
 bool AdrSrvrReadList(std::string_view body, std::vector<std::string>* names);
-// A polygon answer: its points.
+// A polygon answer: its points (point lines end at LF or CR LF).
 bool AdrSrvrReadPolygon(std::string_view body, std::vector<AdrSrvrPoint>* points);
 
 // The 47 prefectures in code order, CP932.

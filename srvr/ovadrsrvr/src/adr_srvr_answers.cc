@@ -35,6 +35,18 @@ std::string Cut(std::string_view text, std::size_t max) {
     return std::string(text.substr(0, plat::Cp932CutLength(text, max)));
 }
 
+// The line of `body` that begins at *pos, up to its LF, without its CR characters; *pos moves
+// past the LF (or to the end).
+std::string NextLine(std::string_view body, std::size_t* pos) {
+    const std::size_t lf = body.find('\n', *pos);
+    const std::size_t end = lf == std::string_view::npos ? body.size() : lf;
+    std::string line;
+    for (std::size_t i = *pos; i < end; ++i)
+        if (body[i] != '\r') line += body[i];
+    *pos = lf == std::string_view::npos ? body.size() : lf + 1;
+    return line;
+}
+
 }  // namespace
 
 bool AdrSrvrToBearing(std::string_view server, bool longitude, char* out) {
@@ -42,6 +54,13 @@ bool AdrSrvrToBearing(std::string_view server, bool longitude, char* out) {
     int degrees = 0, minutes = 0, seconds = 0, thousandths = 0;
     if (std::sscanf(text.c_str(), longitude ? "%3d,%2d,%2d.%3d" : "%2d,%2d,%2d.%3d", &degrees,
                     &minutes, &seconds, &thousandths) != 4)
+        return false;
+    // Only a position on the globe becomes a bearing text: no signs (the hemisphere letters
+    // are fixed), minutes and seconds below 60, and at most 180 or 90 degrees in all.
+    const int maxDegrees = longitude ? 180 : 90;
+    if (text.find_first_of("+-") != std::string::npos || degrees < 0 || degrees > maxDegrees ||
+        minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59 || thousandths < 0 ||
+        thousandths > 999 || (degrees == maxDegrees && (minutes | seconds | thousandths) != 0))
         return false;
     std::snprintf(out, kAdrSrvrBearingBytes, longitude ? "E%3d.%02d%02d%02d" : "N%2d.%02d%02d%02d",
                   degrees, minutes, seconds, thousandths / 10);
@@ -92,12 +111,7 @@ bool AdrSrvrReadList(std::string_view body, std::vector<std::string>* names) {
 
     std::vector<std::string> taken;
     while (taken.size() < count && pos < body.size()) {
-        const std::size_t lf = body.find('\n', pos);
-        const std::size_t end = lf == std::string_view::npos ? body.size() : lf;
-        std::string line;
-        for (std::size_t i = pos; i < end; ++i)
-            if (body[i] != '\r') line += body[i];
-        pos = lf == std::string_view::npos ? body.size() : lf + 1;
+        const std::string line = NextLine(body, &pos);
         const std::size_t at = Digits(taken.size() + 1) + 7;
         taken.push_back(line.size() > at ? Cut(std::string_view(line).substr(at), kAdrSrvrNameChars)
                                          : std::string());
@@ -119,20 +133,18 @@ bool AdrSrvrReadPolygon(std::string_view body, std::vector<AdrSrvrPoint>* points
     else if (body[pos++] == '\r' && pos < body.size() && body[pos] == '\n')
         ++pos;
 
+    // Point lines end at LF; CR characters are skipped, so that CR LF answers read whole as
+    // the list answers do.
     std::vector<AdrSrvrPoint> taken;
     while (taken.size() < count && pos < body.size()) {
-        const std::size_t at = body.find_first_of("\r\n", pos);
-        const std::size_t end = at == std::string_view::npos ? body.size() : at;
-        const std::string_view line = body.substr(pos, end - pos);
+        const std::string line = NextLine(body, &pos);
         const std::size_t n = Digits(taken.size() + 1);
         AdrSrvrPoint p{};
-        if (line.size() < n + 34 || !AdrSrvrToBearing(line.substr(n + 8, 13), true, p.longitude) ||
-            !AdrSrvrToBearing(line.substr(n + 22, 12), false, p.latitude))
+        if (line.size() < n + 34 ||
+            !AdrSrvrToBearing(std::string_view(line).substr(n + 8, 13), true, p.longitude) ||
+            !AdrSrvrToBearing(std::string_view(line).substr(n + 22, 12), false, p.latitude))
             return false;
         taken.push_back(p);
-        // The first CR ends the point lines.
-        if (at == std::string_view::npos || body[at] == '\r') break;
-        pos = at + 1;
     }
     if (taken.size() < count) return false;
     *points = std::move(taken);

@@ -267,6 +267,82 @@ TEST_F(AdrSrvr, FailedAnswersLeaveTheOutTextsAlone) {
     EXPECT_STREQ(lat, "unchanged");
 }
 
+// A route whose status header carries `value` as it stands.
+std::string StatusRoute(AdrQuery query, const std::string& rcm, const std::string& value,
+                        const std::string& body) {
+    std::string hex;
+    for (unsigned char ch : body) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        hex += kDigits[ch >> 4];
+        hex += kDigits[ch & 15];
+    }
+    return R"({"match": {"RCM": ")" + rcm + R"(", "RC": ")" + std::to_string(static_cast<int>(query)) +
+           R"("}, "response": {"headers": [["OVAdrSrch-Status", ")" + value + R"("]], "body_hex": ")" + hex +
+           R"(", "content_length": "auto"}})";
+}
+
+TEST_F(AdrSrvr, AStatusWithoutANumberIsAFailure) {
+    Start({});
+    for (const char* value : {"", "error", "-"}) {
+        SCOPED_TRACE(value);
+        Serve({StatusRoute(AdrQuery::Kana, "00", value, "&KANA=abc"),
+               StatusRoute(AdrQuery::Check, "00", value, "&CHECK=1"),
+               StatusRoute(AdrQuery::Search, "02", value, datakit::adrListAnswer({"abc"}))});
+        char out[kAdrSrvrTextBytes] = "unchanged";
+        EXPECT_EQ(OVAdrSrvrPlaceName2Kana(h, "x", out), 0);
+        EXPECT_STREQ(out, "unchanged");
+        EXPECT_EQ(OVAdrSrvrCheckPlaceName(h, "x"), 0);
+        EXPECT_EQ(OVAdrSrvrSearchPlaceName(h, "x"), 0);
+        EXPECT_EQ(OVAdrSrvrGetPlaceNameListCount(h), 0);
+    }
+    // The same answers with a number go through.
+    Serve({StatusRoute(AdrQuery::Kana, "00", " 0", "&KANA=abc"), StatusRoute(AdrQuery::Check, "00", "0", "&CHECK=1"),
+           StatusRoute(AdrQuery::Search, "02", "0", datakit::adrListAnswer({"abc"}))});
+    char out[kAdrSrvrTextBytes] = "unchanged";
+    EXPECT_EQ(OVAdrSrvrPlaceName2Kana(h, "x", out), 1);
+    EXPECT_STREQ(out, "abc");
+    EXPECT_EQ(OVAdrSrvrCheckPlaceName(h, "x"), 1);
+    EXPECT_EQ(OVAdrSrvrSearchPlaceName(h, "x"), 1);
+    EXPECT_EQ(List(), std::vector<std::string>{"abc"});
+}
+
+TEST_F(AdrSrvr, PositionsThatAreNoPositionsFailTheQuery) {
+    Start({});
+    const char* bad[] = {"&POINT=999,99,99.999,35,40,12.300",  // E999.999999
+                         "&POINT=139,45,35.129,-9,-9,-9.-9",  // N-9.-9-9-9
+                         "&POINT=139,60,35.129,35,40,12.300",  // 60 minutes
+                         "&POINT=139,45,35.129,35,40,60.000",  // 60 seconds
+                         "&POINT=181,00,00.000,35,40,12.300",  // beyond 180 degrees
+                         "&POINT=139,45,35.129,90,00,00.001"};  // beyond the pole
+    for (const char* body : bad) {
+        SCOPED_TRACE(body);
+        Serve({adrRouteJson(AdrQuery::Bearing, adrOk(body))});
+        char lon[kAdrSrvrBearingBytes] = "unchanged", lat[kAdrSrvrBearingBytes] = "unchanged";
+        EXPECT_EQ(OVAdrSrvrPlaceName2Bearing(h, "x", lon, lat), 0);
+        EXPECT_STREQ(lon, "unchanged");
+        EXPECT_STREQ(lat, "unchanged");
+    }
+    // The edges of the globe are positions.
+    Serve({adrRouteJson(AdrQuery::Bearing, adrOk("&POINT=180,00,00.000,90,00,00.000"))});
+    char lon[kAdrSrvrBearingBytes] = {}, lat[kAdrSrvrBearingBytes] = {};
+    ASSERT_EQ(OVAdrSrvrPlaceName2Bearing(h, "x", lon, lat), 1);
+    EXPECT_STREQ(lon, "E180.000000");
+    EXPECT_STREQ(lat, "N90.000000");
+
+    // One bad point fails the whole polygon, after a good polygon was held.
+    const std::vector<datakit::AdrPoint> points = {{139.74, 35.695}, {139.78, 35.695}, {139.78, 35.67}};
+    Serve({adrRouteJson(AdrQuery::Polygon, adrOk(datakit::adrPolygonAnswer(points)))});
+    ASSERT_EQ(OVAdrSrvrPlaceName2Polygon(h, "x"), 1);
+    std::string body = datakit::adrPolygonAnswer(points);
+    const std::string second = datakit::adrLongitudeText(139.78);
+    const std::size_t at = body.find(second);
+    ASSERT_NE(at, std::string::npos);
+    body.replace(at, second.size(), "999,99,99.999");
+    Serve({adrRouteJson(AdrQuery::Polygon, adrOk(body))});
+    EXPECT_EQ(OVAdrSrvrPlaceName2Polygon(h, "x"), 0);
+    EXPECT_EQ(OVAdrSrvrGetPolygonCount(h), 0);
+}
+
 TEST_F(AdrSrvr, ListCountsAreCheckedAgainstTheAnswer) {
     const std::vector<std::string> five = {"A1", "B22", "C333", "D4444", "E55555"};
     Start({});
@@ -319,15 +395,23 @@ TEST_F(AdrSrvr, PolygonCountsAreCheckedAgainstTheAnswer) {
     EXPECT_EQ(OVAdrSrvrPlaceName2Polygon(h, "x"), 0);
     EXPECT_EQ(OVAdrSrvrGetPolygonCount(h), 0);
 
-    // With CR LF line ends the first CR ends the points: one point at most.
+    // CR LF line ends read as LF ones: every point, in order, the same as with LF alone.
+    Serve({adrRouteJson(AdrQuery::Polygon, adrOk(datakit::adrPolygonAnswer(points)))});
+    ASSERT_EQ(OVAdrSrvrPlaceName2Polygon(h, "x"), 1);
+    const auto withLf = Polygon();
+    ASSERT_EQ(withLf.size(), 3u);
     datakit::AdrListOptions crlf;
     crlf.lineEnd = "\r\n";
     Serve({adrRouteJson(AdrQuery::Polygon, adrOk(datakit::adrPolygonAnswer({points[0]}, crlf)))});
     ASSERT_EQ(OVAdrSrvrPlaceName2Polygon(h, "x"), 1);
     EXPECT_EQ(OVAdrSrvrGetPolygonCount(h), 1);
     Serve({adrRouteJson(AdrQuery::Polygon, adrOk(datakit::adrPolygonAnswer(points, crlf)))});
-    EXPECT_EQ(OVAdrSrvrPlaceName2Polygon(h, "x"), 0);
-    EXPECT_EQ(OVAdrSrvrGetPolygonCount(h), 0);
+    ASSERT_EQ(OVAdrSrvrPlaceName2Polygon(h, "x"), 1);
+    EXPECT_EQ(Polygon(), withLf);
+    crlf.lastLineEnd = false;
+    Serve({adrRouteJson(AdrQuery::Polygon, adrOk(datakit::adrPolygonAnswer(points, crlf)))});
+    ASSERT_EQ(OVAdrSrvrPlaceName2Polygon(h, "x"), 1);
+    EXPECT_EQ(Polygon(), withLf);
 
     // The last line without its end still counts.
     datakit::AdrListOptions open;

@@ -68,6 +68,9 @@ TEST(AdrSrvrAnswers, StatusHeaders) {
         "HTTP/1.1 200 OK\r\nOVAdrSrch-Status: 7\r\nOVAdrSrchCgi-Status: 0\r\n\r\n", &status));
     EXPECT_EQ(status, 7);
     EXPECT_FALSE(AdrSrvrAnswerStatus("HTTP/1.1 200 OK\r\nOVAdrSrch-Statu: 0\r\n\r\n", &status));
+    // A status without a number is none.
+    EXPECT_FALSE(AdrSrvrAnswerStatus("HTTP/1.1 200 OK\r\nOVAdrSrch-Status: \r\n\r\n", &status));
+    EXPECT_FALSE(AdrSrvrAnswerStatus("HTTP/1.1 200 OK\r\nOVAdrSrchCgi-Status: error\r\n\r\n", &status));
 }
 
 TEST(AdrSrvrAnswers, QueryValuesArePercentEncoded) {

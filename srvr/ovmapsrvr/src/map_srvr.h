@@ -84,6 +84,10 @@ void MapSrvrLibraryStart();
 // Ends the library: wakes the workers, waits a bounded time for them, frees the caches. Runs at
 // process exit or unload; tests call it to end the library early.
 void MapSrvrLibraryEnd();
+// Ends the library and leaves it as a fresh load finds it: the next use starts it again (the
+// registry read anew, new workers, empty queue and caches). False when a worker outlived its bound
+// and the library could not end. Tests call it to leave the process as they found it.
+bool MapSrvrLibraryReload();
 
 // The mesh code and sub-number of a mesh position: false for a kind without mesh codes.
 bool MapSrvrMeshCode(std::int32_t column, std::int32_t row, MapDataKind kind, MeshCode* code,

@@ -14,8 +14,9 @@ namespace {
 
 constexpr char kRegistryMapUrl[] = "KALDO_NX_MAPURL";
 
-std::once_flag gStartOnce;
-std::mutex gLifeMutex;  // start and end
+std::mutex gLifeMutex;  // start, end and reload
+std::atomic<bool> gStarted{false};
+bool gAtExitSet = false;
 MapSrvrState* gState = nullptr;
 std::atomic<bool> gEnded{false};
 
@@ -65,16 +66,18 @@ MapSrvrState& MapSrvr() {
 }
 
 void MapSrvrLibraryStart() {
-    std::call_once(gStartOnce, [] {
-        std::lock_guard life(gLifeMutex);
-        auto* s = new MapSrvrState;
-        MapSrvrStartWorkers(*s);
-        ReadRegistry(*s);
-        gState = s;
-        // Registered after the libraries this one uses have set themselves up, so that it runs
-        // before they are torn down at exit (or when this library is unloaded).
-        std::atexit(&EndAtExit);
-    });
+    if (gStarted.load()) return;
+    std::lock_guard life(gLifeMutex);
+    if (gStarted.load()) return;
+    auto* s = new MapSrvrState;
+    MapSrvrStartWorkers(*s);
+    ReadRegistry(*s);
+    gState = s;
+    // Registered after the libraries this one uses have set themselves up, so that it runs
+    // before they are torn down at exit (or when this library is unloaded).
+    if (!gAtExitSet) std::atexit(&EndAtExit);
+    gAtExitSet = true;
+    gStarted.store(true);
 }
 
 void MapSrvrLibraryEnd() {
@@ -94,6 +97,15 @@ void MapSrvrLibraryEnd() {
     }
     gState = nullptr;
     delete s;
+}
+
+bool MapSrvrLibraryReload() {
+    MapSrvrLibraryEnd();
+    std::lock_guard life(gLifeMutex);
+    if (gState != nullptr) return false;  // a worker outlived its bound: the state stays
+    gEnded.store(false);
+    gStarted.store(false);
+    return true;
 }
 
 // The exports. Each starts the library on first use; after the library has ended they refuse.

@@ -8,15 +8,24 @@
 #include <cstdlib>
 
 void MapSrvrFixture::SetUp() {
-    // A registry of the test's own, empty unless a test writes it.
+    // A registry of the test's own, empty unless a test writes it; the one before comes back
+    // at the end.
+    const char* before = std::getenv("ORVANDEL_REGISTRY");
+    registryBefore = before ? std::optional<std::string>(before) : std::nullopt;
     setenv("ORVANDEL_REGISTRY", (server.dir() + "/registry").c_str(), 1);
     mkdir(blocksDir().c_str(), 0700);
 }
 
 void MapSrvrFixture::TearDown() {
     for (plat::HWND w : windows) plat::DestroyWindow(w);
-    // Ends the workers while the server still runs.
-    MapSrvrLibraryEnd();
+    // Ends the workers while the server still runs; the next test finds the library as a fresh
+    // load does.
+    EXPECT_TRUE(MapSrvrLibraryReload());
+    if (registryBefore) {
+        setenv("ORVANDEL_REGISTRY", registryBefore->c_str(), 1);
+    } else {
+        unsetenv("ORVANDEL_REGISTRY");
+    }
 }
 
 void MapSrvrFixture::StartServer(const std::vector<std::string>& routes) {

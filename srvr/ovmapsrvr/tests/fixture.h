@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ protected:
 
     ovtest::HttpsTestServer server;
     std::vector<plat::HWND> windows;
+    std::optional<std::string> registryBefore;  // ORVANDEL_REGISTRY before the test
 };
 
 // The mesh code of a 0x10021 position as the server protocol packs it.

@@ -93,12 +93,16 @@ void TrfSrvrLibraryStart();
 // Ends the library: wakes the workers, waits a bounded time for them, frees the cache. Runs at
 // process exit or unload; tests call it to end the library early.
 void TrfSrvrLibraryEnd();
+// Ends the library and leaves it as a fresh load finds it: the next use starts it again (the
+// registry read anew, new workers, empty queue and cache). False when a worker outlived its bound
+// and the library could not end. Tests call it to leave the process as they found it.
+bool TrfSrvrLibraryReload();
 
 // The regional secondary mesh code (JIS X 0410) of a mesh code of kind 0x10011, one decimal
 // digit per hexadecimal digit.
 std::uint32_t TrfSrvrRegionalMeshCode(MeshCode code);
 // Reads a time answer "HH:MM" into hours x 100 + minutes; false for an answer shorter than
-// five bytes.
+// five bytes, or whose fields are not numbers of a time of day.
 bool TrfSrvrReadTime(const std::uint8_t* body, std::size_t length, std::int32_t* time);
 // The access texts as they go into a query: every byte outside the unreserved characters of
 // URI syntax percent-encoded.

@@ -5,13 +5,17 @@
 
 namespace {
 
-// The number in a field of a time answer: blanks skipped, then decimal digits up to the first
-// other byte; 0 when no digit follows.
+// The number in a field of a time answer: blanks, then decimal digits to the field's end; -1 when
+// the field holds anything else or no digit (an error page, a damaged answer).
 std::int32_t FieldNumber(const std::uint8_t* p, std::size_t n) {
     std::size_t i = 0;
     while (i < n && p[i] == ' ') ++i;
+    if (i == n) return -1;
     std::int32_t v = 0;
-    for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i) v = v * 10 + (p[i] - '0');
+    for (; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9') return -1;
+        v = v * 10 + (p[i] - '0');
+    }
     return v;
 }
 
@@ -34,8 +38,12 @@ std::uint32_t TrfSrvrRegionalMeshCode(MeshCode code) {
 
 bool TrfSrvrReadTime(const std::uint8_t* body, std::size_t length, std::int32_t* time) {
     if (body == nullptr || length < 5) return false;
-    // "HH:MM": the third byte is not examined.
-    *time = FieldNumber(body, 2) * 100 + FieldNumber(body + 3, 2);
+    // "HH:MM": the third byte is not examined. Anything but a time of day is no answer: taken as
+    // one, it would make every cached block stale.
+    const std::int32_t hours = FieldNumber(body, 2);
+    const std::int32_t minutes = FieldNumber(body + 3, 2);
+    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return false;
+    *time = hours * 100 + minutes;
     return true;
 }
 

@@ -16,8 +16,9 @@ constexpr char kRegistryUserId[] = "KALDO_NX_USERID";
 constexpr char kRegistryPassword[] = "KALDO_NX_PASSWD";
 constexpr char kRegistryUrl[] = "KALDO_NX_URL";
 
-std::once_flag gStartOnce;
-std::mutex gLifeMutex;  // start and end
+std::mutex gLifeMutex;  // start, end and reload
+std::atomic<bool> gStarted{false};
+bool gAtExitSet = false;
 TrfSrvrState* gState = nullptr;
 std::atomic<bool> gEnded{false};
 
@@ -80,16 +81,18 @@ TrfSrvrState& TrfSrvr() {
 }
 
 void TrfSrvrLibraryStart() {
-    std::call_once(gStartOnce, [] {
-        std::lock_guard life(gLifeMutex);
-        auto* s = new TrfSrvrState;
-        ReadRegistry(*s);
-        TrfSrvrStartWorkers(*s);
-        gState = s;
-        // Registered after the libraries this one uses have set themselves up, so that it runs
-        // before they are torn down at exit (or when this library is unloaded).
-        std::atexit(&EndAtExit);
-    });
+    if (gStarted.load()) return;
+    std::lock_guard life(gLifeMutex);
+    if (gStarted.load()) return;
+    auto* s = new TrfSrvrState;
+    ReadRegistry(*s);
+    TrfSrvrStartWorkers(*s);
+    gState = s;
+    // Registered after the libraries this one uses have set themselves up, so that it runs
+    // before they are torn down at exit (or when this library is unloaded).
+    if (!gAtExitSet) std::atexit(&EndAtExit);
+    gAtExitSet = true;
+    gStarted.store(true);
 }
 
 void TrfSrvrLibraryEnd() {
@@ -111,6 +114,15 @@ void TrfSrvrLibraryEnd() {
     }
     gState = nullptr;
     delete s;
+}
+
+bool TrfSrvrLibraryReload() {
+    TrfSrvrLibraryEnd();
+    std::lock_guard life(gLifeMutex);
+    if (gState != nullptr) return false;  // a worker outlived its bound: the state stays
+    gEnded.store(false);
+    gStarted.store(false);
+    return true;
 }
 
 // The exports. Each starts the library on first use; after the library has ended they refuse.

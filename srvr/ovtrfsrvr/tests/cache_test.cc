@@ -31,8 +31,10 @@ TEST(TrfSrvrTimeAnswer, HoursAndMinutes) {
         std::int32_t time;
     } cases[] = {
         {"14:35", true, 1435}, {"09:05\r\n", true, 905}, {"00:00", true, 0},   {"23:59 JST", true, 2359},
-        {" 9: 5", true, 905},  {"14-35", true, 1435},    {"ab:cd", true, 0},   {"1:5x", false, 0},
-        {"14:3", false, 0},    {"", false, 0},
+        {" 9: 5", true, 905},  {"14-35", true, 1435},    {"ab:cd", false, 0},  {"1:5x", false, 0},
+        {"14:3", false, 0},    {"", false, 0},           {"99:99", false, 0},  {"24:00", false, 0},
+        {"12:60", false, 0},   {"1a:05", false, 0},      {"  :05", false, 0},  {"-1:05", false, 0},
+        {"<!DOCTYPE html><html><body>busy</body></html>", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);

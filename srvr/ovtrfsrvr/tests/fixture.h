@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,4 +86,5 @@ protected:
     std::string timeAnswer = "14:35";
     double timeDelay = 0;
     std::vector<std::string> routes;
+    std::optional<std::string> registryBefore;  // ORVANDEL_REGISTRY before the test
 };

@@ -277,6 +277,8 @@ TEST_F(TrfSrvrWorkers, AFailedTimeRequestLeavesTheTimeUnknown) {
     } cases[] = {
         {R"({"headers": [["GetVicsTime-Status", "1003"]], "body": "14:35"})", 1003},
         {R"({"headers": [["GetVicsTime-Status", "0"]], "body": "9:05"})", 3002},
+        {R"({"headers": [["GetVicsTime-Status", "0"]], "body": "99:99"})", 3002},
+        {R"({"headers": [["GetVicsTime-Status", "0"]], "body": "<html><body>Service unavailable</body></html>"})", 3002},
         {R"({"headers": [["GetVicsTime-Status", "0"]], "body": ""})", 4005},
     };
     for (const auto& c : cases) {

@@ -20,7 +20,7 @@ sys_days nthMonday(int y, unsigned m, unsigned n) { return sys_days{year{y} / mo
 }  // namespace
 
 std::vector<MonthDay> japaneseHolidays(int y) {
-    if (y < 2022 || y > 2099) throw std::invalid_argument("holiday rules are kept for 2022 to 2099 only");
+    if (y < kFirstHolidayYear || y > kLastHolidayYear) throw std::invalid_argument("holiday rules are kept for 2022 to 2099 only");
     const int n = y - 1980;
     const unsigned vernal = static_cast<unsigned>(20.8431 + 0.242194 * n) - static_cast<unsigned>(n / 4);
     const unsigned autumnal = static_cast<unsigned>(23.2488 + 0.242194 * n) - static_cast<unsigned>(n / 4);

@@ -2,6 +2,7 @@
 // area index, corridor, upper parcels, expansion, regulation blocks, reverse network file names.
 #include "datakit/route_blocks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -446,6 +447,79 @@ std::string reverseNetworkPath(std::uint16_t kind, std::uint16_t parcel) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "REV/%08x/%08x.%s", routeFullKind(kind), static_cast<unsigned>(parcel) << 16, ext);
     return buf;
+}
+
+Bytes buildReverseNetworkFile(const ReverseNetwork& network) {
+    reverseNetworkPath(network.kind, network.parcel);  // checks the kind and the parcel
+    std::size_t connections = 0;
+    for (const ReverseLink& l : network.links) connections += l.connections.size();
+    const std::size_t linkTable = kHeaderWords;
+    const std::size_t connectionTable = linkTable + 5 * network.links.size();
+    RouteHeader h;
+    h.kind = network.kind;
+    h.meshKey = network.parcel;
+    h.linkTable = word16(linkTable, "link table offset");
+    h.linkCount = word16(network.links.size(), "link count");
+    h.connectionTable = word16(connectionTable, "connection table offset");
+    h.connectionCount = word16(connections, "connection count");
+    ByteWriter w(buildRouteHeader(h));
+    std::size_t next = 0;
+    for (const ReverseLink& l : network.links) {
+        if (l.baseCode > 0x3FFF) throw std::invalid_argument("base code beyond 14 bits");
+        const std::uint16_t first = l.connections.empty() ? 0xFFFF : word16(next, "connection index");
+        w.u16le(l.otherMesh).u16le(first).u16le(0).u16le(l.baseCode).u16le(0);
+        next += l.connections.size();
+    }
+    for (const ReverseLink& l : network.links)
+        for (std::size_t i = 0; i < l.connections.size(); ++i) {
+            const ReverseConnection& c = l.connections[i];
+            if (c.code > 0x3FFF || c.next > 0x3FFF) throw std::invalid_argument("code or link beyond 14 bits");
+            std::uint16_t second = c.next;
+            if (i + 1 == l.connections.size()) second |= 0x4000;
+            if (c.otherMesh) second |= 0x8000;
+            w.u16le(c.code).u16le(second);
+        }
+    return w.take();
+}
+
+ReverseNetwork reverseNetworkOf(const std::vector<NetworkBlock>& blocks, std::size_t index) {
+    if (index >= blocks.size()) throw std::invalid_argument("no such network block");
+    const NetworkBlock& own = blocks[index];
+    const std::uint16_t ownWord = networkMeshWord(own.kind, own.parcel);
+    ReverseNetwork out;
+    out.kind = own.kind;
+    out.parcel = own.parcel;
+    out.links.resize(own.links.size());
+    for (std::size_t i = 0; i < own.links.size(); ++i)
+        out.links[i].baseCode = static_cast<std::uint16_t>(std::min<unsigned>(own.links[i].cost, 0x3FF0));
+    // Link `into` of block b is entered from link `from` of its own or its adjacent block with
+    // `turn`: the transition from -> into, listed under `from` when that lies in our block.
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const NetworkBlock& block = blocks[b];
+        if (block.kind != own.kind) continue;  // the links of its own level only
+        const std::uint16_t blockWord = networkMeshWord(block.kind, block.parcel);
+        for (std::size_t into = 0; into < block.links.size(); ++into) {
+            const RouteLink& l = block.links[into];
+            for (const RouteConnection& c : l.connections) {
+                const std::uint16_t fromWord = c.cross ? l.adjacentMesh : blockWord;
+                if (fromWord != ownWord || c.target >= own.links.size()) continue;
+                const std::uint16_t turn =
+                    c.costWord ? static_cast<std::uint16_t>(*c.costWord - l.cost) : c.turnCode;
+                ReverseLink& from = out.links[c.target];
+                ReverseConnection rc;
+                rc.code = static_cast<std::uint16_t>((from.baseCode + turn) & 0x3FFF);
+                rc.next = static_cast<std::uint16_t>(into);
+                rc.otherMesh = b != index;
+                if (rc.otherMesh) {
+                    if (from.otherMesh != kNoMeshWord && from.otherMesh != blockWord)
+                        throw std::invalid_argument("a link leading into two other blocks");
+                    from.otherMesh = blockWord;
+                }
+                from.connections.push_back(rc);
+            }
+        }
+    }
+    return out;
 }
 
 }  // namespace datakit

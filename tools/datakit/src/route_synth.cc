@@ -970,9 +970,10 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
 SyntheticLayout writeSyntheticRouteData(const SyntheticRouteData& data, const std::string& folder) {
     SyntheticLayout layout;
     layout.set = writeRouteDataSet(data.set, folder);
-    for (const NetworkBlock& n : data.set.networks) {
+    for (std::size_t i = 0; i < data.set.networks.size(); ++i) {
+        const NetworkBlock& n = data.set.networks[i];
         const std::string path = folder + "/" + reverseNetworkPath(n.kind, n.parcel);
-        writeFile(path, buildNetworkBlock(n));
+        writeFile(path, buildReverseNetworkFile(reverseNetworkOf(data.set.networks, i)));
         layout.reverseFiles.push_back(path);
     }
     return layout;

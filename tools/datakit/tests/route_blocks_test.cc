@@ -360,4 +360,79 @@ TEST(ReverseNetworkFiles, NamedByClassKindAndParcel) {
     EXPECT_THROW(datakit::reverseNetworkPath(0x2208, 1), std::invalid_argument);
 }
 
+// A reverse network file word by word: the header's class, kind, key and table words, five
+// words per link and two per connection, the last connection of a link marked, one leading
+// into the other mesh marked too.
+TEST(ReverseNetworkFiles, LinksAndTheirFollowingLinks) {
+    datakit::ReverseNetwork n;
+    n.parcel = 0x101;
+    n.links = {{0xFFFF, 40, {{43, 1, false}, {50, 2, false}}}, {0x102, 7, {{12, 9, true}}}, {0xFFFF, 3, {}}};
+    const Bytes b = datakit::buildReverseNetworkFile(n);
+    const std::vector<std::uint16_t> want = {
+        3, 0x3206, 0x101, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 3, 31, 3,  // header: links at 16, connections at 31
+        0xFFFF, 0, 0, 40, 0,                                         // link 0: connections 0 and 1
+        0x102, 2, 0, 7, 0,                                           // link 1: connection 2
+        0xFFFF, 0xFFFF, 0, 3, 0,                                     // link 2: none
+        43, 1, 50, 0x4000 | 2,                                       // link 0 -> 1 (left), -> 2 (right)
+        12, 0xC000 | 9};                                             // link 1 -> 9 of the other mesh
+    EXPECT_EQ(wordsOf(b), want);
+    n.links[0].connections[0].code = 0x4000;
+    EXPECT_THROW(datakit::buildReverseNetworkFile(n), std::invalid_argument);
+    n.links[0].connections[0].code = 1;
+    n.kind = 0x2208;
+    EXPECT_THROW(datakit::buildReverseNetworkFile(n), std::invalid_argument);
+}
+
+// The network blocks list the links that lead into each link; the reverse network lists, per
+// link, the links of its level it leads into, with its base code plus the turn code.
+TEST(ReverseNetworkFiles, ReverseOfTheNetworksConnections) {
+    std::vector<datakit::NetworkBlock> blocks(3);
+    blocks[0].parcel = 0x101;
+    blocks[1].parcel = 0x102;
+    blocks[2].kind = datakit::kKindMiddleNetwork;
+    blocks[2].parcel = 0x3F00;
+    blocks[0].links.resize(2);
+    blocks[0].links[0].cost = 10;
+    blocks[0].links[1].cost = 20;
+    blocks[1].links.resize(1);
+    blocks[1].links[0].cost = 30;
+    blocks[2].links.resize(1);
+    // 0x101/1 is entered from 0x101/0 with a left turn; 0x102/0 from 0x101/1 with a right turn;
+    // 0x101/0 from 0x102/0 straight on; the middle link from 0x101/1.
+    blocks[0].links[1].connections = {{0, false, 3}};
+    blocks[1].links[0].adjacentMesh = 0x101;
+    blocks[1].links[0].connections = {{1, true, 5}};
+    blocks[0].links[0].adjacentMesh = 0x102;
+    blocks[0].links[0].connections = {{0, true, 0}};
+    blocks[2].links[0].adjacentMesh = 0x101;
+    blocks[2].links[0].connections = {{1, true, 0}};
+
+    const auto a = datakit::reverseNetworkOf(blocks, 0);
+    ASSERT_EQ(a.links.size(), 2u);
+    EXPECT_EQ(a.links[0].baseCode, 10);
+    EXPECT_EQ(a.links[0].otherMesh, 0xFFFF);
+    ASSERT_EQ(a.links[0].connections.size(), 1u);
+    EXPECT_EQ(a.links[0].connections[0].next, 1);
+    EXPECT_EQ(a.links[0].connections[0].code, 13);
+    EXPECT_FALSE(a.links[0].connections[0].otherMesh);
+    EXPECT_EQ(a.links[1].otherMesh, 0x102);
+    ASSERT_EQ(a.links[1].connections.size(), 1u) << "not the middle link";
+    EXPECT_EQ(a.links[1].connections[0].next, 0);
+    EXPECT_EQ(a.links[1].connections[0].code, 25);
+    EXPECT_TRUE(a.links[1].connections[0].otherMesh);
+    const auto b = datakit::reverseNetworkOf(blocks, 1);
+    ASSERT_EQ(b.links[0].connections.size(), 1u);
+    EXPECT_EQ(b.links[0].otherMesh, 0x101);
+    EXPECT_EQ(b.links[0].connections[0].code, 30);
+    EXPECT_EQ(b.links[0].connections[0].next, 0);
+
+    // A link that leads into two other blocks cannot be listed.
+    blocks.push_back({});
+    blocks[3].parcel = 0x201;
+    blocks[3].links.resize(1);
+    blocks[3].links[0].adjacentMesh = 0x101;
+    blocks[3].links[0].connections = {{1, true, 0}};
+    EXPECT_THROW(datakit::reverseNetworkOf(blocks, 0), std::invalid_argument);
+}
+
 }  // namespace

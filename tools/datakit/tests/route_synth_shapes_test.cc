@@ -568,7 +568,9 @@ TEST(SyntheticTolls, FareBlocksGateNamesAndGateLinks) {
     std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>> entries;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t p = 28 + 8 * i;
-        if (i) EXPECT_LE(wordAt(links, p - 8), wordAt(links, p));
+        if (i) {
+            EXPECT_LE(wordAt(links, p - 8), wordAt(links, p));
+        }
         entries.insert({wordAt(links, p), wordAt(links, p + 2), wordAt(links, p + 6)});
     }
     EXPECT_TRUE(entries.count({east.link, 3, 0xC000}));

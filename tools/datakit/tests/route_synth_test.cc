@@ -378,10 +378,11 @@ TEST_P(SyntheticStore, OpensAndFindsEveryBlockByKindAndMesh) {
     }
     rte::RteSelectBody(-1, nullptr);
 
-    // The reverse network files hold the network blocks.
+    // The reverse network files list what follows each link of the network blocks.
     ASSERT_EQ(layout.reverseFiles.size(), data.set.networks.size());
     for (std::size_t i = 0; i < data.set.networks.size(); ++i)
-        EXPECT_EQ(datakit::readFile(layout.reverseFiles[i]), datakit::buildNetworkBlock(data.set.networks[i]));
+        EXPECT_EQ(datakit::readFile(layout.reverseFiles[i]),
+                  datakit::buildReverseNetworkFile(datakit::reverseNetworkOf(data.set.networks, i)));
 }
 
 // Everything the grid can carry, read back through the store: the upper levels' networks and

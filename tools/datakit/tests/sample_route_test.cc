@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "ovrtectrl.h"
 #include "result_slot.h"
 #include "route.h"
+#include "../../ovdemo/route_view.h"
 
 namespace {
 
@@ -451,12 +453,89 @@ TEST_P(SampleRouteStore, ClientCalculationFollowsTheReferencePath) {
     }
 }
 
+// The demo's route from Tokyo station to Setagaya (the points ovroute sets) on the sample as
+// mksample writes it, under the route data number of a route control with the default data kind
+// (0: no speed factors): its summary times are the data's, worked out link by link over the
+// links the route takes. A link's time is its cost x 4 seconds; a link entered from the link
+// before takes the time of that connection instead (its cost plus the code of the turn, x 4);
+// the first and last links count in the share of their length that lies between the route
+// points (measured on the roads' lines, so within a few seconds). Highway links (attribute bit
+// 3) count apart from the others.
+TEST_P(SampleRouteStore, DemoRouteSummaryTimesAreTheDataLinkTimes) {
+    const auto& s = sampleRoute();
+    const auto form = GetParam();
+    if (form == datakit::RouteDataForm::Volumes) {
+        const auto sample = mksample::buildSample(description());
+        mksample::writeImageWithRoute(mksample::imageDataSet(sample), s, dir_.path(), {2026});
+    } else {
+        mksample::writeDirectoryRoute(s, dir_.path(), {2026});
+    }
+    const auto data = datakit::buildSyntheticRouteData(s.graph.graph, form);
+    RteCalcRequest request;
+    std::memset(&request, 0, sizeof request);
+    std::snprintf(request.dataPath, sizeof request.dataPath, "%s", dir_.path().c_str());
+    std::vector<LonLat> points;
+    for (const auto& stop : ovdemo::kRouteStops) {
+        std::snprintf(request.points[stop.slot].x, sizeof request.points[stop.slot].x, "%s",
+                      bearingText('E', stop.lon).c_str());
+        std::snprintf(request.points[stop.slot].y, sizeof request.points[stop.slot].y, "%s",
+                      bearingText('N', stop.lat).c_str());
+        points.push_back({stop.lon, stop.lat});
+    }
+    request.tollRoadUse = 1;
+    request.ferryUse = 3;
+    std::uint32_t routeDataNo = mksample::kImageRouteDataNo, size = 0, tollCount = 0;
+    std::uint32_t summary[37] = {};
+    void* result = nullptr;
+    void* tolls = nullptr;
+    ASSERT_EQ(OVRteCalculationClient(&request, &routeDataNo, &result, &size, summary, &tollCount, &tolls), kOVRteOk);
+
+    const auto link = [&](const LinkId& id) -> const datakit::RouteLink& {
+        for (const auto& n : data.set.networks)
+            if (n.kind == id.kind && n.parcel == id.parcel) return n.links.at(id.link);
+        throw std::logic_error("no such link");
+    };
+    const auto& slot = rte::RteResultSlot(1);
+    std::vector<LinkId> links;
+    for (std::uint16_t k = slot.sectionFirst[0]; k < slot.sectionEnd[0]; ++k)
+        links.push_back({datakit::kKindBaseNetwork, static_cast<std::uint16_t>(slot.links.entries[k].mesh & 0x3FFF),
+                         slot.links.entries[k].link});
+    ASSERT_GE(links.size(), 2u);
+    const auto shareBefore = [&](const LinkId& l, LonLat p) {
+        const auto d = data.road(l);
+        auto line = roadLine(s.graph.graph, s.graph.graph.roads[d.road]);
+        if (!d.forward) std::reverse(line.begin(), line.end());
+        return shareAlong(p, line);
+    };
+    double highway = 0, other = 0;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const datakit::RouteLink& l = link(links[i]);
+        double seconds = 4.0 * l.cost;
+        if (i > 0)
+            for (const auto& c : l.connections)
+                if (c.target == links[i - 1].link) {
+                    seconds = 4.0 * (c.costWord ? *c.costWord : l.cost + c.turnCode);
+                    break;
+                }
+        if (i == 0) seconds *= 1 - shareBefore(links[i], points.front());
+        if (i + 1 == links.size()) seconds *= shareBefore(links[i], points.back());
+        (l.attributes & datakit::kLinkHighway ? highway : other) += seconds;
+    }
+    std::printf("demo route: highway %u s (by hand %.0f s), other %u s (by hand %.0f s)\n", summary[0], highway,
+                summary[1], other);
+    EXPECT_GT(highway, 0) << "the route takes the expressway";
+    EXPECT_NEAR(summary[0], highway, 4);
+    EXPECT_NEAR(summary[1], other, 4);
+    EXPECT_EQ(summary[2], 0u);
+    OVRteFreeResult(result, tolls);
+}
+
 // Start and goal pairs on the sample's roads (expressways, national and prefectural roads) get a
 // route from the client calculation, as long as the reference shortest path over the same road
-// graph between the links nearest the two points: the reference's metres less the parts of its
-// end links beyond the route points, within the slack of a route point's snapping. The first
-// ones start or end on the inner loop's expressway, whose roads meet the eastern radial route
-// beside a detailed mesh edge.
+// graph between the links nearest the two points, leaving and entering their roads one of the
+// ways the roads allow: the reference's metres less the parts of its end links beyond the route
+// points, within the slack of a route point's snapping. The first ones start or end on the inner
+// loop's expressway, whose roads meet the eastern radial route beside a detailed mesh edge.
 TEST_P(SampleRouteStore, RoutesBetweenPointsOnTheRoads) {
     const auto& s = sampleRoute();
     const auto form = GetParam();
@@ -491,12 +570,18 @@ TEST_P(SampleRouteStore, RoutesBetweenPointsOnTheRoads) {
     };
     for (const Pair& pr : pairs) {
         SCOPED_TRACE(testing::Message() << pr.from.lon << " " << pr.from.lat << " -> " << pr.to.lon << " " << pr.to.lat);
-        const auto ref = datakit::referenceShortestPath(data.set.networks, linksNear(s, data, pr.to).front(),
-                                                        linksNear(s, data, pr.from));
-        ASSERT_TRUE(ref.found);
-        const LinkId &first = ref.links.back(), &last = ref.links.front();
-        const double expected = pathMetres(data, ref) - linkMetres(first) * share(first, pr.from) -
-                                linkMetres(last) * (1 - share(last, pr.to));
+        // The route leaves the start road and enters the goal road either way: the reference's
+        // path for each start and goal link.
+        std::vector<double> expectedWays;
+        for (const LinkId& goal : linksNear(s, data, pr.to))
+            for (const LinkId& start : linksNear(s, data, pr.from)) {
+                const auto ref = datakit::referenceShortestPath(data.set.networks, goal, {start});
+                if (!ref.found) continue;
+                const LinkId &first = ref.links.back(), &last = ref.links.front();
+                expectedWays.push_back(pathMetres(data, ref) - linkMetres(first) * share(first, pr.from) -
+                                       linkMetres(last) * (1 - share(last, pr.to)));
+            }
+        ASSERT_FALSE(expectedWays.empty());
 
         RteCalcRequest request;
         std::memset(&request, 0, sizeof request);
@@ -513,6 +598,9 @@ TEST_P(SampleRouteStore, RoutesBetweenPointsOnTheRoads) {
         void* tolls = nullptr;
         ASSERT_EQ(OVRteCalculationClient(&request, &routeDataNo, &result, &size, summary, &tollCount, &tolls), kOVRteOk);
         const int metres = OVRteGetDistance(result, 1);
+        double expected = expectedWays.front();
+        for (double e : expectedWays)
+            if (std::abs(e - metres) < std::abs(expected - metres)) expected = e;
         std::printf("%.4f %.4f -> %.4f %.4f: %d m (reference %.0f m)\n", pr.from.lon, pr.from.lat, pr.to.lon, pr.to.lat,
                     metres, expected);
         EXPECT_NEAR(metres, expected, 50);

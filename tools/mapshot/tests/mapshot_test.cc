@@ -2,6 +2,7 @@
 // of the map can be read.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -26,6 +27,22 @@ struct TempFolder {
     fs::path path;
 };
 
+// Sets TMPDIR for the programs a test runs, and puts back what the process had.
+struct TmpdirFor {
+    explicit TmpdirFor(const fs::path& p) {
+        if (const char* v = std::getenv("TMPDIR")) old = v, had = true;
+        ::setenv("TMPDIR", p.c_str(), 1);
+    }
+    ~TmpdirFor() {
+        if (had)
+            ::setenv("TMPDIR", old.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    std::string old;
+    bool had = false;
+};
+
 // Runs mapshot on a data folder; its exit code, with its error output in `err`.
 int RunMapshot(const fs::path& data, const fs::path& png, const fs::path& err) {
     const std::string cmd = std::string("'") + MAPSHOT_EXE + "' --size 320 240 '" + data.string() +
@@ -47,7 +64,7 @@ std::string Slurp(const fs::path& p) {
 TEST(Mapshot, DrawsTheSampleAndFailsWhenNothingCanBeRead) {
     TempFolder dir;
     ASSERT_FALSE(dir.path.empty());
-    ::setenv("TMPDIR", dir.path.c_str(), 1);  // its registry goes there too
+    TmpdirFor tmpdir(dir.path);  // its registry goes there too
 
     datakit::writeDataSet(datakit::sampleDataSet(), (dir.path / "sample").string());
     EXPECT_EQ(RunMapshot(dir.path / "sample", dir.path / "sample.png", dir.path / "err1"), 0)
@@ -66,6 +83,56 @@ TEST(Mapshot, DrawsTheSampleAndFailsWhenNothingCanBeRead) {
     EXPECT_FALSE(fs::exists(dir.path / "empty.png"));
     EXPECT_NE(Slurp(dir.path / "err2").find("nothing of the map could be read"), std::string::npos)
         << Slurp(dir.path / "err2");
+
+    // The sample's volumes replaced by pipes: its list opens, but no volume can be read.
+    datakit::DataSet sample = datakit::sampleDataSet();
+    datakit::writeDataSet(sample, (dir.path / "pipes").string());
+    for (const auto& v : sample.volumes) {
+        if (!v.listed) continue;
+        fs::remove(dir.path / "pipes" / v.fileName);
+        ASSERT_EQ(::mkfifo((dir.path / "pipes" / v.fileName).c_str(), 0600), 0);
+    }
+    EXPECT_EQ(RunMapshot(dir.path / "pipes", dir.path / "pipes.png", dir.path / "err3"), 1);
+    EXPECT_FALSE(fs::exists(dir.path / "pipes.png"));
+    EXPECT_NE(Slurp(dir.path / "err3").find("could not be read"), std::string::npos)
+        << Slurp(dir.path / "err3");
 }
 
 }  // namespace
+
+// The command line: numbers are whole and in range, --help explains every option on standard
+// output, and a run leaves no folder behind outside the ones it is given.
+TEST(Mapshot, RefusesBadNumbersAndLeavesNoFolderBehind) {
+    TempFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    TempFolder tmp;  // the program's temporary folder
+    ASSERT_FALSE(tmp.path.empty());
+    TmpdirFor tmpdir(tmp.path);
+    datakit::writeDataSet(datakit::sampleDataSet(), (dir.path / "sample").string());
+    const auto run = [&](const std::string& options) {
+        const std::string cmd = std::string("'") + MAPSHOT_EXE + "' " + options + " '" +
+                                (dir.path / "sample").string() + "' '" + (dir.path / "out.png").string() +
+                                "' >/dev/null 2>&1";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    for (const char* bad : {"--scale x", "--scale 17", "--scale 7x", "--size 320 abc", "--size 0 240",
+                            "--size 99999 240", "--dir -1", "--road-type 2", "--scale"}) {
+        EXPECT_EQ(run(bad), 2) << bad;
+        EXPECT_FALSE(fs::exists(dir.path / "out.png")) << bad;
+    }
+    EXPECT_EQ(run("--size 160 120 --scale 11"), 0);
+    EXPECT_TRUE(fs::exists(dir.path / "out.png"));
+    EXPECT_TRUE(fs::is_empty(tmp.path)) << "left behind in the temporary folder";
+
+    const std::string cmd = std::string("'") + MAPSHOT_EXE + "' --help 2>/dev/null";
+    FILE* f = ::popen(cmd.c_str(), "r");
+    ASSERT_TRUE(f);
+    std::string help;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f)) help += buf;
+    EXPECT_EQ(::pclose(f), 0);
+    for (const char* option : {"--sample", "--size", "--centre", "--scale", "--dir", "--road-map-type",
+                               "--block-type", "--road-type", "--widgets"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}

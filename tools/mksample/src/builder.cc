@@ -91,6 +91,35 @@ bool keptOut(const std::vector<Shape>& polygons, const Feature& grid, PlanePoint
     return false;
 }
 
+bool segmentsCross(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d) {
+    const auto side = [](PlanePoint p, PlanePoint q, PlanePoint r) {
+        const double v = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+        return (v > 0) - (v < 0);
+    };
+    return side(a, b, c) * side(a, b, d) <= 0 && side(c, d, a) * side(c, d, b) <= 0;
+}
+
+// Whether a block square touches an area or strip that keeps the grid out: a corner of either
+// lies inside the other, or their edges cross (a river narrower than a block may pass between
+// the block's corners and its centre).
+bool squareKeptOut(const std::vector<Shape>& polygons, const Feature& grid, const PlanePath& square) {
+    const Box sb = boundsOf(square);
+    for (const Shape& s : polygons) {
+        if (s.f->line > grid.line || !overlaps(s.f->levels, grid.levels)) continue;
+        if (sb.x1 < s.bounds.x0 || sb.x0 > s.bounds.x1 || sb.y1 < s.bounds.y0 || sb.y0 > s.bounds.y1) continue;
+        for (const PlanePoint& p : square)
+            if (datakit::insideRing(s.path, p)) return true;
+        for (const PlanePoint& p : s.path)
+            if (datakit::insideRing(square, p)) return true;
+        for (std::size_t i = 0; i < s.path.size(); ++i) {
+            const PlanePoint a = s.path[i], b = s.path[(i + 1) % s.path.size()];
+            for (std::size_t k = 0; k < square.size(); ++k)
+                if (segmentsCross(a, b, square[k], square[(k + 1) % square.size()])) return true;
+        }
+    }
+    return false;
+}
+
 // Street segments (one per grid cell side) and block squares of a grid feature.
 void gridShapes(const Feature& f, const std::vector<Shape>& polygons, std::vector<Shape>& out) {
     const PlanePoint sw = absOf({f.box.west, f.box.south});
@@ -127,8 +156,9 @@ void gridShapes(const Feature& f, const std::vector<Shape>& polygons, std::vecto
     const double g = f.gap / f.width / 2;  // half the gap in cells
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i) {
-            if (keptOut(polygons, f, at(i + 0.5, j + 0.5))) continue;
-            add({at(i + g, j + g), at(i + 1 - g, j + g), at(i + 1 - g, j + 1 - g), at(i + g, j + 1 - g)});
+            PlanePath square{at(i + g, j + g), at(i + 1 - g, j + g), at(i + 1 - g, j + 1 - g), at(i + g, j + 1 - g)};
+            if (squareKeptOut(polygons, f, square)) continue;
+            add(std::move(square));
         }
 }
 

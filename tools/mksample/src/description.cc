@@ -185,6 +185,16 @@ private:
             place(st);
             return;
         }
+        if (k == "crossing") {
+            words(st, 2);
+            NamedCrossing c;
+            c.line = line;
+            c.name = text(line, st.words[1], 16, "a crossing name");
+            points(st, f, 1, 1);
+            c.point = f.points[0];
+            d_.crossings.push_back(std::move(c));
+            return;
+        }
         if (st.words.size() < 2) fail(line, "'" + k + "' needs its data levels");
         f.levels = levels(line, st.words[1]);
         if (k == "area") {

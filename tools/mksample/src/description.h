@@ -65,6 +65,14 @@ struct FindPlace {
     int line = 0;
 };
 
+// A named crossing of the route data: the meeting of roads nearest to its point carries the
+// name, which the route's crossing list reports.
+struct NamedCrossing {
+    std::string name;  // CP932, 1 to 16 bytes
+    GeoPoint point{};
+    int line = 0;
+};
+
 struct Description {
     // The area each data level holds, in meshes touched by the box; levels without a cover
     // hold nothing.
@@ -72,6 +80,7 @@ struct Description {
     std::uint8_t backgroundClass = 2;
     std::vector<Feature> features{};
     std::vector<FindPlace> places{};
+    std::vector<NamedCrossing> crossings{};
 };
 
 struct DescriptionError : std::runtime_error {

@@ -1,14 +1,56 @@
-// The sample's route data, made from the description's road lines.
+// The sample's route data, made from the description's road lines and named crossings.
 #include "route.h"
 
 #include "builder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "datakit/holiday_calendar.h"
 #include "datakit/japan_holidays.h"
 
 namespace mksample {
+
+namespace {
+
+// Metres between two points near the sample's area (an equirectangular approximation, good to
+// well under a metre over the distances compared here).
+double metresBetween(const datakit::LonLat& a, const GeoPoint& b) {
+    constexpr double kMetresPerDegree = 111195.0;
+    const double kx = kMetresPerDegree * std::cos((a.lat + b.lat) / 2 * 3.14159265358979323846 / 180);
+    return std::hypot((a.lon - b.lon) * kx, (a.lat - b.lat) * kMetresPerDegree);
+}
+
+// Gives each named crossing of the description to the node nearest to its point among the
+// nodes where three or more road ends meet.
+void nameCrossings(const Description& d, const datakit::RoadFrame& frame, datakit::RoadGraph& graph) {
+    std::vector<int> ends(graph.nodes.size(), 0);
+    for (const datakit::Road& r : graph.roads) {
+        if (r.from < ends.size()) ++ends[r.from];
+        if (r.to < ends.size()) ++ends[r.to];
+    }
+    for (const NamedCrossing& c : d.crossings) {
+        const auto fault = [&](const std::string& what) {
+            throw DescriptionError("line " + std::to_string(c.line) + ": " + what);
+        };
+        std::optional<std::uint32_t> best;
+        double bestMetres = kCrossingReachMetres;
+        for (std::uint32_t n = 0; n < graph.nodes.size(); ++n) {
+            if (ends[n] < 3) continue;
+            const double m = metresBetween(datakit::frameLonLat(frame, graph.nodes[n]), c.point);
+            if (m <= bestMetres) {
+                best = n;
+                bestMetres = m;
+            }
+        }
+        if (!best) fault("no meeting of roads within " + std::to_string(static_cast<int>(kCrossingReachMetres)) +
+                         " m of the crossing");
+        if (!graph.crossingNames.emplace(*best, c.name).second) fault("a crossing named twice");
+    }
+}
+
+}  // namespace
 
 SampleRoute buildSampleRoute(const Description& d) {
     const auto& cover = d.cover[kRouteLevel];
@@ -35,6 +77,7 @@ SampleRoute buildSampleRoute(const Description& d) {
     const datakit::RoadFrame frame = datakit::frameAround(cover->west, cover->south, cover->east, cover->north);
     out.graph = datakit::buildRoadLineGraph(frame, out.lines);
     out.graph.graph.tollBodyPercent = kTollBodyPercent;
+    nameCrossings(d, frame, out.graph.graph);
     return out;
 }
 

@@ -4,7 +4,7 @@
 // beside the map volume, listed in the same MAPDATA.INF) and of the installed data directory
 // (block files), with the holiday calendars of the years asked for. Its toll bodies charge by
 // vehicle body kind. The street grids are local roads: drawn in the link blocks, not in the
-// network.
+// network. The description's named crossings name the meetings of roads nearest to them.
 #pragma once
 
 #include <array>
@@ -18,6 +18,10 @@
 #include "description.h"
 
 namespace mksample {
+
+// How far a named crossing of the description may lie from the meeting of roads that takes its
+// name.
+inline constexpr double kCrossingReachMetres = 100;
 
 // The data level whose roads the route data is made from.
 inline constexpr int kRouteLevel = 4;
@@ -40,8 +44,10 @@ struct SampleRoute {
     datakit::RoadLineGraph graph;
 };
 
-// Throws DescriptionError when the description has no cover of level 4, and
-// std::invalid_argument when its roads cannot be made into route data.
+// Throws DescriptionError when the description has no cover of level 4 or a named crossing
+// lies farther than kCrossingReachMetres from every meeting of three or more road ends (or
+// names one that another already names), and std::invalid_argument when its roads cannot be
+// made into route data.
 SampleRoute buildSampleRoute(const Description& d);
 
 struct RouteFiles {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -14,9 +15,12 @@
 
 #include "../../ovdemo/demo_views.h"
 #include "builder.h"
+#include "datakit/bytes.h"
+#include "datakit/japan_holidays.h"
 #include "datakit/search_address_map.h"
 #include "description.h"
 #include "find.h"
+#include "route.h"
 #include "ovfndctrl.h"
 #include "platform/text.h"
 #include "geodata/coords.h"
@@ -129,6 +133,21 @@ area 5 40 : 139.7513 35.6710, 139.7520 35.6710, 139.7520 35.6715, 139.7513 35.67
     EXPECT_EQ(blocks, 3);
 }
 
+TEST(SampleDescription, BlocksKeepOffARiverNarrowerThanABlock) {
+    // A 2 x 2 grid of 100 m cells; a river 20 m wide runs north through the western blocks 15 to
+    // 35 m east of the grid's edge, clear of their centres (50 m): those blocks are left out.
+    const Sample s = buildSample(parseDescription(R"(
+cover 5 139.7501 35.6701 139.7520 35.6715
+strip 5 23 20 : 139.750276 35.6695, 139.750276 35.6725
+blocks 5 10.4 139.7500 35.6700 139.7523 35.6719 100 10
+)"));
+    ASSERT_EQ(s.meshesPerLevel[5], 1);
+    int blocks = 0;
+    for (const auto& group : s.meshes[0].block.areas->groups)
+        for (const auto& e : group.elements) blocks += e.areaClass == 10 ? 1 : 0;
+    EXPECT_EQ(blocks, 2);
+}
+
 TEST(SampleDescription, FaultsNameTheirLine) {
     const struct {
         const char* text;
@@ -156,6 +175,10 @@ TEST(SampleDescription, FaultsNameTheirLine) {
         {"place \"G/P\" \"g/p\" fax 03-1234-5678 : 139.7 35.6", "line 1: unknown place detail 'fax'"},
         {"place \"G/P\" \"g/p\" postal : 139.7 35.6", "line 1: 'postal' without its value"},
         {"place \"G/P\" \"g/p\"", "line 1: no ':' before the points"},
+        {"crossing \"一二三四五六七八九\" : 139.7 35.6", "line 1: a crossing name of 1 to 16 bytes is needed"},
+        {"crossing 本町 : 139.7 35.6", "line 1: a crossing name needs its text in quotes"},
+        {"crossing \"A\" : 139.7 35.6, 139.8 35.6", "line 1: wrong number of points (2)"},
+        {"crossing \"A\" \"B\" : 139.7 35.6", "line 1: 'crossing' takes 1 words"},
     };
     for (const auto& c : cases) {
         try {
@@ -219,6 +242,43 @@ TEST(SampleDescription, PlacesMakeTheFindTree) {
             ADD_FAILURE() << "accepted: " << f.text;
         } catch (const DescriptionError& e) {
             EXPECT_EQ(std::string(e.what()), f.message) << f.text;
+        }
+    }
+}
+
+// A named crossing names the meeting of roads nearest to it: two roads that cross make a node
+// where four road ends meet. A crossing too far from every meeting, one at a road's end (where
+// one road end lies) and a second name for one meeting are faults of their line.
+TEST(SampleDescription, CrossingsNameTheMeetingOfRoadsNearest) {
+    const std::string roads =
+        "cover 4 139.751 35.6670 139.799 35.6830\n"
+        "road 4 3 : 139.7550 35.6750, 139.7950 35.6750\n"
+        "road 4 3 : 139.7700 35.6690, 139.7700 35.6820\n";
+    const SampleRoute route = buildSampleRoute(parseDescription(roads + "crossing \"本町\" : 139.7705 35.6755\n"));
+    const datakit::RoadGraph& g = route.graph.graph;
+    ASSERT_EQ(g.crossingNames.size(), 1u);
+    const auto& [node, name] = *g.crossingNames.begin();
+    EXPECT_EQ(name, plat::Sjis("本町"));
+    ASSERT_LT(node, g.nodes.size());
+    const datakit::LonLat at = datakit::frameLonLat(g.frame, g.nodes[node]);
+    // Where the two lines cross, within a detailed unit or two (about 3 m).
+    EXPECT_NEAR(at.lon, 139.7700, 0.00005);
+    EXPECT_NEAR(at.lat, 35.6750, 0.00005);
+
+    const struct {
+        const char* crossings;
+        const char* message;
+    } faults[] = {
+        {"crossing \"A\" : 139.7600 35.6800\n", "line 4: no meeting of roads within 100 m of the crossing"},
+        {"crossing \"A\" : 139.7550 35.6750\n", "line 4: no meeting of roads within 100 m of the crossing"},
+        {"crossing \"A\" : 139.7700 35.6750\ncrossing \"B\" : 139.7702 35.6751\n", "line 5: a crossing named twice"},
+    };
+    for (const auto& f : faults) {
+        try {
+            buildSampleRoute(parseDescription(roads + f.crossings));
+            ADD_FAILURE() << "accepted: " << f.crossings;
+        } catch (const DescriptionError& e) {
+            EXPECT_EQ(std::string(e.what()), f.message) << f.crossings;
         }
     }
 }
@@ -356,6 +416,44 @@ TEST(Sample, RegistersTheImageOrTheDirectory) {
     fs::remove_all(dir);
 }
 
+// Both folders hold a holiday calendar for every year the holiday rules cover, so that the
+// route engine finds last year's, this year's and next year's whenever it runs within them;
+// the calendar of 2027 holds the public holidays the Cabinet Office lists for that year.
+TEST(Sample, HolidayCalendarsOfEveryYearTheRulesCover) {
+    std::string tmpl = (fs::temp_directory_path() / "mksample-cal-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    const fs::path dir = tmpl;
+    ASSERT_EQ(std::system((std::string(MKSAMPLE_EXE) + " " + (dir / "sample").string() + " > /dev/null").c_str()), 0);
+    const auto records = [](const fs::path& file) {
+        std::set<std::pair<int, int>> days;
+        const datakit::Bytes b = datakit::readFile(file.string());
+        EXPECT_EQ(b.size() % 4, 0u) << file;
+        for (std::size_t i = 0; i + 4 <= b.size(); i += 4) days.insert({b[i] | b[i + 1] << 8, b[i + 2] | b[i + 3] << 8});
+        return days;
+    };
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int thisYear = local.tm_year + 1900;
+    for (const char* form : {"image", "data"}) {
+        const fs::path cal = dir / "sample" / form / "CAL";
+        std::size_t files = 0;
+        for (const auto& e : fs::directory_iterator(cal)) files += e.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, static_cast<std::size_t>(datakit::kLastHolidayYear - datakit::kFirstHolidayYear + 1)) << form;
+        for (int year = datakit::kFirstHolidayYear; year <= datakit::kLastHolidayYear; ++year) {
+            // At least the sixteen national holidays of every year.
+            EXPECT_GE(records(cal / ("DJF028_" + std::to_string(year) + ".bin")).size(), 16u) << form << " " << year;
+        }
+        for (int year : {thisYear - 1, thisYear, thisYear + 1})
+            EXPECT_TRUE(fs::is_regular_file(cal / ("DJF028_" + std::to_string(year) + ".bin"))) << form << " " << year;
+        const std::set<std::pair<int, int>> holidays2027{{1, 1},  {1, 11}, {2, 11}, {2, 23}, {3, 21}, {3, 22},
+                                                         {4, 29}, {5, 3},  {5, 4},  {5, 5},  {7, 19}, {8, 11},
+                                                         {9, 20}, {9, 23}, {10, 11}, {11, 3}, {11, 23}};
+        EXPECT_EQ(records(cal / "DJF028_2027.bin"), holidays2027) << form;
+    }
+    fs::remove_all(dir);
+}
+
 // The sample carries the find library's place file in both folders, which the find library
 // reads: the station genre's lists down to Tokyo station and its details.
 TEST(Sample, CarriesTheFindPlaceFile) {
@@ -447,4 +545,39 @@ TEST(Sample, CarriesTheSearchFilesOfItsArea) {
     EXPECT_EQ(std::vector<std::uint8_t>(decoded, decoded + n), m->bytes);
     std::free(decoded);
     fs::remove_all(dir);
+}
+
+// The sample's city blocks lie on land: no corner of a block lies in the water of its mesh, and
+// no water corner in a block (the rivers through the block grid are narrower than a block).
+TEST(Sample, CityBlocksStayOffWater) {
+    const Sample s = buildSample(readDescriptionFile(MKSAMPLE_DEFAULT_DESCRIPTION_FOR_TESTS));
+    const auto inside = [](const datakit::AreaElement& ring, const datakit::AreaElement& in) {
+        for (const auto& q : in.points) {
+            bool odd = false;
+            for (std::size_t i = 0, j = ring.points.size() - 1; i < ring.points.size(); j = i++) {
+                const auto &a = ring.points[i], &b = ring.points[j];
+                if ((a.y > q.y) != (b.y > q.y) &&
+                    q.x < static_cast<double>(b.x - a.x) * (q.y - a.y) / static_cast<double>(b.y - a.y) + a.x)
+                    odd = !odd;
+            }
+            if (odd) return true;
+        }
+        return false;
+    };
+    int blocks = 0;
+    for (const BuiltMesh& m : s.meshes) {
+        if (m.level != 5 || !m.block.areas) continue;
+        std::vector<const datakit::AreaElement*> water, block;
+        for (const auto& group : m.block.areas->groups)
+            for (const auto& e : group.elements) {
+                if (e.areaClass == 23) water.push_back(&e);
+                if (e.areaClass == 10) block.push_back(&e);
+            }
+        blocks += static_cast<int>(block.size());
+        for (const auto* b : block)
+            for (const auto* w : water)
+                EXPECT_FALSE(inside(*w, *b) || inside(*b, *w))
+                    << "a block of mesh " << m.column << "," << m.row << " touches water";
+    }
+    EXPECT_GT(blocks, 100);
 }

@@ -1,18 +1,20 @@
 // The demo's route step: ovroute on the sample data set as scripts/demo runs it draws the route
 // through the route control and a linked map view into route.png (the picture is the map of
-// the same view with the route line added) and prints the figures the route control reports
-// for that route; without route data, without a map, or without the controls it says why,
-// exits with status 1 and leaves no picture.
+// the same view with the route line added) and prints the figures and the first named
+// crossings the route control reports for that route; without route data, without a map, or
+// without the controls it says why, exits with status 1 and leaves no picture.
 #include <cairo.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/dib.h"
 #include "platform/modal.h"
@@ -144,6 +146,14 @@ TEST_F(RouteStep, DrawsTheSamplesRouteThroughTheControlsAndPrintsTheirFigures) {
     f.tolls = route.Call("TollWayChargeCount", {Variant::I4(ovdemo::kTollBodyKind)}).i4();
     const Variant whole = route.Call("TollWayChargeInfo", {Variant::I4(ovdemo::kTollBodyKind), Variant::I4(0)});
     f.toll = std::stoi(script::Call(whole.dispatch(), "NormalCharge"));
+    // The crossings the route passes, as the control lists them: the first are printed.
+    const int crossings = route.Call("GetCrossListData").i4();
+    std::vector<std::string> crossingLines;
+    for (int i = 0; i < crossings && i < ovdemo::kRouteCrossingsShown; ++i) {
+        const auto at = [&](const char* member) { return script::Call(route.Dispatch(), member, {Variant::I4(i)}); };
+        crossingLines.push_back("ovroute: crossing " + std::to_string(i + 1) + ": " + at("CrossName") + " (" +
+                                at("CrossX") + " " + at("CrossY") + ")\n");
+    }
     route.Close();
     map.Close();
     SetModalHook({});
@@ -157,6 +167,10 @@ TEST_F(RouteStep, DrawsTheSamplesRouteThroughTheControlsAndPrintsTheirFigures) {
                               f.time / 60 % 60)),
               std::string::npos)
         << r.out;
+    // These are the route summary's times, the data's link and connection times (worked out by
+    // hand for this route in datakit's sample route tests), not the result's piece times.
+    EXPECT_GT(f.highwayTime, 0);
+    EXPECT_LE(f.highwayTime, f.time);
     EXPECT_NE(r.out.find(line("on highways %.1f km, %d h %02d min", f.highwayDistance / 1000.0,
                               f.highwayTime / 3600, f.highwayTime / 60 % 60)),
               std::string::npos)
@@ -166,6 +180,19 @@ TEST_F(RouteStep, DrawsTheSamplesRouteThroughTheControlsAndPrintsTheirFigures) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("toll section 1: 第"), std::string::npos) << r.out;
+    // The route passes named crossings of the sample, and the step prints the first of them.
+    EXPECT_GT(crossings, 0);
+    EXPECT_EQ(crossingLines.size(), static_cast<std::size_t>(std::min(crossings, ovdemo::kRouteCrossingsShown)));
+    EXPECT_NE(r.out.find("ovroute: " + std::to_string(crossings) + " named crossings on the route\n"), std::string::npos)
+        << r.out;
+    std::size_t from = 0;
+    for (const std::string& l : crossingLines) {
+        const std::size_t at = r.out.find(l, from);
+        EXPECT_NE(at, std::string::npos) << l << r.out;
+        if (at != std::string::npos) from = at + l.size();
+    }
+    EXPECT_EQ(r.out.find("ovroute: crossing " + std::to_string(ovdemo::kRouteCrossingsShown + 1) + ":"),
+              std::string::npos);
 
     // route.png is the map of that view with the route drawn over it in the route line's colour.
     cairo_surface_t* s = cairo_image_surface_create_from_png((dir / "png" / ovdemo::kRoutePng).c_str());

@@ -1,7 +1,7 @@
 // The client calculation end to end on the synthetic grid data set: the route between route
 // points given as coordinate texts, its links, its shape and its figures against the reference
-// shortest path and the road graph, the summary against the accessors, the result codes of the
-// sequence, and two calculations in a row.
+// shortest path and the road graph, the summary's distances against the accessors, the result
+// codes of the sequence, and two calculations in a row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -289,9 +289,10 @@ TEST_F(EndToEnd, RouteOverViaPointsIsTheReferencePath) {
     OVRteFreeResult(o.result, o.tolls);
 }
 
-// The summary of a route that takes the highway: its times and distances add up to the
-// accessors' figures of the result, its highway part to the highway figures.
-TEST_F(EndToEnd, SummaryAgreesWithTheAccessors) {
+// The summary of a route that takes the highway: its distances by road class add up to the
+// route's distance through the accessors, its highway part to the highway distance (both count
+// the links' lengths and the lengths driven on the end links); no ferry time.
+TEST_F(EndToEnd, SummaryDistancesAndTheAccessors) {
     const auto o = Calculate(Request({{300, 200}, {7300, 4900}}));
     ASSERT_EQ(o.code, 0);
     std::uint32_t distance = 0, highway = 0;
@@ -301,20 +302,16 @@ TEST_F(EndToEnd, SummaryAgreesWithTheAccessors) {
             if (h) highway += o.summary[rte::SummaryDistanceWord(c, h)];
         }
     EXPECT_GT(highway, 0u) << "the route takes the highway";
+    EXPECT_GT(o.summary[rte::kSummaryHighwayTime], 0u);
     EXPECT_EQ(distance, static_cast<std::uint32_t>(OVRteGetDistance(o.result, 1)));
     EXPECT_EQ(highway, static_cast<std::uint32_t>(OVRteGetHighWayDistance(o.result, 1)));
-    EXPECT_EQ(o.summary[rte::kSummaryHighwayTime], static_cast<std::uint32_t>(OVRteGetHighWayTime(o.result, 1)));
-    EXPECT_EQ(o.summary[rte::kSummaryHighwayTime] + o.summary[rte::kSummaryOtherTime],
-              static_cast<std::uint32_t>(OVRteGetTime(o.result, 1)));
     EXPECT_EQ(o.summary[rte::kSummaryFerryTime], 0u);
     EXPECT_EQ(o.summary[35], 0u);
     EXPECT_EQ(o.summary[36], 0u);
-    // The section figures add up to the route's.
     std::uint32_t d[11], t[11], hd[11], ht[11];
     const int n = OVRteGetRouteCalcPointInfo(o.result, 1, d, t, hd, ht);
     ASSERT_EQ(n, 1);
     EXPECT_EQ(hd[0], highway);
-    EXPECT_EQ(ht[0], o.summary[rte::kSummaryHighwayTime]);
     EXPECT_EQ(o.tollCount, 0u) << "the data set has no toll bodies";
     EXPECT_EQ(o.tolls, nullptr);
     OVRteFreeResult(o.result, o.tolls);
@@ -623,6 +620,21 @@ TEST_F(ResultCodes, ASectionFailingThreeTimesEndsTheCalculation) {
 
 // Upper-level blocks whose sizes together pass the block budget: a far section of a single-section
 // request reports 32176, of a longer one 32178; near sections load no upper level and pass.
+// A search stopped by a link of more than 20 connections is not retried into a route or another
+// code: the calculation ends with 32082, and the next one on sound data succeeds.
+TEST_F(ResultCodes, ASearchStoppedByItsOwnErrorEndsTheCalculation) {
+    const auto sound = data_;
+    for (auto& block : data_.set.networks)
+        for (auto& link : block.links)
+            while (!link.connections.empty() && link.connections.size() < 21) link.connections.push_back(link.connections.back());
+    datakit::writeSyntheticRouteData(data_, dir_.path());
+    EXPECT_EQ(Code(Request({{300, 200}, {1700, 1300}})), rte::kErrTooManyConnections);
+    EXPECT_EQ(Code(Request({{300, 200}, {1700, 1300}})), rte::kErrTooManyConnections) << "twice in a row";
+    data_ = sound;
+    datakit::writeSyntheticRouteData(data_, dir_.path());
+    EXPECT_EQ(Code(Request({{300, 200}, {1700, 1300}})), 0);
+}
+
 TEST_F(ResultCodes, UpperLevelBlocksOverTheBudget) {
     datakit::GridSpec spec;
     spec.upperLevels = true;
@@ -673,14 +685,19 @@ TEST(CoordText, DigitsAndRanges) {
         const char* lat;
         std::int32_t x, y;
     };
-    const auto units = [](std::int64_t deg, std::int64_t min, std::int64_t ms) {
-        return deg * 655360 + min * 655360 / 60 + static_cast<std::int64_t>(ms * 0.18204444444444445);
-    };
+    // Worked by hand: x = degrees x 655,360 + minutes x 655,360 / 60 (cut) + milliseconds x
+    // 0.18204444444444445 (cut); y = 3 x (the same with the degrees from 90 south) / 2 (cut).
+    //   139 45' 35.129": 91,095,040 + 491,520 + 6,395 (6,395.04) = 91,592,955
+    //    35 40' 38.998": 81,920,000 + 436,906 (436,906.67) + 7,099 (7,099.37) = 82,364,005,
+    //                    x 3 / 2 = 123,546,007 (123,546,007.5)
+    //   139 45' 35.100": 91,095,040 + 491,520 + 6,389 (6,389.76) = 91,592,949
+    //    35 40' 00.000": 82,356,906 x 3 / 2 = 123,535,359
+    //   180 00' 00.000": 117,964,800;  90 00' 00.000": 180 x 655,360 x 3 / 2 = 176,947,200
     const Case cases[] = {
-        {"139.4535129", "35.4038998", static_cast<std::int32_t>(units(139, 45, 35129)),
-         static_cast<std::int32_t>(3 * units(125, 40, 38998) / 2)},
-        {"139.45351", "35.40", static_cast<std::int32_t>(units(139, 45, 35100)),
-         static_cast<std::int32_t>(3 * units(125, 40, 0) / 2)},
+        {"139.4535129", "35.4038998", 91592955, 123546007},
+        {"139.45351299", "35.40389989", 91592955, 123546007},  // digits past the milliseconds
+        {"139.45351", "35.40", 91592949, 123535359},
+        {"180.0000000", "90.0000000", 117964800, 176947200},
         {"181.0000000", "35.0000000", 0, 0},
         {"139.0000000", "91.0000000", 0, 0},
         {"", "35.0000000", 0, 0},

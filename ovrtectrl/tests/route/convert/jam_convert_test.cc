@@ -7,6 +7,7 @@
 
 #include "jam_acc_fixture.h"
 #include "jam_convert.h"
+#include "platform/testhooks.h"
 
 namespace {
 
@@ -295,6 +296,33 @@ TEST_F(JamConvert, RerunReplacesTheOutput) {
     EXPECT_EQ(jamaccfix::ReadJam1(Out("t_JAM.rte2")).meshes, 1u);
     const std::vector<std::string> names = {"t_ACC.dat", "t_ACC.rte2", "t_ACC.rte3", "t_JAM.rte2", "t_JAM.rte3"};
     EXPECT_EQ(Leftovers(), names);
+}
+
+// The two layer files are replaced together: when the second cannot be put in place, the first
+// keeps its old content too, and no temporary file is left.
+TEST_F(JamConvert, AFailedReplacementKeepsBothOldLayers) {
+    Build();
+    ASSERT_EQ(Run(OneMesh(kRef, {JamRun{0, 5, {Link(1)}}})), 0);
+    const datakit::Bytes old2 = Out("t_JAM.rte2");
+    const datakit::Bytes old3 = Out("t_JAM.rte3");
+    for (const char* failing : {"t_JAM.rte3", "t_JAM.rte2"}) {
+        SCOPED_TRACE(failing);
+        const std::string name = failing;
+        plat::testhooks::SetBeforeReplaceHook([&](const std::string&, const std::string& target) {
+            return std::filesystem::path(target).filename() != name;
+        });
+        datakit::writeJamFile(OneMesh(kNext, {JamRun{0, 1, {Link(3)}}}), Path("t_JAM.dat"));
+        const datakit::Bytes list = datakit::readFile(Path("mesh_list.log"));
+        const trafficfix::SegmentView table = trafficfix::Segment(rte::IVCS_V2R_SHMKEY);
+        const std::int32_t rc = rte::cnv_jam(Path("t_JAM.dat").c_str(), {table.data, table.size}, list);
+        plat::testhooks::SetBeforeReplaceHook({});
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(Out("t_JAM.rte2"), old2);
+        EXPECT_EQ(Out("t_JAM.rte3"), old3);
+        const std::vector<std::string> names = {"t_ACC.dat", "t_ACC.rte2", "t_ACC.rte3", "t_JAM.dat",
+                                                "t_JAM.rte2", "t_JAM.rte3"};
+        EXPECT_EQ(Leftovers(), names);
+    }
 }
 
 TEST(JamTimeSplit, SharesBySpeed) {

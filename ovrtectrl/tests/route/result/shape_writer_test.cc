@@ -121,6 +121,18 @@ protected:
         }
         return out;
     }
+    // The end nodes of the path's roads in travel order, as absolute positions.
+    std::vector<XY> RoadPoints(const std::vector<LinkId>& path) const {
+        std::vector<XY> out;
+    for (const auto& l : path) {
+        const auto [a, b] = Ends(l);
+        for (const auto& n : {a, b}) {
+            const auto p = data_.position(n.x, n.y);
+            out.push_back({p.absX, p.absY});
+        }
+    }
+        return out;
+    }
     std::vector<std::uint8_t> record_;
     rte::BlockView view_{nullptr, 0};
     std::uint64_t at_ = 0;
@@ -149,15 +161,7 @@ TEST_F(ShapeWriter, RouteRecordOfTheReferencePath) {
     }
     // Every point once: no two neighbours at one position.
     for (std::size_t i = 1; i < shape.size(); ++i) EXPECT_FALSE(shape[i] == shape[i - 1]) << i;
-    std::vector<XY> expected;
-    for (const auto& l : path) {
-        const auto [a, b] = Ends(l);
-        for (const auto& n : {a, b}) {
-            const auto p = data_.position(n.x, n.y);
-            expected.push_back({p.absX, p.absY});
-        }
-    }
-    EXPECT_EQ(Corners(shape), Corners(expected));
+    EXPECT_EQ(Corners(shape), Corners(RoadPoints(path)));
 
     std::uint32_t general = 0, special = 0;
     rte::RteSectionLengths(Stream2(), 0, &general, &special);
@@ -225,6 +229,46 @@ TEST_F(ShapeWriter, CrossingNameOfAMiddleLink) {
         EXPECT_EQ(p.at, (XY{want.absX, want.absY}));
     }
     EXPECT_EQ(flagged, 1);
+}
+
+// A section that leaves its start road, goes round and comes back along the same road's other
+// direction to the point where it started: start and end point lie on the one record of the two
+// twin links. The start point trims only the first link and the end point only the last, so the
+// record is written and its shape runs along the road, round and back.
+TEST_F(ShapeWriter, StartAndEndOnTwinLinksOfOneRecord) {
+    const auto interior = [](const datakit::RoadNode& n) { return n.x % 512 != 0 && n.y % 512 != 0; };
+    std::vector<LinkId> path;
+    for (std::uint32_t r = 0; r < graph_.roads.size() && path.empty(); ++r) {
+        const auto& road = graph_.roads[r];
+        const auto& rl = data_.roads[r];
+        if (!rl.network || !rl.backward || road.oneWay || road.highway || road.local || !road.shape.empty()) continue;
+        if (!interior(graph_.nodes[road.from])) continue;
+        const LinkId out = data_.link({r, true}), back = data_.link({r, false});
+        // Another link that leaves the far node.
+        for (std::uint32_t q = 0; q < graph_.roads.size() && path.empty(); ++q) {
+            if (q == r || !data_.roads[q].network || graph_.roads[q].highway || graph_.roads[q].local) continue;
+            for (bool forward : {true, false}) {
+                if (!forward && !data_.roads[q].backward) continue;
+                const LinkId x = data_.link({q, forward});
+                if (Ends(x).first.x != graph_.nodes[road.to].x || Ends(x).first.y != graph_.nodes[road.to].y) continue;
+                const auto ref = datakit::referenceShortestPath(data_.set.networks, back, {x});
+                if (!ref.found || ref.links.size() < 4) continue;
+                path.push_back(out);
+                path.insert(path.end(), ref.links.rbegin(), ref.links.rend());
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(path.empty());
+    const auto start = Ends(path.front()).first;
+    const rte::RteTracePoint ep = NodePoint(start.x, start.y, path.back().link);
+    ASSERT_NE(ep.point, 0);
+    ASSERT_EQ(ep.point, StartNode(path.front()).point) << "one record, one point";
+    MakeRecord(path, &ep);
+    if (HasFatalFailure()) return;
+    std::vector<XY> shape;
+    for (const Point& p : Points()) shape.push_back(p.at);
+    EXPECT_EQ(Corners(shape), Corners(RoadPoints(path)));
 }
 
 }  // namespace

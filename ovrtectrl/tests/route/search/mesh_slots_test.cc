@@ -812,9 +812,12 @@ TEST(RouteErrors, FirstErrorOfACalculationIsKept) {
     testing::internal::CaptureStdout();
     rte::RteSetError(rte::kErrStartUnleavable);
     rte::RteSetError(rte::kErrEndUnreachable);
+    // The message goes to the engine's log hook (none here), never to standard output.
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, plat::Sjis("経路区間 3 のＯ点リンクから退出できません\n"));
+    EXPECT_EQ(out, "");
     EXPECT_EQ(rte::RteGetError(), rte::kErrStartUnleavable);
+    rte::RteSetErrorSection(0);
+    rte::RteResetError();
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "avoid_road.h"
@@ -46,7 +49,13 @@ struct Network {
     routefix::TempDir dir;
     std::vector<datakit::NetworkBlock> blocks;
 
+    // The search conditions as the test found them; the search runs only while a calculation
+    // is under way, which the network marks for its lifetime.
+    rte::RteSearchSettings saved = rte::RteSearchConditions();
+
     explicit Network(const datakit::SyntheticRouteData& data) : blocks(data.set.networks) {
+        rte::RteSearchConditions() = rte::RteSearchSettings{};
+        rte::RteSearchConditions().sectionState = 0x10000;
         datakit::writeSyntheticRouteData(data, dir.path());
         rte::RteOpenDataSet(dir.path().c_str(), data.set.routeDataNo);
         rte::RteMeshSlotsInit();
@@ -63,6 +72,7 @@ struct Network {
         rte::RteMeshReleaseAll();
         rte::RteWorkSlotFreeAll();
         rte::RteCloseDataSet();
+        rte::RteSearchConditions() = saved;
     }
 
     static std::uint16_t Slot(const LinkId& l) { return static_cast<std::uint16_t>(rte::RteFindMeshSlot(l.parcel)); }
@@ -290,17 +300,47 @@ TEST(NetworkSearch, LongLinksAndLinksWithManyConnections) {
     }
 }
 
-// A link of 21 connections stops the search with 32082.
+// A link of 21 connections stops the search with 32082: the section fails with that code and
+// writes nothing, also when an end link was labelled before the search met the link.
 TEST(NetworkSearch, MoreThanTwentyConnectionsAreAnError) {
     const auto g = datakit::makeGridGraph(Grid());
-    auto data = datakit::buildSyntheticRouteData(g);
-    auto& l = data.set.networks[0].links[1];
-    l.connections.clear();
-    for (std::uint16_t t = 2; t < 23; ++t) l.connections.push_back({t, false, 0, std::nullopt});
-    Network net(data);
-    const auto r = net.Search({0x3206, data.set.networks[0].parcel, 1}, 0, {{0x3206, data.set.networks[5].parcel, 0}});
-    EXPECT_EQ(rte::RteGetError(), rte::kErrTooManyConnections);
-    EXPECT_EQ(r.code, rte::kErrStartUnleavable);
+    {
+        auto data = datakit::buildSyntheticRouteData(g);
+        auto& l = data.set.networks[0].links[1];
+        l.connections.clear();
+        for (std::uint16_t t = 2; t < 23; ++t) l.connections.push_back({t, false, 0, std::nullopt});
+        Network net(data);
+        const auto r = net.Search({0x3206, data.set.networks[0].parcel, 1}, 0, {{0x3206, data.set.networks[5].parcel, 0}});
+        EXPECT_EQ(rte::RteGetError(), rte::kErrTooManyConnections);
+        EXPECT_EQ(r.code, rte::kErrTooManyConnections);
+        EXPECT_TRUE(r.links.empty());
+    }
+    {
+        // The seed (link 0) reaches the end link 1, a long link, and link 2, a cheap one with 21
+        // connections, which is taken from the queue after the end link was labelled.
+        auto data = datakit::buildSyntheticRouteData(g);
+        datakit::NetworkBlock b;
+        b.parcel = data.set.networks[0].parcel;
+        b.links.resize(24);
+        for (auto& l : b.links) {
+            l.attributes = datakit::linkAttributes(5);
+            l.cost = 10;
+            l.length = 100;
+        }
+        b.links[0].connections = {{1, false, 0, std::nullopt}, {2, false, 0, std::nullopt}};
+        b.links[1].length = 5000;
+        b.links[1].cost = 2000;
+        for (std::uint16_t t = 3; t < 24; ++t) b.links[2].connections.push_back({t, false, 0, std::nullopt});
+        data.set.networks[0] = b;
+        Network net(data);
+        const LinkId seed{0x3206, b.parcel, 0};
+        const auto r = net.Search(seed, 0, {{0x3206, b.parcel, 1}});
+        EXPECT_EQ(r.code, rte::kErrTooManyConnections);
+        EXPECT_TRUE(r.links.empty()) << "no route is written";
+        EXPECT_EQ(rte::RteSectionEnds()[0], 0xFFFF);
+        EXPECT_LT(rte::RteLastSearchStats().bestCost, 0xFFFFFFFFu) << "the end link was labelled first";
+        EXPECT_EQ(rte::RteGetError(), rte::kErrTooManyConnections);
+    }
 }
 
 // A block of one seed whose connections fan out 20 ways on three levels: with equal costs the
@@ -498,6 +538,269 @@ TEST(NetworkSearch, SectionsBetweenCandidateLinks) {
         ASSERT_EQ(rte::RteRunNetworkSearch(origin.data(), destination.data(), &pos, &pos, &size), 0) << qFoot;
         EXPECT_EQ(StringLinks(0), std::vector<LinkId>{l});
         EXPECT_EQ(rte::RteRouteLinks().entryCount, 1);
+    }
+}
+
+// A grid over 4 x 3 secondary meshes with random one-way roads (about one in five), random turn
+// bans (over 300) and no highway, for the searches from points off the middles of their roads.
+datakit::RoadGraph RandomGrid(unsigned seed) {
+    datakit::GridSpec spec;
+    spec.frame.meshesX = 4;
+    spec.frame.meshesY = 3;
+    spec.spacing = 320;
+    spec.highwayRow = 1000;
+    spec.oneWays = false;
+    spec.turnBans = false;
+    spec.localRoads = false;
+    spec.closures = false;
+    auto g = datakit::makeGridGraph(spec);
+    std::mt19937 rng(seed);
+    for (auto& r : g.roads) {
+        if (rng() % 100 >= 22) continue;
+        r.oneWay = true;
+        if (rng() % 2) std::swap(r.from, r.to);
+    }
+    // Turn bans between two roads that meet at a node, each driven a way it may be driven.
+    std::vector<std::vector<std::uint32_t>> at(g.nodes.size());
+    for (std::uint32_t r = 0; r < g.roads.size(); ++r) {
+        at[g.roads[r].from].push_back(r);
+        at[g.roads[r].to].push_back(r);
+    }
+    std::set<std::pair<datakit::DirectedRoad, datakit::DirectedRoad>> bans;
+    for (int tries = 0; bans.size() < 320 && tries < 100000; ++tries) {
+        const std::uint32_t n = rng() % g.nodes.size();
+        if (at[n].size() < 3) continue;
+        const std::uint32_t a = at[n][rng() % at[n].size()], b = at[n][rng() % at[n].size()];
+        if (a == b) continue;
+        const datakit::DirectedRoad in{a, g.roads[a].to == n}, out{b, g.roads[b].from == n};
+        if ((g.roads[a].oneWay && !in.forward) || (g.roads[b].oneWay && !out.forward)) continue;
+        if (bans.insert({in, out}).second) g.bans.push_back({in, out});
+    }
+    return g;
+}
+
+// The price of driving `share` of link `l`'s cost as a move onto it from a link like it over a
+// plain connection (the reference's pricing, on two links added to a copy of the blocks).
+std::uint64_t SharePrice(std::vector<datakit::NetworkBlock> blocks, const LinkId& l, std::uint16_t share,
+                         const datakit::ReferenceConditions& conditions) {
+    for (auto& b : blocks) {
+        if (b.parcel != l.parcel) continue;
+        datakit::RouteLink copy = b.links[l.link];
+        copy.cost = share;
+        const auto from = static_cast<std::uint16_t>(b.links.size()), onto = static_cast<std::uint16_t>(from + 1);
+        copy.connections = {{from, false, 0, std::nullopt}};
+        datakit::RouteLink like = b.links[l.link];
+        like.connections = {{onto, false, 0, std::nullopt}};
+        b.links.push_back(like);
+        b.links.push_back(copy);
+        const auto m = datakit::referenceMoveCost(blocks, {l.kind, l.parcel, from}, 0, conditions);
+        return m.passable ? m.cost : 0xFFFFFFFFull;
+    }
+    throw std::logic_error("no such block");
+}
+
+// The true cost of a route (travel order) from the start point on its first link to the goal
+// point on its last: the goal link's share priced as the seed, each move against the direction
+// of travel priced by the reference over `blocks`, where the start link's cost is its share.
+std::uint64_t TrueCost(const std::vector<datakit::NetworkBlock>& blocks, const std::vector<LinkId>& route,
+                       std::uint64_t seedPrice, const datakit::ReferenceConditions& conditions) {
+    std::uint64_t cost = seedPrice;
+    for (std::size_t k = route.size() - 1; k > 0; --k) {
+        const LinkId& c = route[k];
+        const LinkId& t = route[k - 1];
+        const datakit::RouteLink* link = nullptr;
+        for (const auto& b : blocks)
+            if (b.parcel == c.parcel) link = &b.links[c.link];
+        if (link == nullptr) return ~0ull;
+        std::uint64_t move = ~0ull;
+        for (std::size_t j = 0; j < link->connections.size(); ++j) {
+            const auto& con = link->connections[j];
+            const std::uint16_t parcel = con.cross ? link->adjacentMesh : c.parcel;
+            if (con.target != t.link || parcel != t.parcel) continue;
+            const auto m = datakit::referenceMoveCost(blocks, c, j, conditions);
+            if (m.passable) move = std::min<std::uint64_t>(move, m.cost);
+        }
+        if (move == ~0ull) return ~0ull;
+        cost += move;
+    }
+    return cost;
+}
+
+// Start and goal points 15 to 85 percent along their roads, on random grids: the section's
+// candidates are the two directions of each road (or the one of a one-way road) with the share
+// of the link behind the point. Against a Dijkstra of the test's own over the true costs (the
+// goal link priced from its start to the point, the start link from the point to its end, the
+// links between whole), which chooses the directions of the start and goal links itself, the
+// search's route costs the reference's optimum, and is the reference's path where that is the
+// only cheapest one.
+TEST(NetworkSearch, CheapestWayAlongTheStartAndGoalRoads) {
+    const rte::RteCellPosition pos{0x1AA2, 0x13A2, 100, 100};
+    int compared = 0, samePath = 0;
+    for (unsigned seed : {3u, 17u, 29u}) {
+        SCOPED_TRACE(seed);
+        const auto g = RandomGrid(seed);
+        ASSERT_GE(g.bans.size(), 300u);
+        const auto data = datakit::buildSyntheticRouteData(g);
+        const datakit::ReferenceConditions conditions{0};
+        std::mt19937 rng(seed * 7 + 1);
+        struct End {
+            LinkId link;
+            std::uint16_t foot;  // from the point to the link's end
+        };
+        // A network road and a point on it: its links with their foot values.
+        const auto ends = [&](std::uint32_t road) {
+            const auto& rl = data.roads[road];
+            std::vector<End> v;
+            const unsigned percent = 15 + rng() % 71;
+            for (bool forward : {true, false}) {
+                if (!forward && !rl.backward) continue;
+                const LinkId l = data.link({road, forward});
+                std::uint16_t length = 0;
+                for (const auto& b : data.set.networks)
+                    if (b.parcel == l.parcel) length = b.links[l.link].length;
+                const auto along = static_cast<std::uint16_t>(length * percent / 100);
+                v.push_back({l, static_cast<std::uint16_t>(forward ? length - along : along)});
+            }
+            return v;
+        };
+        for (int pair = 0; pair < 40; ++pair) {
+            const std::uint32_t ra = rng() % g.roads.size(), rb = rng() % g.roads.size();
+            if (ra == rb || !data.roads[ra].network || !data.roads[rb].network) continue;
+            const auto origin = ends(ra), destination = ends(rb);
+            // The reference: every goal link and start link, the cheapest.
+            std::uint64_t best = ~0ull;
+            int cheapest = 0;
+            std::vector<LinkId> bestPath;
+            bool bestUnique = false;
+            std::map<LinkId, std::uint64_t> seedPrices;
+            std::map<LinkId, std::vector<datakit::NetworkBlock>> startBlocks;
+            for (const End& d : destination) {
+                std::uint16_t dCost = 0, dLength = 0;
+                for (const auto& b : data.set.networks)
+                    if (b.parcel == d.link.parcel) dCost = b.links[d.link.link].cost, dLength = b.links[d.link.link].length;
+                ASSERT_LT(dLength, 2048);
+                const auto dShare = static_cast<std::uint16_t>(dCost - std::min<std::uint32_t>(dCost, d.foot * dCost / dLength));
+                const std::uint64_t seedPrice = SharePrice(data.set.networks, d.link, dShare, conditions);
+                seedPrices[d.link] = seedPrice;
+                for (const End& o : origin) {
+                    auto blocks = data.set.networks;
+                    for (auto& b : blocks)
+                        if (b.parcel == o.link.parcel) {
+                            auto& l = b.links[o.link.link];
+                            ASSERT_LT(l.length, 2048);
+                            l.cost = static_cast<std::uint16_t>(l.cost * o.foot / l.length);
+                        }
+                    startBlocks[o.link] = blocks;
+                    const auto ref = datakit::referenceShortestPath(blocks, d.link, {o.link}, conditions,
+                                                                    static_cast<std::uint32_t>(seedPrice));
+                    if (!ref.found) continue;
+                    if (ref.cost < best) {
+                        best = ref.cost;
+                        cheapest = 1;
+                        bestPath.assign(ref.links.rbegin(), ref.links.rend());
+                        bestUnique = ref.unique;
+                    } else if (ref.cost == best) {
+                        ++cheapest;
+                    }
+                }
+            }
+            Network net(data);
+            std::vector<rte::RteCandidate> first, second;
+            for (const End& o : origin) first.push_back(Candidate(o.link, o.foot, 0));
+            for (const End& d : destination) second.push_back(Candidate(d.link, d.foot, 0));
+            for (auto* list : {&first, &second}) {
+                for (auto& c : *list) c.rank = 3;
+                list->push_back({});
+                list->back().parcel = rte::kCandidateEnd;
+            }
+            std::uint16_t size = 0;
+            const std::uint16_t r = rte::RteRunNetworkSearch(first.data(), second.data(), &pos, &pos, &size);
+            if (best == ~0ull) {
+                EXPECT_NE(r, 0);
+                continue;
+            }
+            ASSERT_EQ(r, 0) << ra << " -> " << rb;
+            ++compared;
+            const auto got = StringLinks(0);
+            ASSERT_GE(got.size(), 1u);
+            ASSERT_TRUE(startBlocks.count(got.front()) && seedPrices.count(got.back())) << "a route between the ends";
+            EXPECT_EQ(TrueCost(startBlocks[got.front()], got, seedPrices[got.back()], conditions), best)
+                << ra << " -> " << rb;
+            EXPECT_EQ(rte::RteLastSearchStats().chosenCost, best) << ra << " -> " << rb;
+            if (cheapest == 1 && bestUnique) {
+                ++samePath;
+                EXPECT_EQ(StringLinks(0), bestPath) << ra << " -> " << rb;
+            }
+        }
+    }
+    std::printf("%d routes compared, %d of them with a single cheapest path\n", compared, samePath);
+    EXPECT_GT(compared, 60);
+}
+
+// The rank rules of the tables. Seeds: only those of the lowest rank are queued, unless the
+// section is retried on its destination side (0x4000 with 0x400). Targets: of two reached ones
+// of rank below 3 the one that stands first is kept whatever their costs; of rank 3 the cheaper;
+// with the first target only, the search runs until the first target is labelled.
+TEST(NetworkSearch, RankRulesOfSeedsAndTargets) {
+    const auto g = datakit::makeGridGraph(Grid());
+    const auto data = datakit::buildSyntheticRouteData(g);
+    const auto links = AllLinks(data.set.networks);
+    Network net(data);
+    // A seed and two targets it reaches at different costs, the dearer one first.
+    std::mt19937 rng(23);
+    LinkId seed{}, dear{}, cheap{};
+    for (int i = 0; i < 1000 && seed.parcel == 0; ++i) {
+        const LinkId s = links[rng() % links.size()], a = links[rng() % links.size()], b = links[rng() % links.size()];
+        if (s == a || s == b || a == b) continue;
+        const auto ra = datakit::referenceShortestPath(net.blocks, s, {a}), rb = datakit::referenceShortestPath(net.blocks, s, {b});
+        if (!ra.found || !rb.found || ra.cost == rb.cost || ra.links.size() < 3 || rb.links.size() < 3) continue;
+        seed = s;
+        dear = ra.cost > rb.cost ? a : b;
+        cheap = ra.cost > rb.cost ? b : a;
+    }
+    ASSERT_NE(seed.parcel, 0);
+    const rte::RteCellPosition pos{0x1AA2, 0x13A2, 100, 100};
+    // With every target ending the search, the dearer one is not reached before the search
+    // stops; with the first target only, both are.
+    struct Case {
+        std::uint16_t rank;
+        bool firstTargetOnly;
+        LinkId expectedFirst;  // the target the route string starts at (the backtrace's end)
+    };
+    for (const Case& c : {Case{1, false, cheap}, Case{1, true, dear}, Case{3, true, cheap}, Case{3, false, cheap}}) {
+        SCOPED_TRACE(testing::Message() << c.rank << " " << c.firstTargetOnly);
+        std::vector<rte::RteVirtualLink> seeds{Network::Entry(seed, 0, 1), End()};
+        std::vector<rte::RteVirtualLink> ends{Network::Entry(dear, 0, c.rank), Network::Entry(cheap, 0, c.rank), End()};
+        rte::RteResetRouteLinks();
+        std::uint8_t* rec = Network::Record(seed);  // a seed has no predecessor
+        rec[6] = 0xFF;
+        rec[7] = 0x7F;
+        std::uint16_t size = 0;
+        ASSERT_EQ(rte::RteSearchSectionTables(ends.data(), seeds.data(), &pos, &pos, 0xFFFF, c.firstTargetOnly, &size), 0);
+        const auto got = StringLinks(0);
+        ASSERT_GE(got.size(), 2u);
+        // The target has connections: the string starts behind it, at the link it leads into.
+        bool behind = false;
+        for (const auto& b : net.blocks)
+            if (b.parcel == got.front().parcel)
+                for (const auto& con : b.links[got.front().link].connections)
+                    behind = behind || (con.target == c.expectedFirst.link &&
+                                        (con.cross ? b.links[got.front().link].adjacentMesh : b.parcel) == c.expectedFirst.parcel);
+        EXPECT_TRUE(behind) << got.front().parcel << ":" << got.front().link;
+    }
+    // Seeds of rank 1 and 2: one queued, both in the retry of the destination side.
+    struct SeedCase {
+        std::uint32_t state;
+        std::uint16_t queued;
+    };
+    for (const SeedCase& c : {SeedCase{0x10000, 1}, SeedCase{0x14000, 1}, SeedCase{0x10400, 1}, SeedCase{0x14400, 2}}) {
+        SCOPED_TRACE(c.state);
+        rte::RteSearchConditions().sectionState = c.state;
+        std::vector<rte::RteVirtualLink> seeds{Network::Entry(seed, 0, 1), Network::Entry(dear, 0, 2), End()};
+        std::vector<rte::RteVirtualLink> ends{Network::Entry(cheap, 0, 3), End()};
+        ASSERT_EQ(rte::RteLinkLabelAlloc(), 0);
+        EXPECT_EQ(rte::RteInitBucketQueue(ends.data(), seeds.data()), c.queued);
+        rte::RteLinkLabelFree();
     }
 }
 

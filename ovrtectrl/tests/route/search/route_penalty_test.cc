@@ -157,6 +157,34 @@ TEST_F(Penalties, RouteLinkAndItsClosure) {
     EXPECT_EQ(Costs(slotA_, 0), (std::vector<std::uint16_t>{20, 40, 60, 0x4000 | 14}));
 }
 
+// The connection costs are packed cost codes: their values are doubled and packed again (1,500
+// becomes 3,000, not the 1,904 of the doubled code), the class bits kept; a closed connection
+// stays closed and a value past the largest code saturates.
+TEST_F(Penalties, ConnectionCostsAreMultipliedAsValues) {
+    const rte::RteNetworkTables t = Tables(slotA_);
+    std::uint8_t* con = t.connections + 4 * Word(t.links + 2);
+    const std::uint16_t given[3] = {rte::RteCostCode(1500), static_cast<std::uint16_t>(0x4000 | rte::RteCostCode(5000)),
+                                    rte::kCostCodeFull};
+    for (int i = 0; i < 3; ++i) {
+        con[4 * i] = static_cast<std::uint8_t>(given[i]);
+        con[4 * i + 1] = static_cast<std::uint8_t>(given[i] >> 8);
+    }
+    rte::RtePenaltyListOf(0)[0] = {rte::kPenaltyFactorRoute, kA, 0, 100};
+    const rte::RteCandidate origin = Origin(0);
+    ASSERT_EQ(rte::RtePenalizePreviousRoute(1500, &origin), 0);
+    const auto costs = Costs(slotA_, 0);
+    ASSERT_EQ(costs.size(), 4u);
+    EXPECT_EQ(rte::RteCostValue(costs[1]), 3000u);
+    EXPECT_EQ(costs[2] & 0xC000, 0x4000);
+    EXPECT_EQ(rte::RteCostValue(costs[2] & 0x3FFF), 10000u);
+    EXPECT_EQ(costs[3], rte::kCostCodeFull);
+    // A factor of 16,383 saturates every cost it multiplies.
+    Tables(slotA_).links[10 * 3] = 0xFF;
+    rte::RtePenaltyListOf(0)[0] = {0xFFFF, kA, 3, 100};
+    ASSERT_EQ(rte::RtePenalizePreviousRoute(1500, &origin), 0);
+    for (std::size_t i = 1; i < Costs(slotA_, 3).size(); ++i) EXPECT_EQ(Costs(slotA_, 3)[i] & 0x3FFF, rte::kCostCodeFull);
+}
+
 // The stretch: from the origin's 200 units, the walk stops at the first basic-level entry once
 // 250 (limit 1 x 1,000 / 4) is exceeded; an upper-level entry on the way is still processed.
 TEST_F(Penalties, StretchLimit) {

@@ -399,6 +399,10 @@ TEST(TollMerge, BodiesThatSplitTheRouteDifferentlyGiveNoRecords) {
     EXPECT_TRUE(rte::RteMergeTollRecords(bodies).empty());
     bodies[4] = body({{11}, {31}});
     EXPECT_TRUE(rte::RteMergeTollRecords(bodies).empty());
+    // The same sections and as many entries in all, split otherwise between the sections: the
+    // charges would stand beside those of other fare segments, so nothing either.
+    bodies[4] = body({{11}, {21, 31}});
+    EXPECT_TRUE(rte::RteMergeTollRecords(bodies).empty());
 }
 
 }  // namespace

@@ -33,7 +33,12 @@ struct Network {
     routefix::TempDir dir;
     std::vector<datakit::NetworkBlock> blocks;
 
+    // The search conditions as the test found them; the search runs only while a calculation
+    // is under way, which the network marks for its lifetime.
+    rte::RteSearchSettings saved = rte::RteSearchConditions();
+
     explicit Network(const datakit::SyntheticRouteData& data) : blocks(data.set.networks) {
+        rte::RteSearchConditions().sectionState = 0x10000;
         datakit::writeSyntheticRouteData(data, dir.path());
         rte::RteOpenDataSet(dir.path().c_str(), data.set.routeDataNo);
         rte::RteMeshSlotsInit();
@@ -50,6 +55,7 @@ struct Network {
         rte::RteMeshReleaseAll();
         rte::RteWorkSlotFreeAll();
         rte::RteCloseDataSet();
+        rte::RteSearchConditions() = saved;
     }
     Network(const Network&) = delete;
 

@@ -199,6 +199,19 @@ void TestContainer::Close() {
     control_.reset();
 }
 
+std::vector<CLSID> TestContainer::PropertyPages() const { return PropertyPagesOf(control_.get()); }
+
+HRESULT TestContainer::ShowPropertyPages(int* answer) {
+    if (answer != nullptr) *answer = IDCANCEL;
+    if (!control_) return E_UNEXPECTED;
+    const std::vector<CLSID> pages = PropertyPages();
+    if (pages.empty()) return E_NOTIMPL;
+    std::string caption;
+    const TypeInfo* info = nullptr;
+    if (SUCCEEDED(control_->GetClassInfo(&info)) && info != nullptr) caption = info->name;
+    return OleCreatePropertyFrame(frame_, caption, {control_.get()}, pages, answer);
+}
+
 HRESULT TestContainer::InitNew() { return control_ ? control_->InitNew() : E_UNEXPECTED; }
 
 HRESULT TestContainer::LoadBag(const PropertyBag& bag) {

@@ -10,6 +10,7 @@
 //   3. advises its event sink on the connection point of the event interface;
 //   4. initialises it (InitNew, or Load from a bag);
 //   5. creates its window (CreateControlWindow) and pumps messages;
+//      it may open the control's property pages (ISpecifyPropertyPages, platform/proppage.h);
 //   6. saves it (Save), destroys its window and closes it (Close) before releasing it.
 //
 // A control class:
@@ -45,6 +46,7 @@
 #include "platform/events.h"
 #include "platform/gdi_types.h"
 #include "platform/propbag.h"
+#include "platform/proppage.h"
 #include "platform/typelib.h"
 #include "platform/win.h"
 
@@ -95,11 +97,15 @@ protected:
     ~IControl() = default;
 };
 
-// A coclass description for ClassInfo().
+// A coclass description for ClassInfo(), with the property pages the control offers.
 TypeInfo MakeCoClass(const CLSID& clsid, std::string name, std::string help,
-                     const DispatchTable& dispatch, const EventTable& events);
+                     const DispatchTable& dispatch, const EventTable& events,
+                     std::vector<CLSID> propertyPages = {});
 
-class Control : public DispatchObject, public IControl, public IConnectionPointContainer {
+class Control : public DispatchObject,
+                public IControl,
+                public IConnectionPointContainer,
+                public ISpecifyPropertyPages {
 public:
     // IUnknown: one identity.
     HRESULT QueryInterface(const IID& iid, void** object) override {
@@ -110,6 +116,9 @@ public:
 
     // IConnectionPointContainer
     HRESULT FindConnectionPoint(const IID& iid, IConnectionPoint** point) override;
+
+    // ISpecifyPropertyPages: the pages of the control's coclass (ClassInfo()).
+    HRESULT GetPages(std::vector<CLSID>* pages) override;
 
     // IControl
     HRESULT SetClientSite(IUnknown* site) override;

@@ -103,6 +103,13 @@ std::string LibraryPathOf(const void* address);
 using DllGetClassObjectFn = HRESULT (*)(const CLSID&, const IID&, void**);
 using DllSimpleFn = HRESULT (*)();
 
+// Registers (or unregisters) the classes of a server library, as a host's installer does: loads
+// the library at `path` (kept loaded, as created objects keep theirs) and calls its
+// DllRegisterServer (DllUnregisterServer). E_MODNOTFOUND when it cannot be loaded (*error, when
+// given, says why), CO_E_ERRORINDLL when it lacks the entry point, else what the entry point
+// returns.
+HRESULT RegisterServerLibrary(const std::string& path, bool unregister = false, std::string* error = nullptr);
+
 // ---- Creation -----------------------------------------------------------------------------
 
 // The class id registered for a ProgID; CO_E_CLASSSTRING when there is none. "{...}" text is

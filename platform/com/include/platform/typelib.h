@@ -50,6 +50,8 @@ struct TypeInfo {
     const TypeInfo* defaultInterface = nullptr;
     const TypeInfo* eventInterface = nullptr;
     bool creatable = true;
+    // CoClass of a control: the class ids of the property pages it offers, in order.
+    std::vector<GUID> propertyPages;
 
     // The member of a dispatch interface with that id and kind (Func matches any kind); null
     // when absent.

@@ -50,6 +50,7 @@ inline constexpr int BN_PUSHED = 2;    // an auto-repeating button was pressed
 inline constexpr int BN_UNPUSHED = 3;  // an auto-repeating button was released
 inline constexpr int BN_REPEAT = 0x0100;  // a step of an auto-repeating button (once on press)
 inline constexpr int LBN_SELCHANGE = 1;
+inline constexpr int LBN_DBLCLK = 2;  // a double click on a line (after its selection)
 inline constexpr int CBN_SELCHANGE = 1;
 inline constexpr int CBN_DROPDOWN = 7;
 inline constexpr int CBN_CLOSEUP = 8;
@@ -88,6 +89,10 @@ inline constexpr UINT BS_TYPEMASK = 0xF;
 inline constexpr UINT BS_BITMAP = 0x80;
 inline constexpr UINT CBS_DROPDOWNLIST = 0x3;
 inline constexpr UINT LBS_NOTIFY = 0x1;
+// Edit styles: a text of several lines (lines end with CR LF), and a text the user cannot
+// change (a program still sets it).
+inline constexpr UINT ES_MULTILINE = 0x0004;
+inline constexpr UINT ES_READONLY = 0x0800;
 // Track bar styles: ticks below or right by default, TBS_TOP (= TBS_LEFT) above or left,
 // TBS_BOTH on both sides, TBS_NOTICKS none.
 inline constexpr UINT TBS_HORZ = 0x0;

@@ -10,8 +10,12 @@
 
 namespace datakit {
 
+// The years the rules are kept for.
+inline constexpr int kFirstHolidayYear = 2022;
+inline constexpr int kLastHolidayYear = 2099;
+
 // The holidays of `year` in date order. Throws std::invalid_argument for a year outside
-// 2022..2099.
+// kFirstHolidayYear..kLastHolidayYear.
 std::vector<MonthDay> japaneseHolidays(int year);
 
 }  // namespace datakit

@@ -98,8 +98,17 @@
 // read), then four bytes not read: 8 + 24 n bytes in all.
 //
 // Reverse network files: "REV/<class << 16 | kind>/<parcel << 16>.<ext>" in lower-case
-// hexadecimal of eight digits, ext r2p for 0x3206, r3a for 0x3104, r3b for 0x3105, holding the
-// network block's bytes as they are.
+// hexadecimal of eight digits, ext r2p for 0x3206, r3a for 0x3104, r3b for 0x3105. They list, per
+// link of the network block of that kind and parcel, the links that may follow it in the
+// direction of travel (the network block itself lists the links that lead into each link):
+// u16 words, word 12 the word offset of the link table, word 13 the number of links, word 14 the
+// word offset of the connection table, word 15 the number of connections (words 0 to 3 the route
+// block header's class, kind and key, the rest of the first 16 words zero). A link entry is five
+// u16: the mesh word of the block its other-mesh connections lead into (0xFFFF none), the index
+// of its first connection (0xFFFF none), 0, its base connection code, 0. A connection is two u16:
+// bits 0..13 its code (the base code plus 3 for a turn of class 1, 5 for class 2, 10 for class
+// 3), then bits 0..13 the following link, bit 14 on the link's last connection, bit 15 when the
+// following link lies in the other mesh.
 #pragma once
 
 #include <array>
@@ -387,5 +396,35 @@ Bytes buildTollFares(std::uint32_t key, const std::vector<std::uint16_t>& gateLi
 // "REV/%08x/%08x.r2p" (or .r3a, .r3b). Throws std::invalid_argument for a kind that is not a
 // network kind or a parcel above 0x3FFF.
 std::string reverseNetworkPath(std::uint16_t kind, std::uint16_t parcel);
+
+struct ReverseConnection {
+    std::uint16_t code = 0;    // 14 bits
+    std::uint16_t next = 0;    // the following link, 14 bits
+    bool otherMesh = false;    // it lies in the link's other mesh
+};
+
+struct ReverseLink {
+    std::uint16_t otherMesh = kNoMeshWord;
+    std::uint16_t baseCode = 0;  // 14 bits
+    std::vector<ReverseConnection> connections{};
+};
+
+struct ReverseNetwork {
+    std::uint16_t kind = kKindBaseNetwork;
+    std::uint16_t parcel = 0;
+    std::vector<ReverseLink> links{};
+};
+
+// Throws std::invalid_argument for a kind that is not a network kind, a parcel above 0x3FFF, a
+// code, base code or link above 14 bits, or more links or connections than the words count.
+Bytes buildReverseNetworkFile(const ReverseNetwork& network);
+
+// The reverse network of blocks[index] from the connections of all the blocks (each naming the
+// links that lead into its link, with the turn code of that turn): every link lists the links
+// of its own level (blocks of the same kind) it leads into, in the order of the blocks and
+// their links, each with the code of its base code (its cost, at most 0x3FF0) plus the turn
+// code. Throws std::invalid_argument when the links a link leads into lie in more than one
+// other block.
+ReverseNetwork reverseNetworkOf(const std::vector<NetworkBlock>& blocks, std::size_t index);
 
 }  // namespace datakit

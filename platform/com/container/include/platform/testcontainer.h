@@ -10,6 +10,7 @@
 //   c.Click(10, 20);
 //   for (auto& e : c.Events()) ...   // what the control fired
 //   c.SaveWindowPng("out.png");
+//   c.ShowPropertyPages(&answer);    // the control's pages, answered through the modal hook
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "platform/dib.h"
 #include "platform/dispatch.h"
 #include "platform/propbag.h"
+#include "platform/proppage.h"
 #include "platform/variant.h"
 #include "platform/win.h"
 
@@ -112,6 +114,14 @@ public:
     Variant Get(std::string_view name, std::initializer_list<Variant> indices = {});
     void Put(std::string_view name, Variant value);
     Variant Call(std::string_view name, std::initializer_list<Variant> args = {});
+
+    // The class ids of the control's property pages, in order; empty when it offers none.
+    std::vector<CLSID> PropertyPages() const;
+    // Opens the control's pages in the modal property frame (through the modal hook), owned
+    // by the frame window when there is one and captioned with the control's class name.
+    // S_OK with *answer IDOK (applied) or IDCANCEL; E_NOTIMPL when the control offers no page;
+    // else why the frame could not be shown.
+    HRESULT ShowPropertyPages(int* answer = nullptr);
 
     // Destroys the windows, disconnects the sink, closes and releases the control.
     void Close();
