@@ -46,6 +46,14 @@ constexpr std::uint16_t kRetryStart = 0x800;
 constexpr std::uint16_t kRetryEnd = 0x400;
 constexpr std::uint16_t kEndReduced = 0x100;
 
+// Distance budget: each section's straight distance weighs 18, or 34 when toll roads are
+// preferred (their searches reach further); the sum must stay within kDistanceBudget.
+constexpr std::uint32_t kDistanceWeight = 18;
+constexpr std::uint32_t kDistanceWeightTollPreferred = 34;
+// A search that failed to leave the start after taking more than this many queue elements has
+// its start side retried; any other failure its end side.
+constexpr std::uint32_t kStartRetryPops = 20;
+
 using CandidateArray = std::array<RteCandidate, kCandidatesPerSide>;
 
 RteRoutePointTable g_points;
@@ -238,6 +246,105 @@ std::uint16_t Record(std::uint16_t code, std::uint32_t a = 0, std::uint32_t b = 
     return Fail(code);
 }
 
+// The straight distances of the sections, summed into `plain`: true when their weighted sum
+// is more than the search can take.
+bool OverDistanceBudget(std::uint16_t sections, std::uint32_t* plain) {
+    *plain = 0;
+    for (std::uint16_t i = 0; i < sections; ++i)
+        *plain += RtePosDistance(&g_points.points[i].position, &g_points.points[i + 1].position);
+    const std::uint32_t weight = g_method.tollPreferred ? kDistanceWeightTollPreferred : kDistanceWeight;
+    return static_cast<std::uint64_t>(*plain) * weight > kDistanceBudget;
+}
+
+// Loads the network blocks of the planned area (and of the upper level in a far section),
+// prepares them for the search with the traffic mode's data and plans the shape data loading;
+// `base` gets the base network keys (ended by the list end). False after a failed step.
+bool LoadNetwork(std::uint16_t strategy, std::vector<std::uint32_t>& base) {
+    const auto& upper = RteUpperLevelLists();
+    for (std::uint32_t e : g_state.planned) {
+        if (e == kPlannedEnd) break;
+        base.push_back(e & 0xFFFF);
+    }
+    base.push_back(kKeyListEnd);
+    if (RteMeshLoadKindWide(kKindBaseNetwork, base.data()) != 0) return false;
+    std::vector<std::uint32_t> middle, top;
+    if (strategy == 1) {
+        // The keys keep their level bits: the route link string names upper-level links by them.
+        for (std::uint32_t e : upper.middle) {
+            if (e == kLevelListEnd) break;
+            middle.push_back((e & 0x3FFF) | 0x4000);
+        }
+        for (std::uint32_t e : upper.top) {
+            if (e == kLevelListEnd) break;
+            top.push_back((e & 0x3FFF) | 0x8000);
+        }
+        middle.push_back(kKeyListEnd);
+        top.push_back(kKeyListEnd);
+        if (middle.size() > 1 && RteMeshLoadKind(kKindMiddleNetwork, middle.data()) != 0) return false;
+        if (top.size() > 1 && RteMeshLoadKind(kKindTopNetwork, top.data()) != 0) return false;
+    }
+    std::vector<std::uint32_t> prepare;
+    for (const auto* l : {&base, &middle, &top})
+        for (std::uint32_t k : *l)
+            if (k != kKeyListEnd) prepare.push_back(k);
+    prepare.push_back(kKeyListEnd);
+    if (RtePrepareMeshData(prepare.data()) != 0) return false;
+    RtePlanMeshLoad(base.data(), middle.empty() ? nullptr : middle.data(), top.empty() ? nullptr : top.data());
+    // The traffic mode: the section's traffic cache, congestion and regulations.
+    if (const std::uint8_t traffic = RteSearchConditions().trafficBits; traffic & 0x3) {
+        vics_request_mesh_list(traffic);
+        if (traffic & 0x2) jam_apply_all();
+        if ((traffic & 0x1) && RteSearchConditions().costAtSearch != 0) acc_attach_all();
+    }
+    return true;
+}
+
+// Moves the candidates whose parcel lies outside the searched area behind the others and ends
+// both arrays there.
+void DropCandidatesOutside(const std::vector<std::uint32_t>& base) {
+    const auto inArea = [&](const RteCandidate& c) {
+        return std::find(base.begin(), base.end(), static_cast<std::uint32_t>(c.parcel & 0x3FFF)) != base.end() ||
+               (c.parcel & 0xC000) != 0;
+    };
+    for (auto* side : {&g_state.o, &g_state.d}) {
+        auto end = std::stable_partition(side->begin(), side->begin() + CountOf(*side), inArea);
+        for (auto it = end; it != side->end(); ++it) it->parcel = kCandidateEnd;
+    }
+    g_state.oCount = CountOf(g_state.o);
+    g_state.dCount = CountOf(g_state.d);
+}
+
+// The next attempt at a section whose network search failed with `code`: a near section is
+// repeated as a far one; a far one once more with its start side (it could not be left after a
+// long search) or its end side retried. False when both retries are spent.
+bool NextAttempt(std::uint16_t code, std::uint16_t& strategy, std::uint16_t& retry) {
+    if (strategy == 0) {
+        strategy = 1;
+        retry = kKeepCandidates;
+        return true;
+    }
+    if (retry & kSecondRetry) return false;
+    retry |= kKeepCandidates | kSecondRetry;
+    if (code == kErrStartUnleavable && RteLastSearchStats().pops > kStartRetryPops) {
+        // The start side is searched again, wider, without the candidates that failed.
+        retry |= kRetryStart;
+        RteSaveRetryCandidates(g_state.o.data());
+        return true;
+    }
+    // The end side: the best-ranked end candidates are dropped; when others remain only the
+    // search runs again, else the end side is searched again, wider.
+    retry |= kRetryEnd;
+    CandidateArray reduced = g_state.d;
+    if (RteDropBestRank(reduced.data()) == 0 && CountOf(reduced) > 0) {
+        g_state.d = reduced;
+        g_state.dCount = CountOf(reduced);
+        retry |= kEndReduced;
+    } else {
+        RteSaveRetryCandidates(g_state.d.data());
+    }
+    return true;
+}
+
 // Writes the route after the last section: the link string copied into a work slot, the result
 // streams written from it, the access area copied, the route kept in the result slot.
 std::uint16_t WriteRoute() {
@@ -335,12 +442,8 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
     ClearCandidates(g_state.o, g_state.oCount);
     ClearCandidates(g_state.d, g_state.dCount);
 
-    // Distance budget: the weighted sum of the sections' straight distances.
     std::uint32_t plain = 0;
-    for (std::uint16_t i = 0; i < sections; ++i)
-        plain += RtePosDistance(&g_points.points[i].position, &g_points.points[i + 1].position);
-    const std::uint64_t weighted = static_cast<std::uint64_t>(plain) * (g_method.tollPreferred ? 34 : 18);
-    if (weighted > kDistanceBudget) return Record(kErrDistanceBudget, 17, plain >> 8);
+    if (OverDistanceBudget(sections, &plain)) return Record(kErrDistanceBudget, 17, plain >> 8);
 
     std::uint16_t strategy = 0, retry = 0;
     std::uint16_t i = 0;
@@ -510,56 +613,9 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
 
         // Network data and search.
         std::vector<std::uint32_t> base;
-        for (std::uint32_t e : g_state.planned) {
-            if (e == kPlannedEnd) break;
-            base.push_back(e & 0xFFFF);
-        }
-        base.push_back(kKeyListEnd);
-        if (RteMeshLoadKindWide(kKindBaseNetwork, base.data()) != 0) return Fail(kDriverStepFailed);
-        std::vector<std::uint32_t> middle, top;
-        if (strategy == 1) {
-            // The keys keep their level bits: the route link string names upper-level links by them.
-            for (std::uint32_t e : upper.middle) {
-                if (e == kLevelListEnd) break;
-                middle.push_back((e & 0x3FFF) | 0x4000);
-            }
-            for (std::uint32_t e : upper.top) {
-                if (e == kLevelListEnd) break;
-                top.push_back((e & 0x3FFF) | 0x8000);
-            }
-            middle.push_back(kKeyListEnd);
-            top.push_back(kKeyListEnd);
-            if (middle.size() > 1 && RteMeshLoadKind(kKindMiddleNetwork, middle.data()) != 0)
-                return Fail(kDriverStepFailed);
-            if (top.size() > 1 && RteMeshLoadKind(kKindTopNetwork, top.data()) != 0) return Fail(kDriverStepFailed);
-        }
-        std::vector<std::uint32_t> prepare;
-        for (const auto* l : {&base, &middle, &top})
-            for (std::uint32_t k : *l)
-                if (k != kKeyListEnd) prepare.push_back(k);
-        prepare.push_back(kKeyListEnd);
-        if (RtePrepareMeshData(prepare.data()) != 0) return Fail(kDriverStepFailed);
-        RtePlanMeshLoad(base.data(), middle.empty() ? nullptr : middle.data(), top.empty() ? nullptr : top.data());
-        // The traffic mode: the section's traffic cache, congestion and regulations.
-        if (const std::uint8_t traffic = RteSearchConditions().trafficBits; traffic & 0x3) {
-            vics_request_mesh_list(traffic);
-            if (traffic & 0x2) jam_apply_all();
-            if ((traffic & 0x1) && RteSearchConditions().costAtSearch != 0) acc_attach_all();
-        }
-        if (!(retry & kKeepCandidates)) {
-            // Candidates outside the searched area cannot be reached.
-            const auto inArea = [&](const RteCandidate& c) {
-                return std::find(base.begin(), base.end(), static_cast<std::uint32_t>(c.parcel & 0x3FFF)) !=
-                           base.end() ||
-                       (c.parcel & 0xC000) != 0;
-            };
-            for (auto* side : {&g_state.o, &g_state.d}) {
-                auto end = std::stable_partition(side->begin(), side->begin() + CountOf(*side), inArea);
-                for (auto it = end; it != side->end(); ++it) it->parcel = kCandidateEnd;
-            }
-            g_state.oCount = CountOf(g_state.o);
-            g_state.dCount = CountOf(g_state.d);
-        }
+        if (!LoadNetwork(strategy, base)) return Fail(kDriverStepFailed);
+        // Candidates outside the searched area cannot be reached.
+        if (!(retry & kKeepCandidates)) DropCandidatesOutside(base);
         std::uint16_t start = 0;
         for (std::uint16_t e : RteSectionEnds())
             if (e != 0xFFFF) start = e;
@@ -583,31 +639,7 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
         if (code >= kErrTooManyConnections && code <= kErrSearchSlot) return Fail(code);
         // A failed section: repeated as a far section, then once with a side retried.
         ++g_run.retries;
-        if (strategy == 0) {
-            strategy = 1;
-            retry = kKeepCandidates;
-        } else if (!(retry & kSecondRetry)) {
-            retry |= kKeepCandidates | kSecondRetry;
-            if (code == kErrStartUnleavable && RteLastSearchStats().pops > 20) {
-                // The start side is searched again, wider, without the candidates that failed.
-                retry |= kRetryStart;
-                RteSaveRetryCandidates(g_state.o.data());
-            } else {
-                // The end side: the best-ranked end candidates are dropped; when others remain
-                // only the search runs again, else the end side is searched again, wider.
-                retry |= kRetryEnd;
-                CandidateArray reduced = g_state.d;
-                if (RteDropBestRank(reduced.data()) == 0 && CountOf(reduced) > 0) {
-                    g_state.d = reduced;
-                    g_state.dCount = CountOf(reduced);
-                    retry |= kEndReduced;
-                } else {
-                    RteSaveRetryCandidates(g_state.d.data());
-                }
-            }
-        } else {
-            return Record(kErrSectionFailed, code, i);
-        }
+        if (!NextAttempt(code, strategy, retry)) return Record(kErrSectionFailed, code, i);
         RteResetError();
     }
     return WriteRoute();

@@ -102,6 +102,23 @@ int RteLayerPointToAbs(AbsolutePoint* point, const RteLayerPoint& p, std::uint16
     return 0;
 }
 
+bool RteMeshPointToAbs(std::uint16_t meshHigh, std::uint16_t meshLow, std::uint16_t level, int x, int y,
+                       AbsolutePoint* out) {
+    if (level != 1 && level != 2) return false;
+    // The mesh words count primary meshes from 100 degrees east and from 0 degrees north; a layer
+    // position counts secondary meshes from 0 degrees east and from 90 degrees south.
+    const auto axis = [&](std::uint16_t word, int primaryOrigin) {
+        const int secondary = ((word >> 7) + primaryOrigin) * 8 + ((word >> 4) & 7);
+        const int cell = level == 1 ? (word & 15) : 0;
+        return static_cast<std::uint16_t>(secondary << 4 | cell);
+    };
+    RteLayerPoint lp;
+    lp.position = {axis(meshHigh, 100), axis(meshLow, 135)};
+    lp.dx = static_cast<std::int16_t>(x);
+    lp.dy = static_cast<std::int16_t>(y);
+    return RteLayerPointToAbs(out, lp, level == 1 ? 1 : 2) == 0;
+}
+
 bool RteTracePointToAbs(const RteTracePoint& p, AbsolutePoint* out) {
     RteDetailBlock block;
     if (!RteRouteBlock(p.meshHigh, p.meshLow, p.level, &block)) return false;
@@ -109,18 +126,7 @@ bool RteTracePointToAbs(const RteTracePoint& p, AbsolutePoint* out) {
     if (!RteDetailBlockSections(block, &s) || !s.directory) return false;
     int x = 0, y = 0;
     if (!RteDetailPointXY(block, s.directory + 2u * p.point, &x, &y)) return false;
-    // The mesh words count primary meshes from 100 degrees east and from 0 degrees north; a layer
-    // position counts secondary meshes from 0 degrees east and from 90 degrees south.
-    const auto axis = [&](std::uint16_t word, int primaryOrigin) {
-        const int secondary = ((word >> 7) + primaryOrigin) * 8 + ((word >> 4) & 7);
-        const int cell = p.level == 1 ? (word & 15) : 0;
-        return static_cast<std::uint16_t>(secondary << 4 | cell);
-    };
-    RteLayerPoint lp;
-    lp.position = {axis(p.meshHigh, 100), axis(p.meshLow, 135)};
-    lp.dx = static_cast<std::int16_t>(x);
-    lp.dy = static_cast<std::int16_t>(y);
-    return RteLayerPointToAbs(out, lp, p.level == 1 ? 1 : 2) == 0;
+    return RteMeshPointToAbs(p.meshHigh, p.meshLow, p.level, x, y, out);
 }
 
 namespace {
@@ -145,6 +151,9 @@ struct Emitting {
     Section* section = nullptr;
     bool toll = false;
     bool lookForName = false;  // the link's start node has not been looked at yet
+    // A route piece (a link of the parcel groups) writes its own first point even where the
+    // piece before ended at the same position, so that each piece runs from its start point.
+    bool pieceStart = false;
     std::uint16_t error = 0;
 };
 
@@ -171,53 +180,92 @@ bool NodeName(const RteTracePoint& p, Name* name) {
     return false;
 }
 
+// Writes one shape point at `a` (with the crossing name `name` when given).
+std::uint16_t Put(const RteLinkInfo& info, const AbsolutePoint& a, const Name* name, Emitting* e) {
+    Section& s = *e->section;
+    const bool named = name != nullptr;
+    const bool first = e->pieceStart;
+    e->pieceStart = false;
+    if (!first && s.hasLast && a.x == s.last.x && a.y == s.last.y) {
+        // The same position as the point before (a node or a mesh edge shared by two
+        // records): written once; a name found here goes to that point.
+        if (named && !s.points.empty() && !(s.points.back().x & kShapeXCrossing)) {
+            if (s.names.size() >= kShapeCrossingsMax) return kShapeErrFull;
+            s.points.back().x |= kShapeXCrossing;
+            s.names.push_back(*name);
+        }
+        return 0;
+    }
+    RteMeshCodeOffset mo;
+    RteAbsToMeshCodeOffset(&mo, a);
+    AbsolutePoint corner;
+    RteMeshCodeToAbs(&corner, mo.code);
+    // The corner in 1/2048 arc-second: 45 seconds a third-level column, 30 a row.
+    const std::int64_t column = (corner.x - kOriginX) / kThird + 100 * 80;
+    const std::int64_t row = (corner.y - kOriginY) / kThird;
+    const RouteBasePoint base{static_cast<std::int32_t>(column * 45 * 2048), static_cast<std::int32_t>(row * 30 * 2048)};
+    RouteShapePoint sp{static_cast<std::uint16_t>(mo.x / 4), static_cast<std::uint16_t>(mo.y / 4)};
+    if (s.bases.empty() || s.bases.back().lon != base.lon || s.bases.back().lat != base.lat) {
+        if (s.bases.size() >= kShapeBasesMax) return kShapeErrFull;
+        if (!s.bases.empty()) sp.x |= kShapeXNextBase;
+        s.bases.push_back(base);
+    }
+    if (named) {
+        if (s.names.size() >= kShapeCrossingsMax) return kShapeErrFull;
+        sp.x |= kShapeXCrossing;
+        s.names.push_back(*name);
+    }
+    if (e->toll) sp.y |= kShapeYTollRoad;
+    if (s.points.size() >= kShapePointsMax) return kShapeErrFull;
+    s.points.push_back(sp);
+    if (info.where == 1) ++s.leading;
+    if (info.where == 2) ++s.trailing;
+    s.last = a;
+    s.hasLast = true;
+    return 0;
+}
+
 std::uint16_t Emit(const RteLinkInfo& info, const RteTracePoint* points, std::size_t count, void* context) {
     auto* e = static_cast<Emitting*>(context);
-    Section& s = *e->section;
     for (std::size_t i = 0; i < count; ++i) {
         AbsolutePoint a;
         if (!RteTracePointToAbs(points[i], &a)) return kShapeErrBlock;
         Name name;
         const bool named = e->lookForName && i == 0 && NodeName(points[i], &name);
         if (i == 0) e->lookForName = false;
-        if (s.hasLast && a.x == s.last.x && a.y == s.last.y) {
-            // The same position as the point before (a node or a mesh edge shared by two
-            // records): written once; a name found here goes to that point.
-            if (named && !s.points.empty() && !(s.points.back().x & kShapeXCrossing)) {
-                if (s.names.size() >= kShapeCrossingsMax) return kShapeErrFull;
-                s.points.back().x |= kShapeXCrossing;
-                s.names.push_back(name);
-            }
-            continue;
-        }
-        RteMeshCodeOffset mo;
-        RteAbsToMeshCodeOffset(&mo, a);
-        AbsolutePoint corner;
-        RteMeshCodeToAbs(&corner, mo.code);
-        // The corner in 1/2048 arc-second: 45 seconds a third-level column, 30 a row.
-        const std::int64_t column = (corner.x - kOriginX) / kThird + 100 * 80;
-        const std::int64_t row = (corner.y - kOriginY) / kThird;
-        const RouteBasePoint base{static_cast<std::int32_t>(column * 45 * 2048), static_cast<std::int32_t>(row * 30 * 2048)};
-        RouteShapePoint sp{static_cast<std::uint16_t>(mo.x / 4), static_cast<std::uint16_t>(mo.y / 4)};
-        if (s.bases.empty() || s.bases.back().lon != base.lon || s.bases.back().lat != base.lat) {
-            if (s.bases.size() >= kShapeBasesMax) return kShapeErrFull;
-            if (!s.bases.empty()) sp.x |= kShapeXNextBase;
-            s.bases.push_back(base);
-        }
-        if (named) {
-            if (s.names.size() >= kShapeCrossingsMax) return kShapeErrFull;
-            sp.x |= kShapeXCrossing;
-            s.names.push_back(name);
-        }
-        if (e->toll) sp.y |= kShapeYTollRoad;
-        if (s.points.size() >= kShapePointsMax) return kShapeErrFull;
-        s.points.push_back(sp);
-        if (info.where == 1) ++s.leading;
-        if (info.where == 2) ++s.trailing;
-        s.last = a;
-        s.hasLast = true;
+        if (const std::uint16_t r = Put(info, a, named ? &name : nullptr, e); r != 0) return r;
     }
     return 0;
+}
+
+// The squared distance from `p` to the segment (a, b).
+double SegmentDistance2(const AbsolutePoint& p, const AbsolutePoint& a, const AbsolutePoint& b) {
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, l2 = dx * dx + dy * dy;
+    double t = l2 == 0 ? 0 : ((double(p.x) - a.x) * dx + (double(p.y) - a.y) * dy) / l2;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = double(p.x) - a.x - t * dx, ey = double(p.y) - a.y - t * dy;
+    return ex * ex + ey * ey;
+}
+
+// Within this distance of a segment (a detailed unit and a half) a route point's foot lies on it.
+constexpr double kFootOnSegment = 96;
+
+// Puts a route point's foot at the front (`front`) or the back of a link's points: it takes the
+// place of the end point of the segment it lies on, or is added before or after the points.
+void PlaceFoot(std::vector<AbsolutePoint>& points, const AbsolutePoint& foot, bool front) {
+    const std::size_t n = points.size();
+    if (n >= 2) {
+        const AbsolutePoint& a = front ? points[0] : points[n - 2];
+        const AbsolutePoint& b = front ? points[1] : points[n - 1];
+        if (SegmentDistance2(foot, a, b) <= kFootOnSegment * kFootOnSegment) {
+            (front ? points[0] : points[n - 1]) = foot;
+            return;
+        }
+    }
+    if (front)
+        points.insert(points.begin(), foot);
+    else
+        points.push_back(foot);
 }
 
 // Appends a section's words and tables to the record; false when the area would be full.
@@ -294,8 +342,18 @@ std::uint16_t RteMakeShape(RteStreamBytes stream2, std::vector<std::uint8_t>* re
             RteTracePoint cursor{pb[0], pb[1], static_cast<std::uint16_t>(kind == 2 ? 2 : 1), value};
             RteTraceEnds ends;
             ends.startPoint = value, ends.startMeshHigh = pb[0], ends.startMeshLow = pb[1], ends.startMode = kind;
+            // The route points' feet on their roads: where the section's first piece starts and
+            // its last piece ends (the start or end access path's when the section has one).
+            std::uint16_t hasStartPath = 0, hasLinks = 0, hasEndPath = 0;
+            RteSectionFlags(stream2, s, &hasStartPath, &hasLinks, &hasEndPath);
+            const auto footOf = [](const std::uint16_t w[4], bool given, AbsolutePoint* at) {
+                return given && (w[0] | w[1]) != 0 && RteMeshPointToAbs(w[0], w[1], 1, w[2], w[3], at);
+            };
+            AbsolutePoint startFoot{}, endFoot{};
+            const bool haveStartFoot = footOf(hasStartPath ? pa : pb, hasStartPath || value != 0, &startFoot);
             RteSectionEndPoints(stream2, s, 2, pa, pb, &kind, &value);
             ends.endPoint = value, ends.endMeshHigh = pb[0], ends.endMeshLow = pb[1], ends.endMode = kind;
+            const bool haveEndFoot = footOf(hasEndPath ? pa : pb, hasEndPath || value != 0, &endFoot);
             std::vector<RteTracePoint> list;
             // The turn classes of the section's links, one list entry per link in order.
             std::uint32_t turns = 0, mainLinks = 0;
@@ -313,14 +371,31 @@ std::uint16_t RteMakeShape(RteStreamBytes stream2, std::vector<std::uint8_t>* re
                 RteTraceEnds linkEnds = ends;
                 if (info.where == 0 && !info.sectionStart) linkEnds.startPoint = 0;
                 if (info.where == 0 && !info.sectionEnd) linkEnds.endPoint = 0;
+                // Each link of the parcel groups is a piece of its own: it begins with its own
+                // start point and its last point ends the drawn line.
+                e.pieceStart = info.where == 0;
+                const std::size_t pieceFirst = out.points.size();
                 // Middle links are emitted by the tracer; the first and last ones come back.
                 const std::uint16_t r = RteTraceLinkShape(info, &cursor, 1, linkEnds, &list, Emit, &e);
                 if (r != 0) return r;
-                if (!list.empty()) {
+                const bool startsAtFoot = k == 0 && haveStartFoot, endsAtFoot = k + 1 == count && haveEndFoot;
+                if (startsAtFoot || endsAtFoot) {
+                    // The section's first piece starts at the start point, its last ends at the
+                    // end point.
+                    std::vector<AbsolutePoint> at(list.size());
+                    for (std::size_t i = 0; i < list.size(); ++i)
+                        if (!RteTracePointToAbs(list[i], &at[i])) return kShapeErrBlock;
+                    if (startsAtFoot) PlaceFoot(at, startFoot, true);
+                    if (endsAtFoot) PlaceFoot(at, endFoot, false);
+                    for (const AbsolutePoint& a : at)
+                        if (const std::uint16_t w = Put(info, a, nullptr, &e); w != 0) return w;
+                    list.clear();
+                } else if (!list.empty()) {
                     const std::uint16_t w = Emit(info, list.data(), list.size(), &e);
                     if (w != 0) return w;
                     list.clear();
                 }
+                if (info.where == 0 && out.points.size() > pieceFirst) out.points.back().y |= kShapeYBreak;
                 std::uint32_t metres = 0, t = 0;
                 RteLinkLength(stream2, info, s, &metres);
                 if (time && !time(info, metres, &t, context)) return kShapeErrTime;
@@ -331,7 +406,7 @@ std::uint16_t RteMakeShape(RteStreamBytes stream2, std::vector<std::uint8_t>* re
                 }
                 (e.toll ? out.highwayTime : out.otherTime) += t;
             }
-            // The drawn line of the section ends at its last point.
+            // The drawn line of the section ends at its last point, whatever piece wrote it.
             if (!out.points.empty()) out.points.back().y |= kShapeYBreak;
             std::uint32_t other = 0, highway = 0;
             RteSectionLengths(stream2, s, &other, &highway);

@@ -63,6 +63,10 @@ int RteLayerPointToAbs(AbsolutePoint* point, const RteLayerPoint& p, std::uint16
 // The absolute position of a detailed (level 1) or coarse (level 2) point of a route block;
 // false when the block or the point cannot be read.
 bool RteTracePointToAbs(const RteTracePoint& p, AbsolutePoint* out);
+// The absolute position of (x, y) in the detailed (level 1) or coarse (level 2) mesh whose mesh
+// code halves are given (x word first); false for another level.
+bool RteMeshPointToAbs(std::uint16_t meshHigh, std::uint16_t meshLow, std::uint16_t level, int x, int y,
+                       AbsolutePoint* out);
 
 // ---- the shape writer ----
 
@@ -87,7 +91,9 @@ using RteShapeAdvance = void (*)(std::uint32_t seconds, void* context);
 
 // Writes the route record of the route in the result streams (stream 2 with the access path
 // records behind it) into `record`: 0, or one of the writer's error codes above, or the code of
-// a failed trace. A link of a section's parcel groups adds the turn time of its entry in the
+// a failed trace. Each link of a section's parcel groups is a piece of the drawn line: its
+// points run from its own start point, and its last point carries the break flag; a section's
+// first point is its start point's foot on the road and its last point its end point's. A link of a section's parcel groups adds the turn time of its entry in the
 // section's link list (link_lists.h; none when the section has no list) to its time and moves
 // the clock on by it through `advance`.
 std::uint16_t RteMakeShape(RteStreamBytes stream2, std::vector<std::uint8_t>* record, RteShapeLinkTime time,

@@ -158,15 +158,21 @@ public:
     }
     // The result sections reset to one section from the start node of `first` (and to `end`
     // when given); false when the start node has no point.
-    bool OneSection(const LinkId& first, const rte::RteTracePoint* end) const {
+    // The route points lie on the nodes: their feet are the nodes' positions in their meshes
+    // (`endAt` the end node's frame position).
+    bool OneSection(const LinkId& first, const rte::RteTracePoint* end,
+                    std::pair<std::int32_t, std::int32_t> endAt = {0, 0}) const {
         const rte::RteTracePoint sp = StartNode(first);
         if (sp.point == 0) return false;
         rte::RteResultSectionsReset();
         auto& rec = rte::RteResultSections()[0];
-        rec.startHeader = {0, sp.meshLow, sp.meshHigh, 0, 0, 0, 0};
+        const auto from = Ends(first).first;
+        const auto fp = data_.position(from.x, from.y);
+        rec.startHeader = {0, sp.meshLow, sp.meshHigh, fp.x, fp.y, 0, 0};
         rec.start[0].fromPoint = sp.point;
         if (end) {
-            rec.endHeader = {0, end->meshLow, end->meshHigh, 0, 0, 0, 0};
+            const auto ep = data_.position(endAt.first, endAt.second);
+            rec.endHeader = {0, end->meshLow, end->meshHigh, ep.x, ep.y, 0, 0};
             rec.end[0].fromPoint = end->point;
         }
         return true;

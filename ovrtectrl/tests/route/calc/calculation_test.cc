@@ -275,11 +275,13 @@ TEST_F(EndToEnd, RouteOverViaPointsIsTheReferencePath) {
     for (std::size_t w = 3; w < 35; ++w) EXPECT_EQ(o.summary[w], byClass[w]) << "summary word " << w;
 
     // The polyline: every point on the roads of its section's links, every point of those roads
-    // between the route points met. (The drawn line ends at the data's points around the route
-    // points, not at the route points themselves.)
+    // between the route points met, and it runs from the start point to the goal.
     const auto got = Polyline(o.result);
     ASSERT_GE(got.size(), 2u);
     constexpr double kTolerance = 8;  // a hundredth of a second and the shape points' steps
+    const XY start = Abs(picks.front().x, picks.front().y), goal = Abs(picks.back().x, picks.back().y);
+    EXPECT_LT(std::hypot(got.front().x - start.x, got.front().y - start.y), kTolerance);
+    EXPECT_LT(std::hypot(got.back().x - goal.x, got.back().y - goal.y), kTolerance);
     for (const XY& p : got) {
         double best = 1e18;
         for (const auto& l : lines) best = std::min(best, PolylineDistance(p, l));

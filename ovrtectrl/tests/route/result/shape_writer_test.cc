@@ -85,8 +85,19 @@ class ShapeWriter : public routefix::RouteStreamGrid {
 protected:
     // The route as one section from its first link's start node (and to its last link's end node
     // when `end` is given): its record made, checked as a result block, and its first section.
-    void MakeRecord(const std::vector<LinkId>& path, const rte::RteTracePoint* end) {
-        ASSERT_TRUE(OneSection(path.front(), end));
+    // The route points lie on the start node and on `endAt` (the end node), or on `startAt`
+    // when given.
+    void MakeRecord(const std::vector<LinkId>& path, const rte::RteTracePoint* end, std::pair<int, int> endAt = {0, 0},
+                    const std::pair<int, int>* startAt = nullptr) {
+        ASSERT_TRUE(OneSection(path.front(), end, endAt));
+        if (startAt) {
+            const auto p = data_.position(startAt->first, startAt->second);
+            auto& h = rte::RteResultSections()[0].startHeader;
+            ASSERT_EQ(h[2], p.xWord);
+            ASSERT_EQ(h[1], p.yWord);
+            h[3] = p.x;
+            h[4] = p.y;
+        }
         const std::uint16_t slot = StringSlot(path, {static_cast<std::uint16_t>(path.size())});
         ASSERT_EQ(WriteStreams(slot), static_cast<int>(path.size()));
         ASSERT_EQ(rte::RteMakeShape(Stream2(), &record_, TimeOf, nullptr), 0);
@@ -150,17 +161,22 @@ TEST_F(ShapeWriter, RouteRecordOfTheReferencePath) {
     const auto end = Ends(path.back()).second;
     const rte::RteTracePoint ep = NodePoint(end.x, end.y, path.back().link);
     ASSERT_NE(ep.point, 0);
-    MakeRecord(path, &ep);
+    MakeRecord(path, &ep, {end.x, end.y});
     if (HasFatalFailure()) return;
 
     std::vector<XY> shape;
     const auto points = Points();
+    for (const Point& p : points) shape.push_back(p.at);
+    // Every link a piece: its last point ends the drawn line, and the next piece starts there;
+    // apart from that no two neighbours at one position.
+    std::size_t breaks = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        shape.push_back(points[i].at);
-        EXPECT_EQ((points[i].y & kShapeYBreak) != 0, i + 1 == points.size()) << i;
+        const bool broken = (points[i].y & kShapeYBreak) != 0;
+        breaks += broken;
+        if (i > 0) EXPECT_EQ(shape[i] == shape[i - 1], (points[i - 1].y & kShapeYBreak) != 0) << i;
     }
-    // Every point once: no two neighbours at one position.
-    for (std::size_t i = 1; i < shape.size(); ++i) EXPECT_FALSE(shape[i] == shape[i - 1]) << i;
+    EXPECT_EQ(breaks, path.size());
+    EXPECT_NE(points.back().y & kShapeYBreak, 0);
     EXPECT_EQ(Corners(shape), Corners(RoadPoints(path)));
 
     std::uint32_t general = 0, special = 0;
@@ -264,11 +280,58 @@ TEST_F(ShapeWriter, StartAndEndOnTwinLinksOfOneRecord) {
     const rte::RteTracePoint ep = NodePoint(start.x, start.y, path.back().link);
     ASSERT_NE(ep.point, 0);
     ASSERT_EQ(ep.point, StartNode(path.front()).point) << "one record, one point";
-    MakeRecord(path, &ep);
+    MakeRecord(path, &ep, {start.x, start.y});
     if (HasFatalFailure()) return;
     std::vector<XY> shape;
     for (const Point& p : Points()) shape.push_back(p.at);
     EXPECT_EQ(Corners(shape), Corners(RoadPoints(path)));
+}
+
+// Route points inside the first and the last link, as the candidate search finds them: the
+// trace starts and ends at the data's points around them, the section's first shape point is
+// the start point and its last the end point (each within the shape points' 4-unit steps).
+TEST_F(ShapeWriter, SectionRunsFromItsStartPointToItsEndPoint) {
+    auto path = LongRoute();
+    // A point a sixteenth of the way along a link (the roads at both ends are straight), in the
+    // detailed mesh of the link's start node.
+    const auto along = [&](const LinkId& l) {
+        const auto [a, b] = Ends(l);
+        EXPECT_TRUE(graph_.roads[RoadOf(l).road].shape.empty());
+        return std::pair<int, int>{a.x + (b.x - a.x) / 16, a.y + (b.y - a.y) / 16};
+    };
+    const auto sameMesh = [&](const LinkId& l) {
+        const auto a = Ends(l).first;
+        const auto p = along(l);
+        return data_.positionKey(a.x, a.y) == data_.positionKey(p.first, p.second);
+    };
+    while (path.size() > 3 && !sameMesh(path.back())) path.pop_back();
+    ASSERT_GE(path.size(), 3u);
+    ASSERT_TRUE(sameMesh(path.front()));
+    const auto from = along(path.front()), to = along(path.back());
+    // The end point's segment begins at the last link's start node.
+    const auto lastStart = Ends(path.back()).first;
+    const rte::RteTracePoint ep = NodePoint(lastStart.x, lastStart.y, path.back().link);
+    ASSERT_NE(ep.point, 0);
+    MakeRecord(path, &ep, to, &from);
+    if (HasFatalFailure()) return;
+    const auto points = Points();
+    ASSERT_GE(points.size(), 3u);
+    const auto abs = [&](std::pair<int, int> p) {
+        const auto a = data_.position(p.first, p.second);
+        return XY{a.absX, a.absY};
+    };
+    const XY want0 = abs(from), want1 = abs(to);
+    EXPECT_NEAR(points.front().at.x, want0.x, 4);
+    EXPECT_NEAR(points.front().at.y, want0.y, 4);
+    EXPECT_NEAR(points.back().at.x, want1.x, 4);
+    EXPECT_NEAR(points.back().at.y, want1.y, 4);
+    // The rest of the shape is the roads' between the two points.
+    auto road = RoadPoints(path);
+    road.front() = points.front().at;
+    road.back() = points.back().at;
+    std::vector<XY> shape;
+    for (const Point& p : points) shape.push_back(p.at);
+    EXPECT_EQ(Corners(shape), Corners(road));
 }
 
 }  // namespace
