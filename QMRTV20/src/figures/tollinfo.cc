@@ -187,9 +187,12 @@ std::int32_t CCHGINF::ETCCharge() {
     return 0;
 }
 
+// After a local calculation the records' count, or the engine's -1 when the body kind could not
+// price the route's tolls: a route whose tolls are unknown does not read as one without tolls.
 std::int32_t CCHGINF::GetTollWayChargeCount(std::int32_t bodyKind) {
     CheckLive();
     if (serverUsed_) return result_.None() ? 0 : OVRteTollWayChargeCount(result_.data, bodyKind - 1);
+    if (!result_.None() && OVRteTollWayChargeCount(result_.data, bodyKind - 1) < 0) return -1;
     return tollCount_;
 }
 

@@ -83,11 +83,20 @@ struct TollRecord {
 };
 static_assert(sizeof(TollRecord) == 84);
 
-using RteTollBodyResults = std::array<std::unique_ptr<RteTollBodyResult>, 7>;
+// The results of the seven bodies; `failed` marks a body whose run answered -1 (its data is
+// there but the route's toll sections could not be priced with it).
+struct RteTollBodyResults : std::array<std::unique_ptr<RteTollBodyResult>, 7> {
+    std::array<bool, 7> failed{};
+};
 
 // The merged records of the body results: none when no body has a result or when two bodies
 // split the route differently (other section counts, or other entry counts in a section).
 std::vector<TollRecord> RteMergeTollRecords(const RteTollBodyResults& bodies);
+
+// Per body: true when the route's tolls are not priced by it, so that its charges in the records
+// do not stand for the route: its run failed, or the bodies split the route differently and
+// none of their charges reach the `records` merged records.
+std::array<bool, 7> RteTollUnpriced(const RteTollBodyResults& bodies, std::size_t records);
 
 // Every body in turn: selects it (a body whose file is not open has no result), empties the
 // block cache and runs RteCalcToll; then selects no body. The number of bodies with a result.
