@@ -277,9 +277,10 @@ TEST_F(QMRTTolls, OnlyRecordsAControlHoldsAreRead) {
     EXPECT_EQ(Call(t.get(), "NormalCharge"), std::to_string(first + second));
     mine = TollInfo(c.d(), 4, 2);
     EXPECT_EQ(Call(t.get(), "ExitName"), Call(mine.get(), "ExitName"));
-    // In server mode it asks the engine about the held result, which has no toll information.
+    // In server mode it asks the engine about the held result: the records the local
+    // calculation handed out with it, all three.
     EXPECT_EQ(Put(t.get(), "RouteServerUsed", Variant::Bool(true)), "");
-    EXPECT_EQ(Call(t.get(), "GetTollWayChargeCount", {Variant::I4(4)}), "0");
+    EXPECT_EQ(Call(t.get(), "GetTollWayChargeCount", {Variant::I4(4)}), "3");
     EXPECT_EQ(Call(t.get(), "GetStartTime"), "");
     EXPECT_EQ(Put(t.get(), "RouteServerUsed", Variant::Bool(false)), "");
 

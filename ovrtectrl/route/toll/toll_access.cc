@@ -90,7 +90,8 @@ OVRTE_API std::int32_t OVRteGetETCCharge(const void* result, std::int32_t, std::
     Live(result);
     return 0;
 }
-// The toll records of a client result, -1 when `body` (0..6) could not price its tolls; 0 for a
+// The toll records of a client result, -1 when the toll body of body index `body` (the body kind
+// less 1, whose charges are column body + 1 of the records) could not price its tolls; 0 for a
 // server result; -1 for a handle that is not a result, so that no record index passes the
 // caller's range check.
 OVRTE_API std::int32_t OVRteTollWayChargeCount(const void* result, std::int32_t body) {
@@ -98,7 +99,7 @@ OVRTE_API std::int32_t OVRteTollWayChargeCount(const void* result, std::int32_t 
     std::lock_guard<std::mutex> lock(g_keptLock);
     const auto it = Kept().find(result);
     if (it == Kept().end()) return 0;
-    if (body >= 0 && body < 7 && it->second.unpriced[static_cast<std::size_t>(body)]) return -1;
+    if (body >= 0 && body + 1 < 7 && it->second.unpriced[static_cast<std::size_t>(body) + 1]) return -1;
     return static_cast<std::int32_t>(std::min<std::size_t>(it->second.records, 0x7FFFFFFF));
 }
 

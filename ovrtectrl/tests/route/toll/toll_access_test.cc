@@ -96,7 +96,8 @@ protected:
 };
 
 // A goal on the highway between H6 and H7, where no link near the route's end names an exit:
-// every body with data reads -1, the bodies without data 0; the route itself is calculated.
+// every body kind whose toll body has data reads -1, the others 0; the route itself is
+// calculated.
 // Then, in a row, a route that does not take the highway (0 for every body), one that leaves it
 // at a gate (the records' count), and the first result once freed (-1, not a result).
 TEST_F(TollCount, ARouteEndingOnTheHighwayReadsUnpricedPerBody) {
@@ -108,18 +109,19 @@ TEST_F(TollCount, ARouteEndingOnTheHighwayReadsUnpricedPerBody) {
     ASSERT_TRUE(EndsOnTheTollRoad(onHighway.result));
     EXPECT_EQ(onHighway.tollCount, 0u);
     EXPECT_EQ(onHighway.tolls, nullptr);
-    for (std::int32_t body = 0; body < 7; ++body)
-        EXPECT_EQ(OVRteTollWayChargeCount(onHighway.result, body), graph_.tollBodyPercent[body] != 0 ? -1 : 0)
+    // Body index b is body kind b + 1, whose charges are those of toll body b + 1.
+    for (std::int32_t body = 0; body < 6; ++body)
+        EXPECT_EQ(OVRteTollWayChargeCount(onHighway.result, body), graph_.tollBodyPercent[body + 1] != 0 ? -1 : 0)
             << "body " << body;
 
     const auto plain = Calculate(Request(300, 200, 1500, 200, false));
     ASSERT_EQ(plain.code, 0);
-    for (std::int32_t body = 0; body < 7; ++body) EXPECT_EQ(OVRteTollWayChargeCount(plain.result, body), 0);
+    for (std::int32_t body = 0; body < 6; ++body) EXPECT_EQ(OVRteTollWayChargeCount(plain.result, body), 0);
 
     const auto priced = Calculate(Request(300, 200, 7300, 4900));
     ASSERT_EQ(priced.code, 0);
     ASSERT_GE(priced.tollCount, 1u);
-    for (std::int32_t body = 0; body < 7; ++body)
+    for (std::int32_t body = 0; body < 6; ++body)
         EXPECT_EQ(OVRteTollWayChargeCount(priced.result, body), static_cast<std::int32_t>(priced.tollCount));
 
     OVRteFreeResult(onHighway.result, onHighway.tolls);
