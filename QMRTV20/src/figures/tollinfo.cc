@@ -223,7 +223,8 @@ std::int32_t CQMRT20Ctrl::TollWayChargeCount(std::int32_t bodyKind) {
 Variant CQMRT20Ctrl::TollWayChargeInfo(std::int32_t bodyKind, std::int32_t index) {
     if (!result_) RefuseNoResult();
     CheckBodyKind(bodyKind);
-    const std::int32_t count = toll_->GetTollWayChargeCount(bodyKind);
+    // An unpriced route (count -1) still hands out section 0, the whole route, as before.
+    const std::int32_t count = std::max(toll_->GetTollWayChargeCount(bodyKind), 0);
     if (index < 0 || index > count) Refuse(std::string(kTextIndex) + "(0-" + std::to_string(count) + ")");
     toll_->SetBodyType(bodyKind);
     toll_->SetSectionNo(index);

@@ -172,8 +172,9 @@ TEST_F(QMRTTolls, RouteWithoutTollsAndNoRouteHeld) {
 
 // A route whose goal lies on the highway between H6 and H7, where no highway link near its end
 // names an exit (the links to H5, H6 and H7 lose their exit entries in every body): no body can
-// price the toll road, and every body kind with data counts -1 instead of "no toll". Then, in a
-// row, a route that leaves the highway at a gate counts its records again.
+// price the toll road, and every body kind with data counts -1 instead of "no toll"; the whole
+// route's object is still there. Then, in a row, a route that leaves the highway at a gate
+// counts its records again.
 TEST_F(QMRTTolls, ARouteEndingOnTheHighwayCountsItsTollsUnpriced) {
     datakit::GridSpec spec;
     spec.tolls = true;
@@ -207,9 +208,11 @@ TEST_F(QMRTTolls, ARouteEndingOnTheHighwayCountsItsTollsUnpriced) {
     ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
     for (int kind = 1; kind <= 6; ++kind)
         EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(kind)}), kind <= 4 ? "-1" : "0") << kind;
-    EXPECT_EQ(Call(c.d(), "TollWayChargeInfo", {Variant::I4(1), Variant::I4(0)}), std::string(kIndexError) + "(0--1)");
-    auto t = TollInfo(c.d(), 5, 0);
+    // The whole route's object is still handed out, without records.
+    auto t = TollInfo(c.d(), 1, 0);
     EXPECT_EQ(Call(t.get(), "NormalCharge"), "0");
+    EXPECT_EQ(Call(t.get(), "GetTollWayChargeCount", {Variant::I4(1)}), "-1");
+    EXPECT_EQ(Call(c.d(), "TollWayChargeInfo", {Variant::I4(1), Variant::I4(1)}), std::string(kIndexError) + "(0-0)");
 
     SetPoint(c, 11, 7300, 600);
     ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
