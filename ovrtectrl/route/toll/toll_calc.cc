@@ -3,8 +3,9 @@
 // A body's run: the special charges of the body directory; the toll sections of the route's
 // link string; the mesh groups of their candidate links and the gate-to-route-link tables of
 // those groups; the entrance and exit gate of each section; the fare and gate-name blocks of
-// the entrance gates; one fare segment per section from its entrance gate to its exit gate;
-// the special charges. Every block is checked for its class and kind before it is read, and
+// the entrance gates; per section a fare segment from its entrance gate to its exit gate, or,
+// where the entrance's fare area ends inside the section, to the boundary gate and on from there
+// in a further pass (at most 11 passes), one segment each; the special charges. Every block is checked for its class and kind before it is read, and
 // every block the run took is let go of when it ends.
 #include "toll_calc.h"
 

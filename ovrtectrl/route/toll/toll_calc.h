@@ -3,8 +3,8 @@
 // The route is priced once for each toll body (BODY00 to BODY06 under the data path) whose
 // fare volume is open: it is cut into toll sections (at most 12), the entrance and exit gates
 // of each section are found in the gate-to-route-link tables, the fare is looked up in the fare
-// block of the entrance gate, gates and lines are named, and the body's special charges are
-// added. The per-body results merge into one list of TollRecord entries that carries the charge
+// block of the entrance gate (a section that passes a fare boundary is priced in segments, one
+// pass each), gates and lines are named, and the body's special charges are added. The per-body results merge into one list of TollRecord entries that carries the charge
 // of every body side by side (the fare x 10; 0 for a body without result).
 //
 // A body whose data is missing or damaged has no result (its run answers -1 and its column
