@@ -187,9 +187,12 @@ std::int32_t CCHGINF::ETCCharge() {
     return 0;
 }
 
+// After a local calculation the records' count, or the engine's -1 when the body kind could not
+// price the route's tolls: a route whose tolls are unknown does not read as one without tolls.
 std::int32_t CCHGINF::GetTollWayChargeCount(std::int32_t bodyKind) {
     CheckLive();
     if (serverUsed_) return result_.None() ? 0 : OVRteTollWayChargeCount(result_.data, bodyKind - 1);
+    if (!result_.None() && OVRteTollWayChargeCount(result_.data, bodyKind - 1) < 0) return -1;
     return tollCount_;
 }
 
@@ -220,7 +223,8 @@ std::int32_t CQMRT20Ctrl::TollWayChargeCount(std::int32_t bodyKind) {
 Variant CQMRT20Ctrl::TollWayChargeInfo(std::int32_t bodyKind, std::int32_t index) {
     if (!result_) RefuseNoResult();
     CheckBodyKind(bodyKind);
-    const std::int32_t count = toll_->GetTollWayChargeCount(bodyKind);
+    // An unpriced route (count -1) still hands out section 0, the whole route, as before.
+    const std::int32_t count = std::max(toll_->GetTollWayChargeCount(bodyKind), 0);
     if (index < 0 || index > count) Refuse(std::string(kTextIndex) + "(0-" + std::to_string(count) + ")");
     toll_->SetBodyType(bodyKind);
     toll_->SetSectionNo(index);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../qmrt_grid_fixture.h"
+#include "datakit/route_blocks.h"
 #include "platform/server.h"
 
 namespace {
@@ -169,6 +170,58 @@ TEST_F(QMRTTolls, RouteWithoutTollsAndNoRouteHeld) {
     EXPECT_EQ(Call(c.d(), "TollWayChargeInfo", {Variant::I4(2), Variant::I4(0)}), kNoResult);
 }
 
+// A route whose goal lies on the highway between H6 and H7, where no highway link near its end
+// names an exit (the links to H5, H6 and H7 lose their exit entries in every body): no body can
+// price the toll road, and every body kind with data counts -1 instead of "no toll"; the whole
+// route's object is still there. Then, in a row, a route that leaves the highway at a gate
+// counts its records again.
+TEST_F(QMRTTolls, ARouteEndingOnTheHighwayCountsItsTollsUnpriced) {
+    datakit::GridSpec spec;
+    spec.tolls = true;
+    Build(spec, datakit::RouteDataForm::Volumes);
+    for (std::uint32_t r = 0; r < graph_.roads.size(); ++r) {
+        const datakit::Road& road = graph_.roads[r];
+        const bool east = graph_.nodes[road.from].x < graph_.nodes[road.to].x;
+        const std::uint32_t to = east ? road.to : road.from;
+        if (!road.highway || (to != graph_.tollGates[5].node && to != graph_.tollGates[6].node &&
+                              to != graph_.tollGates[7].node))
+            continue;
+        const datakit::LinkId id = data_.link({r, east});
+        for (auto& [body, blocks] : data_.set.tollBodies)
+            for (datakit::RouteBlock& b : blocks) {
+                if (b.kind != (0x50000u | datakit::kKindTollGateLinks) || b.key != std::uint32_t{id.parcel} << 16)
+                    continue;
+                const auto word = [&](std::size_t w) { return static_cast<std::uint16_t>(b.data[2 * w] | b.data[2 * w + 1] << 8); };
+                std::vector<datakit::TollGateLink> kept;
+                for (std::size_t i = 0; i < word(12); ++i) {
+                    const datakit::TollGateLink e{word(14 + 4 * i), word(15 + 4 * i), word(16 + 4 * i), word(17 + 4 * i)};
+                    if (e.key != id.link || (e.flags & datakit::kGateExit) == 0) kept.push_back(e);
+                }
+                b.data = datakit::buildTollGateLinks(b.key, kept);
+            }
+    }
+    datakit::writeSyntheticRouteData(data_, dataDir_);
+    RunningCtrl c;
+    Ready(c);
+    SetPoint(c, 0, 300, 200);
+    SetPoint(c, 11, 320 + 640 * 6 + 320, 960);  // the highway runs along y = 960
+    ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
+    for (int kind = 1; kind <= 6; ++kind)
+        EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(kind)}), kind <= 4 ? "-1" : "0") << kind;
+    // The whole route's object is still handed out, without records.
+    auto t = TollInfo(c.d(), 1, 0);
+    EXPECT_EQ(Call(t.get(), "NormalCharge"), "0");
+    EXPECT_EQ(Call(t.get(), "GetTollWayChargeCount", {Variant::I4(1)}), "-1");
+    EXPECT_EQ(Call(c.d(), "TollWayChargeInfo", {Variant::I4(1), Variant::I4(1)}), std::string(kIndexError) + "(0-0)");
+
+    SetPoint(c, 11, 7300, 600);
+    ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
+    ASSERT_GE(c.ctrl->HeldTollCount(), 1u);
+    for (int kind = 1; kind <= 6; ++kind)
+        EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(kind)}), std::to_string(c.ctrl->HeldTollCount()))
+            << kind;
+}
+
 // A toll information object made by a script takes only records a route control holds: record
 // addresses of its own making, a pointer into a held array, or more records than the array has
 // are refused; once the control releases the records the object answers with an error.
@@ -227,9 +280,10 @@ TEST_F(QMRTTolls, OnlyRecordsAControlHoldsAreRead) {
     EXPECT_EQ(Call(t.get(), "NormalCharge"), std::to_string(first + second));
     mine = TollInfo(c.d(), 4, 2);
     EXPECT_EQ(Call(t.get(), "ExitName"), Call(mine.get(), "ExitName"));
-    // In server mode it asks the engine about the held result, which has no toll information.
+    // In server mode it asks the engine about the held result: the records the local
+    // calculation handed out with it, all three.
     EXPECT_EQ(Put(t.get(), "RouteServerUsed", Variant::Bool(true)), "");
-    EXPECT_EQ(Call(t.get(), "GetTollWayChargeCount", {Variant::I4(4)}), "0");
+    EXPECT_EQ(Call(t.get(), "GetTollWayChargeCount", {Variant::I4(4)}), "3");
     EXPECT_EQ(Call(t.get(), "GetStartTime"), "");
     EXPECT_EQ(Put(t.get(), "RouteServerUsed", Variant::Bool(false)), "");
 

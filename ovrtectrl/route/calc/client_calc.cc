@@ -11,6 +11,7 @@
 #include "result_codes.h"
 #include "result_store.h"
 #include "rte_status.h"
+#include "toll_access.h"
 #include "toll_calc.h"
 
 using namespace rte;
@@ -54,6 +55,7 @@ OVRTE_API int OVRteCalculationClient(RteCalcRequest* request, std::uint32_t* rou
         std::memcpy(summary, sum.words, sizeof sum.words);
         *tollCount = static_cast<std::uint32_t>(tolls.size());
         *tollRecords = tollBlock;
+        RteTollKeepResult(block, tolls.size(), RteTollUnpriced(header.tolls, tolls.size()));
         SetLastStatus(Status::Ok);
         return kOVRteOk;
     } catch (...) {

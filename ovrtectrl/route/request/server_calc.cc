@@ -6,6 +6,7 @@
 #include "result_store.h"
 #include "rte_status.h"
 #include "server_link.h"
+#include "toll_access.h"
 
 using namespace rte;
 
@@ -53,7 +54,7 @@ OVRTE_API int OVRteCalculationServer(RteCalcRequest* request, void** result, std
 
 OVRTE_API void OVRteFreeResult(void* result, void* tollRecords) {
     // Only blocks this library handed out are freed; anything else is left alone.
-    ResultFree(result);
+    if (ResultFree(result)) RteTollForgetResult(result);
     ResultFree(tollRecords);
 }
 

@@ -87,6 +87,13 @@ std::uint16_t RteFareGatePosition(RteTollBlock block, std::uint16_t gate) {
     return 0;
 }
 
+bool RteFareGateAt(RteTollBlock block, std::uint16_t position, std::uint16_t* gate) {
+    std::uint16_t count = 0;
+    std::size_t first = 0;
+    if (position == 0 || !GateList(block, &count, &first) || position > count) return false;
+    return Word(block, first + position - 1, gate);
+}
+
 bool RteFareGroupOf(RteTollBlock block, std::uint16_t mesh, std::uint16_t link, RteFareGroup* group) {
     std::uint16_t gateCount = 0, at = 0, groups = 0;
     std::size_t first = 0;
@@ -103,7 +110,7 @@ bool RteFareGroupOf(RteTollBlock block, std::uint16_t mesh, std::uint16_t link, 
             std::uint16_t v[5];
             for (std::size_t j = 0; j < 5; ++j) Word(block, list + 5 * e + j, &v[j]);
             if ((v[1] == mesh && v[2] == link) || (v[3] == mesh && v[4] == link)) {
-                *group = {n, entrance, 2 * table, fares};
+                *group = {n, entrance, 2 * table, fares, v[0]};
                 return true;
             }
         }

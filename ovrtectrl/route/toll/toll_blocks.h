@@ -9,7 +9,9 @@
 // 8 the word offset of its fare groups (a u16 count, then per group u16 gate count n, u16
 // 1-based position of the entrance in the group, u16 entry count, the entries of 5 u16 (value,
 // mesh, link, mesh, link) and the fare table of (gate list size) x n u16 values, row by exit
-// position) and at word 9 the word offset of its gate list (a u16 count and the gate ids).
+// position) and at word 9 the word offset of its gate list (a u16 count and the gate ids). An
+// entry's value is 0, or for a link past which the block's fare area ends inside a toll road
+// (a fare boundary), the 1-based gate-list position of the gate where it ends.
 //
 // Every byte is untrusted: a table, entry, name or fare that does not lie inside its block is
 // not there, and a fare index is checked against its table.
@@ -55,12 +57,16 @@ bool RteTollGateOf(RteTollBlock block, std::uint16_t link, std::uint16_t flags, 
 
 // The 1-based position of a gate in a fare block's gate list, 0 when it is not listed.
 std::uint16_t RteFareGatePosition(RteTollBlock block, std::uint16_t gate);
+// The gate at 1-based position `position` of a fare block's gate list; false when the list has
+// no such position.
+bool RteFareGateAt(RteTollBlock block, std::uint16_t position, std::uint16_t* gate);
 
 struct RteFareGroup {
     std::uint16_t gates = 0;     // n
     std::uint16_t entrance = 0;  // 1-based
     std::size_t table = 0;       // byte offset of the fare table
     std::size_t fares = 0;       // values in the fare table: (gate list size) x n
+    std::uint16_t boundary = 0;  // the matching entry's value: 0, or the boundary's exit position
 };
 // The first fare group of the block that lists (mesh, link) in either pair of an entry; false
 // for none or a group that does not lie inside the block.

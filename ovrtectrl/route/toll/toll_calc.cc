@@ -3,8 +3,9 @@
 // A body's run: the special charges of the body directory; the toll sections of the route's
 // link string; the mesh groups of their candidate links and the gate-to-route-link tables of
 // those groups; the entrance and exit gate of each section; the fare and gate-name blocks of
-// the entrance gates; one fare segment per section from its entrance gate to its exit gate;
-// the special charges. Every block is checked for its class and kind before it is read, and
+// the entrance gates; per section a fare segment from its entrance gate to its exit gate, or,
+// where the entrance's fare area ends inside the section, to the boundary gate and on from there
+// in a further pass (at most 11 passes), one segment each; the special charges. Every block is checked for its class and kind before it is read, and
 // every block the run took is let go of when it ends.
 #include "toll_calc.h"
 
@@ -13,6 +14,7 @@
 #include <deque>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "block_cache.h"
@@ -102,7 +104,19 @@ struct TollSection {
     std::size_t first = 0, last = 0;   // route indices of its first and last toll link
     std::size_t entranceIndex = 0;     // route index where the fare walk starts
     bool settled = false;
+    // Priced up to a fare boundary inside the section: the next pass goes on from the link that
+    // reached the boundary, with the boundary's gate as its entrance, found again among the toll
+    // links after it (so that no part of the section is left out of the fare).
+    bool carry = false;
+    std::size_t carriedIndex = 0;
+    std::uint16_t carriedGate = 0;
+    std::vector<Candidate> carried{};  // at most kCarriedMax
+    std::uint64_t charge = 0;          // accumulated over the passes
 };
+
+constexpr std::size_t kCarriedMax = 8;
+
+enum class PassResult { Done, Continue, Failed };
 
 Candidate CandidateOf(const RteTollLink& l) { return {l.mesh, l.link, l.section, l.level}; }
 
@@ -191,12 +205,36 @@ public:
             result->reset();
             return 0;
         }
-        if (!Register()) return -1;
+        std::vector<Candidate> all;
+        for (const TollSection& s : sections_)
+            for (const Side* side : {&s.entrance, &s.exit})
+                for (const Candidate& c : SearchOrder(*side)) all.push_back(c);
+        if (!Register(all)) return -1;
         if (!SearchGates()) return -1;
         if (!RequestFareBlocks()) return -1;
         auto out = std::make_unique<RteTollBodyResult>();
         out->sections.resize(sections_.size());
-        for (std::size_t s = 0; s < sections_.size(); ++s) Price(s, &out->sections[s]);
+        for (int pass = 1;; ++pass) {
+            const PassResult r = Pass(pass == 1, out.get());
+            if (r == PassResult::Done) break;
+            if (r == PassResult::Failed) {
+                Log("料金計算失敗", pass);
+                break;
+            }
+            if (r != PassResult::Continue) {
+                Log("料金計算失敗未確認モード", static_cast<long>(r));
+                return -1;
+            }
+            if (pass == kTollPassesMax) {
+                Log("リトライ数上限超過");
+                return -1;
+            }
+            if (!Continue()) break;  // no gate to go on from: the sections stay unsettled
+            if (!RequestFareBlocks()) {
+                Log("料金計算失敗", pass + 1);
+                break;
+            }
+        }
         for (std::size_t s = 0; s < sections_.size(); ++s)
             if (!sections_[s].settled) {
                 Log("料金計算失敗", static_cast<long>(s));
@@ -213,22 +251,20 @@ private:
         return RteMeshGroupOf(groupTable_->data, groupTable_->size, std::uint32_t{mesh} << 16, group);
     }
 
-    // The mesh groups of every candidate and link; their gate-to-link tables and the line names.
-    bool Register() {
-        std::vector<std::uint16_t> groups;
-        for (const TollSection& s : sections_)
-            for (const Side* side : {&s.entrance, &s.exit})
-                for (const Candidate& c : SearchOrder(*side)) {
-                    if (!IsRouteLink(c.mesh, c.link)) continue;
-                    std::uint16_t g = 0;
-                    if (!GroupOf(c.mesh, &g)) {
-                        Log("経路メッシュ番号登録失敗", c.mesh);
-                        return false;
-                    }
-                    if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
-                }
-        if (groups.size() > kGateTablesMax) {
-            Log("経路メッシュ番号登録失敗", static_cast<long>(groups.size()));
+    // The mesh groups of the candidates, added once each to the run's groups (at most 39); the
+    // line names and the gate-to-link tables of the groups.
+    bool Register(const std::vector<Candidate>& candidates) {
+        for (const Candidate& c : candidates) {
+            if (!IsRouteLink(c.mesh, c.link)) continue;
+            std::uint16_t g = 0;
+            if (!GroupOf(c.mesh, &g)) {
+                Log("経路メッシュ番号登録失敗", c.mesh);
+                return false;
+            }
+            if (std::find(groups_.begin(), groups_.end(), g) == groups_.end()) groups_.push_back(g);
+        }
+        if (groups_.size() > kGateTablesMax) {
+            Log("経路メッシュ番号登録失敗", static_cast<long>(groups_.size()));
             return false;
         }
         lineNames_ = blocks_.Get(0x50000u | kTollKindLineNames, kLineNamesKey);
@@ -237,7 +273,7 @@ private:
             Log("経路メッシュ番号登録失敗", 0);
             return false;
         }
-        for (std::uint16_t g : groups) {
+        for (std::uint16_t g : groups_) {
             if (!blocks_.Get(0x50000u | kTollKindGateLinks, std::uint32_t{g} << 16)) {
                 Log("経路メッシュ番号登録失敗", g);
                 return false;
@@ -246,14 +282,15 @@ private:
         return true;
     }
 
-    bool FindGate(Side* side, std::uint16_t flags) {
+    // The first candidate of the side that names a gate (with `only`, that gate) under `flags`.
+    bool FindGate(Side* side, std::uint16_t flags, std::optional<std::uint16_t> only = std::nullopt) {
         for (const Candidate& c : SearchOrder(*side)) {
             if (!IsRouteLink(c.mesh, c.link)) continue;
             std::uint16_t g = 0;
             if (!GroupOf(c.mesh, &g)) continue;
             const RteTollBlock* table = blocks_.Get(0x50000u | kTollKindGateLinks, std::uint32_t{g} << 16);
             RteTollGate gate;
-            if (table && RteTollGateOf(*table, c.link, flags, &gate)) {
+            if (table && RteTollGateOf(*table, c.link, flags, &gate) && (!only || gate.gate == *only)) {
                 side->found = true;
                 side->mesh = g;
                 side->gate = gate.gate;
@@ -277,6 +314,26 @@ private:
         return any;
     }
 
+    // The sections priced up to a fare boundary take the gate found among their carried links as
+    // their entrance; false when a carried link has no group or no carried link names a gate.
+    bool Continue() {
+        std::vector<Candidate> carried;
+        for (const TollSection& s : sections_)
+            if (s.carry) carried.insert(carried.end(), s.carried.begin(), s.carried.end());
+        if (!Register(carried)) return false;
+        for (TollSection& s : sections_) {
+            if (!s.carry) continue;
+            s.entrance = Side{};
+            s.entrance.candidates = s.carried;
+            s.entranceIndex = s.carriedIndex;
+            if (!FindGate(&s.entrance, kGateEntranceFlags, s.carriedGate)) {
+                Log("有料道路の入口／出口節ＩＤサーチ失敗", static_cast<long>(&s - sections_.data()));
+                return false;
+            }
+        }
+        return true;
+    }
+
     const RteTollBlock* FareBlock(std::uint16_t gate) {
         if (const RteTollBlock* b = blocks_.Get(0x50000u | kTollKindFares, kFarePrefix | gate)) return b;
         return blocks_.Get(0x50000u | kTollKindFares, kFareRetryPrefix | gate);
@@ -284,7 +341,7 @@ private:
 
     bool RequestFareBlocks() {
         for (const TollSection& s : sections_) {
-            if (!s.entrance.found || !s.exit.found) continue;
+            if (!s.entrance.found || !s.exit.found || s.settled) continue;
             const char* failed = nullptr;
             if (!FareBlock(s.entrance.gate))
                 failed = "料金情報ファイル読込失敗";
@@ -312,9 +369,11 @@ private:
         return side.position != 0 ? side.position : static_cast<std::uint16_t>(kLineNamesKey);
     }
 
-    // The fare group of the section: the first link from its entrance link on (toll links and
-    // the first ordinary link after the toll road) that a group lists; else the gates' link.
-    bool FareGroup(const RteTollBlock& fares, const TollSection& s, RteFareGroup* group) const {
+    // The fare group of the section: the first link from where the walk starts (its entrance
+    // link, or the link that reached a fare boundary) on, over toll links and the first ordinary
+    // link after the toll road, that a group lists; else the gates' link. `at`: the route index
+    // of the link that gave the group.
+    bool FareGroup(const RteTollBlock& fares, const TollSection& s, RteFareGroup* group, std::size_t* at) const {
         bool ordinaryTaken = false;
         for (std::size_t i = s.entranceIndex; i < route_.size(); ++i) {
             const RteTollLink& l = route_[i];
@@ -323,17 +382,61 @@ private:
                 if (ordinaryTaken) break;
                 ordinaryTaken = true;
             }
-            if (IsRouteLink(l.mesh, l.link) && RteFareGroupOf(fares, l.mesh, l.link, group)) return true;
+            if (IsRouteLink(l.mesh, l.link) && RteFareGroupOf(fares, l.mesh, l.link, group)) {
+                *at = i;
+                return true;
+            }
         }
+        *at = s.entranceIndex;
         if (s.entrance.gateMesh == s.exit.gateMesh && s.entrance.gateLink == s.exit.gateLink)
             return RteFareGroupOf(fares, s.entrance.gateMesh, s.entrance.gateLink, group);
         return false;
     }
 
-    void Price(std::size_t index, std::vector<RteTollEntry>* entries) {
-        TollSection& s = sections_[index];
-        s.settled = false;
-        if (!s.entrance.found || !s.exit.found) return;
+    // The first toll link of the section from route index `from` on that names `gate` as an
+    // exit: its index and the gate's entry.
+    bool ReachGate(const TollSection& s, std::size_t from, std::uint16_t gate, std::size_t* at, RteTollGate* entry) {
+        for (std::size_t i = from; i <= s.last && i < route_.size(); ++i) {
+            const RteTollLink& l = route_[i];
+            std::uint16_t g = 0;
+            if (!IsToll(l) || !IsRouteLink(l.mesh, l.link) || !GroupOf(l.mesh, &g)) continue;
+            const RteTollBlock* table = blocks_.Get(0x50000u | kTollKindGateLinks, std::uint32_t{g} << 16);
+            if (table && RteTollGateOf(*table, l.link, kGateExitFlags, entry) && entry->gate == gate) {
+                *at = i;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void NameExit(RteTollEntry* e, std::uint16_t gate, std::uint16_t position) {
+        Name(lineNames_, position != 0 ? position : static_cast<std::uint16_t>(kLineNamesKey), e->exitLine);
+        Name(blocks_.Get(0x50000u | kTollKindGateNames, std::uint32_t{gate} << 16), gate, e->exitGate);
+    }
+
+    // One pass: the first takes every section, a later one the sections carried over. A pass
+    // continues when a section reached a fare boundary, else is done when a section is settled.
+    PassResult Pass(bool first, RteTollBodyResult* out) {
+        bool carry = false;
+        for (std::size_t i = 0; i < sections_.size(); ++i) {
+            TollSection& s = sections_[i];
+            if (!first && !s.carry) continue;
+            s.carry = false;
+            s.settled = false;
+            if (!s.entrance.found || !s.exit.found) continue;
+            Price(s, &out->sections[i]);
+            carry = carry || s.carry;
+        }
+        if (carry) return PassResult::Continue;
+        for (const TollSection& s : sections_)
+            if (s.settled) return PassResult::Done;
+        return PassResult::Failed;
+    }
+
+    // One fare segment: from the entrance gate to the exit gate when the entrance's fare block
+    // lists it, else to the fare boundary the route reaches inside the section. A segment without
+    // fare leaves the section unsettled.
+    void Price(TollSection& s, std::vector<RteTollEntry>* entries) {
         RteTollEntry& e = entries->emplace_back();
         Name(lineNames_, LineKey(s.entrance), e.entranceLine);
         Name(blocks_.Get(0x50000u | kTollKindGateNames, std::uint32_t{s.entrance.gate} << 16), s.entrance.gate,
@@ -342,17 +445,40 @@ private:
         e.entranceLink = s.entrance.gateLink;
         const RteTollBlock* fares = FareBlock(s.entrance.gate);
         RteFareGroup group;
+        std::size_t at = 0;
+        if (!fares || !FareGroup(*fares, s, &group, &at)) return;
         std::uint16_t fare = kNoFare;
-        const std::uint16_t exitPosition = fares ? RteFareGatePosition(*fares, s.exit.gate) : 0;
-        if (!fares || exitPosition == 0 || !FareGroup(*fares, s, &group) ||
-            !RteFareValue(*fares, group, exitPosition, &fare) || fare == kNoFare)
-            return;  // unpriced
+        const std::uint16_t exitPosition = RteFareGatePosition(*fares, s.exit.gate);
+        if (exitPosition != 0) {
+            if (!RteFareValue(*fares, group, exitPosition, &fare) || fare == kNoFare) return;
+            e.charge = fare;
+            NameExit(&e, s.exit.gate, s.exit.position);
+            e.exitMesh = s.exit.gateMesh;
+            e.exitLink = s.exit.gateLink;
+            s.charge += fare;
+            s.settled = true;
+            return;
+        }
+        // The exit lies beyond the entrance's fare area: this segment ends at the boundary gate
+        // that the group's link leads to, where the route reaches it.
+        std::uint16_t boundary = 0;
+        std::size_t reached = 0;
+        RteTollGate entry;
+        if (group.boundary == 0 || !RteFareGateAt(*fares, group.boundary, &boundary) ||
+            !RteFareValue(*fares, group, group.boundary, &fare) || fare == kNoFare ||
+            !ReachGate(s, std::max(at, s.first), boundary, &reached, &entry))
+            return;
         e.charge = fare;
-        Name(lineNames_, LineKey(s.exit), e.exitLine);
-        Name(blocks_.Get(0x50000u | kTollKindGateNames, std::uint32_t{s.exit.gate} << 16), s.exit.gate, e.exitGate);
-        e.exitMesh = s.exit.gateMesh;
-        e.exitLink = s.exit.gateLink;
-        s.settled = true;
+        NameExit(&e, boundary, entry.position);
+        e.exitMesh = route_[reached].mesh;
+        e.exitLink = route_[reached].link;
+        s.charge += fare;
+        s.carry = true;
+        s.carriedIndex = reached;
+        s.carriedGate = boundary;
+        s.carried.clear();
+        for (std::size_t i = reached + 1; i <= s.last && s.carried.size() < kCarriedMax; ++i)
+            if (IsToll(route_[i])) s.carried.push_back(CandidateOf(route_[i]));
     }
 
     const std::vector<RteTollLink>& route_;
@@ -360,6 +486,7 @@ private:
     const RteTollBlock* groupTable_ = nullptr;
     const RteTollBlock* lineNames_ = nullptr;
     std::vector<TollSection> sections_;
+    std::vector<std::uint16_t> groups_;  // the mesh groups registered in this run
 };
 
 }  // namespace
@@ -402,6 +529,9 @@ std::int64_t RteApplySpecialTolls(const std::vector<RteSpecialToll>& table, cons
         bool armed = false;
         for (std::size_t s = 0; s < sections.size() && s < result->sections.size(); ++s) {
             std::vector<RteTollEntry>& entries = result->sections[s];
+            // The entry a link belongs to: a fare segment ends at its exit link when another
+            // segment of the section follows.
+            std::size_t entry = 0;
             for (std::size_t i = sections[s].first; i <= sections[s].last && i < route.size(); ++i) {
                 const RteTollLink& l = route[i];
                 if (!IsToll(l)) {
@@ -410,14 +540,17 @@ std::int64_t RteApplySpecialTolls(const std::vector<RteSpecialToll>& table, cons
                 }
                 if (l.mesh == t.entranceMesh && l.link == t.entranceLink) {
                     armed = true;
-                } else if (armed && l.mesh == t.exitMesh && l.link == t.exitLink && !entries.empty()) {
-                    RteTollEntry& e = entries.back();
+                } else if (armed && l.mesh == t.exitMesh && l.link == t.exitLink && entry < entries.size()) {
+                    RteTollEntry& e = entries[entry];
                     const std::int64_t charge = std::clamp<std::int64_t>(std::int64_t{e.charge} + t.charge, 0,
                                                                         std::numeric_limits<std::uint32_t>::max());
                     sum += charge - e.charge;
                     e.charge = static_cast<std::uint32_t>(charge);
                     armed = false;
                 }
+                if (entry + 1 < entries.size() && l.mesh == entries[entry].exitMesh &&
+                    l.link == entries[entry].exitLink)
+                    ++entry;
             }
             armed = false;  // an ordinary road lies between two sections
         }
@@ -476,10 +609,7 @@ std::vector<TollRecord> RteMergeTollRecords(const RteTollBodyResults& bodies) {
                 std::memcpy(r.exitGate, e.exitGate, kTollNameBytes);
                 for (std::size_t k = 0; k < bodies.size(); ++k) {
                     if (!bodies[k]) continue;
-                    // Sections split alike but a section's entries may differ per body.
-                    const auto& section = bodies[k]->sections[s];
-                    if (i >= section.size()) continue;
-                    const std::uint64_t charge = std::uint64_t{section[i].charge} * 10;
+                    const std::uint64_t charge = std::uint64_t{bodies[k]->sections[s][i].charge} * 10;
                     r.charge[k] = static_cast<std::uint32_t>(
                         std::min<std::uint64_t>(charge, std::numeric_limits<std::uint32_t>::max()));
                 }
@@ -490,15 +620,25 @@ std::vector<TollRecord> RteMergeTollRecords(const RteTollBodyResults& bodies) {
     return out;
 }
 
+std::array<bool, 7> RteTollUnpriced(const RteTollBodyResults& bodies, std::size_t records) {
+    std::array<bool, 7> unpriced = bodies.failed;
+    for (std::size_t k = 0; k < bodies.size(); ++k)
+        if (records == 0 && bodies[k] && !bodies[k]->sections.empty()) unpriced[k] = true;
+    return unpriced;
+}
+
 int RteCalcTollBodies(const std::vector<RteTollLink>& route, RteTollBodyResults* results) {
     int priced = 0;
     for (int body = 0; body < kTollBodies; ++body) {
-        (*results)[static_cast<std::size_t>(body)].reset();
+        const auto k = static_cast<std::size_t>(body);
+        (*results)[k].reset();
+        results->failed[k] = false;
         std::string directory;
         if (RteSelectBody(body, &directory) != 0) continue;
         RteCacheReset();
-        if (RteCalcToll(directory, route, &(*results)[static_cast<std::size_t>(body)]) == 0 &&
-            (*results)[static_cast<std::size_t>(body)])
+        if (RteCalcToll(directory, route, &(*results)[k]) != 0)
+            results->failed[k] = true;
+        else if ((*results)[k])
             ++priced;
     }
     RteSelectBody(-1, nullptr);

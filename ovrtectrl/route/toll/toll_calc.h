@@ -3,8 +3,8 @@
 // The route is priced once for each toll body (BODY00 to BODY06 under the data path) whose
 // fare volume is open: it is cut into toll sections (at most 12), the entrance and exit gates
 // of each section are found in the gate-to-route-link tables, the fare is looked up in the fare
-// block of the entrance gate, gates and lines are named, and the body's special charges are
-// added. The per-body results merge into one list of TollRecord entries that carries the charge
+// block of the entrance gate (a section that passes a fare boundary is priced in segments, one
+// pass each), gates and lines are named, and the body's special charges are added. The per-body results merge into one list of TollRecord entries that carries the charge
 // of every body side by side (the fare x 10; 0 for a body without result).
 //
 // A body whose data is missing or damaged has no result (its run answers -1 and its column
@@ -83,11 +83,20 @@ struct TollRecord {
 };
 static_assert(sizeof(TollRecord) == 84);
 
-using RteTollBodyResults = std::array<std::unique_ptr<RteTollBodyResult>, 7>;
+// The results of the seven bodies; `failed` marks a body whose run answered -1 (its data is
+// there but the route's toll sections could not be priced with it).
+struct RteTollBodyResults : std::array<std::unique_ptr<RteTollBodyResult>, 7> {
+    std::array<bool, 7> failed{};
+};
 
 // The merged records of the body results: none when no body has a result or when two bodies
 // split the route differently (other section counts, or other entry counts in a section).
 std::vector<TollRecord> RteMergeTollRecords(const RteTollBodyResults& bodies);
+
+// Per body: true when the route's tolls are not priced by it, so that its charges in the records
+// do not stand for the route: its run failed, or the bodies split the route differently and
+// none of their charges reach the `records` merged records.
+std::array<bool, 7> RteTollUnpriced(const RteTollBodyResults& bodies, std::size_t records);
 
 // Every body in turn: selects it (a body whose file is not open has no result), empties the
 // block cache and runs RteCalcToll; then selects no body. The number of bodies with a result.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,7 +32,7 @@ class TollCalcTest : public ::testing::Test {
 protected:
     void SetUp() override {
         datakit::GridSpec spec;
-        spec.frame.meshesX = 3;
+        spec.frame.meshesX = meshesX_;
         spec.frame.meshesY = 2;
         spec.spacing = 640;
         spec.tolls = true;
@@ -109,7 +110,9 @@ protected:
         return static_cast<std::uint32_t>((100u + 50u * static_cast<unsigned>(std::abs(a - b))) * percent / 100);
     }
     datakit::RouteBlock* Block(int body, std::uint32_t kind, std::uint32_t key) {
-        for (auto& b : data_.set.tollBodies.at(body))
+        const auto it = data_.set.tollBodies.find(body);
+        if (it == data_.set.tollBodies.end()) return nullptr;  // a body without data
+        for (auto& b : it->second)
             if (b.kind == kind && b.key == key) return &b;
         return nullptr;
     }
@@ -132,6 +135,15 @@ protected:
         ASSERT_LT(kept.size(), word(12));
         b->data = datakit::buildTollGateLinks(b->key, kept);
     }
+    // Whether the gate-to-link table of body `body` has an entry of the link with any of `flags`.
+    bool Gated(int body, const rte::RteTollLink& link, std::uint16_t flags) {
+        datakit::RouteBlock* b = Block(body, 0x50000u | rte::kTollKindGateLinks, std::uint32_t{link.mesh} << 16);
+        if (!b) return false;
+        const auto word = [&](std::size_t w) { return static_cast<std::uint16_t>(b->data[2 * w] | b->data[2 * w + 1] << 8); };
+        for (std::size_t i = 0; i < word(12); ++i)
+            if (word(14 + 4 * i) == link.link && (word(17 + 4 * i) & flags) != 0) return true;
+        return false;
+    }
     void WriteSpecial(int body, const datakit::Bytes& bytes) {
         const std::string path = dir_.path() + "/" + datakit::specialChargesFile(body);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -146,6 +158,39 @@ protected:
         return rte::RteMergeTollRecords(results);
     }
 
+    // Replaces the fare block of crossing Ha's gate (id a + 1) in every body with data: the
+    // gates of `crossings` as its gate list, one group (the gates of `crossings` when Ha is one of
+    // them, else Ha alone) listing every eastward highway link with the value `boundary`, and the
+    // fare from crossing e to crossing x fare(e, x) x the body's percentage / 100.
+    template <typename Fare>
+    void WriteFares(int a, const std::vector<int>& crossings, std::uint16_t boundary, Fare fare) {
+        std::vector<std::uint16_t> ids;
+        for (int c : crossings) ids.push_back(static_cast<std::uint16_t>(c + 1));
+        const auto at = std::find(crossings.begin(), crossings.end(), a);
+        const std::vector<int> members = at != crossings.end() ? crossings : std::vector<int>{a};
+        datakit::TollFareGroup group;
+        group.gates = static_cast<std::uint16_t>(members.size());
+        group.entrance = static_cast<std::uint16_t>(at != crossings.end() ? at - crossings.begin() + 1 : 1);
+        for (const auto& d : eastward_) {
+            const datakit::LinkId id = data_.link(d);
+            group.entries.push_back({boundary, id.parcel, id.link, id.parcel, id.link});
+        }
+        for (int body = 0; body < 7; ++body) {
+            datakit::RouteBlock* b = Block(body, 0x50000u | rte::kTollKindFares, 0x6000u << 16 | (a + 1));
+            if (!b) continue;
+            datakit::TollFareGroup g = group;
+            for (int x : crossings)
+                for (int e : members)
+                    g.fares.push_back(static_cast<std::uint16_t>(fare(e, x) * kPercent[body] / 100));
+            b->data = datakit::buildTollFares(b->key, ids, {g});
+        }
+    }
+    std::string GateName(int i) const {
+        const std::string& full = graph_.tollGates[static_cast<std::size_t>(i)].name;
+        return full.substr(0, plat::Cp932CutLength(full, 12));
+    }
+
+    int meshesX_ = 3;
     TempDir dir_;
     datakit::RoadGraph graph_;
     datakit::SyntheticRouteData data_;
@@ -368,6 +413,153 @@ TEST_F(TollCalcTest, GatesComeFromTheCandidatesWithinFiveKilometres) {
     EXPECT_EQ(records[0].charge[2], 0u);
     EXPECT_EQ(records[0].charge[3], 577u * 10);   // H2 to H7: 350 x 165 / 100
     EXPECT_EQ(records[0].charge[4], 962u * 10);   // 350 x 275 / 100
+}
+
+// A fare boundary at crossing H3: the gates west of it price only to H0 .. H3 and their links
+// lead to the boundary H3 (value 4, its place in their gate list); from H3 on the gates of the
+// east price. A section from H1 to H6 is priced in two passes, as two fare segments of one
+// section: H1 to H3 from the west's table, H3 to H6 from the east's.
+TEST_F(TollCalcTest, AFareBoundaryInsideASectionIsPricedInTwoSegments) {
+    const std::vector<int> west = {0, 1, 2, 3};
+    std::vector<int> east;
+    for (int i = 3; i < static_cast<int>(graph_.tollGates.size()); ++i) east.push_back(i);
+    const auto westFare = [](int e, int x) { return e == x ? 0xFFFFu : 200u + 30u * static_cast<unsigned>(std::abs(e - x)); };
+    const auto eastFare = [](int e, int x) { return e == x ? 0xFFFFu : 400u + 60u * static_cast<unsigned>(std::abs(e - x)); };
+    for (int a : {0, 1, 2}) WriteFares(a, west, 4, westFare);
+    for (int a : east) WriteFares(a, east, 0, eastFare);
+    Open();
+
+    std::vector<rte::RteTollLink> route;
+    AppendTrip(1, 6, &route);
+    int priced = 0;
+    const auto records = Price(route, &priced);
+    EXPECT_EQ(priced, 5);
+    ASSERT_EQ(records.size(), 2u);
+    // H1 to H3: 200 + 2 x 30 = 260; H3 to H6: 400 + 3 x 60 = 580; per body x its percentage.
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(records[0].charge[k], 260u * kPercent[k] / 100 * 10) << "body " << k;
+        EXPECT_EQ(records[1].charge[k], 580u * kPercent[k] / 100 * 10) << "body " << k;
+    }
+    EXPECT_EQ(Field(records[0].entranceGate, 14), GateName(1));
+    EXPECT_EQ(Field(records[0].exitGate, 14), GateName(3));
+    EXPECT_EQ(Field(records[1].entranceGate, 14), GateName(3));
+    EXPECT_EQ(Field(records[1].exitGate, 14), GateName(6));
+    EXPECT_EQ(Field(records[1].exitLine, 14), plat::Sjis("湾岸高速道路"));
+
+    // Then, in a row: sections inside one fare area, and one that ends at the boundary, are one
+    // segment each; a second section of the route crossing the boundary again.
+    route.clear();
+    AppendTrip(0, 2, &route, 0);
+    AppendTrip(1, 3, &route, 1);
+    AppendTrip(4, 7, &route, 2);
+    AppendTrip(2, 5, &route, 3);
+    const auto next = Price(route);
+    ASSERT_EQ(next.size(), 5u);
+    EXPECT_EQ(next[0].charge[0], 2600u);  // 200 + 2 x 30
+    EXPECT_EQ(next[1].charge[0], 2600u);
+    EXPECT_EQ(next[2].charge[0], 5800u);  // 400 + 3 x 60
+    EXPECT_EQ(next[3].charge[0], 2300u);  // H2 to H3: 200 + 30
+    EXPECT_EQ(next[4].charge[0], 5200u);  // H3 to H5: 400 + 2 x 60
+    EXPECT_EQ(Field(next[3].exitGate, 14), GateName(3));
+    EXPECT_EQ(Field(next[4].entranceGate, 14), GateName(3));
+}
+
+// The boundary's gate must be found again among the toll links after it; in a body where the
+// link that leaves H3 names no entrance, the section cannot go on (the next link's gate H4 would
+// leave H3 to H4 unpaid) and that body prices nothing, while the others price both segments.
+TEST_F(TollCalcTest, ASectionThatCannotGoOnPastItsBoundaryLeavesItsBodyUnpriced) {
+    const std::vector<int> west = {0, 1, 2, 3};
+    std::vector<int> east;
+    for (int i = 3; i < static_cast<int>(graph_.tollGates.size()); ++i) east.push_back(i);
+    const auto fare = [](int e, int x) { return e == x ? 0xFFFFu : 100u * static_cast<unsigned>(std::abs(e - x)); };
+    for (int a : {0, 1, 2}) WriteFares(a, west, 4, fare);
+    for (int a : east) WriteFares(a, east, 0, fare);
+    std::vector<rte::RteTollLink> route;
+    AppendTrip(2, 5, &route);
+    // The highway link that leaves H3 eastwards.
+    const auto leaving = std::find_if(eastward_.begin(), eastward_.end(),
+                                      [&](const auto& d) { return From(d) == graph_.tollGates[3].node; });
+    ASSERT_NE(leaving, eastward_.end());
+    Ungate(2, LinkOf(*leaving, 2), datakit::kGateEntrance);
+    Open();
+    rte::RteTollBodyResults results;
+    EXPECT_EQ(rte::RteCalcTollBodies(route, &results), 4);
+    EXPECT_TRUE(results.failed[2]);
+    EXPECT_FALSE(results.failed[0]);
+    EXPECT_FALSE(results.failed[5]) << "a body without data has nothing to fail";
+    const auto records = rte::RteMergeTollRecords(results);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].charge[0], 1000u);  // H2 to H3
+    EXPECT_EQ(records[1].charge[0], 2000u);  // H3 to H5
+    EXPECT_EQ(records[1].charge[2], 0u);
+    const auto unpriced = rte::RteTollUnpriced(results, records.size());
+    EXPECT_EQ(unpriced, (std::array<bool, 7>{false, false, true, false, false, false, false}));
+}
+
+// A route that ends on the toll road, where no link near its end names an exit: no section has
+// both gates, every body with data fails, and the result says so per body instead of reading as
+// a route without tolls. A route without toll links in a row after it is "no toll".
+TEST_F(TollCalcTest, ARouteEndingOnTheTollRoadIsReportedUnpriced) {
+    std::vector<rte::RteTollLink> route;
+    AppendTrip(2, 5, &route);
+    route.pop_back();  // the route ends on the toll road
+    // No toll link of the route names an exit in any body.
+    for (int body = 0; body < 7; ++body)
+        for (std::size_t i = 1; i < route.size(); ++i)
+            if (Gated(body, route[i], datakit::kGateExit)) Ungate(body, route[i], datakit::kGateExit);
+    Open();
+    rte::RteTollBodyResults results;
+    EXPECT_EQ(rte::RteCalcTollBodies(route, &results), 0);
+    const auto records = rte::RteMergeTollRecords(results);
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(rte::RteTollUnpriced(results, records.size()),
+              (std::array<bool, 7>{true, true, true, true, true, false, false}));
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), plat::Sjis("有料道路の入口／出口節ＩＤサーチ失敗[-1]")), g_log.end());
+
+    std::vector<rte::RteTollLink> plain = {OrdinaryAt(graph_.tollGates[3].node, true),
+                                           OrdinaryAt(graph_.tollGates[3].node, false)};
+    EXPECT_EQ(rte::RteCalcTollBodies(plain, &results), 0);
+    EXPECT_EQ(rte::RteTollUnpriced(results, 0), (std::array<bool, 7>{}));
+}
+
+// Every gate prices only to the next crossing east, its links leading to that boundary: a
+// section over n + 1 crossings takes n passes. Eleven passes are priced, one segment each; a
+// section that needs a twelfth fails its body.
+class TollPassesTest : public TollCalcTest {
+protected:
+    TollPassesTest() { meshesX_ = 4; }
+};
+
+TEST_F(TollPassesTest, ElevenPassesAreThePassesCap) {
+    const int gates = static_cast<int>(graph_.tollGates.size());
+    ASSERT_GE(gates, 13);
+    for (int a = 0; a + 1 < gates; ++a)
+        WriteFares(a, {a + 1}, 1, [a](int, int) { return 100u + static_cast<unsigned>(a); });
+    Open();
+    std::vector<rte::RteTollLink> route;
+    AppendTrip(0, 11, &route);
+    int priced = 0;
+    const auto records = Price(route, &priced);
+    EXPECT_EQ(priced, 5);
+    ASSERT_EQ(records.size(), 11u);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].charge[0], (100u + i) * 10) << i;
+        EXPECT_EQ(Field(records[i].entranceGate, 14), GateName(static_cast<int>(i)));
+        EXPECT_EQ(Field(records[i].exitGate, 14), GateName(static_cast<int>(i) + 1));
+    }
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), plat::Sjis("リトライ数上限超過")), 0);
+
+    route.clear();
+    AppendTrip(0, 12, &route);
+    EXPECT_TRUE(Price(route, &priced).empty());
+    EXPECT_EQ(priced, 0);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), plat::Sjis("リトライ数上限超過")), 5);
+    // A shorter route in a row is priced again.
+    route.clear();
+    AppendTrip(3, 5, &route);
+    const auto again = Price(route);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1].charge[0], 1040u);
 }
 
 TEST(TollMerge, BodiesThatSplitTheRouteDifferentlyGiveNoRecords) {

@@ -92,6 +92,10 @@
 // the entrance's 1-based position in it, u16 e, e entries of five u16 (value, mesh, link, mesh,
 // link: the route links that lead into the group), and the fare table of (gate count) x n u16,
 // the fare from entrance position i to exit position j at (j - 1) x n + (i - 1) (0xFFFF: none).
+// A fare block prices only to the gates of its list: an entry's value is 0, or, for a link from
+// which the toll road leads out of the block's fare area to a gate that is not listed (a fare
+// boundary inside the toll road), the 1-based list position of the boundary gate, where the
+// fare of this area ends and the route is priced on from that gate's own fare block.
 //
 // Special charges of a toll body ("BODYnn/OVCHG002.STD" beside its volume): u32 count n, n
 // records of six i32 (entrance mesh, entrance link, exit mesh, exit link, charge, a word not
@@ -374,7 +378,7 @@ struct TollGateLink {
 Bytes buildTollGateLinks(std::uint32_t key, const std::vector<TollGateLink>& entries);
 
 struct TollFareEntry {
-    std::uint16_t value = 0;
+    std::uint16_t value = 0;  // 0, or the list position of the fare boundary the link leads to
     std::uint16_t mesh1 = 0, link1 = 0;
     std::uint16_t mesh2 = 0, link2 = 0;
 };

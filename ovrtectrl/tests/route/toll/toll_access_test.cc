@@ -1,0 +1,134 @@
+// The toll record count that the client calculation's result answers per toll body, end to end
+// on the synthetic grid with toll gates: the merged records' count for a priced route, -1 for a
+// body that could not price the route's toll road, 0 for a route without it, and nothing for a
+// freed result.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "../calc/route_point_text.h"
+#include "../route_store_fixture.h"
+#include "datakit/route_blocks.h"
+#include "datakit/route_synth.h"
+#include "ovrtectrl.h"
+#include "toll_blocks.h"
+
+namespace {
+
+class TollCount : public ::testing::Test {
+protected:
+    void SetUp() override {
+        datakit::GridSpec spec;
+        spec.frame.meshesX = 3;
+        spec.frame.meshesY = 2;
+        spec.spacing = 640;
+        spec.tolls = true;
+        graph_ = datakit::makeGridGraph(spec);
+        data_ = datakit::buildSyntheticRouteData(graph_, datakit::RouteDataForm::Volumes);
+    }
+    RteCalcRequest Request(int x0, int y0, int x1, int y1, bool tolls = true) const {
+        RteCalcRequest r;
+        std::memset(&r, 0, sizeof r);
+        std::snprintf(r.dataPath, sizeof r.dataPath, "%s", dir_.path().c_str());
+        routefix::SetRoutePoint(data_, r, 0, x0, y0);
+        routefix::SetRoutePoint(data_, r, 11, x1, y1);
+        r.tollRoadUse = tolls ? 1 : 3;
+        r.ferryUse = 1;
+        return r;
+    }
+    struct Outcome {
+        int code = -1;
+        void* result = nullptr;
+        std::uint32_t tollCount = 0;
+        void* tolls = nullptr;
+    };
+    Outcome Calculate(RteCalcRequest r) {
+        Outcome o;
+        std::uint32_t no = static_cast<std::uint32_t>(data_.set.routeDataNo), size = 0, summary[37] = {};
+        o.code = OVRteCalculationClient(&r, &no, &o.result, &size, summary, &o.tollCount, &o.tolls);
+        return o;
+    }
+    // Whether the route's last shape point lies on the toll road.
+    static bool EndsOnTheTollRoad(const void* result) {
+        const int n = OVRteGetPolylineCount(result, 1);
+        char lon[16] = {}, lat[16] = {};
+        std::int32_t toll = 0;
+        return n > 0 && OVRteGetPolylineData(result, 1, static_cast<std::uint32_t>(n - 1), lon, lat, &toll) == 1 &&
+               toll != 0;
+    }
+    // Takes the exit entries of the highway's eastward links that end at the crossings
+    // lastCrossing - 2 .. lastCrossing out of every body's gate-to-link tables: there the
+    // highway has no way out.
+    void NoExitsBefore(int lastCrossing) {
+        for (std::uint32_t r = 0; r < graph_.roads.size(); ++r) {
+            const datakit::Road& road = graph_.roads[r];
+            if (!road.highway) continue;
+            const bool east = graph_.nodes[road.from].x < graph_.nodes[road.to].x;
+            const std::uint32_t to = east ? road.to : road.from;
+            bool near = false;
+            for (int c = lastCrossing - 2; c <= lastCrossing; ++c)
+                near = near || graph_.tollGates[static_cast<std::size_t>(c)].node == to;
+            if (!near) continue;
+            const datakit::LinkId id = data_.link({r, east});
+            for (auto& [body, blocks] : data_.set.tollBodies)
+                for (datakit::RouteBlock& b : blocks) {
+                    if (b.kind != (0x50000u | rte::kTollKindGateLinks) || b.key != std::uint32_t{id.parcel} << 16)
+                        continue;
+                    const auto word = [&](std::size_t w) {
+                        return static_cast<std::uint16_t>(b.data[2 * w] | b.data[2 * w + 1] << 8);
+                    };
+                    std::vector<datakit::TollGateLink> kept;
+                    for (std::size_t i = 0; i < word(12); ++i) {
+                        const datakit::TollGateLink e{word(14 + 4 * i), word(15 + 4 * i), word(16 + 4 * i),
+                                                      word(17 + 4 * i)};
+                        if (e.key != id.link || (e.flags & datakit::kGateExit) == 0) kept.push_back(e);
+                    }
+                    b.data = datakit::buildTollGateLinks(b.key, kept);
+                }
+        }
+    }
+
+    routefix::TempDir dir_;
+    datakit::RoadGraph graph_;
+    datakit::SyntheticRouteData data_;
+};
+
+// A goal on the highway between H6 and H7, where no link near the route's end names an exit:
+// every body kind whose toll body has data reads -1, the others 0; the route itself is
+// calculated.
+// Then, in a row, a route that does not take the highway (0 for every body), one that leaves it
+// at a gate (the records' count), and the first result once freed (-1, not a result).
+TEST_F(TollCount, ARouteEndingOnTheHighwayReadsUnpricedPerBody) {
+    NoExitsBefore(7);
+    datakit::writeSyntheticRouteData(data_, dir_.path());
+    // The highway runs along y = 960 with crossing Hi at x = 320 + 640 i.
+    const auto onHighway = Calculate(Request(300, 200, 320 + 640 * 6 + 320, 960));
+    ASSERT_EQ(onHighway.code, 0);
+    ASSERT_TRUE(EndsOnTheTollRoad(onHighway.result));
+    EXPECT_EQ(onHighway.tollCount, 0u);
+    EXPECT_EQ(onHighway.tolls, nullptr);
+    // Body index b is body kind b + 1, whose charges are those of toll body b + 1.
+    for (std::int32_t body = 0; body < 6; ++body)
+        EXPECT_EQ(OVRteTollWayChargeCount(onHighway.result, body), graph_.tollBodyPercent[body + 1] != 0 ? -1 : 0)
+            << "body " << body;
+
+    const auto plain = Calculate(Request(300, 200, 1500, 200, false));
+    ASSERT_EQ(plain.code, 0);
+    for (std::int32_t body = 0; body < 6; ++body) EXPECT_EQ(OVRteTollWayChargeCount(plain.result, body), 0);
+
+    const auto priced = Calculate(Request(300, 200, 7300, 4900));
+    ASSERT_EQ(priced.code, 0);
+    ASSERT_GE(priced.tollCount, 1u);
+    for (std::int32_t body = 0; body < 6; ++body)
+        EXPECT_EQ(OVRteTollWayChargeCount(priced.result, body), static_cast<std::int32_t>(priced.tollCount));
+
+    OVRteFreeResult(onHighway.result, onHighway.tolls);
+    EXPECT_EQ(OVRteTollWayChargeCount(onHighway.result, 0), -1);
+    EXPECT_EQ(OVRteTollWayChargeCount(priced.result, 0), static_cast<std::int32_t>(priced.tollCount));
+    OVRteFreeResult(plain.result, plain.tolls);
+    OVRteFreeResult(priced.result, priced.tolls);
+}
+
+}  // namespace
