@@ -182,8 +182,13 @@ int routeStep(TestContainer& map, TestContainer& route, const std::string& dataP
         doing = "reading the toll";
         const std::int32_t tolls = route.Call("TollWayChargeCount", {Variant::I4(ovdemo::kTollBodyKind)}).i4();
         const Toll whole = tollOf(route, 0);
-        std::printf("ovroute: toll %d yen for an ordinary car (%s), %d toll sections\n", whole.charge,
-                    ovdemo::kTollBodyName, tolls);
+        if (tolls < 0) {
+            std::printf("ovroute: toll not priced for an ordinary car (%s): no gate fits the route's ends\n",
+                        ovdemo::kTollBodyName);
+        } else {
+            std::printf("ovroute: toll %d yen for an ordinary car (%s), %d toll sections\n", whole.charge,
+                        ovdemo::kTollBodyName, tolls);
+        }
         for (std::int32_t i = 1; i <= tolls; ++i) {
             const Toll t = tollOf(route, i);
             std::printf("ovroute: toll section %d: %s to %s, %d yen\n", i, t.entrance.c_str(), t.exit.c_str(),
