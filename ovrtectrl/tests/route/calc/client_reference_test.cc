@@ -173,8 +173,9 @@ TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
 
 // Start and goal on one road: ahead of the start on a link the route is the stretch between the
 // two points on that link alone; behind it on a two-way road, the stretch on the other link;
-// behind it on a one-way road, a way round the block that leaves and comes back on that link.
-// The route's length (through the accessor) is the stretch's where it is one.
+// behind it on a one-way road, a way round the block that leaves and comes back on that link;
+// at the start point itself, a stretch of nothing on one link of the road. The route's length
+// (through the accessor) is the stretch's where it is one.
 TEST(ClientRoutes, StartAndGoalOnOneRoad) {
     datakit::GridSpec spec;
     spec.frame.meshesX = 3;
@@ -203,7 +204,7 @@ TEST(ClientRoutes, StartAndGoalOnOneRoad) {
         bool alone;                     // the route is the stretch on one link
     };
     for (const Case& c : {Case{false, 20, 75, true}, Case{false, 75, 20, true}, Case{true, 20, 75, true},
-                          Case{true, 75, 20, false}}) {
+                          Case{true, 75, 20, false}, Case{false, 40, 40, true}, Case{true, 40, 40, true}}) {
         SCOPED_TRACE(testing::Message() << c.oneWay << " " << c.startPercent << " -> " << c.goalPercent);
         const std::uint32_t road = pick(c.oneWay);
         const auto& a = g.nodes[g.roads[road].from];
@@ -226,9 +227,11 @@ TEST(ClientRoutes, StartAndGoalOnOneRoad) {
         const auto got = RouteLinks();
         const int distance = OVRteGetDistance(result, 1);
         OVRteFreeResult(result, tolls);
+        // The link driven; for one point either way of a two-way road is a stretch of nothing.
         const bool forward = c.goalPercent > c.startPercent;
-        const LinkId drive = data.link({road, forward || c.oneWay});
+        LinkId drive = data.link({road, forward || c.oneWay});
         ASSERT_FALSE(got.empty());
+        if (c.goalPercent == c.startPercent && !c.oneWay && got.front() == data.link({road, true})) drive = got.front();
         EXPECT_EQ(got.front(), drive);
         EXPECT_EQ(got.back(), drive);
         const double stretch = std::abs(at(c.goalPercent) - at(c.startPercent)) * datakit::kDetailWidthMetres / datakit::kDetailUnits;
