@@ -508,7 +508,9 @@ int RunCalculation(const RteInternalRequest& request, std::uint32_t routeDataNo,
         return -1;
     }
     header->havePacked = true;
-    return 0;
+    // A section of a calculation with narrow roads that the near access search did not settle by
+    // itself ends in success code 1.
+    return RteLastDriverRun().nearAccess != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -529,7 +531,7 @@ int RteCalculate(const RteInternalRequest& request, std::uint32_t* routeDataNo, 
     RteMeshReleaseAll();
     RteWorkSlotFreeAll();
     RteCloseDataSet();
-    if (code != 0) {
+    if (code != 0 && code != 1) {
         header->packed.clear();
         header->havePacked = false;
     }

@@ -85,7 +85,8 @@ std::uint16_t RteSearchLinkTime(const std::uint8_t* link, const std::uint8_t* co
 
 RteMove RteMoveCost(std::uint32_t cost, std::uint32_t elapsed, std::uint16_t fromAttributes,
                     bool poppedFlag, std::uint16_t costWord, const std::uint8_t* target,
-                    const std::uint8_t* connections, std::uint16_t connectionCount, std::uint32_t linkTime) {
+                    const std::uint8_t* connections, std::uint16_t connectionCount, std::uint32_t linkTime,
+                    std::uint32_t length, bool splitPart) {
     RteMove m;
     if ((costWord & 0x3FFF) == kCostCodeFull) return m;
     const std::uint16_t code = RteSearchLinkTime(target, connections, connectionCount);
@@ -102,9 +103,11 @@ RteMove RteMoveCost(std::uint32_t cost, std::uint32_t elapsed, std::uint16_t fro
     }
     m.elapsed = elapsed + base;
     const std::uint16_t lengthWord = RteWord(target + 8);
-    if ((RteSearchConditions().condition & 0x0C00) == 0x0800) base = RteCostValue(lengthWord & 0x3FFF) * 4;
-    const std::uint32_t c = RteLinkCost(base, turn, lengthWord & 0xC000, fromAttributes, toAttributes);
+    if ((RteSearchConditions().condition & 0x0C00) == 0x0800)
+        base = (length != kCostImpassable ? RteCostValue(RteCostCode(length)) : RteCostValue(lengthWord & 0x3FFF)) * 4;
+    std::uint32_t c = RteLinkCost(base, turn, lengthWord & 0xC000, fromAttributes, toAttributes);
     if (c == kCostImpassable) return m;
+    if (splitPart && base == 0) c = 0;
     std::uint32_t next = cost + c;
     if (next < cost) return m;
     std::uint32_t penalty = 0;

@@ -60,10 +60,15 @@ struct RteMove {
 // The move from the current link (label cost and elapsed, attribute word, popped flag) over
 // the connection word `costWord` onto target `target` (its record and its block's connection
 // table). `linkTime`, when given, is the target's travel time (decoded units) in place of its
-// cost code's (the traffic mode's time-dependent cost).
+// cost code's (the traffic mode's time-dependent cost). `length`, when given, is the part of
+// the target's length that the move drives (decoded units), which the distance method prices in
+// place of the target's length code (a start link driven from a point on it). A `splitPart`
+// target is a candidate link split at its point or one of its virtual links: a part of no
+// length or time costs nothing (a route through a candidate link pays for the link once).
 RteMove RteMoveCost(std::uint32_t cost, std::uint32_t elapsed, std::uint16_t fromAttributes,
                     bool poppedFlag, std::uint16_t costWord, const std::uint8_t* target,
                     const std::uint8_t* connections, std::uint16_t connectionCount,
-                    std::uint32_t linkTime = kCostImpassable);
+                    std::uint32_t linkTime = kCostImpassable, std::uint32_t length = kCostImpassable,
+                    bool splitPart = false);
 
 }  // namespace rte

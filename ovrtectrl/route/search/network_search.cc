@@ -9,6 +9,7 @@
 #include "link_cost.h"
 #include "rte_error.h"
 #include "section_data.h"
+#include "virtual_links.h"
 
 namespace rte {
 
@@ -271,13 +272,21 @@ bool IsOriginHead(std::uint16_t slot, std::uint16_t link) {
 }
 
 // The price of a virtual link's own part of its candidate link: a move onto it from a link like
-// it over a plain connection (no change addend, no turn); 0xFFFFFFFF impassable.
+// it over a plain connection (no change addend, no turn), 0 for a part of nothing; 0xFFFFFFFF
+// impassable.
 std::uint32_t OwnPrice(const View& v, std::uint16_t link) {
     if (link >= v.t.linkCount) return kUnset;
     const std::uint8_t* rec = v.link(link);
-    const std::uint16_t code = RteSearchLinkTime(rec, v.t.connections, v.t.connectionCount);
+    std::uint16_t code = RteSearchLinkTime(rec, v.t.connections, v.t.connectionCount);
+    // The distance method prices the virtual link's part of its candidate link's length.
+    if (const std::uint32_t length = RteSplitLengthShare(v.slot, link);
+        length != kUnset && (RteSearchConditions().condition & 0x0C00) == 0x0800)
+        code = RteCostCode(length);
     const std::uint16_t attributes = RteWord(rec + 4);
-    return RteLinkCost(4 * RteCostValue(code & 0x3FFF), 0, RteWord(rec + 8) & 0xC000, attributes, attributes);
+    const std::uint32_t base = 4 * RteCostValue(code & 0x3FFF);
+    const std::uint32_t price = RteLinkCost(base, 0, RteWord(rec + 8) & 0xC000, attributes, attributes);
+    // A part of no length or time costs nothing, as the move onto it.
+    return price != kUnset && base == 0 ? 0 : price;
 }
 
 // What a label of a target link is worth as the cost of a route. A route starts at the origin's
@@ -346,9 +355,15 @@ int ExpandElement(const RteQueueEntry& e) {
                                              g.curElapsed / 4, tv.slot, t, trec);
                     forbidden = linkTime == kCostImpassable;
                 }
+                // A candidate link split at its point and its virtual links: the distance method
+                // prices their parts of the candidate link's length.
+                const bool split = g.virtualSlot != 0xFFFF && (tv.slot == g.virtualSlot || trec[1] == g.virtualSlot);
+                const std::uint32_t length = split && (RteSearchConditions().condition & 0x0C00) == 0x0800
+                                                 ? RteSplitLengthShare(tv.slot, t)
+                                                 : kUnset;
                 const RteMove m = forbidden ? RteMove{}
                                             : RteMoveCost(g.curCost, g.curElapsed, g.curAttr, popped, word0, trec,
-                                                          tv.t.connections, tv.t.connectionCount, linkTime);
+                                                          tv.t.connections, tv.t.connectionCount, linkTime, length, split);
                 std::uint32_t tCost = kUnset, tElapsed = kUnset;
                 if (m.passable && TargetValue(tv.slot, t, m.cost) < g.best) {
                     LabelOf(tv.slot, t, &tCost, &tElapsed);

@@ -24,6 +24,13 @@ constexpr std::size_t kClearedBytes = 2048;
 
 std::uint16_t g_virtualSlot = 0xFFFF;
 
+// The length parts of the section's split links, beside the time parts their cost fields hold.
+struct LengthShare {
+    std::uint16_t slot, link;
+    std::uint32_t length;
+};
+std::vector<LengthShare> g_lengthShares;
+
 
 RteVirtualLink EndEntry() {
     RteVirtualLink e;
@@ -50,6 +57,12 @@ std::uint16_t Packed(std::uint32_t value) { return RteCostCode(value); }
 }  // namespace
 
 std::uint16_t RteVirtualSlot() { return g_virtualSlot; }
+
+std::uint32_t RteSplitLengthShare(std::uint16_t slot, std::uint16_t link) {
+    for (const LengthShare& s : g_lengthShares)
+        if (s.slot == slot && s.link == link) return s.length;
+    return kCostImpassable;
+}
 
 int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCandidate* self,
                            RteCandidate* other, RteVirtualLink* out) {
@@ -156,6 +169,8 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
         L[1] = static_cast<std::uint8_t>(virtualSlot);
         const std::uint16_t v = linkCount;
         const std::uint16_t c0 = Packed(cost * share / len + p.accessLength);
+        // The distance method prices the same parts of the link's length.
+        g_lengthShares.push_back({static_cast<std::uint16_t>(realSlot), p.link, share + p.accessLength});
         std::uint8_t* c = real.connections + kConnectionBytes * first;
         if (groups == 1) {
             RteSetWord(c, c0);
@@ -190,6 +205,7 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
                 const std::uint16_t idx = link(static_cast<std::uint8_t>(virtualSlot), connCount);
                 const std::uint32_t stretch = (footP - pos) * cost / len + q->accessLength + p.accessLength;
                 connection(Packed(stretch), static_cast<std::uint16_t>((linkCount) | 0x4000));
+                g_lengthShares.push_back({virtualSlot, idx, (footP - pos) + q->accessLength + p.accessLength});
                 RteVirtualLink e{};
                 e.side = 1;
                 e.rank = q->rank;
@@ -215,6 +231,8 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
             out[n++] = e;
             const std::uint32_t rest = reverse ? cost * pos / len + p.accessLength
                                                : p.accessLength + cost - std::min(cost, footP * cost / len);
+            g_lengthShares.push_back({virtualSlot, head, reverse ? pos + p.accessLength
+                                                                 : p.accessLength + len - std::min(len, footP)});
             std::size_t left = crossGroup ? cross : same;
             // The cost field holds the packed cost of the head's part of the link, the whole of
             // the head's own time: no turn addend on top (the turn is priced by its class).
@@ -239,6 +257,7 @@ int RteInsertVirtualLinks(RteCandidate* first, RteCandidate* second, RteVirtualL
     void* data = nullptr;
     if (RteWorkSlotGet(slot, &data) != 0 || data == nullptr) return -1;
     g_virtualSlot = slot;
+    g_lengthShares.clear();
     std::uint8_t* vb = static_cast<std::uint8_t*>(data);
     std::memset(vb, 0, kClearedBytes);
     for (int i = 0; i < 16; ++i) RteSetWord(vb + 2 * i, kHeaderTemplate[i]);

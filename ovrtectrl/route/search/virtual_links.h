@@ -27,6 +27,11 @@ inline constexpr std::size_t kVirtualTableSlots = kVirtualEntriesMax + 1;  // wi
 // The virtual block's slot of the running section (0xFFFF none).
 std::uint16_t RteVirtualSlot();
 
+// The part of its candidate link's length that a split link stands for (the candidate link
+// itself: its driven part; a virtual link: its own part), what the distance method prices in
+// place of the link's length; kCostImpassable for a link that is neither.
+std::uint32_t RteSplitLengthShare(std::uint16_t slot, std::uint16_t link);
+
 // Writes the entries of `self`'s candidates (side 0: the first list, 1: the second) into `out`
 // (at most 130, then an end entry). 0, or -1 when the virtual block cannot be read.
 int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCandidate* self,

@@ -1,0 +1,248 @@
+// Client calculations between points off the middles of their roads on random synthetic grids
+// (one-way roads, turn bans), against a Dijkstra of the test's own over the true costs: the route
+// the engine keeps costs what the cheapest way from the start point to the goal point costs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "../random_grid_reference.h"
+#include "../route_store_fixture.h"
+#include "datakit/route_reference.h"
+#include "datakit/route_synth.h"
+#include "link_cost.h"
+#include "ovrtectrl.h"
+#include "result_slot.h"
+#include "route_point_text.h"
+
+namespace {
+
+using datakit::LinkId;
+
+// The base links of the one section of the engine's last route, in travel order.
+std::vector<LinkId> RouteLinks() {
+    const auto& slot = rte::RteResultSlot(1);
+    std::vector<LinkId> v;
+    if (slot.sectionFirst[0] == 0xFFFF) return v;
+    for (std::uint16_t i = slot.sectionFirst[0]; i < slot.sectionEnd[0]; ++i)
+        v.push_back({datakit::kKindBaseNetwork, static_cast<std::uint16_t>(slot.links.entries[i].mesh & 0x3FFF),
+                     slot.links.entries[i].link});
+    return v;
+}
+
+// The start point 15 to 85 percent along one random road, the goal point along another, each on
+// its road's line; the request carries them as coordinate texts, as a host writes them. The
+// reference takes every direction of each road that may be driven, prices only the driven part
+// of each end link (the goal link from its start to the point, the start link from the point to
+// its end, the share of the link's cost in proportion to the share of its length) and keeps the
+// cheapest route of all; the engine's route, priced the same way, costs as much.
+// In the distance method the same holds with lengths for costs (the driven parts of the end
+// links are shares of their lengths).
+TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
+    struct Method {
+        const char* name;
+        std::uint8_t distancePriority;
+        std::uint16_t condition;  // the client request's condition word: no turn weighting, toll roads and ferries allowed
+    };
+    for (const Method& method : {Method{"time", 0, 0x5404}, Method{"distance", 1, 0x5804}}) {
+    SCOPED_TRACE(method.name);
+    int pairs = 0, equal = 0, ties = 0, unreachable = 0;
+    for (unsigned seed : {5u, 41u, 97u}) {
+        SCOPED_TRACE(seed);
+        const auto g = routefix::RandomGrid(seed);
+        ASSERT_GE(g.bans.size(), 300u);
+        const auto data = datakit::buildSyntheticRouteData(g);
+        routefix::TempDir dir;
+        datakit::writeSyntheticRouteData(data, dir.path());
+        const datakit::ReferenceConditions conditions{method.condition};
+        std::mt19937 rng(seed * 13 + 7);
+        struct End {
+            LinkId link;
+            std::uint16_t foot;  // from the point to the link's end, in the link's length units
+        };
+        const auto lengthOf = [&](const LinkId& l) {
+            for (const auto& b : data.set.networks)
+                if (b.parcel == l.parcel) return b.links[l.link];
+            throw std::logic_error("no such link");
+        };
+        for (int pair = 0; pair < 40; ++pair) {
+            const std::uint32_t ra = rng() % g.roads.size(), rb = rng() % g.roads.size();
+            const unsigned pa = 15 + rng() % 71, pb = 15 + rng() % 71;
+            if (ra == rb || !data.roads[ra].network || !data.roads[rb].network) continue;
+            // A road, a point `percent` along it (frame units) and its links with their feet.
+            struct Point {
+                int x, y;
+                std::vector<End> ends;
+            };
+            const auto point = [&](std::uint32_t road, unsigned percent) {
+                const auto& r = g.roads[road];
+                const auto& a = g.nodes[r.from];
+                const auto& b = g.nodes[r.to];
+                Point p{a.x + (b.x - a.x) * static_cast<int>(percent) / 100, a.y + (b.y - a.y) * static_cast<int>(percent) / 100, {}};
+                const double share = (b.x != a.x) ? double(p.x - a.x) / (b.x - a.x) : double(p.y - a.y) / (b.y - a.y);
+                for (bool forward : {true, false}) {
+                    if (!forward && !data.roads[road].backward) continue;
+                    const LinkId l = data.link({road, forward});
+                    const std::uint16_t length = lengthOf(l).length;
+                    const auto along = static_cast<std::uint16_t>(std::lround(length * share));
+                    p.ends.push_back({l, static_cast<std::uint16_t>(forward ? length - along : along)});
+                }
+                return p;
+            };
+            const Point origin = point(ra, pa), destination = point(rb, pb);
+            if (origin.x % datakit::kDetailUnits == 0 || destination.x % datakit::kDetailUnits == 0 ||
+                origin.y % datakit::kDetailUnits == 0 || destination.y % datakit::kDetailUnits == 0)
+                continue;  // on a detailed mesh edge
+
+            // The reference: every goal link and start link, the cheapest.
+            std::uint64_t best = ~0ull;
+            int cheapest = 0;
+            bool bestUnique = false;
+            std::map<LinkId, std::uint64_t> seedPrices;
+            std::map<LinkId, std::vector<datakit::NetworkBlock>> startBlocks;
+            for (const End& d : destination.ends) {
+                const auto& dl = lengthOf(d.link);
+                ASSERT_LT(dl.length, 2048);
+                const auto dShare = static_cast<std::uint16_t>(dl.cost - std::min<std::uint32_t>(dl.cost, d.foot * dl.cost / dl.length));
+                const auto dLength = static_cast<std::uint16_t>(dl.length - std::min(dl.length, d.foot));
+                const std::uint64_t seedPrice = routefix::SharePrice(data.set.networks, d.link, dShare, conditions, dLength);
+                seedPrices[d.link] = seedPrice;
+                for (const End& o : origin.ends) {
+                    auto blocks = data.set.networks;
+                    for (auto& b : blocks)
+                        if (b.parcel == o.link.parcel) {
+                            auto& l = b.links[o.link.link];
+                            ASSERT_LT(l.length, 2048);
+                            l.cost = static_cast<std::uint16_t>(l.cost * o.foot / l.length);
+                            l.length = o.foot;
+                        }
+                    startBlocks[o.link] = blocks;
+                    const auto ref = datakit::referenceShortestPath(blocks, d.link, {o.link}, conditions,
+                                                                    static_cast<std::uint32_t>(seedPrice));
+                    if (!ref.found) continue;
+                    if (ref.cost < best) {
+                        best = ref.cost;
+                        cheapest = 1;
+                        bestUnique = ref.unique;
+                    } else if (ref.cost == best) {
+                        ++cheapest;
+                    }
+                }
+            }
+
+            RteCalcRequest r;
+            std::memset(&r, 0, sizeof r);
+            std::snprintf(r.dataPath, sizeof r.dataPath, "%s", dir.path().c_str());
+            routefix::SetRoutePoint(data, r, 0, origin.x, origin.y);
+            routefix::SetRoutePoint(data, r, 11, destination.x, destination.y);
+            r.tollRoadUse = 1;
+            r.ferryUse = 1;
+            r.distancePriority = method.distancePriority;
+            std::uint32_t no = static_cast<std::uint32_t>(data.set.routeDataNo), size = 0, summary[37] = {}, tollCount = 0;
+            void *result = nullptr, *tolls = nullptr;
+            const int code = OVRteCalculationClient(&r, &no, &result, &size, summary, &tollCount, &tolls);
+            if (best == ~0ull) {
+                ++unreachable;
+                EXPECT_NE(code, 0) << ra << " -> " << rb;
+                continue;
+            }
+            ++pairs;
+            ASSERT_EQ(code, 0) << ra << " -> " << rb;
+            EXPECT_EQ(rte::RteSearchConditions().condition, conditions.condition);
+            const auto got = RouteLinks();
+            OVRteFreeResult(result, tolls);
+            ASSERT_GE(got.size(), 1u);
+            ASSERT_TRUE(startBlocks.count(got.front()) && seedPrices.count(got.back()))
+                << "a route between the points' roads: " << ra << " -> " << rb;
+            const std::uint64_t cost = routefix::TrueCost(startBlocks[got.front()], got, seedPrices[got.back()], conditions);
+            EXPECT_EQ(cost, best) << ra << " (" << pa << "%) -> " << rb << " (" << pb << "%)";
+            if (cost == best) ++equal;
+            if (cheapest > 1 || !bestUnique) ++ties;
+        }
+    }
+    std::printf("%s: %d pairs routed, %d costing the reference's optimum, %d with more than one cheapest path, "
+                "%d without a route\n",
+                method.name, pairs, equal, ties, unreachable);
+    EXPECT_GT(pairs, 60);
+    }
+}
+
+// Start and goal on one road: ahead of the start on a link the route is the stretch between the
+// two points on that link alone; behind it on a two-way road, the stretch on the other link;
+// behind it on a one-way road, a way round the block that leaves and comes back on that link;
+// at the start point itself, a stretch of nothing on one link of the road. The route's length
+// (through the accessor) is the stretch's where it is one.
+TEST(ClientRoutes, StartAndGoalOnOneRoad) {
+    datakit::GridSpec spec;
+    spec.frame.meshesX = 3;
+    spec.frame.meshesY = 2;
+    spec.spacing = 640;
+    spec.highwayRow = 1000;
+    const auto g = datakit::makeGridGraph(spec);
+    const auto data = datakit::buildSyntheticRouteData(g);
+    routefix::TempDir dir;
+    datakit::writeSyntheticRouteData(data, dir.path());
+    // A horizontal network road without shape points between two crossings, two-way or one-way.
+    const auto pick = [&](bool oneWay) {
+        for (std::uint32_t r = 0; r < g.roads.size(); ++r) {
+            const auto& road = g.roads[r];
+            const auto& a = g.nodes[road.from];
+            const auto& b = g.nodes[road.to];
+            if (road.local || road.oneWay != oneWay || a.y != b.y || std::abs(b.x - a.x) < 600 || !road.shape.empty())
+                continue;
+            return r;
+        }
+        throw std::logic_error("no such road");
+    };
+    struct Case {
+        bool oneWay;
+        int startPercent, goalPercent;  // along the road from its from node
+        bool alone;                     // the route is the stretch on one link
+    };
+    for (const Case& c : {Case{false, 20, 75, true}, Case{false, 75, 20, true}, Case{true, 20, 75, true},
+                          Case{true, 75, 20, false}, Case{false, 40, 40, true}, Case{true, 40, 40, true}}) {
+        SCOPED_TRACE(testing::Message() << c.oneWay << " " << c.startPercent << " -> " << c.goalPercent);
+        const std::uint32_t road = pick(c.oneWay);
+        const auto& a = g.nodes[g.roads[road].from];
+        const auto& b = g.nodes[g.roads[road].to];
+        // A point on a detailed mesh edge is moved one unit along.
+        const auto at = [&](int percent) {
+            const int x = a.x + (b.x - a.x) * percent / 100;
+            return x % datakit::kDetailUnits == 0 ? x + 1 : x;
+        };
+        RteCalcRequest r;
+        std::memset(&r, 0, sizeof r);
+        std::snprintf(r.dataPath, sizeof r.dataPath, "%s", dir.path().c_str());
+        routefix::SetRoutePoint(data, r, 0, at(c.startPercent), a.y);
+        routefix::SetRoutePoint(data, r, 11, at(c.goalPercent), a.y);
+        r.tollRoadUse = 1;
+        r.ferryUse = 1;
+        std::uint32_t no = static_cast<std::uint32_t>(data.set.routeDataNo), size = 0, summary[37] = {}, tollCount = 0;
+        void *result = nullptr, *tolls = nullptr;
+        ASSERT_EQ(OVRteCalculationClient(&r, &no, &result, &size, summary, &tollCount, &tolls), 0);
+        const auto got = RouteLinks();
+        const int distance = OVRteGetDistance(result, 1);
+        OVRteFreeResult(result, tolls);
+        // The link driven; for one point either way of a two-way road is a stretch of nothing.
+        const bool forward = c.goalPercent > c.startPercent;
+        LinkId drive = data.link({road, forward || c.oneWay});
+        ASSERT_FALSE(got.empty());
+        if (c.goalPercent == c.startPercent && !c.oneWay && got.front() == data.link({road, true})) drive = got.front();
+        EXPECT_EQ(got.front(), drive);
+        EXPECT_EQ(got.back(), drive);
+        const double stretch = std::abs(at(c.goalPercent) - at(c.startPercent)) * datakit::kDetailWidthMetres / datakit::kDetailUnits;
+        if (c.alone) {
+            EXPECT_EQ(got.size(), 1u);
+            EXPECT_NEAR(distance, stretch, 12);
+        } else {
+            EXPECT_GE(got.size(), 4u);  // round a block
+            EXPECT_GT(distance, stretch + 1000);
+        }
+    }
+}
+
+}  // namespace
