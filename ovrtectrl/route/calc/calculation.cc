@@ -517,7 +517,8 @@ std::uint8_t RteTrafficMode() { return g_trafficMode; }
 
 int RteCalculate(const RteInternalRequest& request, std::uint32_t* routeDataNo, const char* avoidText,
                  std::size_t avoidLength, RteOutputHeader* header, RouteSummary* summary) {
-    RteOpenDataSet(request.dataPath, routeDataNo ? static_cast<int>(*routeDataNo) : 0);
+    // The data set of the last calculation stays open while its folder and files are the same.
+    RteReuseDataSet(request.dataPath, routeDataNo ? static_cast<int>(*routeDataNo) : 0);
     int code = -1;
     try {
         code = RunCalculation(request, routeDataNo ? *routeDataNo : 0, avoidText, avoidLength, header, summary);
@@ -528,7 +529,9 @@ int RteCalculate(const RteInternalRequest& request, std::uint32_t* routeDataNo, 
     RteFreeLinkLists();
     RteMeshReleaseAll();
     RteWorkSlotFreeAll();
-    RteCloseDataSet();
+    // The files stay open for the next calculation; the blocks go.
+    RteSelectBody(-1, nullptr);
+    RteCacheReset();
     if (code != 0) {
         header->packed.clear();
         header->havePacked = false;
