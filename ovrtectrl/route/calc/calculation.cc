@@ -33,11 +33,11 @@ namespace {
 void* DefaultAllocator(std::size_t size) { return std::malloc(size); }
 RteCalcAllocator g_allocator = DefaultAllocator;
 
-// A block of the calculation's allocator, freed when it goes out of scope.
+// A block of the calculation's allocator, freed when it goes out of scope. The blocks hold the
+// calculation's memory for the run (an allocation that fails ends it); nothing is written into
+// them or read from them, so they are not filled.
 struct CalcBlock {
-    explicit CalcBlock(std::size_t size) : data(g_allocator(size)) {
-        if (data) std::memset(data, 0, size);
-    }
+    explicit CalcBlock(std::size_t size) : data(g_allocator(size)) {}
     ~CalcBlock() { std::free(data); }
     CalcBlock(const CalcBlock&) = delete;
     CalcBlock& operator=(const CalcBlock&) = delete;

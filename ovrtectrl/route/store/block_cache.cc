@@ -96,7 +96,9 @@ struct BlockFolder {
 struct Store {
     // The data set.
     bool open = false;                  // opened and not closed since
-    std::vector<WatchedFile> watched;   // the files it was made from
+    std::string hostPath;               // where the data path lay when it was opened
+    std::vector<WatchedFile> watched;   // the files it was made from, and the folders of those missing
+    bool settled = false;               // no watched file had changed shortly before it was opened
     std::map<std::uint64_t, BlockFolder> folders;  // by k1 << 32 | k2
     std::string path;
     geodata::VolumeSet volumes{HostPathOf};
@@ -186,19 +188,41 @@ std::string TakePath(const char* path) {
 }
 
 // Notes what the file of a system path is before it is read, so that a later calculation can
-// tell whether the open data set still is the one in the folder.
+// tell whether the open data set still is the one in the folder. For a file that is missing the
+// folders above it are noted up to the data path's, whose times change when it is made.
 void Watch(const std::string& systemPath) {
-    WatchedFile w;
-    w.systemPath = systemPath;
-    w.host = Store::HostPathOf(systemPath);
-    w.identity = IdentityOf(w.host);
-    S().watched.push_back(std::move(w));
+    Store& st = S();
+    std::string path = systemPath;
+    for (;;) {
+        WatchedFile w;
+        w.systemPath = path;
+        w.host = Store::HostPathOf(path);
+        w.identity = IdentityOf(w.host);
+        const bool exists = w.identity.exists;
+        st.watched.push_back(std::move(w));
+        const std::size_t cut = path.find_last_of("\\/");
+        if (exists || cut == std::string::npos || cut <= st.path.size()) break;
+        path.resize(cut);
+    }
 }
 
-// True when every watched file still names the file it named when the data set was opened.
+// A file system keeps its times in ticks of a few milliseconds: a file changed this shortly
+// before it was noted may change again without its times telling.
+constexpr std::int64_t kSettledNanoseconds = 100'000'000;
+
+std::int64_t WallClockNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// True when the data path still lies where it lay and every watched file is still the file it
+// was when the data set was opened, which was then settled.
 bool WatchedFilesUnchanged() {
-    for (const WatchedFile& w : S().watched)
-        if (Store::HostPathOf(w.systemPath) != w.host || IdentityOf(w.host) != w.identity) return false;
+    const Store& st = S();
+    if (!st.settled || Store::HostPathOf(st.path) != st.hostPath) return false;
+    for (const WatchedFile& w : st.watched)
+        if (IdentityOf(w.host) != w.identity) return false;
     return true;
 }
 
@@ -230,7 +254,9 @@ std::int32_t ParseVersion(const std::uint8_t* head, std::size_t n) {
 void CloseVolumes() {
     Store& st = S();
     st.open = false;
+    st.hostPath.clear();
     st.watched.clear();
+    st.settled = false;
     st.folders.clear();
     st.volumes.close();
     for (auto& b : st.bodies) b.reset();
@@ -246,6 +272,21 @@ void OpenVolumes(const char* path, int routeDataNo) {
     CloseVolumes();
     st.path = TakePath(path);
     st.open = true;
+    st.hostPath = Store::HostPathOf(st.path);
+    const std::int64_t openedAt = WallClockNanoseconds();
+    // Whatever way the opening ends, the data set is settled when none of its files changed
+    // shortly before.
+    struct Settle {
+        std::int64_t at;
+        ~Settle() {
+            Store& s = S();
+            s.settled = true;
+            for (const WatchedFile& w : s.watched)
+                if (w.identity.modified + kSettledNanoseconds >= at || w.identity.changed + kSettledNanoseconds >= at)
+                    s.settled = false;
+        }
+    } settle{openedAt};
+    Watch(st.path);
 
     // The volume list: four lines per volume, the fourth the volume file's name.
     std::string listPath;
@@ -432,16 +473,6 @@ std::string UpperAscii(std::string_view name) {
     return u;
 }
 
-// A folder's names are trusted when it was last changed this long before they were read: a
-// file system keeps its times in ticks of a few milliseconds.
-constexpr std::int64_t kSettledNanoseconds = 100'000'000;
-
-std::int64_t WallClockNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // Reads the names of a block folder (resolving where it lies): false when it is not a folder
 // that can be read.
 bool ListBlockFolder(std::uint32_t k1, std::uint32_t k2, BlockFolder* f) {
@@ -593,6 +624,9 @@ std::int8_t ReaderRead(std::uint16_t s) {
             if (block == nullptr) return kCacheReadFailed;
             if (RteReadVolume(at.volume, block->data, at.address, at.size) == 0) {
                 RteCacheSlot& r = st.slots[s];
+                // Stamped with the volume it was read under, the block is found again while
+                // that volume stays current, as blocks of block files are.
+                r.volumeTag = CurrentVolume();
                 r.block = block;
                 r.address = at.address;
                 r.size = at.size;
