@@ -93,6 +93,16 @@ struct BlockFolder {
     std::unordered_map<std::string, std::string> byUpperName;  // the least name of each spelling
 };
 
+// A block file's decoded content, kept for the loads after the first while the data set's blocks
+// stay (a block the cache let go of is read again section after section).
+struct DecodedFile {
+    FileIdentity identity;  // the file it was decoded from
+    std::array<std::uint32_t, 6> header{};
+    std::vector<std::uint8_t> data;
+};
+// The decoded content kept at most, in bytes.
+constexpr std::size_t kDecodedKeepBytes = kCacheBudgetBytes;
+
 struct Store {
     // The data set.
     bool open = false;                  // opened and not closed since
@@ -100,6 +110,8 @@ struct Store {
     std::vector<WatchedFile> watched;   // the files it was made from, and the folders of those missing
     bool settled = false;               // no watched file had changed shortly before it was opened
     std::map<std::uint64_t, BlockFolder> folders;  // by k1 << 32 | k2
+    std::map<std::array<std::uint32_t, 3>, DecodedFile> decoded;  // by k1, k2, k3
+    std::size_t decodedBytes = 0;
     std::string path;
     geodata::VolumeSet volumes{HostPathOf};
     std::array<std::unique_ptr<geodata::Volume>, kTollBodies> bodies;
@@ -175,6 +187,8 @@ void FreeAllBlocks() {
         st.slots[s] = RteCacheSlot{};
     }
     st.EmptyLists();
+    st.decoded.clear();
+    st.decodedBytes = 0;
 }
 
 // A copy of a path given to the store: at most 259 characters (not cutting a double-byte
@@ -525,12 +539,23 @@ int OpenBlockFile(std::uint32_t k1, std::uint32_t k2, std::uint32_t k3) {
     return plat::OpenRegularFileNative((f.host + "/" + file).c_str(), O_RDONLY);
 }
 
-// Reads a whole block file of at most `max` bytes: 0, -2 for a file of 24 bytes or less, -5
-// for one larger than `max` or that cannot be read.
-std::int8_t ReadBlockFile(int fd, std::uint64_t max, std::vector<std::uint8_t>* bytes) {
+// What an open file is (as IdentityOf tells a named one).
+FileIdentity IdentityOfOpen(int fd) {
+    FileIdentity id;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return kCacheNotFound;
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    if (::fstat(fd, &st) != 0) return id;
+    id.exists = true;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return id;
+}
+
+// Reads a whole block file of `size` bytes, at most `max`: 0, -2 for a file of 24 bytes or
+// less, -5 for one larger than `max` or that cannot be read.
+std::int8_t ReadBlockFile(int fd, std::uint64_t size, std::uint64_t max, std::vector<std::uint8_t>* bytes) {
     if (size <= kStdHeaderBytes) return kCacheNotFound;
     if (size > max) return kCacheReadFailed;
     try {
@@ -580,8 +605,30 @@ std::int8_t LoadFileBlock(std::uint16_t s) {
 
     const int fd = OpenBlockFile(k1, k2, k3);
     if (fd < 0) return kCacheNotFound;
+    Store& st = S();
+    const FileIdentity identity = IdentityOfOpen(fd);
+    if (!identity.exists) {
+        ::close(fd);
+        return kCacheNotFound;
+    }
+    // The same file decoded before: its content is taken as it was.
+    const std::array<std::uint32_t, 3> name{k1, k2, k3};
+    const auto kept = st.decoded.find(name);
+    if (kept != st.decoded.end() && kept->second.identity == identity) {
+        ::close(fd);
+        const std::uint32_t n = static_cast<std::uint32_t>(kept->second.data.size());
+        MemPoolBlock* block = AllocUnderBudget(n);
+        if (block == nullptr) return kCacheReadFailed;
+        if (n != 0) std::memcpy(block->data, kept->second.data.data(), n);
+        RteCacheSlot& r = st.slots[s];
+        r.block = block;
+        r.size = n;
+        r.address = 0;
+        r.header = kept->second.header;
+        return kCacheLoaded;
+    }
     std::vector<std::uint8_t> bytes;
-    const std::int8_t read = ReadBlockFile(fd, kStdFileMaxBytes, &bytes);
+    const std::int8_t read = ReadBlockFile(fd, identity.size, kStdFileMaxBytes, &bytes);
     ::close(fd);
     if (read != 0) return read;
 
@@ -600,8 +647,27 @@ std::int8_t LoadFileBlock(std::uint16_t s) {
         return kCacheReadFailed;
     }
     if (n != 0) std::memcpy(block->data, decoded, n);
+    // Kept for the next load when there is room and the file had settled (a file changed too
+    // shortly before might change again without its times telling).
+    const std::int64_t now = WallClockNanoseconds();
+    if (kept != st.decoded.end()) {
+        st.decodedBytes -= kept->second.data.size();
+        st.decoded.erase(kept);
+    }
+    if (st.decodedBytes + n <= kDecodedKeepBytes && identity.modified + kSettledNanoseconds < now &&
+        identity.changed + kSettledNanoseconds < now) {
+        try {
+            DecodedFile d;
+            d.identity = identity;
+            d.header = header;
+            d.data.assign(decoded, decoded + n);
+            st.decoded.emplace(name, std::move(d));
+            st.decodedBytes += n;
+        } catch (const std::bad_alloc&) {
+        }
+    }
     std::free(decoded);
-    RteCacheSlot& r = S().slots[s];
+    RteCacheSlot& r = st.slots[s];
     r.block = block;
     r.size = n;
     r.address = 0;
