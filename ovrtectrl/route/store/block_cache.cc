@@ -96,6 +96,7 @@ struct BlockFolder {
 // A block file's decoded content, kept for the loads after the first while the data set's blocks
 // stay (a block the cache let go of is read again section after section).
 struct DecodedFile {
+    std::string host;       // where the file lies
     FileIdentity identity;  // the file it was decoded from
     std::array<std::uint32_t, 6> header{};
     std::vector<std::uint8_t> data;
@@ -516,8 +517,8 @@ bool ListBlockFolder(std::uint32_t k1, std::uint32_t k2, BlockFolder* f) {
 }
 
 // Opens the block file (k1, k2, k3) of the open data set as StdFileOpen would find it: a
-// descriptor, or -1 when there is none.
-int OpenBlockFile(std::uint32_t k1, std::uint32_t k2, std::uint32_t k3) {
+// descriptor (`host` set to where the file lies), or -1 when there is none.
+int OpenBlockFile(std::uint32_t k1, std::uint32_t k2, std::uint32_t k3, std::string* host) {
     // The whole path (folder, separator and "%08X.STD") must be one the path lookup takes.
     const std::size_t pathLength =
         plat::Cp932CutLength(S().path, kRteDataPathMax) + 18 + 1 + 12;
@@ -536,7 +537,8 @@ int OpenBlockFile(std::uint32_t k1, std::uint32_t k2, std::uint32_t k3) {
         if (it == f.byUpperName.end()) return -1;
         file = it->second;
     }
-    return plat::OpenRegularFileNative((f.host + "/" + file).c_str(), O_RDONLY);
+    *host = f.host + "/" + file;
+    return plat::OpenRegularFileNative(host->c_str(), O_RDONLY);
 }
 
 // What an open file is (as IdentityOf tells a named one).
@@ -603,19 +605,12 @@ std::int8_t LoadFileBlock(std::uint16_t s) {
         return kCacheNotFound;
     }
 
-    const int fd = OpenBlockFile(k1, k2, k3);
-    if (fd < 0) return kCacheNotFound;
     Store& st = S();
-    const FileIdentity identity = IdentityOfOpen(fd);
-    if (!identity.exists) {
-        ::close(fd);
-        return kCacheNotFound;
-    }
-    // The same file decoded before: its content is taken as it was.
+    // The same file decoded before (still there, the same file): its content is taken as it
+    // was, without opening the file.
     const std::array<std::uint32_t, 3> name{k1, k2, k3};
     const auto kept = st.decoded.find(name);
-    if (kept != st.decoded.end() && kept->second.identity == identity) {
-        ::close(fd);
+    if (kept != st.decoded.end() && IdentityOf(kept->second.host) == kept->second.identity) {
         const std::uint32_t n = static_cast<std::uint32_t>(kept->second.data.size());
         MemPoolBlock* block = AllocUnderBudget(n);
         if (block == nullptr) return kCacheReadFailed;
@@ -626,6 +621,14 @@ std::int8_t LoadFileBlock(std::uint16_t s) {
         r.address = 0;
         r.header = kept->second.header;
         return kCacheLoaded;
+    }
+    std::string host;
+    const int fd = OpenBlockFile(k1, k2, k3, &host);
+    if (fd < 0) return kCacheNotFound;
+    const FileIdentity identity = IdentityOfOpen(fd);
+    if (!identity.exists) {
+        ::close(fd);
+        return kCacheNotFound;
     }
     std::vector<std::uint8_t> bytes;
     const std::int8_t read = ReadBlockFile(fd, identity.size, kStdFileMaxBytes, &bytes);
@@ -658,6 +661,7 @@ std::int8_t LoadFileBlock(std::uint16_t s) {
         identity.changed + kSettledNanoseconds < now) {
         try {
             DecodedFile d;
+            d.host = host;
             d.identity = identity;
             d.header = header;
             d.data.assign(decoded, decoded + n);
