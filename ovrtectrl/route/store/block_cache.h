@@ -1,7 +1,9 @@
 // The route data store: the data set of the calculations and the block cache in front of it.
 //
 // The data set stays open from one calculation to the next while its folder and files stay the
-// same (RteReuseDataSet); the blocks of a calculation are freed when it ends.
+// same (RteReuseDataSet); the blocks of a calculation are freed when it ends. Block files are found
+// through a listing of their folder, and a block file decoded once is taken again from its decoded
+// content while the file is the same, until the cache frees every block.
 //
 // Every piece of route, toll and map data that the route engine reads is a block named by a
 // 32-bit data kind and a 32-bit key. Bits 16-23 of a kind are its data class (1 map data, 3 and
