@@ -33,11 +33,11 @@ namespace {
 void* DefaultAllocator(std::size_t size) { return std::malloc(size); }
 RteCalcAllocator g_allocator = DefaultAllocator;
 
-// A block of the calculation's allocator, freed when it goes out of scope.
+// A block of the calculation's allocator, freed when it goes out of scope. The blocks hold the
+// calculation's memory for the run (an allocation that fails ends it); nothing is written into
+// them or read from them, so they are not filled.
 struct CalcBlock {
-    explicit CalcBlock(std::size_t size) : data(g_allocator(size)) {
-        if (data) std::memset(data, 0, size);
-    }
+    explicit CalcBlock(std::size_t size) : data(g_allocator(size)) {}
     ~CalcBlock() { std::free(data); }
     CalcBlock(const CalcBlock&) = delete;
     CalcBlock& operator=(const CalcBlock&) = delete;
@@ -519,7 +519,8 @@ std::uint8_t RteTrafficMode() { return g_trafficMode; }
 
 int RteCalculate(const RteInternalRequest& request, std::uint32_t* routeDataNo, const char* avoidText,
                  std::size_t avoidLength, RteOutputHeader* header, RouteSummary* summary) {
-    RteOpenDataSet(request.dataPath, routeDataNo ? static_cast<int>(*routeDataNo) : 0);
+    // The data set of the last calculation stays open while its folder and files are the same.
+    RteReuseDataSet(request.dataPath, routeDataNo ? static_cast<int>(*routeDataNo) : 0);
     int code = -1;
     try {
         code = RunCalculation(request, routeDataNo ? *routeDataNo : 0, avoidText, avoidLength, header, summary);
@@ -530,7 +531,9 @@ int RteCalculate(const RteInternalRequest& request, std::uint32_t* routeDataNo, 
     RteFreeLinkLists();
     RteMeshReleaseAll();
     RteWorkSlotFreeAll();
-    RteCloseDataSet();
+    // The files stay open for the next calculation; the blocks go.
+    RteSelectBody(-1, nullptr);
+    RteCacheReset();
     if (code != 0 && code != 1) {
         header->packed.clear();
         header->havePacked = false;

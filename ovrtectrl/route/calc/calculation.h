@@ -1,7 +1,8 @@
 // The local calculation sequence: from the engine's request to the packed route result and the
-// route summary. The data set is opened around the run; the search is prepared (work memory,
-// route points, search conditions, avoid list), run section by section, and its route written
-// into a route record, summarised and packed.
+// route summary. The data set is opened for the run (the last run's stays open while its files
+// are the same); the search is prepared (work memory, route points, search conditions, avoid
+// list), run section by section, and its route written into a route record, summarised and
+// packed.
 #pragma once
 
 #include <array>
@@ -95,8 +96,9 @@ int RtePackResult(RteStreamBytes stream2, std::int64_t requestTime, std::vector<
 // traffic time mode (2) could not be entered (the converter's tables or the travel-time sources
 // could not be had).
 std::uint8_t RteTrafficMode();
-// Opens the data set, runs the calculation and closes the data set: 0 or 1 (success), -1, or
-// a search error code (32031 to 32243).
+// Opens the data set (keeping the one of the last calculation while its files are the same),
+// runs the calculation and frees the blocks it read: 0 or 1 (success), -1, or a search error
+// code (32031 to 32243).
 int RteCalculate(const RteInternalRequest& request, std::uint32_t* routeDataNo, const char* avoidText,
                  std::size_t avoidLength, RteOutputHeader* header, RouteSummary* summary);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "acc_check.h"
 #include "link_cost.h"
@@ -30,9 +31,12 @@ struct View {
     std::uint8_t* connection(std::uint16_t c) const { return t.connections + kConnectionBytes * c; }
 };
 
+// A slot's labels. The array outlives the search (its `capacity` entries all unset between
+// searches); `count` is the number of links of the slot in the running search.
 struct LabelArray {
     std::unique_ptr<RteLinkLabel[]> labels;
     std::uint32_t count = 0;
+    std::uint32_t capacity = 0;
 };
 
 struct State {
@@ -62,7 +66,22 @@ void SearchError(std::uint16_t code, std::uint32_t a, std::uint32_t b) {
     RteSetError(code, a, b);
     if (g_abort == 0) g_abort = code;
 }
+// The label arrays of every slot; live from RteLinkLabelAlloc to RteLinkLabelFree. The labels a
+// search sets are listed, so that only they are unset again when it ends.
 std::unique_ptr<std::array<LabelArray, kMeshSlots>> g_labels;
+bool g_labelsLive = false;
+struct LabelPlace {
+    std::uint16_t slot;
+    std::uint16_t link;
+};
+std::vector<LabelPlace> g_labelsSet;
+
+// The buckets a search has put entries into (listed once each), so that only they are emptied
+// for the next search; false until the queue has been built once.
+std::vector<std::uint16_t> g_bucketsUsed;
+std::unique_ptr<std::array<bool, kQueueBuckets>> g_bucketUsed;
+bool g_queueBuilt = false;
+
 RteRouteLinkString g_string;
 std::array<std::uint16_t, kMaxSections> g_sectionEnds = [] {
     std::array<std::uint16_t, kMaxSections> a{};
@@ -95,7 +114,16 @@ std::uint16_t TakeFree() {
     return n;
 }
 
+void NoteBucket(std::uint32_t i) {
+    if (!g_bucketUsed) return;  // no queue built yet: the first search builds it whole
+    bool& used = (*g_bucketUsed)[i];
+    if (used) return;
+    used = true;
+    g_bucketsUsed.push_back(static_cast<std::uint16_t>(i));
+}
+
 void Append(std::uint32_t i, std::uint16_t n) {
+    NoteBucket(i);
     RteSearchWork& w = Work();
     w.entries[n].next = kBucketEnd;
     w.entries[w.buckets[i].tail].next = n;
@@ -103,6 +131,7 @@ void Append(std::uint32_t i, std::uint16_t n) {
 }
 
 void InsertFront(std::uint32_t i, std::uint16_t n) {
+    NoteBucket(i);
     RteSearchWork& w = Work();
     RteBucket& b = w.buckets[i];
     if (b.head == b.tail) b.tail = n;
@@ -422,7 +451,8 @@ struct Smoothing {
 // into the next search over them.
 void ClearQueuedMarks() {
     RteSearchWork& w = Work();
-    for (std::size_t b = 0; b < kQueueBuckets; ++b) {
+    // Only the buckets the search put entries into can hold any.
+    for (const std::uint16_t b : g_bucketsUsed) {
         std::size_t steps = 0;
         for (std::uint16_t e = w.entries[w.buckets[b].head].next; e != kBucketEnd && e < kQueueEntries && steps < kQueueEntries;
              e = w.entries[e].next, ++steps) {
@@ -450,9 +480,30 @@ const RteSearchStats& RteLastSearchStats() { return g.stats; }
 // ---------------------------------------------------------------------------------------------
 // Labels
 
+namespace {
+
+// Unsets the labels the last search set: every entry of every array is unset again.
+void UnsetLabels() {
+    if (g_labels) {
+        for (const LabelPlace& p : g_labelsSet) {
+            LabelArray& a = (*g_labels)[p.slot];
+            if (p.link < a.capacity) a.labels[p.link] = {kUnset, kUnset};
+        }
+    }
+    g_labelsSet.clear();
+}
+
+}  // namespace
+
 int RteLinkLabelAlloc() {
     g_tablesKnown.fill(false);
-    auto labels = std::make_unique<std::array<LabelArray, kMeshSlots>>();
+    UnsetLabels();
+    g_labelsLive = false;
+    if (!g_labels) {
+        g_labels.reset(new (std::nothrow) std::array<LabelArray, kMeshSlots>());
+        if (!g_labels) return -1;
+    }
+    std::array<LabelArray, kMeshSlots>& labels = *g_labels;
     for (std::uint16_t s = 0; s < kMeshSlots; ++s) {
         const MeshSlot* m = RteMeshSlotAt(s);
         std::uint32_t count = 0;
@@ -462,14 +513,20 @@ int RteLinkLabelAlloc() {
             RteNetworkTables t;
             if (RteNetworkTablesOf(static_cast<std::uint8_t*>(m->data), m->size, &t)) count = t.linkCount;
         }
+        LabelArray& a = labels[s];
+        a.count = 0;
         if (count == 0) continue;
-        LabelArray& a = (*labels)[s];
-        a.labels.reset(new (std::nothrow) RteLinkLabel[count]);
-        if (!a.labels) return -1;
-        std::memset(a.labels.get(), 0xFF, sizeof(RteLinkLabel) * count);
+        // An array kept from an earlier search is all unset; only a larger one is made anew.
+        if (count > a.capacity) {
+            a.labels.reset(new (std::nothrow) RteLinkLabel[count]);
+            a.capacity = a.labels ? count : 0;
+            if (!a.labels) return -1;
+            std::memset(a.labels.get(), 0xFF, sizeof(RteLinkLabel) * count);
+        }
         a.count = count;
     }
-    g_labels = std::move(labels);
+    g_labelsSet.reserve(1024);
+    g_labelsLive = true;
     return 0;
 }
 
@@ -477,15 +534,18 @@ int RteLinkLabelFree() {
     // The search is over: its seed and target tables belong to its caller and are not kept.
     g.seeds = nullptr;
     g.targets = nullptr;
-    if (!g_labels) return -1;
-    g_labels.reset();
+    if (!g_labelsLive) return -1;
+    UnsetLabels();
+    g_labelsLive = false;
     return 0;
 }
 
 int RteLinkLabelPut(std::uint32_t cost, std::uint32_t elapsed, std::uint16_t slot, std::uint16_t link) {
     link &= 0x3FFF;
-    if (!g_labels || slot >= kMeshSlots || link >= (*g_labels)[slot].count) return -1;
-    (*g_labels)[slot].labels[link] = {cost, elapsed};
+    if (!g_labelsLive || slot >= kMeshSlots || link >= (*g_labels)[slot].count) return -1;
+    RteLinkLabel& l = (*g_labels)[slot].labels[link];
+    if (l.cost == kUnset && l.elapsed == kUnset) g_labelsSet.push_back({slot, link});
+    l = {cost, elapsed};
     return 0;
 }
 
@@ -493,7 +553,7 @@ int RteLinkLabelGet(std::uint32_t* cost, std::uint32_t* elapsed, std::uint16_t s
     link &= 0x3FFF;
     *cost = kUnset;
     *elapsed = kUnset;
-    if (!g_labels || slot >= kMeshSlots || link >= (*g_labels)[slot].count) return -1;
+    if (!g_labelsLive || slot >= kMeshSlots || link >= (*g_labels)[slot].count) return -1;
     const RteLinkLabel& l = (*g_labels)[slot].labels[link];
     if (l.cost == kUnset && l.elapsed == kUnset) return -1;
     *cost = l.cost;
@@ -547,20 +607,69 @@ int RteSelectOtherLevelMesh(std::uint16_t slot) {
     return 0;
 }
 
-std::uint16_t RteInitBucketQueue(const RteVirtualLink* targets, const RteVirtualLink* seeds) {
+namespace {
+
+// Builds the empty queue: every bucket its own sentinel, the other entries on the free list.
+void BuildQueue() {
     RteSearchWork& w = Work();
     std::memset(w.buckets, 0xFF, sizeof w.buckets);
     std::memset(w.entries, 0xFF, sizeof w.entries);
     for (std::size_t i = 1; i < kQueueEntries; ++i) w.entries[i].next = static_cast<std::uint16_t>(i - 1);
     w.entries[0].next = kFreeEnd;
     w.freeHead = static_cast<std::uint16_t>(kQueueEntries - 1);
-    g.queued = 0;
     for (std::size_t b = 0; b < kQueueBuckets; ++b) {
         const std::uint16_t n = w.freeHead;
         w.freeHead = w.entries[n].next;
         w.buckets[b].head = w.buckets[b].tail = n;
         w.entries[n].next = kBucketEnd;
     }
+    g_bucketUsed->fill(false);
+    g_bucketsUsed.clear();
+    g_queueBuilt = true;
+}
+
+// Empties the queue the last search left: the entries still in the buckets it used go back to
+// the free list, each bucket keeping its sentinel. The queue is built anew when that does not
+// give back the full free list (a search that stopped on a broken queue).
+void EmptyQueue() {
+    if (!g_bucketUsed) g_bucketUsed = std::make_unique<std::array<bool, kQueueBuckets>>();
+    if (!g_queueBuilt) {
+        BuildQueue();
+        return;
+    }
+    RteSearchWork& w = Work();
+    for (const std::uint16_t b : g_bucketsUsed) {
+        RteBucket& bucket = w.buckets[b];
+        (*g_bucketUsed)[b] = false;
+        if (bucket.head >= kQueueEntries) {
+            g_queueBuilt = false;
+            break;
+        }
+        std::uint16_t e = w.entries[bucket.head].next;
+        for (std::size_t steps = 0; e != kBucketEnd && e < kQueueEntries && steps < kQueueEntries; ++steps) {
+            const std::uint16_t next = w.entries[e].next;
+            w.entries[e].next = w.freeHead;
+            w.freeHead = e;
+            e = next;
+        }
+        w.entries[bucket.head].next = kBucketEnd;
+        bucket.tail = bucket.head;
+    }
+    g_bucketsUsed.clear();
+    std::size_t free = 0;
+    for (std::uint16_t e = w.freeHead; g_queueBuilt && e != kFreeEnd && free <= kQueueEntries; e = w.entries[e].next) {
+        if (e >= kQueueEntries) break;
+        ++free;
+    }
+    if (!g_queueBuilt || free != kQueueEntries - kQueueBuckets) BuildQueue();
+}
+
+}  // namespace
+
+std::uint16_t RteInitBucketQueue(const RteVirtualLink* targets, const RteVirtualLink* seeds) {
+    RteSearchWork& w = Work();
+    EmptyQueue();
+    g.queued = 0;
     g.other = View{};
     g.own = View{};
     g.targets = targets;

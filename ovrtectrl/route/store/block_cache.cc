@@ -1,13 +1,23 @@
 // The route data store: the implementation.
 #include "block_cache.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
 #include <span>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "geodata/lzw.h"
@@ -36,8 +46,73 @@ constexpr std::uint32_t kLargestBlock = kCacheBudgetBytes - 16;
 constexpr std::uint32_t kGroupTableKind = 0x3300A;
 constexpr std::uint32_t kGroupTableKey = 1;
 
+// What tells a file of the data set from the one that was opened: a file replaced (another
+// device or inode), rewritten (its size, modification or change time) or made or removed since
+// is another file.
+struct FileIdentity {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    std::int64_t changed = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const std::string& host) {
+    FileIdentity id;
+    struct stat st {};
+    if (host.empty() || ::stat(host.c_str(), &st) != 0) return id;
+    id.exists = true;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return id;
+}
+
+// A file the open data set was made from (or looked for and did not find), as it was before it
+// was read: its system path, the host path it named then and what the file was.
+struct WatchedFile {
+    std::string systemPath;
+    std::string host;
+    FileIdentity identity;
+};
+
+// A folder of block files ("<path>\%08X\%08X"): where it lies on this machine and the names in
+// it, so that a block load opens its file with one call and a block without a file costs no
+// search of the folder. The names are read again when the folder is another or changed since
+// (device, inode, size or times), and every time while its last change is too recent for its
+// times to tell a later change apart.
+struct BlockFolder {
+    std::string host;                     // empty: not resolved
+    FileIdentity identity;                // the folder when its names were read
+    std::int64_t listedAt = 0;            // wall clock (ns) when they were read
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> byUpperName;  // the least name of each spelling
+};
+
+// A block file's decoded content, kept for the loads after the first while the data set's blocks
+// stay (a block the cache let go of is read again section after section).
+struct DecodedFile {
+    std::string host;       // where the file lies
+    FileIdentity identity;  // the file it was decoded from
+    std::array<std::uint32_t, 6> header{};
+    std::vector<std::uint8_t> data;
+};
+// The decoded content kept at most, in bytes.
+constexpr std::size_t kDecodedKeepBytes = kCacheBudgetBytes;
+
 struct Store {
     // The data set.
+    bool open = false;                  // opened and not closed since
+    std::string hostPath;               // where the data path lay when it was opened
+    std::vector<WatchedFile> watched;   // the files it was made from, and the folders of those missing
+    bool settled = false;               // no watched file had changed shortly before it was opened
+    std::map<std::uint64_t, BlockFolder> folders;  // by k1 << 32 | k2
+    std::map<std::array<std::uint32_t, 3>, DecodedFile> decoded;  // by k1, k2, k3
+    std::size_t decodedBytes = 0;
     std::string path;
     geodata::VolumeSet volumes{HostPathOf};
     std::array<std::unique_ptr<geodata::Volume>, kTollBodies> bodies;
@@ -113,6 +188,8 @@ void FreeAllBlocks() {
         st.slots[s] = RteCacheSlot{};
     }
     st.EmptyLists();
+    st.decoded.clear();
+    st.decodedBytes = 0;
 }
 
 // A copy of a path given to the store: at most 259 characters (not cutting a double-byte
@@ -125,10 +202,50 @@ std::string TakePath(const char* path) {
     return p;
 }
 
+// Notes what the file of a system path is before it is read, so that a later calculation can
+// tell whether the open data set still is the one in the folder. For a file that is missing the
+// folders above it are noted up to the data path's, whose times change when it is made.
+void Watch(const std::string& systemPath) {
+    Store& st = S();
+    std::string path = systemPath;
+    for (;;) {
+        WatchedFile w;
+        w.systemPath = path;
+        w.host = Store::HostPathOf(path);
+        w.identity = IdentityOf(w.host);
+        const bool exists = w.identity.exists;
+        st.watched.push_back(std::move(w));
+        const std::size_t cut = path.find_last_of("\\/");
+        if (exists || cut == std::string::npos || cut <= st.path.size()) break;
+        path.resize(cut);
+    }
+}
+
+// A file system keeps its times in ticks of a few milliseconds: a file changed this shortly
+// before it was noted may change again without its times telling.
+constexpr std::int64_t kSettledNanoseconds = 100'000'000;
+
+std::int64_t WallClockNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// True when the data path still lies where it lay and every watched file is still the file it
+// was when the data set was opened, which was then settled.
+bool WatchedFilesUnchanged() {
+    const Store& st = S();
+    if (!st.settled || Store::HostPathOf(st.path) != st.hostPath) return false;
+    for (const WatchedFile& w : st.watched)
+        if (IdentityOf(w.host) != w.identity) return false;
+    return true;
+}
+
 std::unique_ptr<geodata::Volume> OpenVolumeFile(const std::string& dataPath,
                                                 const std::string& name) {
     std::string systemPath;
     if (!geodata::VolumeJoinPath(dataPath, name, &systemPath)) return nullptr;
+    Watch(systemPath);
     const std::string host = Store::HostPathOf(systemPath);
     if (host.empty()) return nullptr;
     return geodata::Volume::open(host);
@@ -151,6 +268,11 @@ std::int32_t ParseVersion(const std::uint8_t* head, std::size_t n) {
 
 void CloseVolumes() {
     Store& st = S();
+    st.open = false;
+    st.hostPath.clear();
+    st.watched.clear();
+    st.settled = false;
+    st.folders.clear();
     st.volumes.close();
     for (auto& b : st.bodies) b.reset();
     st.routeFile.reset();
@@ -164,17 +286,39 @@ void OpenVolumes(const char* path, int routeDataNo) {
     Store& st = S();
     CloseVolumes();
     st.path = TakePath(path);
+    st.open = true;
+    st.hostPath = Store::HostPathOf(st.path);
+    const std::int64_t openedAt = WallClockNanoseconds();
+    // Whatever way the opening ends, the data set is settled when none of its files changed
+    // shortly before.
+    struct Settle {
+        std::int64_t at;
+        ~Settle() {
+            Store& s = S();
+            s.settled = true;
+            for (const WatchedFile& w : s.watched)
+                if (w.identity.modified + kSettledNanoseconds >= at || w.identity.changed + kSettledNanoseconds >= at)
+                    s.settled = false;
+        }
+    } settle{openedAt};
+    Watch(st.path);
 
     // The volume list: four lines per volume, the fourth the volume file's name.
     std::string listPath;
     if (!geodata::VolumeJoinPath(st.path, geodata::kVolumeListName, &listPath)) return;
+    Watch(listPath);
     std::vector<std::uint8_t> list;
     const std::string listHost = Store::HostPathOf(listPath);
     if (listHost.empty() || !geodata::FileLoadWhole(listHost, &list, geodata::kVolumeListMaxBytes)) {
         return;
     }
-    if (geodata::VolumeListNames(list).empty()) return;  // every block from block files
+    const std::vector<std::string> names = geodata::VolumeListNames(list);
+    if (names.empty()) return;  // every block from block files
 
+    for (const std::string& name : names) {
+        std::string volumePath;
+        if (geodata::VolumeJoinPath(st.path, name, &volumePath)) Watch(volumePath);
+    }
     st.volumes.open(st.path);
 
     for (int b = 0; b < kTollBodies; ++b) {
@@ -337,6 +481,100 @@ MemPoolBlock* AllocUnderBudget(std::size_t length) {
     }
 }
 
+std::string UpperAscii(std::string_view name) {
+    std::string u(name);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+// Reads the names of a block folder (resolving where it lies): false when it is not a folder
+// that can be read.
+bool ListBlockFolder(std::uint32_t k1, std::uint32_t k2, BlockFolder* f) {
+    *f = BlockFolder{};
+    char name[24];
+    std::snprintf(name, sizeof name, "\\%08X\\%08X", static_cast<unsigned>(k1), static_cast<unsigned>(k2));
+    const std::string systemPath =
+        S().path.substr(0, plat::Cp932CutLength(S().path, kRteDataPathMax)) + name;
+    const std::optional<std::string> host = plat::NativePath(systemPath);
+    if (!host) return false;
+    const std::int64_t listedAt = WallClockNanoseconds();
+    const FileIdentity identity = IdentityOf(*host);
+    DIR* dir = identity.exists ? ::opendir(host->c_str()) : nullptr;
+    if (dir == nullptr) return false;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        f->names.emplace(n);
+        auto [it, added] = f->byUpperName.emplace(UpperAscii(n), std::string(n));
+        if (!added && n < it->second) it->second = std::string(n);
+    }
+    ::closedir(dir);
+    f->host = *host;
+    f->identity = identity;
+    f->listedAt = listedAt;
+    return true;
+}
+
+// Opens the block file (k1, k2, k3) of the open data set as StdFileOpen would find it: a
+// descriptor (`host` set to where the file lies), or -1 when there is none.
+int OpenBlockFile(std::uint32_t k1, std::uint32_t k2, std::uint32_t k3, std::string* host) {
+    // The whole path (folder, separator and "%08X.STD") must be one the path lookup takes.
+    const std::size_t pathLength =
+        plat::Cp932CutLength(S().path, kRteDataPathMax) + 18 + 1 + 12;
+    if (pathLength >= plat::MAX_PATH) return -1;
+    BlockFolder& f = S().folders[static_cast<std::uint64_t>(k1) << 32 | k2];
+    const bool settled = f.identity.modified + kSettledNanoseconds < f.listedAt &&
+                         f.identity.changed + kSettledNanoseconds < f.listedAt;
+    if (f.host.empty() || !settled || IdentityOf(f.host) != f.identity) {
+        if (!ListBlockFolder(k1, k2, &f)) return -1;
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "%08X.STD", static_cast<unsigned>(k3));
+    std::string file = name;
+    if (f.names.count(file) == 0) {
+        const auto it = f.byUpperName.find(file);  // the name is upper-case already
+        if (it == f.byUpperName.end()) return -1;
+        file = it->second;
+    }
+    *host = f.host + "/" + file;
+    return plat::OpenRegularFileNative(host->c_str(), O_RDONLY);
+}
+
+// What an open file is (as IdentityOf tells a named one).
+FileIdentity IdentityOfOpen(int fd) {
+    FileIdentity id;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return id;
+    id.exists = true;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return id;
+}
+
+// Reads a whole block file of `size` bytes, at most `max`: 0, -2 for a file of 24 bytes or
+// less, -5 for one larger than `max` or that cannot be read.
+std::int8_t ReadBlockFile(int fd, std::uint64_t size, std::uint64_t max, std::vector<std::uint8_t>* bytes) {
+    if (size <= kStdHeaderBytes) return kCacheNotFound;
+    if (size > max) return kCacheReadFailed;
+    try {
+        bytes->resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return kCacheReadFailed;
+    }
+    std::size_t got = 0;
+    while (got < bytes->size()) {
+        const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return kCacheReadFailed;
+        got += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 // Reads the block of slot s from its block file.
 std::int8_t LoadFileBlock(std::uint16_t s) {
     const std::uint32_t kind = S().slots[s].kind;
@@ -367,19 +605,35 @@ std::int8_t LoadFileBlock(std::uint16_t s) {
         return kCacheNotFound;
     }
 
-    plat::File file = StdFileOpen(k1, k2, k3);
-    if (!file.IsOpen()) return kCacheNotFound;
-    const std::optional<std::uint64_t> size = file.Size();
-    if (!size || *size <= kStdHeaderBytes) return kCacheNotFound;
-    if (*size > kStdFileMaxBytes) return kCacheReadFailed;
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(*size));
-    } catch (const std::bad_alloc&) {
-        return kCacheReadFailed;
+    Store& st = S();
+    // The same file decoded before (still there, the same file): its content is taken as it
+    // was, without opening the file.
+    const std::array<std::uint32_t, 3> name{k1, k2, k3};
+    const auto kept = st.decoded.find(name);
+    if (kept != st.decoded.end() && IdentityOf(kept->second.host) == kept->second.identity) {
+        const std::uint32_t n = static_cast<std::uint32_t>(kept->second.data.size());
+        MemPoolBlock* block = AllocUnderBudget(n);
+        if (block == nullptr) return kCacheReadFailed;
+        if (n != 0) std::memcpy(block->data, kept->second.data.data(), n);
+        RteCacheSlot& r = st.slots[s];
+        r.block = block;
+        r.size = n;
+        r.address = 0;
+        r.header = kept->second.header;
+        return kCacheLoaded;
     }
-    if (!file.ReadExact(bytes.data(), bytes.size())) return kCacheReadFailed;
-    file.Close();
+    std::string host;
+    const int fd = OpenBlockFile(k1, k2, k3, &host);
+    if (fd < 0) return kCacheNotFound;
+    const FileIdentity identity = IdentityOfOpen(fd);
+    if (!identity.exists) {
+        ::close(fd);
+        return kCacheNotFound;
+    }
+    std::vector<std::uint8_t> bytes;
+    const std::int8_t read = ReadBlockFile(fd, identity.size, kStdFileMaxBytes, &bytes);
+    ::close(fd);
+    if (read != 0) return read;
 
     std::array<std::uint32_t, 6> header{};
     std::uint8_t* decoded = nullptr;
@@ -396,8 +650,28 @@ std::int8_t LoadFileBlock(std::uint16_t s) {
         return kCacheReadFailed;
     }
     if (n != 0) std::memcpy(block->data, decoded, n);
+    // Kept for the next load when there is room and the file had settled (a file changed too
+    // shortly before might change again without its times telling).
+    const std::int64_t now = WallClockNanoseconds();
+    if (kept != st.decoded.end()) {
+        st.decodedBytes -= kept->second.data.size();
+        st.decoded.erase(kept);
+    }
+    if (st.decodedBytes + n <= kDecodedKeepBytes && identity.modified + kSettledNanoseconds < now &&
+        identity.changed + kSettledNanoseconds < now) {
+        try {
+            DecodedFile d;
+            d.host = host;
+            d.identity = identity;
+            d.header = header;
+            d.data.assign(decoded, decoded + n);
+            st.decoded.emplace(name, std::move(d));
+            st.decodedBytes += n;
+        } catch (const std::bad_alloc&) {
+        }
+    }
     std::free(decoded);
-    RteCacheSlot& r = S().slots[s];
+    RteCacheSlot& r = st.slots[s];
     r.block = block;
     r.size = n;
     r.address = 0;
@@ -420,6 +694,9 @@ std::int8_t ReaderRead(std::uint16_t s) {
             if (block == nullptr) return kCacheReadFailed;
             if (RteReadVolume(at.volume, block->data, at.address, at.size) == 0) {
                 RteCacheSlot& r = st.slots[s];
+                // Stamped with the volume it was read under, the block is found again while
+                // that volume stays current, as blocks of block files are.
+                r.volumeTag = CurrentVolume();
                 r.block = block;
                 r.address = at.address;
                 r.size = at.size;
@@ -450,6 +727,24 @@ void RteOpenDataSet(const char* path, int routeDataNo) {
     OpenVolumes(path, routeDataNo);
     S().routeDataNo = routeDataNo;
     MemPoolInit(&S().budget, kCacheBudgetBytes);
+}
+
+bool RteReuseDataSet(const char* path, int routeDataNo) {
+    Store& st = S();
+    if (!st.open || st.routeDataNo != routeDataNo || TakePath(path) != st.path ||
+        !WatchedFilesUnchanged()) {
+        RteOpenDataSet(path, routeDataNo);
+        return false;
+    }
+    // As a fresh opening leaves it: an empty cache, the full budget, the first volume current
+    // and no toll body selected.
+    FreeAllBlocks();
+    st.folders.clear();
+    st.volumes.setCurrent(0);
+    st.selectedBody = -1;
+    st.selectedBodyBit = 0;
+    MemPoolInit(&st.budget, kCacheBudgetBytes);
+    return true;
 }
 
 void RteCloseDataSet() {

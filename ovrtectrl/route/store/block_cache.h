@@ -1,4 +1,9 @@
-// The route data store: the data set of one calculation and the block cache in front of it.
+// The route data store: the data set of the calculations and the block cache in front of it.
+//
+// The data set stays open from one calculation to the next while its folder and files stay the
+// same (RteReuseDataSet); the blocks of a calculation are freed when it ends. Block files are found
+// through a listing of their folder, and a block file decoded once is taken again from its decoded
+// content while the file is the same, until the cache frees every block.
 //
 // Every piece of route, toll and map data that the route engine reads is a block named by a
 // 32-bit data kind and a 32-bit key. Bits 16-23 of a kind are its data class (1 map data, 3 and
@@ -95,6 +100,14 @@ struct RteCacheSlot {
 void RteOpenDataSet(const char* path, int routeDataNo);
 // Closes every file of the data set, frees every block and clears the store.
 void RteCloseDataSet();
+// RteOpenDataSet for a run after an earlier one: when the open data set is that of the same path
+// and route data number and each of its files (the volume list, the volumes, the toll-body files
+// and the route file, and each of them that was missing) is still the file it was, device, inode,
+// size and times alike, the files stay open and the store is left as a fresh opening leaves it
+// (the cache empty, the budget full, the first volume current, no toll body selected): true.
+// Otherwise the data set is opened anew: false. Block files are opened at every load, so a data
+// set of block files always reads the folder's files of the moment.
+bool RteReuseDataSet(const char* path, int routeDataNo);
 
 // Selects toll body 0..6 (-1: none, answers 0). -1 for a body whose file is not open (the
 // selection is left as it was). When `bodyDirectory` is given it receives "%s\BODY%02d".

@@ -385,7 +385,9 @@ TEST(RouteStore, VolumesAreTriedInTurnFromTheCurrentOne) {
     rte::RteCloseDataSet();
 }
 
-TEST(RouteStore, IndexBlocksAreFoundAgainOtherVolumeBlocksAreReadAgain) {
+// A block read from a volume is stamped with the current volume and found again while that
+// volume stays current, an index block as any other.
+TEST(RouteStore, VolumeBlocksAreFoundAgain) {
     VolumeSetFixture f;
     rte::RteOpenDataSet(f.dir.path().c_str(), 5);
     std::uint16_t first = 0, second = 0;
@@ -398,12 +400,14 @@ TEST(RouteStore, IndexBlocksAreFoundAgainOtherVolumeBlocksAreReadAgain) {
     EXPECT_EQ(r.volumeTag, 0);
     EXPECT_EQ(r.users, 0u);  // released after the lookup
     rte::RteCacheGetSlot(first, &r);
-    EXPECT_EQ(r.volumeTag, rte::kTagVolumes);
+    EXPECT_EQ(r.volumeTag, 0);
+    const void* firstData = data;
 
     ASSERT_EQ(rte::RteOpenBlock(0x32104, 0x00420017, &second, &data), 0);
-    EXPECT_NE(second, first);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(data, firstData);
     EXPECT_EQ(rte::RteCacheFind(0x30000, 0, 0, 0), root);
-    EXPECT_EQ(rte::RteCacheFind(0x32104, 0x00420017, 0, 0), rte::kCacheNoSlot);
+    EXPECT_EQ(rte::RteCacheFind(0x32104, 0x00420017, 0, 0), first);
     rte::RteCloseDataSet();
 }
 
