@@ -2,7 +2,9 @@
 //
 // The blocks are assembled code by code with a plain bit writer:
 //   Literals: 64 KiB of literal codes over a 48-symbol alphabet. Every new pair of neighbours is
-//     learnt, the dictionary fills and its least recently used entries are reused all along.
+//     learnt; there are only 2,304 pairs, so the dictionary never fills.
+//   WideLiterals: the same over a 96-symbol alphabet: 9,216 pairs, so the dictionary fills and
+//     its least recently used entries are reused all along.
 //   Mixed: literals that fill the dictionary (so that every code below 4,096 is defined and
 //     codes are 12 bits wide), then literals and dictionary codes at random, as a block with
 //     repeated content gives them. The stream is cut at the first code that completes 64 KiB.
@@ -11,7 +13,9 @@
 //     encoder.
 // Each is measured against zlib's inflate of the same decoded bytes (compressed at level 9):
 // the *VsInflate benchmarks decode both ways in every iteration and report the time of each
-// and their ratio, so that the ratio holds however busy the machine is.
+// and their ratio, so that the ratio holds however busy the machine is: on the clock (`lzw_us`,
+// `inflate_us`, `ratio`) and on the thread's CPU time (`lzw_cpu_us`, `inflate_cpu_us`,
+// `cpu_ratio`), which a machine shared with other work disturbs less.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -19,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -57,10 +62,10 @@ private:
     std::size_t bits_ = 0;
 };
 
-std::vector<std::uint8_t> LiteralBlock() {
+std::vector<std::uint8_t> LiteralBlock(unsigned symbols = 48) {
     std::mt19937 rng(12345);
     BitWriter w;
-    for (std::uint32_t i = 0; i < kBlockSize; ++i) w.Literal(static_cast<std::uint8_t>(0x20 + rng() % 48));
+    for (std::uint32_t i = 0; i < kBlockSize; ++i) w.Literal(static_cast<std::uint8_t>(0x20 + rng() % symbols));
     return w.Block(kBlockSize, w.bits());
 }
 
@@ -216,30 +221,44 @@ void BM_InflateDenseMesh(benchmark::State& state) {
 BENCHMARK(BM_InflateDenseMesh);
 
 // Both decoders in turn in every iteration; `ratio` is the block decoder's time over inflate's.
+double ThreadMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 void RunSideBySide(benchmark::State& state, const std::vector<std::uint8_t>& block) {
     const std::vector<std::uint8_t> z = Deflated(Decoded(block));
     using Clock = std::chrono::steady_clock;
-    double lzw = 0, inflate = 0;
+    double lzw = 0, inflate = 0, lzw_cpu = 0, inflate_cpu = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
+        const double c0 = ThreadMicros();
         std::uint32_t n = 0;
         std::uint8_t* out = LzwDecode(block.data(), block.size(), &n);
         benchmark::DoNotOptimize(out);
         std::free(out);
         const auto t1 = Clock::now();
+        const double c1 = ThreadMicros();
         const bool ok = Inflate(z, kBlockSize);
         const auto t2 = Clock::now();
+        const double c2 = ThreadMicros();
         if (out == nullptr || !ok) {
             state.SkipWithError("decoding failed");
             break;
         }
         lzw += std::chrono::duration<double, std::micro>(t1 - t0).count();
         inflate += std::chrono::duration<double, std::micro>(t2 - t1).count();
+        lzw_cpu += c1 - c0;
+        inflate_cpu += c2 - c1;
     }
     const double it = static_cast<double>(state.iterations());
     state.counters["lzw_us"] = lzw / it;
     state.counters["inflate_us"] = inflate / it;
     state.counters["ratio"] = inflate > 0 ? lzw / inflate : 0;
+    state.counters["lzw_cpu_us"] = lzw_cpu / it;
+    state.counters["inflate_cpu_us"] = inflate_cpu / it;
+    state.counters["cpu_ratio"] = inflate_cpu > 0 ? lzw_cpu / inflate_cpu : 0;
 }
 
 void BM_LiteralsVsInflate(benchmark::State& state) {
@@ -247,6 +266,12 @@ void BM_LiteralsVsInflate(benchmark::State& state) {
     RunSideBySide(state, block);
 }
 BENCHMARK(BM_LiteralsVsInflate);
+
+void BM_WideLiteralsVsInflate(benchmark::State& state) {
+    static const std::vector<std::uint8_t> block = LiteralBlock(96);
+    RunSideBySide(state, block);
+}
+BENCHMARK(BM_WideLiteralsVsInflate);
 
 void BM_MixedVsInflate(benchmark::State& state) {
     static const std::vector<std::uint8_t> block = MixedBlock();

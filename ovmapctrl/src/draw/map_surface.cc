@@ -35,30 +35,43 @@ void FreeBitmaps(MapSurface* s) {
     s->bitmapHeight = 0;
 }
 
-// Both bitmaps with their contexts and the base image, all cleared; false (and nothing made)
-// when any of them cannot be made.
+// The main bitmap with its context and the base image, both cleared; false (and nothing made)
+// when either cannot be made. The print bitmap is made when it is first needed (PrintBitmap).
 bool MakeBitmaps(MapSurface* s, std::int32_t width, std::int32_t height) {
     FreeBitmaps(s);
     plat::Dib main = plat::Dib::Create(width, height);
-    plat::Dib print = main ? plat::Dib::Create(width, height) : plat::Dib{};
-    if (!main || !print) return false;
+    if (!main) return false;
     std::unique_ptr<std::uint32_t[]> base(
         new (std::nothrow) std::uint32_t[std::size_t(width) * std::size_t(height)]());
     if (!base) return false;
     s->dc = plat::Dc::CreateMemory(main);
-    s->printDc = plat::Dc::CreateMemory(print);
-    if (!s->dc || !s->printDc) {
+    if (!s->dc) {
         FreeBitmaps(s);
         return false;
     }
     s->bitmap = main;
-    s->printBitmap = print;
     s->base = std::move(base);
     s->target = DrawTarget{main, s->base.get(), width, height};
     RasterCursorReset(&s->cursor, &s->target);
     s->bitmapWidth = width;
     s->bitmapHeight = height;
     return true;
+}
+
+// The print bitmap's context, made cleared at the main bitmap's size when the surface has none
+// yet: a view that is never printed or saved keeps no second bitmap. Once made, it stays until
+// the bitmaps are remade or freed, so that it keeps the last copy. None without bitmaps or when
+// it cannot be made.
+plat::Dc* PrintBitmap(MapSurface* s) {
+    if (!MapSurfaceReady(s)) return nullptr;
+    if (s->printDc) return s->printDc.get();
+    plat::Dib print = plat::Dib::Create(s->bitmapWidth, s->bitmapHeight);
+    if (!print) return nullptr;
+    std::unique_ptr<plat::Dc> dc = plat::Dc::CreateMemory(print);
+    if (!dc) return nullptr;
+    s->printBitmap = print;
+    s->printDc = std::move(dc);
+    return s->printDc.get();
 }
 
 void FreeTiles(MapSurface* s) {
@@ -316,7 +329,7 @@ void MapSurfaceDrawTo(plat::Dc* dc) {
     MapSurface* s = MapSurfaceCurrent();
     if (!MapSurfaceReady(s) || dc == nullptr) return;
     CopyToDc(s, dc);
-    if (s->printCopy) CopyToDc(s, s->printDc.get());
+    if (s->printCopy) CopyToDc(s, PrintBitmap(s));
 }
 
 void MapSurfaceInvalidate() {
@@ -392,5 +405,5 @@ plat::Dc* MapSurfacePrintContext(std::int32_t* left, std::int32_t* top, std::int
     if (top) *top = s->formTop;
     if (width) *width = s->formWidth;
     if (height) *height = s->formHeight;
-    return MapSurfaceReady(s) ? s->printDc.get() : nullptr;
+    return PrintBitmap(s);
 }

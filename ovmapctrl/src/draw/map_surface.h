@@ -1,7 +1,9 @@
 // The drawing surface of a map: the off-screen bitmap the map is drawn into (larger than the
 // drawn area, the form, by the room for the drawing margins), a print bitmap of the same size
-// that receives a copy of every blit while the print copy is on, the saved base image, the
-// three widget tiles, and the drag preview and the one-shot drag outline.
+// that receives a copy of every blit while the print copy is on (made when the print copy or
+// its context is first asked for, so that a view never printed or saved keeps no second
+// bitmap), the saved base image, the three widget tiles, and the drag preview and the one-shot
+// drag outline.
 //
 // A failed resize leaves the surface without bitmaps; nothing is then drawn or copied (see
 // MapSurfaceReady) until a later resize succeeds.
@@ -79,7 +81,7 @@ struct MapSurface {
     RasterCursor cursor;                    // the blitter's cursor over the main bitmap
     MapTile tiles[kMapTiles];
     MapDragOutline dragOutline;
-    plat::Dib printBitmap;  // the print copy, always the main bitmap's size
+    plat::Dib printBitmap;  // the print copy, the main bitmap's size; none until first needed
     std::unique_ptr<plat::Dc> printDc;
 };
 
@@ -93,11 +95,11 @@ inline constexpr std::int32_t MapSurfaceBitmapHeight(std::int32_t bottom) { retu
 // top) moved by the form start.
 MapDot MapTileWindowCorner(const MapSurface* surface, const MapTile& tile);
 
-// Sets the surface up for a window from its client rectangle: both bitmaps, the base image and
-// the tiles; the window handle last. 0 when the window has no client rectangle or a bitmap,
+// Sets the surface up for a window from its client rectangle: the main bitmap, the base image
+// and the tiles; the window handle last. 0 when the window has no client rectangle or a bitmap,
 // context or buffer cannot be made (everything made so far is released).
 int MapSurfaceCreate(plat::HWND window, MapSurface* surface);
-// Releases the tiles, the base image, both contexts and both bitmaps.
+// Releases the tiles, the base image, the contexts and the bitmaps.
 void MapSurfaceFree(MapSurface* surface);
 
 // The current map's surface, or none.
@@ -125,7 +127,8 @@ void MapSurfaceSetWindowOrigin(std::int32_t x, std::int32_t y);
 // main bitmap from the window origin, then the pending drag outline (tiles and outline placed
 // relative to the form start). The context's clip is restored afterwards.
 void MapSurfaceCopyTo(plat::Dc* dc);
-// Copies into the window (and into the print bitmap while the print copy is on).
+// Copies into the window (and into the print bitmap while the print copy is on; the print
+// bitmap is made, cleared, at the first such copy).
 void MapSurfacePresent();
 // Copies into the given context (and into the print bitmap while the print copy is on); nothing
 // without bitmaps.
@@ -138,6 +141,8 @@ void MapSurfaceDragPreview();
 void MapSurfaceSetDragOutline(std::int32_t x, std::int32_t y, std::int32_t width,
                               std::int32_t height, std::int32_t colour);
 void MapSurfaceSetPrintCopy(std::int32_t flag);
-// The print bitmap's context with the form's place and size; none without bitmaps.
+// The print bitmap's context with the form's place and size; none without bitmaps or when the
+// print bitmap cannot be made. The bitmap, made cleared when there is none yet, keeps the last
+// copy until the surface's bitmaps are remade (a resize) or freed.
 plat::Dc* MapSurfacePrintContext(std::int32_t* left, std::int32_t* top, std::int32_t* width,
                                  std::int32_t* height);

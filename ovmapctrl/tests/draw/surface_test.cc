@@ -59,8 +59,11 @@ TEST_F(SurfaceTest, BitmapSizesFollowTheClientRectangle) {
         EXPECT_EQ(s.bitmapHeight, c.bh) << c.w;
         EXPECT_EQ(s.bitmap.Width(), c.bw);
         EXPECT_EQ(s.bitmap.Height(), c.bh);
-        EXPECT_EQ(s.printBitmap.Width(), c.bw);
-        EXPECT_EQ(s.printBitmap.Height(), c.bh);
+        std::int32_t pl, pt, pw, ph;
+        plat::Dc* print = MapSurfacePrintContext(&pl, &pt, &pw, &ph);
+        ASSERT_NE(print, nullptr);
+        EXPECT_EQ(print->Bitmap().Width(), c.bw);
+        EXPECT_EQ(print->Bitmap().Height(), c.bh);
         EXPECT_EQ(s.target.width, c.bw);
         EXPECT_EQ(s.target.base, s.base.get());
         ASSERT_NE(s.base, nullptr);
@@ -121,7 +124,11 @@ TEST_F(SurfaceTest, ResizeAndFormStart) {
     EXPECT_EQ(s.bitmapWidth, (40 + 400 + 155) & ~3);
     EXPECT_EQ(s.bitmapHeight, 30 + 300 + 212);
     EXPECT_EQ(s.bitmap.Width(), s.bitmapWidth);
-    EXPECT_EQ(s.printBitmap.Height(), s.bitmapHeight);
+    std::int32_t pl, pt, pw, ph;
+    plat::Dc* print = MapSurfacePrintContext(&pl, &pt, &pw, &ph);
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(print->Bitmap().Height(), s.bitmapHeight);
+    EXPECT_EQ(print->Bitmap().Pixel(10, 10), 0u);
     EXPECT_EQ(s.bitmap.Pixel(10, 10), 0u);
     EXPECT_EQ(s.formRight, 440);
     EXPECT_EQ(s.formBottom, 330);

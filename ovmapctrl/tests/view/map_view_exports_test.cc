@@ -582,6 +582,81 @@ TEST_F(MapViewExportsTest, PrintContextNeedsTheSurfaceBitmaps) {
     EXPECT_EQ(OVMapGetDC(id, &x, &y, &w, &h), nullptr);
 }
 
+// The window's pixels of the form (the whole client area here).
+std::vector<std::uint32_t> Shown(plat::HWND window) {
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(maphost::WindowPixels(window, &px, &w, &h));
+    for (auto& p : px) p &= 0xFFFFFF;
+    return px;
+}
+
+// The form's area of the print context, as a saving host copies it out.
+std::vector<std::uint32_t> Printed(plat::Dc* dc, int x, int y, int w, int h) {
+    std::vector<std::uint32_t> px;
+    if (dc == nullptr) return px;
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) px.push_back(dc->Bitmap().Pixel(x + c, y + r) & 0xFFFFFF);
+    return px;
+}
+
+// A save as the control does it: print copy on, redraw, copy out of the print context, print
+// copy off.
+std::vector<std::uint32_t> SaveMap(int id) {
+    EXPECT_EQ(OVMapSetPrint(id, 1), 1);
+    EXPECT_EQ(OVMapRefresh(id), 1);
+    int x = -1, y = -1, w = -1, h = -1;
+    plat::Dc* dc = OVMapGetDC(id, &x, &y, &w, &h);
+    EXPECT_NE(dc, nullptr);
+    std::vector<std::uint32_t> px = Printed(dc, x, y, w, h);
+    EXPECT_EQ(OVMapSetPrint(id, 0), 1);
+    return px;
+}
+
+TEST_F(MapViewExportsTest, SavesGiveTheShownPixels) {
+    Draw();
+    // Before any print copy, the print context is cleared.
+    int x = -1, y = -1, w = -1, h = -1;
+    plat::Dc* dc = OVMapGetDC(id, &x, &y, &w, &h);
+    ASSERT_NE(dc, nullptr);
+    ASSERT_EQ(w * h, 640 * 480);
+    EXPECT_EQ(Printed(dc, x, y, w, h), std::vector<std::uint32_t>(std::size_t(w) * h, 0u));
+
+    // Two saves in a row, with draws before and between them: each gives what the window shows.
+    const std::vector<std::uint32_t> first = SaveMap(id);
+    EXPECT_EQ(first, Shown(window));
+    ASSERT_EQ(OVMapSetDirEx(id, 90), 1);
+    const std::vector<std::uint32_t> turned = Shown(window);
+    EXPECT_NE(turned, first);
+    const std::vector<std::uint32_t> second = SaveMap(id);
+    EXPECT_EQ(second, turned);
+    EXPECT_EQ(SaveMap(id), turned);
+
+    // With the print copy off, draws leave the last copy in the print context.
+    ASSERT_EQ(OVMapSetDirEx(id, 0), 1);
+    EXPECT_NE(Shown(window), turned);
+    dc = OVMapGetDC(id, &x, &y, &w, &h);
+    EXPECT_EQ(Printed(dc, x, y, w, h), turned);
+
+    // A new form size: the print context has the new bitmaps' size, cleared, and the next save
+    // gives the new view.
+    ASSERT_EQ(OVMapSetFormSize(id, 320, 240), 1);
+    dc = OVMapGetDC(id, &x, &y, &w, &h);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(dc->Bitmap().Width(), (320 + 155) & ~3);
+    EXPECT_EQ(dc->Bitmap().Height(), 240 + 212);
+    EXPECT_EQ(Printed(dc, x, y, w, h), std::vector<std::uint32_t>(std::size_t(w) * h, 0u));
+    std::vector<std::uint32_t> small = Shown(window);
+    const std::vector<std::uint32_t> saved = SaveMap(id);
+    ASSERT_EQ(saved.size(), std::size_t(320) * 240);
+    // The window keeps its client size; its top-left 320 x 240 is the form.
+    std::vector<std::uint32_t> form;
+    for (int r = 0; r < 240; ++r)
+        form.insert(form.end(), small.begin() + r * 640, small.begin() + r * 640 + 320);
+    EXPECT_EQ(saved, form);
+    EXPECT_EQ(MapTakeResult(), 0);
+}
+
 TEST_F(MapViewExportsTest, WidgetExportsReachTheTiles) {
     Draw();
     // The direction mark lies at (4, 4), the scale bar at (640 - 159, 480 - 30).

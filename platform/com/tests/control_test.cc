@@ -275,6 +275,15 @@ TEST_F(ControlTest, WindowDrawingAndExtent) {
     c.Pump();
     EXPECT_EQ(c.Snapshot().Pixel(100, 70), 0x0000FF00u);
 
+    // The control's window covers the frame, which keeps no pixels of its own under it.
+    auto framePixels = [&] {
+        std::vector<std::uint32_t> px;
+        int w = -1, h = -1;
+        EXPECT_TRUE(GetWindowPixels(c.Frame(), &px, &w, &h));
+        return px.size() + std::size_t(w) + std::size_t(h);
+    };
+    EXPECT_EQ(framePixels(), 0u);
+
     // Extent: refused above 2000 pixels, applied to the window otherwise.
     EXPECT_EQ(c.Resize(3000, 10), E_FAIL);
     ASSERT_EQ(c.Resize(200, 100), S_OK);
@@ -282,6 +291,9 @@ TEST_F(ControlTest, WindowDrawingAndExtent) {
     ASSERT_TRUE(GetClientRect(c.ControlWindow(), &r));
     EXPECT_EQ(r.Width(), 200);
     EXPECT_EQ(r.Height(), 100);
+    EXPECT_EQ(framePixels(), 0u);
+    EXPECT_EQ(c.Snapshot().Width(), 200);
+    EXPECT_EQ(c.Snapshot().Pixel(190, 90), 0x0000FF00u);
     Size ext;
     c.Control()->GetExtent(&ext);
     EXPECT_EQ(ext, (Size{200, 100}));

@@ -242,11 +242,25 @@ void TestContainer::SetUserMode(bool userMode) {
 
 HWND TestContainer::ControlWindow() const { return control_ ? control_->GetControlWindow() : nullptr; }
 
+// The frame's own pixels show only where the control's window leaves its area uncovered. Under a
+// control that covers the whole area the frame keeps a client area of no size, and so no pixel
+// buffer of its own: the control's window is the one drawn, read and given input.
+void TestContainer::FitFrame(int width, int height) {
+    if (!frame_) return;
+    Rect r{};
+    const HWND child = ControlWindow();
+    const bool covered = child != nullptr && GetWindowRect(child, &r) && r.left <= 0 && r.top <= 0 &&
+                         r.right >= width && r.bottom >= height;
+    if (covered) MoveWindow(frame_, 0, 0, 0, 0, false);
+    else MoveWindow(frame_, 0, 0, width, height, true);
+}
+
 HRESULT TestContainer::Show(int width, int height) {
     if (!control_) return E_UNEXPECTED;
     if (frame_) return E_UNEXPECTED;
     if (!RegisterFrame()) return E_FAIL;
-    frame_ = CreateWindow(kFrameClass, "Container", WS_VISIBLE, 0, 0, width, height, nullptr, nullptr);
+    if (width < 0 || height < 0 || width > kMaxWindowSide || height > kMaxWindowSide) return E_INVALIDARG;
+    frame_ = CreateWindow(kFrameClass, "Container", WS_VISIBLE, 0, 0, 0, 0, nullptr, nullptr);
     if (!frame_) return E_INVALIDARG;
     HWND child = nullptr;
     HRESULT hr = control_->CreateControlWindow(frame_, Rect{0, 0, width, height}, &child);
@@ -255,6 +269,7 @@ HRESULT TestContainer::Show(int width, int height) {
         frame_ = nullptr;
         return hr;
     }
+    FitFrame(width, height);
     Repaint();
     return S_OK;
 }
@@ -264,7 +279,7 @@ HRESULT TestContainer::Resize(int width, int height) {
     Size s{width, height};
     HRESULT hr = control_->SetExtent(&s);
     if (FAILED(hr)) return hr;
-    if (frame_) MoveWindow(frame_, 0, 0, s.cx, s.cy, true);
+    FitFrame(s.cx, s.cy);
     Pump();
     return S_OK;
 }

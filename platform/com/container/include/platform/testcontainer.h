@@ -71,10 +71,12 @@ public:
     void SetUserMode(bool userMode);
     bool UserMode() const { return userMode_; }
 
-    // Creates a frame window of that client size and the control's window filling it, then
-    // pumps until the first paint is done.
+    // Creates a frame window and the control's window in it at that size, then pumps until the
+    // first paint is done. The frame takes that client size only where the control's window
+    // leaves part of it uncovered; under a covering control it has none (and no pixels).
     HRESULT Show(int width, int height);
-    // Asks the control for a new extent and sizes both windows to what it accepts.
+    // Asks the control for a new extent and sizes the control's window (and the frame, as Show
+    // does) to what it accepts.
     HRESULT Resize(int width, int height);
     HWND Frame() const { return frame_; }
     HWND ControlWindow() const;
@@ -131,6 +133,7 @@ private:
     class Sink;
     friend class Sink;
     DISPID IdOf(std::string_view name) const;
+    void FitFrame(int width, int height);
     void Record(DISPID id, DispParams& params);
 
     ComPtr<IControl> control_;
