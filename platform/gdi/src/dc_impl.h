@@ -15,6 +15,13 @@
 namespace plat::gdi_detail {
 
 struct StrokeScratch;  // the span stroker's buffers (dc_stroke.cc)
+struct WideScratch;    // the bitmap line rule's buffers (dc_wide.cc)
+
+// Bitmap targets draw geometric-pen lines by the bitmap line rule (dc_wide.cc); with this set
+// (process-wide) they take the stroke that copies cairo's pixels instead (dc_stroke.cc), so that
+// the two can be measured side by side.
+PLAT_GDI_API void SetCairoExactLines(bool on);
+bool CairoExactLines();
 
 // A brush reduced to pixel words, for the raster operations.
 struct BrushRaster {
@@ -53,6 +60,7 @@ struct DcImpl {
     bool clipApplied = false;
 
     std::shared_ptr<StrokeScratch> strokeScratch;  // kept from one line to the next
+    std::shared_ptr<WideScratch> wideScratch;
     std::vector<std::pair<double, double>> linePoints;  // a wide line's points, reused
 
     bool recording = false;
@@ -94,6 +102,11 @@ struct DcImpl {
     // the pixels cairo's stroke covers; false (nothing drawn) where cairo must.
     bool strokeSpans(std::span<const std::pair<double, double>> v, bool closed, int width,
                      std::span<const double> dashes, std::uint32_t px);
+    // Draws a geometric pen's line of the width by the bitmap line rule, solid or (with on-off
+    // lengths starting with "on") dashed, straight into a bitmap target; false (nothing drawn)
+    // where cairo must: other targets, points beyond what the rule's arithmetic holds.
+    bool wideLineSpans(std::span<const Point> pts, bool closed, int width, std::span<const double> dashes,
+                       std::uint32_t px);
     bool textOut(int x, int y, std::string_view text);
 
     // Recording.

@@ -404,10 +404,13 @@ bool DcImpl::fillPolygonSpans(std::span<const Point> points, const BrushDesc& b)
     return true;
 }
 
-// Wide lines: cairo strokes at the pen width with flat dash ends and round joins; open lines
-// are lengthened by half the width at both ends, which gives their square ends. Odd widths are
-// centred on pixel centres, even widths on pixel edges.
+// Wide lines: on bitmaps by the bitmap line rule (dc_wide.cc). Elsewhere cairo strokes at the
+// pen width with flat dash ends and round joins; open lines are lengthened by half the width at
+// both ends, which gives their square ends. Odd widths are centred on pixel centres, even widths
+// on pixel edges.
 void DcImpl::geometricLines(std::span<const Point> pts, bool closed, const PenDesc& pd) {
+    std::vector<double> dashes = GeometricPattern(pd);
+    if (!CairoExactLines() && wideLineSpans(pts, closed, pd.width, dashes, pixel(pd.color))) return;
     double w = pd.width;
     double off = pd.width % 2 == 1 ? 0.5 : 0.0;
     std::vector<Vec>& v = linePoints;
@@ -428,7 +431,6 @@ void DcImpl::geometricLines(std::span<const Point> pts, bool closed, const PenDe
         extend(v.front(), v[1]);
         extend(v.back(), v[v.size() - 2]);
     }
-    std::vector<double> dashes = GeometricPattern(pd);
     if (AllSafe(v) && strokeSpans(v, closed, pd.width, dashes, pixel(pd.color))) return;
     applyClip();
     // cairo draws dashed one-pixel lines solid with round joins when the path runs along the
