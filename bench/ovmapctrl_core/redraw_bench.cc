@@ -1,7 +1,8 @@
 // Redraws of a map over a dense synthetic mesh set from a warm mesh cache: a full redraw at
 // 1280 x 1024 and 1920 x 1080 at scale steps 7 (level-3 meshes) and 11 (level-5 meshes), with
-// the time of each layer pass as counters, an overlay-only redraw over the saved base image, and
-// one with distance rings of a 1 m step.
+// the time of each layer pass as counters; the full 1920 x 1080 redraw with the bitmap line rule
+// and with the stroke that copies cairo's pixels, side by side; an overlay-only redraw over the
+// saved base image, and one with distance rings of a 1 m step.
 //
 // The meshes come from memory through the map data server's loader, so that no file is read
 // while measuring: every mesh has roads of all eleven classes, area polygons, rail lines,
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +25,10 @@
 #include "../../ovmapctrl/src/data/mesh_cache.h"
 #include "dense_meshes.h"
 #include "platform/win.h"
+
+namespace plat::gdi_detail {
+void SetCairoExactLines(bool on);  // bitmap lines through the stroke that copies cairo's pixels
+}
 
 namespace {
 
@@ -127,6 +133,39 @@ void FullRedraw(benchmark::State& state) {
 BENCHMARK(FullRedraw)
     ->Args({1280, 1024, 7})
     ->Args({1280, 1024, 11})
+    ->Args({1920, 1080, 7})
+    ->Args({1920, 1080, 11})
+    ->Unit(benchmark::kMillisecond);
+
+// The full redraw with geometric-pen lines by the bitmap line rule and by the cairo-exact
+// stroke, one after the other in every iteration (thread CPU time of each); "ratio" is the
+// rule's time over the cairo-exact stroke's.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void FullRedrawRuleVsCairoExact(benchmark::State& state) {
+    Map map(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    double rule = 0, exact = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        benchmark::DoNotOptimize(OVMapRefresh(map.id));
+        const double t1 = ThreadSeconds();
+        plat::gdi_detail::SetCairoExactLines(true);
+        benchmark::DoNotOptimize(OVMapRefresh(map.id));
+        plat::gdi_detail::SetCairoExactLines(false);
+        const double t2 = ThreadSeconds();
+        rule += t1 - t0;
+        exact += t2 - t1;
+    }
+    const double it = double(state.iterations());
+    state.counters["rule_ms"] = rule * 1000 / it;
+    state.counters["cairo_exact_ms"] = exact * 1000 / it;
+    state.counters["ratio"] = exact > 0 ? rule / exact : 0;
+}
+BENCHMARK(FullRedrawRuleVsCairoExact)
     ->Args({1920, 1080, 7})
     ->Args({1920, 1080, 11})
     ->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,6 +37,22 @@ struct BrushRaster {
     }
 };
 
+// A drawing call kept in a frame, with the state it is drawn in.
+struct FrameCall {
+    DcOp op{};
+    std::vector<Point> points;
+    Rect rect{};
+    Pen pen;
+    Brush brush;  // the brush in force, or the one given (FillRect, FrameRect)
+    Palette palette;
+    ColorRef textColor = 0;
+    ColorRef bkColor = 0;
+    BkMode bkMode = BkMode::Opaque;
+    FillMode fillMode = FillMode::Alternate;
+    std::optional<Region> clip;
+    std::function<void(int, int)> work;  // DrawPixels
+};
+
 struct DcImpl {
     Dc::Kind kind = Dc::Kind::Memory;
     Dib bitmap;
@@ -65,6 +82,9 @@ struct DcImpl {
 
     bool recording = false;
     std::vector<DcCall> log;
+
+    int frameBands = 0;  // a frame is kept while not 0
+    std::vector<FrameCall> frame;
 
     ~DcImpl();
 
@@ -108,6 +128,16 @@ struct DcImpl {
     bool wideLineSpans(std::span<const Point> pts, bool closed, int width, std::span<const double> dashes,
                        std::uint32_t px);
     bool textOut(int x, int y, std::string_view text);
+
+    // The shapes as the public calls draw them once recorded (no recording, no frame).
+    void polygonNow(std::span<const Point> points);
+    void rectangleNow(const Rect& rect);
+    void frameRectNow(const Rect& rect, const BrushDesc& b);
+
+    // Frames: a call kept with the current state (false outside a frame: draw it now), and the
+    // drawing of what is kept (dc_frame.cc).
+    bool keep(DcOp op, std::span<const Point> points = {}, const Rect& rect = {}, const Brush* given = nullptr);
+    void drawFrame();
 
     // Recording.
     DcCall call(DcOp op) const;
