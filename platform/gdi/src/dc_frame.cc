@@ -40,7 +40,7 @@ bool DcImpl::keep(DcOp op, std::span<const Point> points, const Rect& rect, cons
 namespace {
 
 // Draws the kept calls into rows [top, bottom) of the bitmap through a context of its own.
-void DrawBand(const Dib& pixels, const std::vector<FrameCall>& calls, int top, int bottom) {
+void DrawBandCalls(const Dib& pixels, const std::vector<FrameCall>& calls, int top, int bottom) {
     Dib view = Dib::Wrap(const_cast<Dib&>(pixels).Row(0), pixels.Width(), pixels.Height(), pixels.Stride());
     if (!view) return;
     DcImpl band;
@@ -85,6 +85,14 @@ void DrawBand(const Dib& pixels, const std::vector<FrameCall>& calls, int top, i
         }
     }
     cairo_surface_flush(view.Impl()->surface);
+}
+
+// As DrawBandCalls; a band that runs short of memory stops where it is, as a call would.
+void DrawBand(const Dib& pixels, const std::vector<FrameCall>& calls, int top, int bottom) {
+    try {
+        DrawBandCalls(pixels, calls, top, bottom);
+    } catch (...) {
+    }
 }
 
 }  // namespace
