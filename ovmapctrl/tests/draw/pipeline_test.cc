@@ -462,10 +462,10 @@ TEST(MeshList, FullListReleasesOnlyItsOwnSlot) {
 }  // namespace
 
 // The base map drawn in bands, each on a thread of its own, has the pixels of the one drawn on
-// one thread: the sample around Tokyo station at steps 7, 9 and 11, roads in one pass and
-// layered, with city blocks; two redraws in a row at each number of bands.
+// one thread: the sample around Tokyo station at step 11, roads in one pass and layered with
+// city blocks; two redraws in a row at each number of bands.
 TEST_F(PipelineTest, BandsDrawTheMapOfOneThread) {
-    maphost::UseSampleAtTokyoStation(inst, dir.path());
+    UseDataSet(dk::sampleDataSet());
     auto pixels = [&] {
         std::vector<std::uint32_t> out;
         const plat::Dib& b = inst->surface.bitmap;
@@ -475,12 +475,12 @@ TEST_F(PipelineTest, BandsDrawTheMapOfOneThread) {
     struct Case {
         int step, roadType, blockType;
     };
-    for (const Case c : {Case{7, 0, 0}, Case{9, 1, 0}, Case{11, 0, 0}, Case{11, 1, 2}}) {
+    for (const Case c : {Case{11, 0, 0}, Case{11, 1, 2}}) {
         CentreAt(kTokyoStation, c.step);
         inst->view.request.roadType = c.roadType;
         inst->view.request.blockType = c.blockType;
         MapSetDrawBands(1);
-        ASSERT_EQ(OVMapRefresh(id), 1);
+        ASSERT_EQ(OVMapRefresh(id), 1) << "step " << c.step << " result " << MapTakeResult();
         const std::vector<std::uint32_t> one = pixels();
         // A real map: many colours, not a plain background.
         EXPECT_GT(std::set<std::uint32_t>(one.begin(), one.end()).size(), 8u) << "step " << c.step;

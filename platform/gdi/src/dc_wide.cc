@@ -112,7 +112,6 @@ public:
         int rowLo = int(std::max<double>(std::floor((ylo - 1) / 2), box_.top));
         int rowHi = int(std::min<double>(std::ceil((yhi - 1) / 2), box_.bottom - 1));
         const double invDx = b.dx != 0 ? 1.0 / double(b.dx) : 0, invDy = b.dy != 0 ? 1.0 / double(b.dy) : 0;
-        target_.beginDirect();
         for (int y = rowLo; y <= rowHi; ++y) {
             const i64 ry = 2 * i64(y) + 1 - ay;
             // The run of centres X = 2x + 1 (as X - ax) that the two strips leave in this row.
@@ -146,7 +145,6 @@ public:
             while (x1 >= x0 && !inside(b, x1, ry)) --x1;
             if (x0 <= x1) paint(y, x0, x1);
         }
-        target_.endDirect();
     }
 
     // The disc around the join at (vx, vy) (half pixels).
@@ -154,7 +152,6 @@ public:
         // The join's pixel: its centre (odd widths) or the pixel right of and below its corner.
         const i64 px = w_ % 2 ? (vx - 1) / 2 : vx / 2;
         const i64 py = w_ % 2 ? (vy - 1) / 2 : vy / 2;
-        target_.beginDirect();
         for (std::size_t k = 0; k < disc_.rows.size(); ++k) {
             const i64 y = py + disc_.first + i64(k);
             if (y < box_.top || y >= box_.bottom) continue;
@@ -162,7 +159,6 @@ public:
             const i64 x1 = std::min<i64>(px + disc_.rows[k].hi, box_.right - 1);
             if (x0 <= x1) paint(int(y), int(x0), int(x1));
         }
-        target_.endDirect();
     }
 
 private:
@@ -306,6 +302,11 @@ bool DcImpl::wideLineSpans(std::span<const Point> pts, bool closed, int width, s
     }
 
     WideLine line(*target, s.rects, box, width, px, s.disc(width));
+    target->beginDirect();
+    struct EndDirect {
+        DibImpl* t;
+        ~EndDirect() { t->endDirect(); }
+    } endDirect{target};
     const std::size_t n = v.size();
     const std::size_t segments = closed ? n : n - 1;
     auto at = [&](std::size_t i) -> const std::pair<i64, i64>& { return v[i % n]; };
