@@ -33,6 +33,20 @@ bool DcImpl::keep(DcOp op, std::span<const Point> points, const Rect& rect, cons
     c.bkMode = bkMode;
     c.fillMode = fillMode;
     c.clip = clip;
+    // The rows the call can reach: its points or rectangle, widened by the pen's width.
+    const std::int64_t reach = std::int64_t(pen.Desc().width) + 2;
+    if (!points.empty()) {
+        std::int64_t lo = points[0].y, hi = points[0].y;
+        for (const Point& p : points) {
+            lo = std::min<std::int64_t>(lo, p.y);
+            hi = std::max<std::int64_t>(hi, p.y);
+        }
+        c.top = lo - reach;
+        c.bottom = hi + reach + 1;
+    } else if (op != DcOp::Polyline && op != DcOp::Polygon) {
+        c.top = std::int64_t(std::min(rect.top, rect.bottom)) - reach;
+        c.bottom = std::int64_t(std::max(rect.top, rect.bottom)) + reach + 1;
+    }
     frame.push_back(std::move(c));
     return true;
 }
@@ -54,6 +68,7 @@ void DrawBandCalls(const Dib& pixels, const std::vector<FrameCall>& calls, int t
             view.Impl()->endDirect();
             continue;
         }
+        if (c.bottom <= top || c.top >= bottom) continue;  // nothing in this band
         band.pen = c.pen;
         band.brush = c.brush;
         band.palette = c.palette;

@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,8 @@ struct FrameCall {
     FillMode fillMode = FillMode::Alternate;
     std::optional<Region> clip;
     std::function<void(int, int)> work;  // DrawPixels
+    // Rows [top, bottom) outside which the call draws nothing (not for pixel work).
+    std::int64_t top = INT64_MIN, bottom = INT64_MAX;
 };
 
 struct DcImpl {
