@@ -1,7 +1,8 @@
 // Redraws of a map over a dense synthetic mesh set from a warm mesh cache: a full redraw at
 // 1280 x 1024 and 1920 x 1080 at scale steps 7 (level-3 meshes) and 11 (level-5 meshes), with
-// the time of each layer pass as counters, an overlay-only redraw over the saved base image, and
-// one with distance rings of a 1 m step.
+// the time of each layer pass as counters; the full 1920 x 1080 redraw as before the bitmap line
+// rule, with it on one thread and with it in four bands, side by side; an overlay-only redraw
+// over the saved base image, and one with distance rings of a 1 m step.
 //
 // The meshes come from memory through the map data server's loader, so that no file is read
 // while measuring: every mesh has roads of all eleven classes, area polygons, rail lines,
@@ -23,6 +24,10 @@
 #include "../../ovmapctrl/src/data/mesh_cache.h"
 #include "dense_meshes.h"
 #include "platform/win.h"
+
+namespace plat::gdi_detail {
+void SetCairoExactLines(bool on);  // bitmap lines through the stroke that copies cairo's pixels
+}
 
 namespace {
 
@@ -127,6 +132,60 @@ void FullRedraw(benchmark::State& state) {
 BENCHMARK(FullRedraw)
     ->Args({1280, 1024, 7})
     ->Args({1280, 1024, 11})
+    ->Args({1920, 1080, 7})
+    ->Args({1920, 1080, 11})
+    ->Unit(benchmark::kMillisecond);
+
+// The full redraw three ways in every iteration, one after the other: as before the bitmap line
+// rule (geometric-pen lines through the stroke that copies cairo's pixels, the base map drawn on
+// one thread), with the rule on one thread, and with the rule in four bands on threads of their
+// own. Wall-clock milliseconds of each, and the ratios "one_thread_vs_before" and
+// "bands_vs_one_thread"; "pixels_equal" is 1 when the one-thread and the banded pictures agree.
+using Pixels = std::vector<std::uint32_t>;
+Pixels SurfacePixels(const Map& map) {
+    Pixels out;
+    const plat::Dib& b = map.inst->surface.bitmap;
+    for (int y = 0; y < b.Height(); ++y) out.insert(out.end(), b.Row(y), b.Row(y) + b.Width());
+    return out;
+}
+
+void FullRedrawSideBySide(benchmark::State& state) {
+    Map map(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    double before = 0, one = 0, bands = 0;
+    bool equal = true, compared = false;
+    auto timed = [&](double& sum) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(OVMapRefresh(map.id));
+        sum += std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        MapSetDrawBands(1);
+        plat::gdi_detail::SetCairoExactLines(true);
+        timed(before);
+        plat::gdi_detail::SetCairoExactLines(false);
+        timed(one);
+        state.PauseTiming();
+        const Pixels onePixels = compared ? Pixels{} : SurfacePixels(map);
+        state.ResumeTiming();
+        MapSetDrawBands(4);
+        timed(bands);
+        if (!compared) {
+            state.PauseTiming();
+            equal = onePixels == SurfacePixels(map);
+            compared = true;
+            state.ResumeTiming();
+        }
+    }
+    MapSetDrawBands(kMapDrawBands);
+    const double it = double(state.iterations());
+    state.counters["before_ms"] = before * 1000 / it;
+    state.counters["one_thread_ms"] = one * 1000 / it;
+    state.counters["four_bands_ms"] = bands * 1000 / it;
+    state.counters["one_thread_vs_before"] = before > 0 ? one / before : 0;
+    state.counters["bands_vs_one_thread"] = one > 0 ? bands / one : 0;
+    state.counters["pixels_equal"] = equal ? 1 : 0;
+}
+BENCHMARK(FullRedrawSideBySide)
     ->Args({1920, 1080, 7})
     ->Args({1920, 1080, 11})
     ->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 // Drawing throughput on a 1024 x 768 surface: polylines, polygon fills and text. Side by side in
 // every iteration, with their ratio as a counter: polygon fills of map-sized polygons against
 // cairo's own aliased fill of the same paths, wide road-like lines (solid and dashed) against
-// cairo's own aliased stroke, and a label's halo in one pass against the text drawn eight times.
+// cairo's own aliased stroke and against the stroke that copies cairo's pixels, and a label's
+// halo in one pass against the text drawn eight times.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -18,6 +19,10 @@
 #include "platform/gdi.h"
 
 using namespace plat;
+
+namespace plat::gdi_detail {
+void SetCairoExactLines(bool on);  // bitmap lines through the stroke that copies cairo's pixels
+}
 
 namespace {
 
@@ -230,6 +235,54 @@ void BM_WideLinesVsCairo(benchmark::State& state, PenStyle style) {
         });
 }
 
+// The same road-like polylines (widths 1 to 13) drawn by the bitmap line rule and by the stroke
+// that copies cairo's pixels, each on its own surface, in every iteration; "ratio" is the rule's
+// time over the cairo-exact stroke's.
+void BM_WideLinesRuleVsCairoExact(benchmark::State& state, PenStyle style) {
+    std::mt19937 rng(5);
+    struct Line {
+        std::vector<Point> pts;
+        int width;
+    };
+    std::vector<Line> lines;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        Line l{{}, 1 + int(rng() % 13)};
+        Point p{int(rng() % kW), int(rng() % kH)};
+        for (int k = 0; k < 20; ++k) {
+            l.pts.push_back(p);
+            p.x += int(rng() % 41) - 20;
+            p.y += int(rng() % 41) - 20;
+        }
+        lines.push_back(std::move(l));
+    }
+    std::vector<Pen> pens;
+    for (int w = 0; w <= 13; ++w) pens.push_back(Pen::Geometric(style, std::max(w, 1), Rgb(200, 120, 40)));
+    auto rule = Dc::CreateMemory(Dib::Create(kW, kH));
+    auto exact = Dc::CreateMemory(Dib::Create(kW, kH));
+    auto draw = [&](Dc& dc) {
+        for (const Line& l : lines) {
+            dc.SelectPen(pens[std::size_t(l.width)]);
+            dc.Polyline(l.pts);
+        }
+    };
+    double ruleUs = 0, exactUs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        draw(*rule);
+        const auto t1 = Clock::now();
+        gdi_detail::SetCairoExactLines(true);
+        draw(*exact);
+        gdi_detail::SetCairoExactLines(false);
+        const auto t2 = Clock::now();
+        ruleUs += Micros(t0, t1);
+        exactUs += Micros(t1, t2);
+    }
+    const double it = double(state.iterations());
+    state.counters["rule_us"] = ruleUs / it;
+    state.counters["cairo_exact_us"] = exactUs / it;
+    state.counters["ratio"] = exactUs > 0 ? ruleUs / exactUs : 0;
+}
+
 void BM_HaloVsEightTexts(benchmark::State& state) {
     auto dc = TextCanvas(12);
     const Size extent = dc->GetTextExtent(kPlaceName);
@@ -282,4 +335,6 @@ BENCHMARK_CAPTURE(BM_WideLinesVsCairo, solid, PenStyle::Solid)->Arg(2000);
 BENCHMARK_CAPTURE(BM_WideLinesVsCairo, dash, PenStyle::Dash)->Arg(2000);
 BENCHMARK_CAPTURE(BM_WideLinesVsCairo, dot, PenStyle::Dot)->Arg(2000);
 BENCHMARK_CAPTURE(BM_WideLinesVsCairo, dashdotdot, PenStyle::DashDotDot)->Arg(2000);
+BENCHMARK_CAPTURE(BM_WideLinesRuleVsCairoExact, solid, PenStyle::Solid)->Arg(2000);
+BENCHMARK_CAPTURE(BM_WideLinesRuleVsCairoExact, dash, PenStyle::Dash)->Arg(2000);
 BENCHMARK(BM_HaloVsEightTexts);

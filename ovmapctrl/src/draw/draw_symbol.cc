@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <vector>
 
 #include "palette.h"
 #include "symbol_bitmaps.h"
@@ -122,6 +124,50 @@ void ForEachDot(const RasterCursor* cursor, const Placement& p, const std::int32
 
 }  // namespace
 
+namespace {
+
+plat::Dc* g_keepDc = nullptr;  // the frame that symbol blits into g_keepPixels are kept in
+plat::Dib g_keepPixels;
+
+// Writes the placed symbol's dots into the pixels, within rows [top, bottom) of the target.
+bool WriteDots(const RasterCursor& cursor, const Placement& p, const std::int32_t* planeColours,
+               const std::uint8_t* bitmap, plat::Dib pixels, std::int32_t tw, std::int32_t th, std::int32_t top,
+               std::int32_t bottom) {
+    std::uint32_t* row = nullptr;
+    std::int64_t rowY = -1;
+    bool wrote = false;
+    th = std::min(th, bottom);
+    ForEachDot(&cursor, p, planeColours, bitmap, [&](int plane, std::int32_t dx, std::int32_t dy) {
+        std::int64_t tx = std::int64_t(cursor.originX) + dx;
+        std::int64_t ty = std::int64_t(cursor.originY) + dy;
+        if (tx < 0 || ty < top || tx >= tw || ty >= th) return;
+        if (ty != rowY) {
+            row = pixels.Row(int(ty));
+            rowY = ty;
+        }
+        row[tx] = std::uint32_t(planeColours[plane]) & 0x00FFFFFFu;
+        wrote = true;
+    });
+    return wrote;
+}
+
+// A symbol kept in a frame: everything its dots need, copied.
+struct KeptSymbol {
+    RasterCursor cursor;
+    Placement placement;
+    std::array<std::int32_t, kMaxPlanes> colours;
+    std::vector<std::uint8_t> bitmap;
+    plat::Dib pixels;
+    std::int32_t tw, th;
+};
+
+}  // namespace
+
+void SymbolBlitKeepIn(plat::Dc* dc, const plat::Dib& pixels) {
+    g_keepDc = dc;
+    g_keepPixels = dc ? pixels : plat::Dib{};
+}
+
 void SymbolBlit(const RasterCursor* cursor, std::uint32_t flags, std::int32_t x, std::int32_t y,
                 const std::int32_t* planeColours, const std::uint8_t* bitmap) {
     Placement p;
@@ -130,22 +176,29 @@ void SymbolBlit(const RasterCursor* cursor, std::uint32_t flags, std::int32_t x,
     if (t == nullptr || !t->pixels) return;
     const std::int32_t tw = std::min(t->width, t->pixels.Width());
     const std::int32_t th = std::min(t->height, t->pixels.Height());
-    plat::Dib pixels = t->pixels;
-    std::uint32_t* row = nullptr;
-    std::int64_t rowY = -1;
-    bool wrote = false;
-    ForEachDot(cursor, p, planeColours, bitmap, [&](int plane, std::int32_t dx, std::int32_t dy) {
-        std::int64_t tx = std::int64_t(cursor->originX) + dx;
-        std::int64_t ty = std::int64_t(cursor->originY) + dy;
-        if (tx < 0 || ty < 0 || tx >= tw || ty >= th) return;
-        if (ty != rowY) {
-            row = pixels.Row(int(ty));
-            rowY = ty;
-        }
-        row[tx] = std::uint32_t(planeColours[plane]) & 0x00FFFFFFu;
-        wrote = true;
-    });
-    if (wrote) pixels.MarkChanged();
+    if (g_keepDc != nullptr && g_keepDc->InFrame() && t->pixels.SameAs(g_keepPixels)) {
+        auto kept = std::make_shared<KeptSymbol>();
+        kept->cursor = *cursor;
+        kept->cursor.target = nullptr;
+        kept->placement = p;
+        const int planes = bitmap[0] < kMaxPlanes ? bitmap[0] : kMaxPlanes;
+        kept->colours.fill(-1);
+        for (int i = 0; i < planes && planeColours != nullptr; ++i) kept->colours[std::size_t(i)] = planeColours[i];
+        const std::size_t size = 3 + std::size_t(bitmap[0]) * std::size_t(bitmap[2]) * std::size_t((bitmap[1] + 7) / 8);
+        kept->bitmap.assign(bitmap, bitmap + size);
+        kept->pixels = t->pixels;
+        kept->tw = tw;
+        kept->th = th;
+        g_keepDc->DrawPixels([kept](int top, int bottom) {
+            WriteDots(kept->cursor, kept->placement, kept->colours.data(), kept->bitmap.data(), kept->pixels,
+                      kept->tw, kept->th, top, bottom);
+        });
+        return;
+    }
+    if (WriteDots(*cursor, p, planeColours, bitmap, t->pixels, tw, th, 0, th)) {
+        plat::Dib pixels = t->pixels;
+        pixels.MarkChanged();
+    }
 }
 
 void SymbolBlitToDC(plat::Dc& dc, const RasterCursor* cursor, std::uint32_t flags, std::int32_t x,

@@ -56,6 +56,10 @@ std::int32_t SymbolScaled(std::int32_t side, std::int32_t zoom);
 void SymbolBlit(const RasterCursor* cursor, std::uint32_t flags, std::int32_t x, std::int32_t y,
                 const std::int32_t* planeColours, const std::uint8_t* bitmap);
 
+// While a device context is set here, symbols blitted into `pixels` are kept in the context's
+// frame (see plat::Dc::StartFrame) and written when the frame is drawn; none stops it.
+void SymbolBlitKeepIn(plat::Dc* dc, const plat::Dib& pixels);
+
 // The same drawn into a device context: every set dot a one-dot line in the plane's colour
 // (0x00BBGGRR), at the cursor's origin plus (x, y), within its clip.
 void SymbolBlitToDC(plat::Dc& dc, const RasterCursor* cursor, std::uint32_t flags, std::int32_t x,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "draw_symbol.h"
 #include "geodata/coords.h"
 #include "geodata/mesh.h"
 #include "map_instance.h"
@@ -22,6 +23,7 @@
 namespace {
 
 MapPassObserver g_observer = nullptr;
+int g_drawBands = kMapDrawBands;
 
 void Observe(MapPass pass, int a = 0, int b = 0) {
     if (g_observer) g_observer(pass, a, b);
@@ -127,10 +129,16 @@ void DrawNames(MapInstance* inst) {
     MeshForEach(&inst->draw.meshes, MeshDrawNames);
 }
 
-// The base map, mesh by mesh, then its copy kept for overlay-only redraws.
+// The base map, mesh by mesh, kept in a frame of the surface's context and drawn in bands on
+// threads of their own; then its copy kept for overlay-only redraws.
 void DrawBaseMap(MapInstance* inst) {
     MapMeshList* list = &inst->draw.meshes;
     const MapViewTransform& v = inst->draw.next;
+    plat::Dc* dc = inst->surface.dc.get();
+    if (dc) {
+        dc->StartFrame(g_drawBands);
+        SymbolBlitKeepIn(dc, inst->surface.bitmap);
+    }
     Observe(MapPass::Background);
     MeshDrawBackground();
     Observe(MapPass::Missing);
@@ -156,6 +164,10 @@ void DrawBaseMap(MapInstance* inst) {
     }
     Observe(MapPass::Symbols);
     MeshForEach(list, MeshDrawSymbols);
+    if (dc) {
+        SymbolBlitKeepIn(nullptr, {});
+        dc->EndFrame();
+    }
     Observe(MapPass::SaveBase);
     MapSurfaceSaveBase();
 }
@@ -332,3 +344,5 @@ MapLayerHooks& MapLayerHooksOf() {
 void MapLayerHooksReset() { MapLayerHooksOf() = BuiltLayerHooks(); }
 
 void MapSetPassObserver(MapPassObserver observer) { g_observer = observer; }
+
+void MapSetDrawBands(int bands) { g_drawBands = std::clamp(bands, 1, 16); }

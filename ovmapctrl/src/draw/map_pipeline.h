@@ -87,6 +87,11 @@ void MapLayerHooksReset();
 using MapPassObserver = void (*)(MapPass pass, int arg1, int arg2);
 void MapSetPassObserver(MapPassObserver observer);
 
+// The number of horizontal bands, each drawn on a thread of its own, that the base map is drawn
+// in (1 to 16; 4 unless set). Process-wide; the pixels are the same for any number.
+inline constexpr int kMapDrawBands = 4;
+void MapSetDrawBands(int bands);
+
 // A font selected into the surface's context while the scope lives (the map font for the whole
 // draw, the pin font for the pins), then the previous one.
 class MapFontScope {

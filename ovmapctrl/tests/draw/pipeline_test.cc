@@ -460,3 +460,41 @@ TEST(MeshList, FullListReleasesOnlyItsOwnSlot) {
 }
 
 }  // namespace
+
+// The base map drawn in bands, each on a thread of its own, has the pixels of the one drawn on
+// one thread: the sample around Tokyo station at step 11, roads in one pass and layered with
+// city blocks; two redraws in a row at each number of bands.
+TEST_F(PipelineTest, BandsDrawTheMapOfOneThread) {
+    UseDataSet(dk::sampleDataSet());
+    auto pixels = [&] {
+        std::vector<std::uint32_t> out;
+        const plat::Dib& b = inst->surface.bitmap;
+        for (int y = 0; y < b.Height(); ++y) out.insert(out.end(), b.Row(y), b.Row(y) + b.Width());
+        return out;
+    };
+    struct Case {
+        int step, roadType, blockType;
+    };
+    for (const Case c : {Case{11, 0, 0}, Case{11, 1, 2}}) {
+        CentreAt(kTokyoStation, c.step);
+        inst->view.request.roadType = c.roadType;
+        inst->view.request.blockType = c.blockType;
+        MapSetDrawBands(1);
+        ASSERT_EQ(OVMapRefresh(id), 1) << "step " << c.step << " result " << MapTakeResult();
+        const std::vector<std::uint32_t> one = pixels();
+        // A real map: many colours, not a plain background.
+        EXPECT_GT(std::set<std::uint32_t>(one.begin(), one.end()).size(), 8u) << "step " << c.step;
+        for (int bands : {4, 3, 16}) {
+            MapSetDrawBands(bands);
+            for (int again = 0; again < 2; ++again) {
+                ASSERT_EQ(OVMapRefresh(id), 1);
+                const std::vector<std::uint32_t> banded = pixels();
+                ASSERT_EQ(banded.size(), one.size());
+                std::size_t differ = 0;
+                for (std::size_t i = 0; i < one.size(); ++i) differ += one[i] != banded[i];
+                EXPECT_EQ(differ, 0u) << "step " << c.step << " road type " << c.roadType << " in " << bands << " bands";
+            }
+        }
+    }
+    MapSetDrawBands(kMapDrawBands);
+}

@@ -171,7 +171,7 @@ DcCall DcImpl::call(DcOp op) const {
 // ---- Creation
 
 Dc::Dc(std::unique_ptr<DcImpl> impl) : impl_(std::move(impl)) {}
-Dc::~Dc() = default;
+Dc::~Dc() { impl_->drawFrame(); }
 
 std::unique_ptr<Dc> Dc::CreateMemory(Dib bitmap) {
     if (!bitmap) bitmap = Dib::Create(1, 1);
@@ -258,6 +258,7 @@ Palette Dc::SelectPalette(const Palette& palette) {
 
 Dib Dc::SelectBitmap(const Dib& bitmap) {
     if (impl_->kind != Kind::Memory || !bitmap) return {};
+    impl_->drawFrame();
     DcCall c = impl_->call(DcOp::SelectBitmap);
     c.rect = Rect{0, 0, bitmap.Width(), bitmap.Height()};
     impl_->record(std::move(c));

@@ -3,6 +3,8 @@
 
 #include <cairo.h>
 
+#include <climits>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,6 +17,13 @@
 namespace plat::gdi_detail {
 
 struct StrokeScratch;  // the span stroker's buffers (dc_stroke.cc)
+struct WideScratch;    // the bitmap line rule's buffers (dc_wide.cc)
+
+// Bitmap targets draw geometric-pen lines by the bitmap line rule (dc_wide.cc); with this set
+// (process-wide) they take the stroke that copies cairo's pixels instead (dc_stroke.cc), so that
+// the two can be measured side by side.
+PLAT_GDI_API void SetCairoExactLines(bool on);
+bool CairoExactLines();
 
 // A brush reduced to pixel words, for the raster operations.
 struct BrushRaster {
@@ -27,6 +36,24 @@ struct BrushRaster {
         int ty = ((y % th) + th) % th;
         return tile[std::size_t(ty) * std::size_t(tw) + std::size_t(tx)];
     }
+};
+
+// A drawing call kept in a frame, with the state it is drawn in.
+struct FrameCall {
+    DcOp op{};
+    std::vector<Point> points;
+    Rect rect{};
+    Pen pen;
+    Brush brush;  // the brush in force, or the one given (FillRect, FrameRect)
+    Palette palette;
+    ColorRef textColor = 0;
+    ColorRef bkColor = 0;
+    BkMode bkMode = BkMode::Opaque;
+    FillMode fillMode = FillMode::Alternate;
+    std::optional<Region> clip;
+    std::function<void(int, int)> work;  // DrawPixels
+    // Rows [top, bottom) outside which the call draws nothing (not for pixel work).
+    std::int64_t top = INT64_MIN, bottom = INT64_MAX;
 };
 
 struct DcImpl {
@@ -53,10 +80,14 @@ struct DcImpl {
     bool clipApplied = false;
 
     std::shared_ptr<StrokeScratch> strokeScratch;  // kept from one line to the next
+    std::shared_ptr<WideScratch> wideScratch;
     std::vector<std::pair<double, double>> linePoints;  // a wide line's points, reused
 
     bool recording = false;
     std::vector<DcCall> log;
+
+    int frameBands = 0;  // a frame is kept while not 0
+    std::vector<FrameCall> frame;
 
     ~DcImpl();
 
@@ -94,7 +125,22 @@ struct DcImpl {
     // the pixels cairo's stroke covers; false (nothing drawn) where cairo must.
     bool strokeSpans(std::span<const std::pair<double, double>> v, bool closed, int width,
                      std::span<const double> dashes, std::uint32_t px);
+    // Draws a geometric pen's line of the width by the bitmap line rule, solid or (with on-off
+    // lengths starting with "on") dashed, straight into a bitmap target; false (nothing drawn)
+    // where cairo must: other targets, points beyond what the rule's arithmetic holds.
+    bool wideLineSpans(std::span<const Point> pts, bool closed, int width, std::span<const double> dashes,
+                       std::uint32_t px);
     bool textOut(int x, int y, std::string_view text);
+
+    // The shapes as the public calls draw them once recorded (no recording, no frame).
+    void polygonNow(std::span<const Point> points);
+    void rectangleNow(const Rect& rect);
+    void frameRectNow(const Rect& rect, const BrushDesc& b);
+
+    // Frames: a call kept with the current state (false outside a frame: draw it now), and the
+    // drawing of what is kept (dc_frame.cc).
+    bool keep(DcOp op, std::span<const Point> points = {}, const Rect& rect = {}, const Brush* given = nullptr);
+    void drawFrame();
 
     // Recording.
     DcCall call(DcOp op) const;

@@ -404,10 +404,13 @@ bool DcImpl::fillPolygonSpans(std::span<const Point> points, const BrushDesc& b)
     return true;
 }
 
-// Wide lines: cairo strokes at the pen width with flat dash ends and round joins; open lines
-// are lengthened by half the width at both ends, which gives their square ends. Odd widths are
-// centred on pixel centres, even widths on pixel edges.
+// Wide lines: on bitmaps by the bitmap line rule (dc_wide.cc). Elsewhere cairo strokes at the
+// pen width with flat dash ends and round joins; open lines are lengthened by half the width at
+// both ends, which gives their square ends. Odd widths are centred on pixel centres, even widths
+// on pixel edges.
 void DcImpl::geometricLines(std::span<const Point> pts, bool closed, const PenDesc& pd) {
+    std::vector<double> dashes = GeometricPattern(pd);
+    if (!CairoExactLines() && wideLineSpans(pts, closed, pd.width, dashes, pixel(pd.color))) return;
     double w = pd.width;
     double off = pd.width % 2 == 1 ? 0.5 : 0.0;
     std::vector<Vec>& v = linePoints;
@@ -428,7 +431,6 @@ void DcImpl::geometricLines(std::span<const Point> pts, bool closed, const PenDe
         extend(v.front(), v[1]);
         extend(v.back(), v[v.size() - 2]);
     }
-    std::vector<double> dashes = GeometricPattern(pd);
     if (AllSafe(v) && strokeSpans(v, closed, pd.width, dashes, pixel(pd.color))) return;
     applyClip();
     // cairo draws dashed one-pixel lines solid with round joins when the path runs along the
@@ -518,14 +520,44 @@ void DcImpl::fillRect(const Rect& rect, const BrushDesc& b) {
     fillPath(b);
 }
 
-}  // namespace gdi_detail
 
-namespace {
-Rect Ordered(const Rect& r) {
-    return Rect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-                std::max(r.top, r.bottom)};
+void DcImpl::polygonNow(std::span<const Point> points) {
+    if (!fillPolygonSpans(points, brush.Desc())) {
+        applyClip();
+        cairo_set_fill_rule(cr, fillMode == FillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        polygonPath(points);
+        fillPath(brush.Desc());
+    }
+    drawLines(points, true);
 }
-}  // namespace
+
+void DcImpl::rectangleNow(const Rect& rect) {
+    const Rect r{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
+                 std::max(rect.top, rect.bottom)};
+    if (r.IsEmpty()) return;
+    if (pen.Desc().style == PenStyle::Null) {
+        fillRect(Rect{r.left, r.top, r.right - 1, r.bottom - 1}, brush.Desc());
+        return;
+    }
+    fillRect(r, brush.Desc());
+    Point outline[4] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}};
+    drawLines(outline, true);
+}
+
+void DcImpl::frameRectNow(const Rect& rect, const BrushDesc& b) {
+    Rect r = nearDrawable(rect);
+    if (r.IsEmpty()) return;
+    applyClip();
+    cairo_new_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
+    if (r.Width() > 2 && r.Height() > 2) {
+        cairo_rectangle(cr, r.left + 1, r.top + 1, r.Width() - 2, r.Height() - 2);
+    }
+    fillPath(b);
+}
+
+}  // namespace gdi_detail
 
 Point Dc::MoveTo(Point p) {
     DcCall c = impl_->call(DcOp::MoveTo);
@@ -547,8 +579,9 @@ bool Dc::LineTo(Point p) {
     }
     Point from = d.pos;
     d.pos = p;
-    if (!d.canDraw()) return false;
     Point seg[2] = {from, p};
+    if (d.keep(DcOp::Polyline, seg)) return true;
+    if (!d.canDraw()) return false;
     d.drawLines(seg, false);
     return true;
 }
@@ -560,7 +593,9 @@ bool Dc::Polyline(std::span<const Point> points) {
         c.points.assign(points.begin(), points.end());
         d.record(std::move(c));
     }
-    if (points.size() < 2 || !d.canDraw()) return false;
+    if (points.size() < 2) return false;
+    if (d.keep(DcOp::Polyline, points)) return true;
+    if (!d.canDraw()) return false;
     d.drawLines(points, false);
     return true;
 }
@@ -572,15 +607,10 @@ bool Dc::Polygon(std::span<const Point> points) {
         c.points.assign(points.begin(), points.end());
         d.record(std::move(c));
     }
-    if (points.size() < 2 || !d.canDraw()) return false;
-    if (!d.fillPolygonSpans(points, d.brush.Desc())) {
-        d.applyClip();
-        cairo_set_fill_rule(d.cr, d.fillMode == FillMode::Alternate ? CAIRO_FILL_RULE_EVEN_ODD
-                                                                    : CAIRO_FILL_RULE_WINDING);
-        d.polygonPath(points);
-        d.fillPath(d.brush.Desc());
-    }
-    d.drawLines(points, true);
+    if (points.size() < 2) return false;
+    if (d.keep(DcOp::Polygon, points)) return true;
+    if (!d.canDraw()) return false;
+    d.polygonNow(points);
     return true;
 }
 
@@ -589,17 +619,9 @@ bool Dc::Rectangle(const Rect& rect) {
     DcCall c = d.call(DcOp::Rectangle);
     c.rect = rect;
     d.record(std::move(c));
+    if (d.keep(DcOp::Rectangle, {}, rect)) return true;
     if (!d.canDraw()) return false;
-    Rect r = Ordered(rect);
-    if (r.IsEmpty()) return true;
-    if (d.pen.Desc().style == PenStyle::Null) {
-        d.fillRect(Rect{r.left, r.top, r.right - 1, r.bottom - 1}, d.brush.Desc());
-        return true;
-    }
-    d.fillRect(r, d.brush.Desc());
-    Point outline[4] = {
-        {r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}};
-    d.drawLines(outline, true);
+    d.rectangleNow(rect);
     return true;
 }
 
@@ -609,6 +631,7 @@ bool Dc::FillRect(const Rect& rect, const Brush& brush) {
     c.rect = rect;
     c.brush = brush.Desc();
     d.record(std::move(c));
+    if (d.keep(DcOp::FillRect, {}, rect, &brush)) return true;
     if (!d.canDraw()) return false;
     d.fillRect(rect, brush.Desc());
     return true;
@@ -620,17 +643,9 @@ bool Dc::FrameRect(const Rect& rect, const Brush& brush) {
     c.rect = rect;
     c.brush = brush.Desc();
     d.record(std::move(c));
+    if (d.keep(DcOp::FrameRect, {}, rect, &brush)) return true;
     if (!d.canDraw()) return false;
-    Rect r = d.nearDrawable(rect);
-    if (r.IsEmpty()) return true;
-    d.applyClip();
-    cairo_new_path(d.cr);
-    cairo_set_fill_rule(d.cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_rectangle(d.cr, r.left, r.top, r.Width(), r.Height());
-    if (r.Width() > 2 && r.Height() > 2) {
-        cairo_rectangle(d.cr, r.left + 1, r.top + 1, r.Width() - 2, r.Height() - 2);
-    }
-    d.fillPath(brush.Desc());
+    d.frameRectNow(rect, brush.Desc());
     return true;
 }
 

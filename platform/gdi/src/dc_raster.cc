@@ -59,6 +59,7 @@ void InvertWhere(DcImpl& d, const Rect& area, Keep keep) {
 
 bool Dc::InvertRect(const Rect& r) {
     DcImpl& d = *impl_;
+    d.drawFrame();
     DcCall c = d.call(DcOp::InvertRect);
     c.rect = r;
     d.record(std::move(c));
@@ -69,6 +70,7 @@ bool Dc::InvertRect(const Rect& r) {
 
 bool Dc::DrawFocusRect(const Rect& r) {
     DcImpl& d = *impl_;
+    d.drawFrame();
     DcCall c = d.call(DcOp::DrawFocusRect);
     c.rect = r;
     d.record(std::move(c));
@@ -89,6 +91,7 @@ bool Dc::BitBlt(int x, int y, int w, int h, const Dc& src, int sx, int sy, Rop r
 bool Dc::StretchBlt(int x, int y, int w, int h, const Dc& src, int sx, int sy, int sw, int sh,
                     Rop rop) {
     DcImpl& d = *impl_;
+    src.impl_->drawFrame();  // the source's pixels as drawn
     if (!src.impl_->bitmap) {
         DcCall c = d.call(w == sw && h == sh ? DcOp::BitBlt : DcOp::StretchBlt);
         c.rect = AreaOf(x, y, w, h);
@@ -102,6 +105,7 @@ bool Dc::StretchBlt(int x, int y, int w, int h, const Dc& src, int sx, int sy, i
 bool Dc::StretchDib(int x, int y, int w, int h, const Dib& src, int sx, int sy, int sw, int sh,
                     Rop rop) {
     DcImpl& d = *impl_;
+    d.drawFrame();
     DcCall c = d.call(w == sw && h == sh ? DcOp::BitBlt : DcOp::StretchBlt);
     c.rect = AreaOf(x, y, w, h);
     Rect from = AreaOf(sx, sy, sw, sh);
@@ -201,6 +205,7 @@ bool Dc::StretchDib(int x, int y, int w, int h, const Dib& src, int sx, int sy, 
 
 bool Dc::DrawIcon(int x, int y, const Icon& icon, int w, int h) {
     DcImpl& d = *impl_;
+    d.drawFrame();
     if (icon && (w == 0 || h == 0)) {
         w = icon.Width();
         h = icon.Height();

@@ -1,6 +1,9 @@
-// Wide lines on bitmaps, solid or dashed, stroked span by span straight into the pixels.
+// Wide lines on bitmaps, solid or dashed, stroked span by span straight into the pixels with
+// exactly the pixels of cairo's aliased stroke. Bitmaps now draw by the bitmap line rule
+// (dc_wide.cc); this stroke stays for measuring the two side by side and draws only while
+// SetCairoExactLines is on.
 //
-// The pixels must be exactly those of cairo's aliased stroke, which is what vector targets still
+// The pixels are exactly those of cairo's aliased stroke, which is what vector targets still
 // use, so each step below is done as cairo 1.16 does it, in its 24.8 fixed point:
 // - the path: points rounded to 1/256 (to nearest, halves to even); a segment of no length is
 //   dropped, and a segment running on in the direction of the one before merges with it;
@@ -22,6 +25,7 @@
 // Anything else (one-pixel pens, clip regions of several rectangles, coordinates beyond
 // 2^21) is left to cairo.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +39,13 @@
 #include "dc_impl.h"
 
 namespace plat::gdi_detail {
+
+namespace {
+std::atomic<bool> g_cairoExact{false};
+}  // namespace
+
+void SetCairoExactLines(bool on) { g_cairoExact.store(on, std::memory_order_relaxed); }
+bool CairoExactLines() { return g_cairoExact.load(std::memory_order_relaxed); }
 
 namespace stroke {
 

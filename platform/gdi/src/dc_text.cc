@@ -122,6 +122,7 @@ TextMetrics Dc::GetTextMetrics() const { return impl_->font.Metrics(); }
 
 bool Dc::TextOut(int x, int y, std::string_view text) {
     DcImpl& d = *impl_;
+    d.drawFrame();
     DcCall c = d.call(DcOp::TextOut);
     c.points = {Point{x, y}};
     c.text = std::string(text);
@@ -184,6 +185,7 @@ Rect Common(const Rect& a, const Rect& b) {
 
 int Dc::DrawText(std::string_view text, const Rect& r, unsigned flags) {
     DcImpl& d = *impl_;
+    d.drawFrame();
     DcCall c = d.call(DcOp::DrawText);
     c.rect = r;
     c.text = std::string(text);
@@ -196,6 +198,7 @@ int Dc::DrawText(std::string_view text, const Rect& r, unsigned flags) {
 
 int Dc::DrawTextHalo(std::string_view text, const Rect& r, unsigned flags, ColorRef halo) {
     DcImpl& d = *impl_;
+    d.drawFrame();
     DcCall c = d.call(DcOp::DrawTextHalo);
     c.rect = r;
     c.text = std::string(text);

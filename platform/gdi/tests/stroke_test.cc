@@ -1,5 +1,6 @@
-// Wide lines on bitmaps, solid and dashed, against cairo's own aliased stroke of the same path,
-// as the independent reference: a geometric pen of width w draws the line with round joins and,
+// The stroke that copies cairo's pixels (kept for measuring against the bitmap line rule, drawn
+// while SetCairoExactLines is on): wide lines on bitmaps, solid and dashed, against cairo's own
+// aliased stroke of the same path, as the independent reference: a geometric pen of width w draws the line with round joins and,
 // for open lines, square ends (the path lengthened by half the width at both ends, butt-stroked);
 // odd widths are centred on pixel centres, even widths on pixel edges; dashes run from the first
 // point with flat ends, in the pen's pattern (the built-in styles in units of the width, a user
@@ -18,7 +19,17 @@
 
 using namespace plat;
 
+namespace plat::gdi_detail {
+void SetCairoExactLines(bool on);
+}
+
 namespace {
+
+// Bitmap lines through the cairo-exact stroke for one test.
+struct CairoExactLines {
+    CairoExactLines() { gdi_detail::SetCairoExactLines(true); }
+    ~CairoExactLines() { gdi_detail::SetCairoExactLines(false); }
+};
 
 constexpr std::uint32_t kInk = 0x1F5FA0;  // pixel word of the pen's colour
 
@@ -123,7 +134,8 @@ std::string FirstDifference(int size, const std::vector<std::uint32_t>& a, const
 
 // Random lines: widths 1 to 40; short, degenerate, doubling-back and self-crossing segments; lines
 // reaching far past the bitmap; closed outlines; clip rectangles inside and across the bitmap.
-TEST(WideLines, CoverWhatCairoCovers) {
+TEST(CairoExactWideLines, CoverWhatCairoCovers) {
+    CairoExactLines exact;
     constexpr int kSize = 64;
     std::mt19937 rng(19);
     int checked = 0;
@@ -167,7 +179,8 @@ TEST(WideLines, CoverWhatCairoCovers) {
 
 // Lines as the map draws them: long polylines of many short steps across a full-size surface, in
 // the widths of roads.
-TEST(WideLines, MapSizedPolylinesCoverWhatCairoCovers) {
+TEST(CairoExactWideLines, MapSizedPolylinesCoverWhatCairoCovers) {
+    CairoExactLines exact;
     constexpr int kSize = 256;
     std::mt19937 rng(7);
     for (int k = 0; k < 120; ++k) {
@@ -189,7 +202,8 @@ TEST(WideLines, MapSizedPolylinesCoverWhatCairoCovers) {
 
 // Two lines in a row on one bitmap: the second leaves the first's pixels where it does not cover
 // them, and a clip set between them holds only for the second.
-TEST(WideLines, SecondLineKeepsTheFirst) {
+TEST(CairoExactWideLines, SecondLineKeepsTheFirst) {
+    CairoExactLines exact;
     auto dc = Dc::CreateMemory(Dib::Create(40, 40));
     dc->Bitmap().Fill(0xFFFFFF);
     dc->SelectPen(Pen::Geometric(PenStyle::Solid, 6, Rgb(255, 0, 0)));
@@ -239,7 +253,8 @@ const std::vector<DashCase>& DashCases() {
 // doubling back; short steps; closed outlines (the dash running through the first point);
 // lines reaching in from beyond the bitmap; and each again with a clip rectangle that cuts
 // their ends.
-TEST(DashedLines, TableCoversWhatCairoCovers) {
+TEST(CairoExactDashedLines, TableCoversWhatCairoCovers) {
+    CairoExactLines exact;
     constexpr int kSize = 96;
     struct Shape {
         const char* name;
@@ -281,7 +296,8 @@ TEST(DashedLines, TableCoversWhatCairoCovers) {
 
 // Random dashed lines, as the solid ones above: widths 1 to 40, every style, short and
 // degenerate segments, lines far outside, closed outlines, clip rectangles.
-TEST(DashedLines, RandomLinesCoverWhatCairoCovers) {
+TEST(CairoExactDashedLines, RandomLinesCoverWhatCairoCovers) {
+    CairoExactLines exact;
     constexpr int kSize = 64;
     std::mt19937 rng(1906);
     for (int k = 0; k < 4000; ++k) {
@@ -317,7 +333,8 @@ TEST(DashedLines, RandomLinesCoverWhatCairoCovers) {
 // Dashes as GDI lays them out: a dashed pen of width 4 along a flat line from x = 10 to 60 starts
 // at the square end (x = 8) with a dash of 12 and a gap of 4; each call starts the pattern again
 // at its first point, and gaps leave what was there.
-TEST(DashedLines, PatternStartsAtEachCallsFirstPoint) {
+TEST(CairoExactDashedLines, PatternStartsAtEachCallsFirstPoint) {
+    CairoExactLines exact;
     auto dc = Dc::CreateMemory(Dib::Create(80, 30));
     dc->Bitmap().Fill(0x00FF00);
     dc->SelectPen(Pen::Geometric(PenStyle::Dash, 4, Rgb(0, 0, 255)));
@@ -334,7 +351,8 @@ TEST(DashedLines, PatternStartsAtEachCallsFirstPoint) {
 
 // Dashed lines as the map draws them: long polylines of many short steps across a full-size
 // surface, where dash ends fall near the corners again and again.
-TEST(DashedLines, MapSizedPolylinesCoverWhatCairoCovers) {
+TEST(CairoExactDashedLines, MapSizedPolylinesCoverWhatCairoCovers) {
+    CairoExactLines exact;
     constexpr int kSize = 256;
     std::mt19937 rng(11);
     for (int k = 0; k < 400; ++k) {
@@ -360,7 +378,8 @@ TEST(DashedLines, MapSizedPolylinesCoverWhatCairoCovers) {
 // the dashes of a 289-289 pattern. What is left of a dash carries into the next, so after a few
 // legs a dash runs round a corner (with its round join) where, had the pattern restarted at each
 // dash, it would stop flat on the corner.
-TEST(DashedLines, DashEndsNearCornersKeepTheirPlace) {
+TEST(CairoExactDashedLines, DashEndsNearCornersKeepTheirPlace) {
+    CairoExactLines exact;
     constexpr int kSize = 300;
     std::vector<Point> pts = {{5, 5}, {293, 5}};
     for (int i = 0; i < 10; ++i) pts.push_back(Point{i % 2 ? 293 : 5, 5 + 24 * (i + 1)});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -223,6 +224,22 @@ public:
     bool EndDoc();  // writes the file; false (and no file) when no page was printed
     bool AbortDoc();
     int PagesPrinted() const;
+
+    // ---- Frames (bitmap contexts)
+    // From StartFrame on, the lines, shapes and fills and the caller's own pixel writes
+    // (DrawPixels) are kept with the state they are drawn in instead of being drawn; every
+    // other call works as ever, and a call that draws or reads pixels in another way (text,
+    // raster operations, bit-block transfers from or to this context, selecting a bitmap) first
+    // draws what is kept. EndFrame draws what is kept and ends the frame: the bitmap is cut into
+    // `bands` horizontal bands of rows (1 to 16), each drawn by a thread of its own, with the
+    // pixels drawing on one thread gives. The bitmap's pixels show the kept calls only once
+    // they are drawn. Nothing on a printer.
+    void StartFrame(int bands);
+    void EndFrame();
+    bool InFrame() const;
+    // Pixel writes of the caller's own: `work` is called with the rows [top, bottom) it may
+    // write (the whole bitmap outside a frame), on the thread that draws them.
+    void DrawPixels(std::function<void(int top, int bottom)> work);
 
     // ---- Recording
     void StartRecording();

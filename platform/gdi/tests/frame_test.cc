@@ -1,0 +1,201 @@
+// Frames: calls kept and then drawn in horizontal bands on threads give the pixels of the same
+// calls drawn one by one, whatever the number of bands; state changed after a call is kept does
+// not reach it; calls that draw or read pixels in other ways see what was kept drawn first.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "test_util.h"
+
+using namespace plat;
+
+namespace {
+
+std::vector<std::uint32_t> Pixels(const Dib& d) {
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < d.Height(); ++y) {
+        for (int x = 0; x < d.Width(); ++x) out.push_back(d.Pixel(x, y));
+    }
+    return out;
+}
+
+std::string FirstDifference(int w, const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size()) return "sizes differ";
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return std::to_string(i % std::size_t(w)) + "," + std::to_string(i / std::size_t(w));
+    }
+    return {};
+}
+
+MonoBitmap Stripes() {
+    std::vector<std::uint8_t> rows = {0x03, 0x06, 0x0C, 0x18, 0x30, 0x60, 0xC0, 0x81};
+    return MonoBitmap::FromRows(8, 8, rows, 1);
+}
+
+// A map-like scene: fills of every brush kind, wide and dashed lines, one-pixel lines, shapes,
+// clip regions of one and of several rectangles, the caller's own pixel writes, and state
+// changed between the calls.
+void Scene(Dc& dc, unsigned seed) {
+    std::mt19937 rng(seed);
+    const int w = dc.Bitmap().Width(), h = dc.Bitmap().Height();
+    auto pt = [&] { return Point{int(rng() % unsigned(w + 40)) - 20, int(rng() % unsigned(h + 40)) - 20}; };
+    dc.SetBkColor(Rgb(250, 240, 200));
+    dc.SetTextColor(Rgb(10, 80, 10));
+    dc.SelectPen(Pen::Null());
+    dc.SelectBrush(Brush::Solid(Rgb(230, 230, 220)));
+    Point all[] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    dc.Polygon(all);
+    for (int i = 0; i < 120; ++i) {
+        switch (rng() % 4) {
+            case 0: dc.SelectBrush(Brush::Solid(Rgb(std::uint8_t(rng()), std::uint8_t(rng()), std::uint8_t(rng())))); break;
+            case 1: dc.SelectBrush(Brush::Hatch(HatchStyle(rng() % 6), Rgb(0, 0, 200))); break;
+            case 2: dc.SelectBrush(Brush::Pattern(Stripes())); break;
+            default: dc.SelectBrush(Brush::Null()); break;
+        }
+        dc.SetBkMode(rng() % 2 ? BkMode::Opaque : BkMode::Transparent);
+        dc.SetPolyFillMode(rng() % 2 ? FillMode::Alternate : FillMode::Winding);
+        const int kind = int(rng() % 10);
+        if (kind < 3) {
+            std::vector<Point> poly;
+            for (int k = 0; k < 3 + int(rng() % 8); ++k) poly.push_back(pt());
+            dc.SelectPen(rng() % 3 ? Pen::Null() : Pen::Cosmetic(PenStyle::Solid, Rgb(90, 90, 90)));
+            dc.Polygon(poly);
+        } else if (kind < 7) {
+            std::vector<Point> line;
+            Point p = pt();
+            for (int k = 0; k < 2 + int(rng() % 20); ++k) {
+                line.push_back(p);
+                p.x += int(rng() % 61) - 30;
+                p.y += int(rng() % 61) - 30;
+            }
+            const PenStyle style = PenStyle(rng() % 5);
+            if (rng() % 4 == 0) {
+                dc.SelectPen(Pen::Cosmetic(style, Rgb(std::uint8_t(rng()), 0, 0)));
+            } else {
+                dc.SelectPen(Pen::Geometric(style, 1 + int(rng() % 14), Rgb(0, std::uint8_t(rng()), 0)));
+            }
+            dc.Polyline(line);
+        } else if (kind == 7) {
+            const Point a = pt(), b = pt();
+            dc.SelectPen(Pen::Geometric(PenStyle::Solid, 1 + int(rng() % 5), Rgb(0, 0, 0)));
+            dc.Rectangle(Rect{a.x, a.y, b.x, b.y});
+            dc.MoveTo(a);
+            dc.LineTo(b);
+        } else if (kind == 8) {
+            const Point a = pt();
+            dc.FillRect(Rect{a.x, a.y, a.x + 30, a.y + 17}, Brush::Hatch(HatchStyle::Cross, Rgb(200, 0, 0)));
+            dc.FrameRect(Rect{a.x - 2, a.y - 2, a.x + 33, a.y + 20}, Brush::Solid(Rgb(0, 0, 0)));
+        } else {
+            // The caller's own dots, in the rows it is given.
+            const Point a = pt();
+            const std::uint32_t colour = 0x00AA00 + (rng() % 255);
+            Dib bitmap = dc.Bitmap();
+            dc.DrawPixels([bitmap, a, colour](int top, int bottom) mutable {
+                for (int y = std::max(a.y, top); y < std::min(a.y + 9, bottom); ++y) {
+                    for (int x = std::max(a.x, 0); x < std::min(a.x + 9, bitmap.Width()); ++x) {
+                        if ((x + y) % 3 == 0) bitmap.Row(y)[x] = colour;
+                    }
+                }
+            });
+        }
+        switch (rng() % 6) {
+            case 0: {
+                const Point a = pt();
+                dc.SelectClipRegion(Region(Rect{a.x, a.y, a.x + 90, a.y + 70}));
+                break;
+            }
+            case 1: dc.ExcludeClipRect(Rect{int(rng() % unsigned(w)), int(rng() % unsigned(h)), w / 2 + 7, h / 2 + 3}); break;
+            case 2: dc.RemoveClip(); break;
+            default: break;
+        }
+    }
+    dc.RemoveClip();
+}
+
+}  // namespace
+
+// The scene drawn in frames of 1 to 16 bands, on bitmaps of several sizes (one a few rows high),
+// against the same calls drawn one by one.
+TEST(Frames, BandsDrawThePixelsOfOneThread) {
+    struct Size2 {
+        int w, h;
+    };
+    for (const Size2 sz : {Size2{300, 220}, Size2{97, 61}, Size2{64, 3}}) {
+        for (unsigned seed : {1u, 2u, 3u}) {
+            auto direct = Dc::CreateMemory(Dib::Create(sz.w, sz.h));
+            Scene(*direct, seed);
+            const auto want = Pixels(direct->Bitmap());
+            for (int bands : {1, 2, 3, 4, 7, 16}) {
+                auto framed = Dc::CreateMemory(Dib::Create(sz.w, sz.h));
+                framed->StartFrame(bands);
+                EXPECT_TRUE(framed->InFrame());
+                Scene(*framed, seed);
+                framed->EndFrame();
+                EXPECT_FALSE(framed->InFrame());
+                ASSERT_EQ(FirstDifference(sz.w, want, Pixels(framed->Bitmap())), "")
+                    << sz.w << "x" << sz.h << " scene " << seed << " in " << bands << " bands";
+            }
+        }
+    }
+}
+
+// Two frames in a row on one context, a text between the calls of the second (drawn over what
+// was kept before it, under what is kept after it), and a copy out of the context in the middle
+// of a frame: each sees the kept calls drawn first. Nothing kept shows before it is drawn.
+TEST(Frames, OtherCallsSeeKeptCallsDrawnFirst) {
+    auto dc = Dc::CreateMemory(Dib::Create(120, 80));
+    dc->Bitmap().Fill(0xFFFFFF);
+    dc->StartFrame(4);
+    dc->SelectBrush(Brush::Solid(Rgb(255, 0, 0)));
+    dc->SelectPen(Pen::Null());
+    Point red[] = {{0, 0}, {120, 0}, {120, 80}, {0, 80}};
+    dc->Polygon(red);
+    EXPECT_EQ(dc->Bitmap().Pixel(60, 40), 0xFFFFFFu);  // kept, not yet drawn
+    dc->SelectBrush(Brush::Solid(Rgb(0, 0, 255)));      // after the call: not its brush
+    dc->EndFrame();
+    EXPECT_EQ(dc->Bitmap().Pixel(60, 40), 0xFF0000u);
+
+    dc->StartFrame(4);
+    dc->SelectPen(Pen::Geometric(PenStyle::Solid, 9, Rgb(0, 255, 0)));
+    Point across[] = {{0, 40}, {120, 40}};
+    dc->Polyline(across);
+    // A copy out of the context: the line is drawn first.
+    auto copy = Dc::CreateMemory(Dib::Create(120, 80));
+    copy->BitBlt(0, 0, 120, 80, *dc, 0, 0, Rop::SrcCopy);
+    EXPECT_EQ(copy->Bitmap().Pixel(60, 40), 0x00FF00u);
+    EXPECT_TRUE(dc->InFrame());
+    // An inverted rectangle over the line, and then a line kept after it drawn over both.
+    dc->InvertRect(Rect{10, 30, 30, 50});
+    EXPECT_EQ(dc->Bitmap().Pixel(20, 40), 0xFF00FFu);
+    dc->SelectPen(Pen::Geometric(PenStyle::Solid, 3, Rgb(0, 0, 0)));
+    Point down[] = {{20, 0}, {20, 79}};
+    dc->Polyline(down);
+    EXPECT_EQ(dc->Bitmap().Pixel(20, 40), 0xFF00FFu);
+    dc->EndFrame();
+    EXPECT_EQ(dc->Bitmap().Pixel(20, 40), 0x000000u);
+    EXPECT_EQ(dc->Bitmap().Pixel(25, 40), 0xFF00FFu);
+    EXPECT_EQ(dc->Bitmap().Pixel(60, 44), 0x00FF00u);
+    // Outside a frame the calls draw at once, and the caller's pixel work gets every row.
+    int top = -1, bottom = -1;
+    dc->DrawPixels([&](int t, int b) {
+        top = t;
+        bottom = b;
+    });
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(bottom, 80);
+}
+
+// A context destroyed in the middle of a frame draws what it kept.
+TEST(Frames, ContextGoneDrawsWhatItKept) {
+    Dib bitmap = Dib::Create(40, 40);
+    {
+        auto dc = Dc::CreateMemory(bitmap);
+        dc->StartFrame(3);
+        dc->FillRect(Rect{0, 0, 40, 40}, Brush::Solid(Rgb(1, 2, 3)));
+    }
+    EXPECT_EQ(bitmap.Pixel(39, 39), 0x010203u);
+}
