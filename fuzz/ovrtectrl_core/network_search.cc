@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "link_cost.h"
 #include "mesh_slots.h"
 #include "network_search.h"
 #include "rte_error.h"
@@ -13,6 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4 || size > 1u << 16) return 0;
+    // The search runs only while a calculation is under way.
+    rte::RteSearchConditions().sectionState = 0x10000;
     rte::RteMeshSlotsInit();
     rte::RteResetError();
     rte::RteResetRouteLinks();

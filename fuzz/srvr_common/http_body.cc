@@ -1,50 +1,68 @@
-// The HTTP body as a server sends it, read by the server clients' request: a loopback HTTPS
-// server answers each input with its body, a Content-Length that may be missing, short or long,
-// and a connection that may close early. A request that succeeds must hand on exactly the bytes
-// its Content-Length announced, as they were sent.
+// The HTTP body as a server sends it, read by the server clients' body reader (the code a request
+// runs on a real answer): an announced length that may match the bytes, fall short of them,
+// exceed them or pass the largest body accepted, handed out in pieces of any size, with a read
+// that may fail midway. A read that succeeds must hand on exactly the bytes the length announced,
+// as they were sent; one that cannot must fail.
+//
+// Input: byte 0 how the length is announced, byte 3 its offset; byte 1 the largest piece one
+// read hands out (0: as much as there is room for); byte 2 the read that fails (0: none); the
+// rest is the body.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <string_view>
+#include <memory>
 
 #include "srvr/request.h"
 
-// The loopback server of the tests, built into this target (the fuzz build makes no test
-// libraries).
-#define OV_HTTPS_TEST_SERVER OV_SOURCE_ROOT "/platform/inet/testing/https_test_server.py"
-#include "../../platform/inet/testing/https_test_server.cc"
+namespace {
+
+struct Sender {
+    const std::uint8_t* data = nullptr;
+    std::size_t left = 0;
+    std::uint32_t piece = 0;
+    unsigned failAt = 0;
+    unsigned reads = 0;
+};
+
+bool Send(void* context, std::uint8_t* into, std::uint32_t room, std::uint32_t* got) {
+    auto* s = static_cast<Sender*>(context);
+    *got = 0;
+    if (s->failAt != 0 && ++s->reads == s->failAt) return false;
+    std::size_t n = std::min<std::size_t>(room, s->left);
+    if (s->piece != 0) n = std::min<std::size_t>(n, s->piece);
+    std::memcpy(into, s->data, n);
+    s->data += n;
+    s->left -= n;
+    *got = static_cast<std::uint32_t>(n);
+    return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ovtest::HttpsTestServer* server = [] {
-        auto* s = new ovtest::HttpsTestServer;
-        if (!s->Start(R"({"routes": []})", {.lifetimeSeconds = 600})) std::abort();
-        return s;
-    }();
-    static SrvrClient client;
-    client.timeoutMs = 3000;  // a body announced longer than it is ends with the connection
-    if (size < 3) return 0;
-    // Byte 0: how the length is announced; byte 1: how much of the body is sent; the rest is
-    // the body.
-    const std::string_view body(reinterpret_cast<const char*>(data) + 2, size - 2);
-    std::string length = "\"auto\"";
-    if (data[0] % 3 == 1) length = std::to_string((body.size() + data[0] / 3) % (body.size() + 40));
-    if (data[0] % 3 == 2) length = "null";
-    std::string send;
-    if (data[1] != 0) send = ", \"send_bytes\": " + std::to_string(data[1] % (body.size() + 1));
-    server->SetConfig(R"({"routes": [{"path": "/body", "response": {"status": 200, "body_hex": ")" +
-                      ovtest::Hex(body) + "\", \"close\": true, \"content_length\": " + length + send +
-                      "}}]}");
+    if (size < 4) return 0;
+    const std::uint8_t* body = data + 4;
+    const std::uint32_t sent = static_cast<std::uint32_t>(size - 4);
+    std::uint32_t length = sent;
+    switch (data[0] % 4) {
+        case 1: length = (sent + data[3]) % (sent + 40); break;  // shorter or longer
+        case 2: length = sent + data[3]; break;                   // longer unless offset 0
+        case 3: length = kSrvrMaxBody - 128 + data[3]; break;     // around the largest body
+        default: break;
+    }
+    Sender sender{body, sent, data[1], data[2]};
+    std::unique_ptr<std::uint8_t[]> out;
+    const std::int32_t result = SrvrReadBody(length, &Send, &sender, &out);
 
-    SrvrRequest r(&client);
-    if (!SrvrOpenSession(&r)) return 0;
-    std::snprintf(r.url, sizeof r.url, "%s/body", server->BaseUrl().c_str());
-    SrvrGetUrl(&r);
-    if (r.result == 0 && r.response) {
-        if (r.length > body.size() || std::memcmp(r.response.get(), body.data(), r.length) != 0) {
-            std::abort();
-        }
+    if (result == kSrvrSuccess) {
+        if (!out || length > sent || std::memcmp(out.get(), body, length) != 0) std::abort();
+    } else {
+        if (out) std::abort();
+        // Every byte there and no failed read: the body must arrive.
+        if (length <= sent && length <= kSrvrMaxBody && sender.failAt == 0) std::abort();
+        if (result != kSrvrNetworkFailure && result != kSrvrNoMemory) std::abort();
     }
     return 0;
 }

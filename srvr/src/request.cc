@@ -76,6 +76,11 @@ void EndWithFailure(SrvrRequest* r, std::int32_t code) {
     EndRequest(r, r->client->Cancelled() ? kSrvrCancelled : code);
 }
 
+// The body reader over an open request handle.
+bool ReadFromRequest(void* context, std::uint8_t* into, std::uint32_t room, std::uint32_t* got) {
+    return plat::InternetReadFile(static_cast<plat::HINTERNET>(context), into, room, got) != 0;
+}
+
 }  // namespace
 
 void SrvrClient::SetTimeoutSeconds(int seconds) {
@@ -227,44 +232,14 @@ void SrvrGetUrl(SrvrRequest* r) {
     }
     if (!SrvrCheckAbort(r, kSrvrCancelled)) return;
 
-    // The body's memory follows the Content-Length only up to a bound, and grows with the
-    // bytes that really arrive, so a server that announces much and sends little costs little.
-    if (contentLength > kSrvrMaxBody) {
+    std::unique_ptr<std::uint8_t[]> body;
+    const std::int32_t read = SrvrReadBody(contentLength, &ReadFromRequest, r->request, &body);
+    if (read == kSrvrNoMemory) {
         EndRequest(r, kSrvrNoMemory);
         return;
     }
-    std::uint32_t capacity = std::min(contentLength, kFirstBodyChunk);
-    std::unique_ptr<std::uint8_t[]> body(new (std::nothrow) std::uint8_t[capacity == 0 ? 1 : capacity]);
-    if (!body) {
-        EndRequest(r, kSrvrNoMemory);
-        return;
-    }
-    if (!SrvrCheckAbort(r, kSrvrCancelled)) return;
-
-    std::uint32_t got = 0;
-    while (got < contentLength) {
-        if (got == capacity) {
-            const std::uint32_t bigger = capacity > contentLength / 2 ? contentLength : capacity * 2;
-            std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[bigger]);
-            if (!grown) {
-                EndRequest(r, kSrvrNoMemory);
-                return;
-            }
-            std::memcpy(grown.get(), body.get(), got);
-            body = std::move(grown);
-            capacity = bigger;
-        }
-        std::uint32_t n = 0;
-        if (!plat::InternetReadFile(r->request, body.get() + got, capacity - got, &n)) {
-            EndWithFailure(r, kSrvrNetworkFailure);
-            return;
-        }
-        if (n == 0) break;
-        got += n;
-    }
-    // A body that ended before its Content-Length is never handed on as complete.
-    if (got < contentLength) {
-        EndWithFailure(r, kSrvrNetworkFailure);
+    if (read != kSrvrSuccess) {
+        EndWithFailure(r, read);
         return;
     }
     r->response = std::move(body);
@@ -272,6 +247,39 @@ void SrvrGetUrl(SrvrRequest* r) {
     r->result = status;
     plat::InternetCloseHandle(r->request);
     r->request = nullptr;
+}
+
+std::int32_t SrvrReadBody(std::uint32_t contentLength, SrvrBodyRead read, void* context,
+                          std::unique_ptr<std::uint8_t[]>* out) {
+    out->reset();
+    // The body's memory follows the Content-Length only up to a bound, and grows with the
+    // bytes that really arrive, so a server that announces much and sends little costs little.
+    if (contentLength > kSrvrMaxBody) return kSrvrNoMemory;
+    std::uint32_t capacity = std::min(contentLength, kFirstBodyChunk);
+    std::unique_ptr<std::uint8_t[]> body(new (std::nothrow) std::uint8_t[capacity == 0 ? 1 : capacity]);
+    if (!body) return kSrvrNoMemory;
+
+    std::uint32_t got = 0;
+    while (got < contentLength) {
+        if (got == capacity) {
+            const std::uint32_t bigger = capacity > contentLength / 2 ? contentLength : capacity * 2;
+            std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[bigger]);
+            if (!grown) return kSrvrNoMemory;
+            std::memcpy(grown.get(), body.get(), got);
+            body = std::move(grown);
+            capacity = bigger;
+        }
+        std::uint32_t n = 0;
+        if (!read(context, body.get() + got, capacity - got, &n)) return kSrvrNetworkFailure;
+        if (n == 0) break;
+        // A reader that claims more than the room it was given is a failed read, not a count.
+        if (n > capacity - got) return kSrvrNetworkFailure;
+        got += n;
+    }
+    // A body that ended before its Content-Length is never handed on as complete.
+    if (got < contentLength) return kSrvrNetworkFailure;
+    *out = std::move(body);
+    return kSrvrSuccess;
 }
 
 int SrvrParseStatusLine(const char* headers, std::int32_t* status) {

@@ -135,27 +135,11 @@ const TypeLibInfo& TypeLib() {
 
 const ServerModule& Module() {
     static const ServerModule m = [] {
-        ServerModule s;
-        s.typeLib = &TypeLib();
-        ClassDef c;
-        c.clsid = kClsidQMFIG;
-        c.progId = kProgId;
-        c.typeName = "Orvandel Figure Control V20";
-        c.create = &CQMFIGCtrl::CreateInstance;
-        c.control = true;
-        c.insertable = true;
-        c.miscStatus = kMiscStatus;
-        s.classes.push_back(c);
-        s.classes.push_back(CQMFIGPropPage::Class());
-        for (const FigClassInfo& f : FigClasses()) {
-            ClassDef d;
-            d.clsid = f.clsid;
-            d.progId = f.progId;
-            d.typeName = f.name;
-            d.create = f.create;
-            s.classes.push_back(d);
-        }
-        return s;
+        ServerModuleBuilder b(&TypeLib());
+        b.Control(kClsidQMFIG, kProgId, "Orvandel Figure Control V20", &CQMFIGCtrl::CreateInstance, kMiscStatus)
+            .Add(CQMFIGPropPage::Class());
+        for (const FigClassInfo& f : FigClasses()) b.Object(f.clsid, f.progId, f.name, f.create);
+        return b.Build();
     }();
     return m;
 }

@@ -188,39 +188,15 @@ const TypeLibInfo& TypeLib() {
 }
 
 const ServerModule& Module() {
-    static const ServerModule m = [] {
-        ServerModule s;
-        s.typeLib = &TypeLib();
-        ClassDef c;
-        c.clsid = kClsidQMRT;
-        c.progId = kProgId;
-        c.typeName = "Orvandel Route Control V20";
-        c.create = &CQMRT20Ctrl::CreateInstance;
-        c.control = true;
-        c.insertable = true;
-        c.miscStatus = kMiscStatus;
-        c.categories = {CATID_SafeForScripting, CATID_SafeForInitializing};
-        s.classes.push_back(c);
-        ClassDef p;
-        p.clsid = kClsidRTPT;
-        p.progId = kProgIdRoutePoint;
-        p.typeName = "RTPT";
-        p.create = &CreateRoutePoint;
-        s.classes.push_back(p);
-        ClassDef toll;
-        toll.clsid = kClsidCHGINF;
-        toll.progId = kProgIdTollInfo;
-        toll.typeName = "CHGINF";
-        toll.create = &CreateTollInfo;
-        s.classes.push_back(toll);
-        ClassDef page;
-        page.clsid = kClsidPropPage;
-        page.progId = kProgIdPropPage;
-        page.typeName = LoadText(kIdsPropPageName);
-        page.create = &CQMRT20PropPage::CreateInstance;
-        s.classes.push_back(page);
-        return s;
-    }();
+    static const ServerModule m = ServerModuleBuilder(&TypeLib())
+                                      .Control(kClsidQMRT, kProgId, "Orvandel Route Control V20",
+                                               &CQMRT20Ctrl::CreateInstance, kMiscStatus)
+                                      .Categories({CATID_SafeForScripting, CATID_SafeForInitializing})
+                                      .Object(kClsidRTPT, kProgIdRoutePoint, "RTPT", &CreateRoutePoint)
+                                      .Object(kClsidCHGINF, kProgIdTollInfo, "CHGINF", &CreateTollInfo)
+                                      .Object(kClsidPropPage, kProgIdPropPage, LoadText(kIdsPropPageName),
+                                              &CQMRT20PropPage::CreateInstance)
+                                      .Build();
     return m;
 }
 

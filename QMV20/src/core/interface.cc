@@ -306,19 +306,11 @@ const TypeLibInfo& TypeLib() {
 
 const ServerModule& Module() {
     static const ServerModule m = [] {
-        ServerModule s;
-        s.typeLib = &TypeLib();
-        ClassDef c;
-        c.clsid = kClsidQMV20;
-        c.progId = kProgId;
-        c.typeName = "Orvandel Map Control V20";
-        c.create = &CQMV20Ctrl::CreateInstance;
-        c.control = true;
-        c.insertable = true;
-        c.miscStatus = kMiscStatus;
-        c.toolboxBitmap = 1;
-        c.threadingModel = "Apartment";
-        s.classes.push_back(c);
+        ServerModule s = ServerModuleBuilder(&TypeLib())
+                             .Control(kClsidQMV20, kProgId, "Orvandel Map Control V20", &CQMV20Ctrl::CreateInstance,
+                                      kMiscStatus)
+                             .ToolboxBitmap(1)
+                             .Build();
         AddScaleBarClass(s);
         s.classes.push_back(BearingListClass());  // the BearingList object (src/pin/)
         for (ClassDef& page : PropPageClasses()) s.classes.push_back(std::move(page));  // src/proppage/

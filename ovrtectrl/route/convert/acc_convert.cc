@@ -2,7 +2,6 @@
 #include "acc_convert.h"
 
 #include <algorithm>
-#include <bitset>
 #include <new>
 
 #include "icnv_table.h"
@@ -327,91 +326,56 @@ std::int32_t acctype(const AccWork& w, const IcnvMeshGroups& groups, int layer, 
     return 0;
 }
 
+namespace {
+
+// The regulation file's mapping: every record of a mesh's items parsed once and typed for the
+// layers the mesh has.
+class AccMapping final : public ConvertedMapping {
+public:
+    bool Map(std::uint16_t vicsMesh, std::span<const std::uint8_t> mesh, const IcnvMeshGroups& groups, bool has2,
+             bool has3) override {
+        if (!Holds(mesh, 0, 2)) return false;
+        const std::size_t items = U16(mesh.data());
+        layer1_.clear();
+        layer2_.clear();
+        for (std::size_t i = 0; i < items; ++i) {
+            if (!Holds(mesh, 16 + 16 * i, 4)) break;
+            const std::uint16_t kind = U16(mesh.data() + 6 + 16 * i);
+            const std::size_t itemAt = U32(mesh.data() + 16 + 16 * i);
+            if (kind > 1 || !Holds(mesh, itemAt, 3)) continue;
+            const std::size_t count = kind == 0 ? mesh[itemAt + 2] : mesh[itemAt];
+            std::span<const std::uint8_t> cursor = mesh.subspan(itemAt + (kind == 0 ? 3 : 2));
+            for (std::size_t r = 0; r < count; ++r) {
+                if (accana(kind, &cursor, vicsMesh, &work_) != 0) break;  // the rest of the item is lost
+                if (has2 && layer1_.size() < kAccBlockRecords && acctype(work_, groups, 1, &record_) == 0)
+                    layer1_.push_back(record_);
+                if (has3 && acctype(work_, groups, 2, &record_) == 0) layer2_.push_back(record_);
+            }
+        }
+        return true;
+    }
+    Block WriteLayer1(plat::File& f, std::uint32_t* position) override {
+        if (layer1_.empty()) return Block::kNone;
+        return acccnv2(f, layer1_, position) ? Block::kWritten : Block::kFailed;
+    }
+    bool WriteLayer2(plat::File& f, std::vector<ConvertedRouteMesh>* routes, std::uint32_t* position) override {
+        return layer2_.empty() || acccnv3(f, layer2_, routes, position);
+    }
+
+private:
+    AccWork work_;
+    std::vector<std::uint8_t> record_;
+    std::vector<std::vector<std::uint8_t>> layer1_, layer2_;
+};
+
+}  // namespace
+
 std::int32_t cnv_acc(const char* inputName, std::span<const std::uint8_t> icnvTable,
                      std::span<const std::uint8_t> meshList) {
-    if (!inputName || icnvTable.size() < kIcnvHeaderBytes || meshList.size() < 4) return -1;
-    const std::string name2 = jam_output_name(inputName, "rte2"), name3 = jam_output_name(inputName, "rte3");
-    if (name2.empty()) return -1;
-    int fd = -1;
-    std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    if (map_file(inputName, &fd, &data, &size) != 0) {
-        vlog_print("cnv_acc: cannot read %s\n", inputName);
-        return -1;
-    }
-    const std::span<const std::uint8_t> input(data, size);
-    std::int32_t result = -1;
-    try {
-        const std::size_t meshes = size >= 2 ? U16(data) : 0;
-        if (size < 4 || (size - 4) / 8 < meshes) {
-            vlog_print("cnv_acc: damaged directory\n");
-            unmap_file(data, size, fd);
-            return -1;
-        }
-        plat::AtomicFile out2 = open_for_write(name2), out3 = open_for_write(name3);
-        if (!out2 || !out3) {
-            unmap_file(data, size, fd);
-            return -1;
-        }
-        std::vector<std::uint32_t> positions(kMeshListEntries, kNoPosition);
-        std::vector<ConvertedRouteMesh> routes;
-        std::uint32_t pos1 = kAccLayer1FirstBlock, pos3 = kAccLayer2FirstRecord;
-        std::uint32_t written = 0;
-        std::bitset<kMeshListEntries> seen;
-        bool failed = false;
-        IcnvMeshGroups groups;
-        AccWork work;
-        std::vector<std::uint8_t> record;
-        std::vector<std::vector<std::uint8_t>> layer1, layer2;
-        for (std::size_t m = 0; m < meshes && !failed; ++m) {
-            const std::uint8_t* e = data + 4 + 8 * m;
-            const std::uint16_t vicsMesh = U16(e);
-            const std::uint32_t index = mesh_index_search(meshList, jam_mesh_key(vicsMesh));
-            if (index == kMeshNotListed || seen[index]) continue;  // a mesh listed twice is converted once
-            seen[index] = true;
-            bool has2 = false, has3 = false;
-            if (icnv_mesh_links(index, icnvTable, &groups, &has2, &has3) != 0) continue;
-            const std::size_t at = U32(e + 4);
-            if (at >= size) continue;
-            const std::span<const std::uint8_t> mesh = input.subspan(at);
-            if (!Holds(mesh, 0, 2)) continue;
-            const std::size_t items = U16(mesh.data());
-            layer1.clear();
-            layer2.clear();
-            for (std::size_t i = 0; i < items; ++i) {
-                if (!Holds(mesh, 16 + 16 * i, 4)) break;
-                const std::uint16_t kind = U16(mesh.data() + 6 + 16 * i);
-                const std::size_t itemAt = U32(mesh.data() + 16 + 16 * i);
-                if (kind > 1 || !Holds(mesh, itemAt, 3)) continue;
-                const std::size_t count = kind == 0 ? mesh[itemAt + 2] : mesh[itemAt];
-                std::span<const std::uint8_t> cursor = mesh.subspan(itemAt + (kind == 0 ? 3 : 2));
-                for (std::size_t r = 0; r < count; ++r) {
-                    if (accana(kind, &cursor, vicsMesh, &work) != 0) break;  // the rest of the item is lost
-                    if (has2 && layer1.size() < kAccBlockRecords && acctype(work, groups, 1, &record) == 0)
-                        layer1.push_back(record);
-                    if (has3 && acctype(work, groups, 2, &record) == 0) layer2.push_back(record);
-                }
-            }
-            if (!layer1.empty()) {
-                positions[index] = pos1;
-                if (!acccnv2(out2.file(), layer1, &pos1)) failed = true;
-                ++written;
-            }
-            if (!failed && !layer2.empty() && !acccnv3(out3.file(), layer2, &routes, &pos3)) failed = true;
-        }
-        if (!failed) failed = !converted_finish(out2, out3, written, positions, routes, kAccRouteEntryBytes, kAccRouteMeshes);
-        if (failed) {
-            vlog_print("cnv_acc: cannot write the converted files\n");
-            out2.Abandon();
-            out3.Abandon();
-        } else {
-            result = written > 0 || !routes.empty() ? 0 : -1;
-        }
-    } catch (const std::bad_alloc&) {
-        result = -1;
-    }
-    unmap_file(data, size, fd);
-    return result;
+    static constexpr ConvertedLayout kLayout{"cnv_acc", kAccLayer1FirstBlock, kAccLayer2FirstRecord,
+                                             kAccRouteEntryBytes, kAccRouteMeshes, true};
+    AccMapping mapping;
+    return converted_convert(inputName, icnvTable, meshList, kLayout, mapping);
 }
 
 }  // namespace rte

@@ -505,8 +505,9 @@ bool converted_finish(plat::AtomicFile& out2, plat::AtomicFile& out3, std::uint3
            plat::AtomicFile::CommitPair(out2, out3);
 }
 
-std::int32_t cnv_jam(const char* inputName, std::span<const std::uint8_t> icnvTable,
-                     std::span<const std::uint8_t> meshList) {
+std::int32_t converted_convert(const char* inputName, std::span<const std::uint8_t> icnvTable,
+                               std::span<const std::uint8_t> meshList, const ConvertedLayout& layout,
+                               ConvertedMapping& mapping) {
     if (!inputName || icnvTable.size() < kIcnvHeaderBytes || meshList.size() < 4) return -1;
     const std::string name2 = jam_output_name(inputName, "rte2"), name3 = jam_output_name(inputName, "rte3");
     if (name2.empty()) return -1;
@@ -514,7 +515,7 @@ std::int32_t cnv_jam(const char* inputName, std::span<const std::uint8_t> icnvTa
     std::uint8_t* data = nullptr;
     std::size_t size = 0;
     if (map_file(inputName, &fd, &data, &size) != 0) {
-        vlog_print("cnv_jam: cannot read %s\n", inputName);
+        vlog_print("%s: cannot read %s\n", layout.name, inputName);
         return -1;
     }
     const std::span<const std::uint8_t> input(data, size);
@@ -522,7 +523,7 @@ std::int32_t cnv_jam(const char* inputName, std::span<const std::uint8_t> icnvTa
     try {
         const std::size_t meshes = size >= 2 ? U16(data) : 0;
         if (size < 4 || (size - 4) / 8 < meshes) {
-            vlog_print("cnv_jam: damaged directory\n");
+            vlog_print("%s: damaged directory\n", layout.name);
             unmap_file(data, size, fd);
             return -1;
         }
@@ -533,57 +534,90 @@ std::int32_t cnv_jam(const char* inputName, std::span<const std::uint8_t> icnvTa
         }
         std::vector<std::uint32_t> positions(kMeshListEntries, kNoPosition);
         std::vector<ConvertedRouteMesh> routes;
-        std::uint32_t pos1 = kJamLayer1FirstBlock, pos3 = kJamLayer2FirstBlock;
+        std::uint32_t pos1 = layout.layer1First, pos3 = layout.layer2First;
         std::uint32_t written = 0;
         std::bitset<kMeshListEntries> seen;
         bool failed = false;
         IcnvMeshGroups groups;
-        std::vector<JamDecoded> decoded;
-        std::vector<JamRecord> records;
         for (std::size_t m = 0; m < meshes && !failed; ++m) {
             const std::uint8_t* e = data + 4 + 8 * m;
-            const std::uint32_t index = mesh_index_search(meshList, jam_mesh_key(U16(e)));
+            const std::uint16_t vicsMesh = U16(e);
+            const std::uint32_t index = mesh_index_search(meshList, jam_mesh_key(vicsMesh));
             if (index == kMeshNotListed || seen[index]) continue;  // a mesh listed twice is converted once
             seen[index] = true;
             bool has2 = false, has3 = false;
             if (icnv_mesh_links(index, icnvTable, &groups, &has2, &has3) != 0) continue;
             const std::size_t at = U32(e + 4);
-            if (at >= size || jamana(input.subspan(at), groups, &decoded) != 0) continue;
-            if (has2 && jamcnv(decoded, groups, 1, &records) == 0) {
-                positions[index] = pos1;
-                if (!jam_write_block(out2.file(), records, &pos1)) failed = true;
-                ++written;
-            }
-            if (!failed && has3 && jamcnv(decoded, groups, 2, &records) == 0) {
-                const std::uint16_t route = records.front().mesh;
-                if (route == 0xFFFF) continue;
-                auto it = std::find_if(routes.begin(), routes.end(), [&](const ConvertedRouteMesh& r) { return r.mesh == route; });
-                if (it == routes.end()) {
-                    if (routes.size() >= kJamRouteMeshes) {
-                        failed = true;
-                        break;
-                    }
-                    routes.push_back(ConvertedRouteMesh{route, {}});
-                    it = routes.end() - 1;
+            if (at >= size || !mapping.Map(vicsMesh, input.subspan(at), groups, has2, has3)) continue;
+            if (has2) {
+                const std::uint32_t blockAt = pos1;
+                const ConvertedMapping::Block block = mapping.WriteLayer1(out2.file(), &pos1);
+                if (block != ConvertedMapping::Block::kNone) {
+                    positions[index] = blockAt;
+                    if (block == ConvertedMapping::Block::kFailed) failed = true;
+                    ++written;
                 }
-                if (it->positions.size() >= kJamRouteBlocks) continue;
-                it->positions.push_back(pos3);
-                if (!jam_write_block(out3.file(), records, &pos3)) failed = true;
             }
+            if (!failed && has3 && !mapping.WriteLayer2(out3.file(), &routes, &pos3)) failed = true;
         }
-        if (!failed) failed = !converted_finish(out2, out3, written, positions, routes, kJamRouteEntryBytes, kJamRouteMeshes);
+        if (!failed)
+            failed = !converted_finish(out2, out3, written, positions, routes, layout.routeEntryBytes, layout.routeMeshes);
         if (failed) {
-            vlog_print("cnv_jam: cannot write the converted files\n");
+            vlog_print("%s: cannot write the converted files\n", layout.name);
             out2.Abandon();
             out3.Abandon();
         } else {
-            result = written > 0 ? 0 : -1;
+            result = written > 0 || (layout.layer2Counts && !routes.empty()) ? 0 : -1;
         }
     } catch (const std::bad_alloc&) {
         result = -1;
     }
     unmap_file(data, size, fd);
     return result;
+}
+
+namespace {
+
+// The congestion file's mapping: a mesh's blocks decoded once, converted for each layer.
+class JamMapping final : public ConvertedMapping {
+public:
+    bool Map(std::uint16_t, std::span<const std::uint8_t> data, const IcnvMeshGroups& groups, bool, bool) override {
+        groups_ = &groups;
+        return jamana(data, groups, &decoded_) == 0;
+    }
+    Block WriteLayer1(plat::File& f, std::uint32_t* position) override {
+        if (jamcnv(decoded_, *groups_, 1, &records_) != 0) return Block::kNone;
+        return jam_write_block(f, records_, position) ? Block::kWritten : Block::kFailed;
+    }
+    bool WriteLayer2(plat::File& f, std::vector<ConvertedRouteMesh>* routes, std::uint32_t* position) override {
+        if (jamcnv(decoded_, *groups_, 2, &records_) != 0) return true;
+        const std::uint16_t route = records_.front().mesh;
+        if (route == 0xFFFF) return true;
+        auto it = std::find_if(routes->begin(), routes->end(), [&](const ConvertedRouteMesh& r) { return r.mesh == route; });
+        if (it == routes->end()) {
+            if (routes->size() >= kJamRouteMeshes) return false;
+            routes->push_back(ConvertedRouteMesh{route, {}});
+            it = routes->end() - 1;
+        }
+        if (it->positions.size() >= kJamRouteBlocks) return true;
+        it->positions.push_back(*position);
+        return jam_write_block(f, records_, position);
+    }
+
+private:
+    const IcnvMeshGroups* groups_ = nullptr;
+    std::vector<JamDecoded> decoded_;
+    std::vector<JamRecord> records_;
+};
+
+}  // namespace
+
+std::int32_t cnv_jam(const char* inputName, std::span<const std::uint8_t> icnvTable,
+                     std::span<const std::uint8_t> meshList) {
+    static constexpr ConvertedLayout kLayout{"cnv_jam", kJamLayer1FirstBlock, kJamLayer2FirstBlock,
+                                             kJamRouteEntryBytes, kJamRouteMeshes, false};
+    JamMapping mapping;
+    return converted_convert(inputName, icnvTable, meshList, kLayout, mapping);
 }
 
 }  // namespace rte

@@ -168,4 +168,42 @@ bool converted_finish(plat::AtomicFile& out2, plat::AtomicFile& out3, std::uint3
                       const std::vector<std::uint32_t>& positions, const std::vector<ConvertedRouteMesh>& routes,
                       std::size_t entryBytes, std::size_t routeMeshes);
 
+// What one kind of traffic file brings to the conversion driver: the mapping of a mesh's data
+// onto route links and the writing of what it mapped to each layer.
+class ConvertedMapping {
+public:
+    virtual ~ConvertedMapping() = default;
+    // Maps the data of a listed mesh (`data`: the input from the mesh data's start to its end)
+    // through the mesh's groups; has2 and has3 say which layers the mesh has sub-tables for.
+    // False when nothing of the mesh is converted.
+    virtual bool Map(std::uint16_t vicsMesh, std::span<const std::uint8_t> data, const IcnvMeshGroups& groups,
+                     bool has2, bool has3) = 0;
+    // Writes the mapped mesh's layer-1 block at `*position` and advances it: kNone when the mesh
+    // has none.
+    enum class Block { kNone, kWritten, kFailed };
+    virtual Block WriteLayer1(plat::File& f, std::uint32_t* position) = 0;
+    // Writes the mapped mesh's layer-2 part under its route meshes: false on a file error or
+    // too many route meshes.
+    virtual bool WriteLayer2(plat::File& f, std::vector<ConvertedRouteMesh>* routes, std::uint32_t* position) = 0;
+};
+
+// The layout of one kind's two output files.
+struct ConvertedLayout {
+    const char* name = "";  // in the log
+    std::uint32_t layer1First = 0;
+    std::uint32_t layer2First = 0;
+    std::size_t routeEntryBytes = 0;
+    std::size_t routeMeshes = 0;
+    bool layer2Counts = false;  // layer-2 data alone makes the conversion a success
+};
+
+// The conversion driver of both file kinds (input directory as described above for the
+// congestion file): maps every listed mesh once (a mesh listed twice is converted once) and
+// writes both outputs through temporary files, replaced as a pair. 0 when a layer-1 block (or,
+// with layer2Counts, a route mesh) was written, else -1; on a file error neither output changes.
+std::int32_t converted_convert(const char* inputName, std::span<const std::uint8_t> icnvTable,
+                               std::span<const std::uint8_t> meshList, const ConvertedLayout& layout,
+                               ConvertedMapping& mapping);
+
+
 }  // namespace rte

@@ -13,6 +13,52 @@
 
 namespace PLAT_VISIBLE plat {
 
+// ---- Module builder -----------------------------------------------------------------------
+
+ServerModuleBuilder::ServerModuleBuilder(const TypeLibInfo* typeLib, ModuleRef module) {
+    module_.typeLib = typeLib;
+    module_.module = module;
+}
+
+ServerModuleBuilder& ServerModuleBuilder::Control(const CLSID& clsid, std::string progId, std::string typeName,
+                                                  IUnknown* (*create)(), std::uint32_t miscStatus) {
+    Object(clsid, std::move(progId), std::move(typeName), create);
+    ClassDef& c = module_.classes.back();
+    c.control = true;
+    c.insertable = true;
+    c.miscStatus = miscStatus;
+    return *this;
+}
+
+ServerModuleBuilder& ServerModuleBuilder::Object(const CLSID& clsid, std::string progId, std::string typeName,
+                                                 IUnknown* (*create)()) {
+    ClassDef c;
+    c.clsid = clsid;
+    c.progId = std::move(progId);
+    c.typeName = std::move(typeName);
+    c.create = create;
+    return Add(std::move(c));
+}
+
+ServerModuleBuilder& ServerModuleBuilder::Add(ClassDef def) {
+    module_.classes.push_back(std::move(def));
+    return *this;
+}
+
+ServerModuleBuilder& ServerModuleBuilder::ToolboxBitmap(int resourceId) {
+    if (!module_.classes.empty()) module_.classes.back().toolboxBitmap = resourceId;
+    return *this;
+}
+
+ServerModuleBuilder& ServerModuleBuilder::Categories(std::vector<GUID> categories) {
+    if (!module_.classes.empty()) module_.classes.back().categories = std::move(categories);
+    return *this;
+}
+
+ServerModule ServerModuleBuilder::Build() {
+    return std::move(module_);
+}
+
 // ---- Class factory ------------------------------------------------------------------------
 
 namespace {

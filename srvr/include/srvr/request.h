@@ -116,6 +116,17 @@ int SrvrOpenSession(SrvrRequest* r);
 // open.
 void SrvrGetUrl(SrvrRequest* r);
 
+// Reads up to `room` bytes of an answer's body into `into`: false when the read failed, else
+// true with *got the number of bytes read (0: the body has ended).
+using SrvrBodyRead = bool (*)(void* context, std::uint8_t* into, std::uint32_t room, std::uint32_t* got);
+
+// The body of an answer that announced `contentLength` bytes, read through `read` as SrvrGetUrl
+// reads it: kSrvrSuccess with *out holding exactly those bytes; kSrvrNoMemory for a length over
+// kSrvrMaxBody or memory refused; kSrvrNetworkFailure when a read fails, claims more than its
+// room, or the body ends early (*out null then). Memory grows with the bytes that arrive.
+std::int32_t SrvrReadBody(std::uint32_t contentLength, SrvrBodyRead read, void* context,
+                          std::unique_ptr<std::uint8_t[]>* out);
+
 // With code kSrvrCancelled: 1 while the client is neither ending nor stopped. Otherwise, and
 // in every other case: frees the response, closes the request handle, stores `code` as the
 // result and returns 0.

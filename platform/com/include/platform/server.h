@@ -4,18 +4,10 @@
 // A server library describes its creatable classes once and expands the entry points:
 //
 //   static const plat::ServerModule& Module() {
-//       static const plat::ServerModule m = [] {
-//           plat::ServerModule s;          // its ModuleRef is this library's
-//           s.typeLib = &TypeLib();
-//           plat::ClassDef c;
-//           c.clsid = kClsid;
-//           c.progId = "Lib.Ctrl.1";
-//           c.typeName = "Lib Control";
-//           c.create = &MyCtrl::CreateInstance;
-//           c.control = true;
-//           s.classes.push_back(c);
-//           return s;
-//       }();
+//       static const plat::ServerModule m =
+//           plat::ServerModuleBuilder(&TypeLib())   // its ModuleRef is this library's
+//               .Control(kClsid, "Lib.Ctrl.1", "Lib Control", &MyCtrl::CreateInstance, kMiscStatus)
+//               .Build();
 //       return m;
 //   }
 //   PLAT_COM_SERVER_EXPORTS(Module)
@@ -89,6 +81,29 @@ struct ServerModule {
     // The usage count of the library that defines the module (DllCanUnloadNow); the default
     // argument is evaluated in that library.
     ModuleRef module = ThisModule();
+};
+
+// Builds a server module's class list: a library's controls and its other creatable classes, in
+// the order added. The module's usage count is the library's that constructs the builder (the
+// default argument is evaluated there).
+class ServerModuleBuilder {
+public:
+    explicit ServerModuleBuilder(const TypeLibInfo* typeLib, ModuleRef module = ThisModule());
+    // A control: registered as a control and insertable, with its miscellaneous status.
+    ServerModuleBuilder& Control(const CLSID& clsid, std::string progId, std::string typeName, IUnknown* (*create)(),
+                                 std::uint32_t miscStatus);
+    // A creatable class that is no control (an object, a property page).
+    ServerModuleBuilder& Object(const CLSID& clsid, std::string progId, std::string typeName, IUnknown* (*create)());
+    // A class described in full.
+    ServerModuleBuilder& Add(ClassDef def);
+    // Of the class added last: its toolbox bitmap and its component categories.
+    ServerModuleBuilder& ToolboxBitmap(int resourceId);
+    ServerModuleBuilder& Categories(std::vector<GUID> categories);
+    // The module; the builder is left empty.
+    ServerModule Build();
+
+private:
+    ServerModule module_;
 };
 
 // The entry points' work, for PLAT_COM_SERVER_EXPORTS.
