@@ -173,7 +173,9 @@ TEST_F(ShapeWriter, RouteRecordOfTheReferencePath) {
     for (std::size_t i = 0; i < points.size(); ++i) {
         const bool broken = (points[i].y & kShapeYBreak) != 0;
         breaks += broken;
-        if (i > 0) EXPECT_EQ(shape[i] == shape[i - 1], (points[i - 1].y & kShapeYBreak) != 0) << i;
+        if (i > 0) {
+            EXPECT_EQ(shape[i] == shape[i - 1], (points[i - 1].y & kShapeYBreak) != 0) << i;
+        }
     }
     EXPECT_EQ(breaks, path.size());
     EXPECT_NE(points.back().y & kShapeYBreak, 0);
