@@ -445,7 +445,16 @@ TEST_P(SampleRouteStore, ClientCalculationFollowsTheReferencePath) {
             const LonLat p{textDegrees(lon), textDegrees(lat)};
             double best = 1e18;
             for (const auto& r : roads) best = std::min(best, toLine(p, r));
-            EXPECT_LT(best, 2) << "point " << i << " " << lon << " " << lat;
+            // A section starts and ends at its route points' feet on their roads, which the
+            // engine places on the data's shape in 4-metre steps; every other point is a point
+            // of the roads' shapes.
+            bool foot = false;
+            for (const LonLat& q : points) {
+                double road = 1e18;
+                for (const auto& r : roads) road = std::min(road, toLine(q, r));
+                foot = foot || toLine(p, {q, q}) <= road + kEndLinkTolerance;
+            }
+            EXPECT_LT(best, foot ? kEndLinkTolerance : 2) << "point " << i << " " << lon << " " << lat;
         }
         if (run == 0) first = metres;
         EXPECT_EQ(metres, first);
