@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "../core/dialog_builder.h"
 #include "../core/find_mark_image.h"
 #include "../toolbox/toolbox.h"
 #include "find_preview_image.h"
@@ -60,54 +61,35 @@ void AddFindResources() {
     AddToolboxResources();  // menu 245 with the scale steps
     static std::once_flag once;
     std::call_once(once, [] {
-        DialogResource d;
-        d.id = kFindDialog;
-        d.title = "FIND BOX";
-        d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-        d.font = Sjis("ＭＳ ゴシック");
-        d.pointSize = 9;
-        d.cx = 714;
-        d.cy = 470;
-        auto item = [&](int id, const char* cls, const char* text, UINT style, int x, int y, int cx, int cy) {
-            d.items.push_back(DialogItem{id, cls, Sjis(text), style | WS_VISIBLE, x, y, cx, cy});
-        };
+        DialogBuilder d = DialogBuilder::Modal(kFindDialog, "FIND BOX", kGothicFont, 714, 470);
         const UINT button = BS_PUSHBUTTON | WS_TABSTOP;
-        item(-1, kStaticClass, "検索項目 ：", 0, 10, 12, 100, 20);
-        item(kIdFindGenre, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 110, 10, 240, 300);
-        item(-1, kStaticClass, "選択項目 ：", 0, 10, 42, 100, 20);
-        item(kIdFindLevelLabel, kStaticClass, "", 0, 110, 42, 240, 20);
+        d.Item(-1, kStaticClass, "検索項目 ：", 0, 10, 12, 100, 20);
+        d.Item(kIdFindGenre, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 110, 10, 240, 300);
+        d.Item(-1, kStaticClass, "選択項目 ：", 0, 10, 42, 100, 20);
+        d.Item(kIdFindLevelLabel, kStaticClass, "", 0, 110, 42, 240, 20);
         for (int r = 0; r < kKanaRows; ++r)
-            item(kIdFindKanaRow0 + r, kButtonClass, kKanaCaptions[r], BS_CHECKBOX | WS_TABSTOP, 10, 80 + r * 26,
-                 86, 22);
-        item(kIdFindList, kListBoxClass, "", LBS_NOTIFY | WS_TABSTOP, 106, 110, 236, 246);
-        item(kIdFindScale, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 106, 370, 140, 300);
-        item(kIdFindPreviewCheck, kButtonClass, "地図ﾌﾟﾚﾋﾞｭｰ", BS_AUTOCHECKBOX | WS_TABSTOP, 256, 370, 110, 20);
-        item(kIdFindPreview, kStaticClass, "", 0, 380, 10, 320, 400);
-        item(kIdFindBack, kButtonClass, "＜＜", button, 10, 420, 60, 26);
-        item(kIdFindForward, kButtonClass, "＞＞", button, 76, 420, 60, 26);
-        item(IDOK, kButtonClass, "位置検索", BS_DEFPUSHBUTTON | WS_TABSTOP, 142, 420, 80, 26);
-        item(IDCANCEL, kButtonClass, "ｷｬﾝｾﾙ", button, 228, 420, 60, 26);
-        item(kIdFindInfo, kButtonClass, "情報", button, 294, 420, 60, 26);
-        AddDialogResource(std::move(d));
+            d.Item(kIdFindKanaRow0 + r, kButtonClass, kKanaCaptions[r], BS_CHECKBOX | WS_TABSTOP,
+                   10, 80 + r * 26, 86, 22);
+        d.Item(kIdFindList, kListBoxClass, "", LBS_NOTIFY | WS_TABSTOP, 106, 110, 236, 246);
+        d.Item(kIdFindScale, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 106, 370, 140, 300);
+        d.Item(kIdFindPreviewCheck, kButtonClass, "地図ﾌﾟﾚﾋﾞｭｰ", BS_AUTOCHECKBOX | WS_TABSTOP, 256,
+               370, 110, 20);
+        d.Item(kIdFindPreview, kStaticClass, "", 0, 380, 10, 320, 400);
+        d.Item(kIdFindBack, kButtonClass, "＜＜", button, 10, 420, 60, 26);
+        d.Item(kIdFindForward, kButtonClass, "＞＞", button, 76, 420, 60, 26);
+        d.Item(IDOK, kButtonClass, "位置検索", BS_DEFPUSHBUTTON | WS_TABSTOP, 142, 420, 80, 26);
+        d.Item(IDCANCEL, kButtonClass, "ｷｬﾝｾﾙ", button, 228, 420, 60, 26);
+        d.Item(kIdFindInfo, kButtonClass, "情報", button, 294, 420, 60, 26);
+        d.Add();
 
-        DialogResource e;
-        e.id = kFindDetailDialog;
-        e.title = Sjis("詳細情報");
-        e.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-        e.font = Sjis("ＭＳ ゴシック");
-        e.pointSize = 9;
-        e.cx = 404;
-        e.cy = 250;
-        auto eitem = [&](int id, const char* cls, const char* text, UINT style, int x, int y, int cx, int cy) {
-            e.items.push_back(DialogItem{id, cls, Sjis(text), style | WS_VISIBLE, x, y, cx, cy});
-        };
-        eitem(-1, kStaticClass, "選択項目：", 0, 10, 12, 90, 20);
-        eitem(kIdDetailLabel, kStaticClass, "", 0, 100, 12, 290, 20);
-        eitem(kIdDetailText, kEditClass, "", ES_MULTILINE | ES_READONLY, 10, 40, 384, 150);
-        eitem(kIdFindBack, kButtonClass, "＜＜", button, 10, 210, 60, 26);
-        eitem(IDOK, kButtonClass, "位置検索", BS_DEFPUSHBUTTON | WS_TABSTOP, 230, 210, 80, 26);
-        eitem(IDCANCEL, kButtonClass, "ｷｬﾝｾﾙ", button, 316, 210, 78, 26);
-        AddDialogResource(std::move(e));
+        DialogBuilder::Modal(kFindDetailDialog, "詳細情報", kGothicFont, 404, 250)
+            .Item(-1, kStaticClass, "選択項目：", 0, 10, 12, 90, 20)
+            .Item(kIdDetailLabel, kStaticClass, "", 0, 100, 12, 290, 20)
+            .Item(kIdDetailText, kEditClass, "", ES_MULTILINE | ES_READONLY, 10, 40, 384, 150)
+            .Item(kIdFindBack, kButtonClass, "＜＜", button, 10, 210, 60, 26)
+            .Item(IDOK, kButtonClass, "位置検索", BS_DEFPUSHBUTTON | WS_TABSTOP, 230, 210, 80, 26)
+            .Item(IDCANCEL, kButtonClass, "ｷｬﾝｾﾙ", button, 316, 210, 78, 26)
+            .Add();
     });
 }
 

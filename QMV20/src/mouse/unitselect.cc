@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "../core/ctrl_util.h"
+#include "../core/dialog_builder.h"
 #include "ovmapctrl/pin.h"
 #include "platform/text.h"
 
@@ -27,21 +28,12 @@ std::string Column(const std::string& text, std::size_t width) {
 void AddUnitSelectResource() {
     static std::once_flag once;
     std::call_once(once, [] {
-        DialogResource d;
-        d.id = C_UnitSelectDlg::kDialogId;
-        d.title = Sjis("ユニット選択");
-        d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-        d.font = Sjis("ＭＳ ゴシック");
-        d.pointSize = 9;
-        d.cx = 520;
-        d.cy = 230;
-        d.items.push_back(DialogItem{C_UnitSelectDlg::kListId, kListBoxClass, "",
-                                     LBS_NOTIFY | WS_TABSTOP | WS_VISIBLE, 10, 10, 500, 170});
-        d.items.push_back(DialogItem{IDOK, kButtonClass, "OK",
-                                     BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 330, 192, 80, 26});
-        d.items.push_back(DialogItem{IDCANCEL, kButtonClass, "CANCEL",
-                                     BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 420, 192, 80, 26});
-        AddDialogResource(std::move(d));
+        DialogBuilder::Modal(C_UnitSelectDlg::kDialogId, "ユニット選択", kGothicFont, 520, 230)
+            .Item(C_UnitSelectDlg::kListId, kListBoxClass, "", LBS_NOTIFY | WS_TABSTOP, 10, 10, 500,
+                  170)
+            .Item(IDOK, kButtonClass, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 330, 192, 80, 26)
+            .Item(IDCANCEL, kButtonClass, "CANCEL", BS_PUSHBUTTON | WS_TABSTOP, 420, 192, 80, 26)
+            .Add();
     });
 }
 

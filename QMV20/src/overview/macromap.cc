@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "../core/find_mark_image.h"
 #include "../core/ctrl_util.h"
+#include "../core/dialog_builder.h"
+#include "../core/find_mark_image.h"
 #include "../toolbox/toolbox.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/pin.h"
@@ -32,23 +33,13 @@ void AddMacroMapResources() {
     AddToolboxResources();  // menu 245 with the scale steps
     static std::once_flag once;
     std::call_once(once, [] {
-        DialogResource d;
-        d.id = kMacroMapDialog;
-        d.title = Sjis("マクロマップ");
-        d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-        d.font = Sjis("ＭＳ ゴシック");
-        d.pointSize = 9;
-        d.cx = 302;
-        d.cy = 219;
-        auto item = [&](int id, const char* cls, const char* text, UINT style, int x, int y,
-                        int cx, int cy) {
-            d.items.push_back(DialogItem{id, cls, Sjis(text), style | WS_VISIBLE, x, y, cx, cy});
-        };
-        item(kIdMacroMapArea, kStaticClass, "", 0, 10, 10, 280, 180);
-        item(kIdMacroMapScale, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 10, 200, 100, 300);
-        item(IDOK, kButtonClass, "位置検索", BS_DEFPUSHBUTTON | WS_TABSTOP, 170, 198, 60, 16);
-        item(IDCANCEL, kButtonClass, "ｷｬﾝｾﾙ", BS_PUSHBUTTON | WS_TABSTOP, 235, 198, 55, 16);
-        AddDialogResource(std::move(d));
+        DialogBuilder::Modal(kMacroMapDialog, "マクロマップ", kGothicFont, 302, 219)
+            .Item(kIdMacroMapArea, kStaticClass, "", 0, 10, 10, 280, 180)
+            .Item(kIdMacroMapScale, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 10, 200, 100,
+                  300)
+            .Item(IDOK, kButtonClass, "位置検索", BS_DEFPUSHBUTTON | WS_TABSTOP, 170, 198, 60, 16)
+            .Item(IDCANCEL, kButtonClass, "ｷｬﾝｾﾙ", BS_PUSHBUTTON | WS_TABSTOP, 235, 198, 55, 16)
+            .Add();
     });
 }
 

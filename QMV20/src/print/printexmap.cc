@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <mutex>
 
+#include "../core/dialog_builder.h"
+#include "../export/export.h"
 #include "../mouse/cursors.h"
 #include "../pin/pin_util.h"
 #include "../toolbox/toolbox.h"
-#include "../export/export.h"
 #include "filedialog.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/pin.h"
@@ -50,33 +51,24 @@ void AddPrintExMapResources() {
     AddToolboxResources();  // menu 245 with the scale steps
     static std::once_flag once;
     std::call_once(once, [] {
-        DialogResource d;
-        d.id = kPrintExMapDialog;
-        d.title = Sjis("地図印刷");
-        d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-        d.font = Sjis("ＭＳ Ｐゴシック");
-        d.pointSize = 9;
-        d.cx = 620;
-        d.cy = 410;
-        auto item = [&](int id, const char* cls, const char* text, UINT style, int x, int y,
-                        int cx, int cy) {
-            d.items.push_back(DialogItem{id, cls, Sjis(text), style | WS_VISIBLE, x, y, cx, cy});
-        };
-        item(kLabel, kStaticClass, "指定ﾌﾞﾛｯｸﾌｧｲﾙ", 0, 10, 10, 90, 20);
-        item(kIdPexLoad, kButtonClass, "読込み", BS_PUSHBUTTON | WS_TABSTOP, 100, 8, 60, 23);
-        item(kIdPexSave, kButtonClass, "保存", BS_PUSHBUTTON | WS_TABSTOP, 165, 8, 60, 23);
-        item(kLabel, kStaticClass, "印刷縮尺", 0, 240, 10, 60, 20);
-        item(kIdPrintScale, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 300, 8, 110, 300);
-        item(kIdPrintMapArea, kStaticClass, "", 0, 10, 40, 480, 360);
-        item(kLabel, kStaticClass, "表示縮尺", 0, 500, 40, 110, 20);
-        item(kIdViewScale, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 500, 60, 110, 300);
-        item(kIdScrollUp, kButtonClass, "↑", BS_PUSHBUTTON | WS_TABSTOP, 540, 120, 30, 30);
-        item(kIdScrollLeft, kButtonClass, "←", BS_PUSHBUTTON | WS_TABSTOP, 505, 155, 30, 30);
-        item(kIdScrollRight, kButtonClass, "→", BS_PUSHBUTTON | WS_TABSTOP, 575, 155, 30, 30);
-        item(kIdScrollDown, kButtonClass, "↓", BS_PUSHBUTTON | WS_TABSTOP, 540, 190, 30, 30);
-        item(IDOK, kButtonClass, "印刷", BS_DEFPUSHBUTTON | WS_TABSTOP, 500, 330, 110, 25);
-        item(IDCANCEL, kButtonClass, "ｷｬﾝｾﾙ", BS_PUSHBUTTON | WS_TABSTOP, 500, 365, 110, 25);
-        AddDialogResource(std::move(d));
+        DialogBuilder::Modal(kPrintExMapDialog, "地図印刷", kPGothicFont, 620, 410)
+            .Item(kLabel, kStaticClass, "指定ﾌﾞﾛｯｸﾌｧｲﾙ", 0, 10, 10, 90, 20)
+            .Item(kIdPexLoad, kButtonClass, "読込み", BS_PUSHBUTTON | WS_TABSTOP, 100, 8, 60, 23)
+            .Item(kIdPexSave, kButtonClass, "保存", BS_PUSHBUTTON | WS_TABSTOP, 165, 8, 60, 23)
+            .Item(kLabel, kStaticClass, "印刷縮尺", 0, 240, 10, 60, 20)
+            .Item(kIdPrintScale, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 300, 8, 110,
+                  300)
+            .Item(kIdPrintMapArea, kStaticClass, "", 0, 10, 40, 480, 360)
+            .Item(kLabel, kStaticClass, "表示縮尺", 0, 500, 40, 110, 20)
+            .Item(kIdViewScale, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 500, 60, 110,
+                  300)
+            .Item(kIdScrollUp, kButtonClass, "↑", BS_PUSHBUTTON | WS_TABSTOP, 540, 120, 30, 30)
+            .Item(kIdScrollLeft, kButtonClass, "←", BS_PUSHBUTTON | WS_TABSTOP, 505, 155, 30, 30)
+            .Item(kIdScrollRight, kButtonClass, "→", BS_PUSHBUTTON | WS_TABSTOP, 575, 155, 30, 30)
+            .Item(kIdScrollDown, kButtonClass, "↓", BS_PUSHBUTTON | WS_TABSTOP, 540, 190, 30, 30)
+            .Item(IDOK, kButtonClass, "印刷", BS_DEFPUSHBUTTON | WS_TABSTOP, 500, 330, 110, 25)
+            .Item(IDCANCEL, kButtonClass, "ｷｬﾝｾﾙ", BS_PUSHBUTTON | WS_TABSTOP, 500, 365, 110, 25)
+            .Add();
     });
 }
 

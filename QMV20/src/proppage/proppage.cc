@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "../core/dialog_builder.h"
 #include "../print/filedialog.h"
 #include "platform/dc.h"
 #include "platform/file.h"
@@ -25,26 +26,16 @@ namespace {
 
 constexpr int kLabel = -1;
 
-void CheckItem(DialogResource& d, int id, const char* label, int y) {
-    d.items.push_back(DialogItem{id, kButtonClass, Sjis(label),
-                                 BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 15, y, 250, 20});
+void CheckItem(DialogBuilder& d, int id, const char* label, int y) {
+    d.Item(id, kButtonClass, label, BS_AUTOCHECKBOX | WS_TABSTOP, 15, y, 250, 20);
 }
 
-void EditItem(DialogResource& d, int id, const char* label, int y) {
-    d.items.push_back(DialogItem{kLabel, kStaticClass, Sjis(label), WS_VISIBLE, 15, y + 2, 130, 20});
-    d.items.push_back(DialogItem{id, kEditClass, "", WS_TABSTOP | WS_VISIBLE, 150, y, 200, 22});
+void EditItem(DialogBuilder& d, int id, const char* label, int y) {
+    d.Item(kLabel, kStaticClass, label, 0, 15, y + 2, 130, 20);
+    d.Item(id, kEditClass, "", WS_TABSTOP, 150, y, 200, 22);
 }
 
-DialogResource Page(int id) {
-    DialogResource d;
-    d.id = id;
-    d.style = WS_CHILD;
-    d.font = Sjis("ＭＳ Ｐゴシック");
-    d.pointSize = 9;
-    d.cx = 375;
-    d.cy = 180;
-    return d;
-}
+DialogBuilder Page(int id) { return DialogBuilder::Child(id, kPGothicFont, 375, 180); }
 
 // The pages' list windows and the page each belongs to.
 std::map<HWND, CQMPage3*>& Lists() {
@@ -83,30 +74,29 @@ void Warn(HWND owner, const char* utf8, const char* captionUtf8) {
 void AddPropPageResources() {
     static std::once_flag once;
     std::call_once(once, [] {
-        DialogResource p1 = Page(kPropPage1);
+        DialogBuilder p1 = Page(kPropPage1);
         const char* checks[] = {"ホーム位置可視", "方位ウインドウ可視", "縮尺ウインドウ可視",
                                 "マクロマップボタン", "Ｆｉｎｄボタン", "地図設定ボタン",
                                 "地図印刷ボタン"};
         for (int i = 0; i < 7; ++i) CheckItem(p1, 252 + i, checks[i], 8 + i * 23);
-        AddDialogResource(std::move(p1));
+        p1.Add();
 
-        DialogResource p2 = Page(kPropPage2);
+        DialogBuilder p2 = Page(kPropPage2);
         const char* edits[] = {"中心位置Ｘ座標", "中心位置Ｙ座標", "ﾎｰﾑ位置Ｘ座標",
                                "ﾎｰﾑ位置Ｙ座標", "ｽｸﾛｰﾙ幅"};
         for (int i = 0; i < 5; ++i) EditItem(p2, 259 + i, edits[i], 8 + i * 30);
-        AddDialogResource(std::move(p2));
+        p2.Add();
 
-        DialogResource p3 = Page(kPropPage3);
-        p3.items.push_back(DialogItem{kLabel, kStaticClass, Sjis("イメージ"), WS_VISIBLE, 15, 8, 100, 20});
-        p3.items.push_back(DialogItem{kIdPictureList, kListBoxClass, "", LBS_NOTIFY | WS_TABSTOP | WS_VISIBLE,
-                                      15, 30, 345, 36});
+        DialogBuilder p3 = Page(kPropPage3);
+        p3.Item(kLabel, kStaticClass, "イメージ", 0, 15, 8, 100, 20);
+        p3.Item(kIdPictureList, kListBoxClass, "", LBS_NOTIFY | WS_TABSTOP, 15, 30, 345, 36);
         EditItem(p3, kIdPinIconId, "ピンアイコン ＩＤ", 80);
         EditItem(p3, kIdPictureCount, "イメージ数", 110);
-        p3.items.push_back(DialogItem{kIdInsertPicture, kButtonClass, Sjis("ピクチャの挿入"),
-                                      BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 15, 145, 120, 25});
-        p3.items.push_back(DialogItem{kIdDeletePicture, kButtonClass, Sjis("ピクチャの削除"),
-                                      BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 145, 145, 120, 25});
-        AddDialogResource(std::move(p3));
+        p3.Item(kIdInsertPicture, kButtonClass, "ピクチャの挿入", BS_PUSHBUTTON | WS_TABSTOP, 15,
+                145, 120, 25);
+        p3.Item(kIdDeletePicture, kButtonClass, "ピクチャの削除", BS_PUSHBUTTON | WS_TABSTOP, 145,
+                145, 120, 25);
+        p3.Add();
     });
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "../core/dialog_builder.h"
 #include "../toolbox/toolbox.h"
 #include "qmv20/qmv20ctrl.h"
 #include "sbar.h"
@@ -37,19 +38,15 @@ void AddScaleBarResources() {
                              [](HWND h) -> DlgControl* { return new C_ScaleScrollButton(h); });
         // 18 x 207 dialog units of the dialog font, as pixels; the control moves the dialog
         // over its whole area anyway. The frame comes first, so that the controls lie above it.
-        DialogResource d;
-        d.id = kScaleBarDialog;
-        d.style = WS_CHILD;
-        d.cx = 27;
-        d.cy = 336;
-        d.items.push_back(DialogItem{kIdScaleFrame, kStaticClass, "", WS_VISIBLE, 0, 0, 27, 336});
-        d.items.push_back(DialogItem{kIdScaleSlider, kScaleSliderClass, "",
-                                     TBS_VERT | TBS_LEFT | WS_TABSTOP | WS_VISIBLE, 0, 32, 30, 272});
-        d.items.push_back(DialogItem{kIdScaleUp, kScaleButtonClass, "", BS_OWNERDRAW | WS_VISIBLE, 8,
-                                     8, kScaleButtonSide, kScaleButtonSide});
-        d.items.push_back(DialogItem{kIdScaleDown, kScaleButtonClass, "", BS_OWNERDRAW | WS_VISIBLE,
-                                     8, 312, kScaleButtonSide, kScaleButtonSide});
-        AddDialogResource(std::move(d));
+        DialogBuilder::Child(kScaleBarDialog, nullptr, 27, 336)
+            .Item(kIdScaleFrame, kStaticClass, "", 0, 0, 0, 27, 336)
+            .Item(kIdScaleSlider, kScaleSliderClass, "", TBS_VERT | TBS_LEFT | WS_TABSTOP, 0, 32,
+                  30, 272)
+            .Item(kIdScaleUp, kScaleButtonClass, "", BS_OWNERDRAW, 8, 8, kScaleButtonSide,
+                  kScaleButtonSide)
+            .Item(kIdScaleDown, kScaleButtonClass, "", BS_OWNERDRAW, 8, 312, kScaleButtonSide,
+                  kScaleButtonSide)
+            .Add();
     });
 }
 

@@ -3,18 +3,17 @@
 
 #include <mutex>
 
+#include "../core/dialog_builder.h"
+#include "../style/view_tables.h"
 #include "ovmapctrl/map.h"
 #include "platform/dc.h"
 #include "platform/text.h"
-#include "../style/view_tables.h"
 
 namespace qmv20 {
 
 using namespace plat;
 
 namespace {
-
-constexpr UINT kHidden = 0;
 
 void Frame(Dc& dc, const Rect& r) { dc.FrameRect(r, Brush::Solid(Rgb(0, 0, 0))); }
 
@@ -24,34 +23,17 @@ void AddColorDialogResources() {
     static std::once_flag once;
     std::call_once(once, [] {
         // Positions in pixels: the dialog units of the layout, doubled.
-        DialogResource d;
-        d.id = kColorSelectDialog;
-        d.title = Sjis("色の選択");
-        d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-        d.font = Sjis("ＭＳ ゴシック");
-        d.pointSize = 9;
-        d.cx = 504;
-        d.cy = 510;
-        d.items.push_back(DialogItem{IDOK, kButtonClass, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE,
-                                     290, 460, 90, 28});
-        d.items.push_back(DialogItem{IDCANCEL, kButtonClass, Sjis("ｷｬﾝｾﾙ"),
-                                     BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 396, 460, 90, 28});
-        d.items.push_back(DialogItem{kIdColorGrid, kStaticClass, "", kHidden, 20, 40, 460, 390});
-        d.items.push_back(DialogItem{kIdColorSample, kStaticClass, "", kHidden, 20, 460, 110, 40});
-        AddDialogResource(std::move(d));
+        DialogBuilder::Modal(kColorSelectDialog, "色の選択", kGothicFont, 504, 510)
+            .Item(IDOK, kButtonClass, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 290, 460, 90, 28)
+            .Item(IDCANCEL, kButtonClass, "ｷｬﾝｾﾙ", BS_PUSHBUTTON | WS_TABSTOP, 396, 460, 90, 28)
+            .HiddenItem(kIdColorGrid, kStaticClass, "", 0, 20, 40, 460, 390)
+            .HiddenItem(kIdColorSample, kStaticClass, "", 0, 20, 460, 110, 40)
+            .Add();
 
-        DialogResource p;
-        p.id = kPreviewDialog;
-        p.title = Sjis("プレビュー");
-        p.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-        p.font = Sjis("ＭＳ ゴシック");
-        p.pointSize = 9;
-        p.cx = 604;
-        p.cy = 438;
-        p.items.push_back(DialogItem{kIdPreviewArea, kStaticClass, "", WS_VISIBLE, 18, 18, 560, 360});
-        p.items.push_back(DialogItem{IDOK, kButtonClass, Sjis("閉じる"),
-                                     BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 488, 396, 90, 28});
-        AddDialogResource(std::move(p));
+        DialogBuilder::Modal(kPreviewDialog, "プレビュー", kGothicFont, 604, 438)
+            .Item(kIdPreviewArea, kStaticClass, "", 0, 18, 18, 560, 360)
+            .Item(IDOK, kButtonClass, "閉じる", BS_DEFPUSHBUTTON | WS_TABSTOP, 488, 396, 90, 28)
+            .Add();
     });
 }
 

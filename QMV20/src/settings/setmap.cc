@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "../core/ctrl_util.h"
+#include "../core/dialog_builder.h"
+#include "../style/view_tables.h"
 #include "colordlg.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/pin.h"
@@ -13,7 +15,6 @@
 #include "ovmapctrl/style.h"
 #include "platform/text.h"
 #include "qmv20/qmv20ctrl.h"
-#include "../style/view_tables.h"
 
 namespace qmv20 {
 
@@ -80,62 +81,56 @@ void AddSetMapResources() {
     AddColorDialogResources();
     static std::once_flag once;
     std::call_once(once, [] {
-        DialogResource d;
-        d.id = kSetMapDialog;
-        d.title = Sjis("表示設定");
-        d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-        d.font = Sjis("ＭＳ ゴシック");
-        d.pointSize = 9;
-        d.cx = 624;
-        d.cy = 490;
-        auto item = [&](int id, const char* cls, const std::string& text, UINT style, int x, int y,
-                        int cx, int cy) {
-            d.items.push_back(DialogItem{id, cls, text, style, x, y, cx, cy});
-        };
+        DialogBuilder d = DialogBuilder::Modal(kSetMapDialog, "表示設定", kGothicFont, 624, 490);
         const UINT button = BS_PUSHBUTTON | WS_TABSTOP;
         const UINT check = BS_AUTOCHECKBOX | WS_TABSTOP;
         const UINT combo = CBS_DROPDOWNLIST | WS_TABSTOP;
         // The tab control first, so that the pages' items lie above it.
-        item(kIdSetMapTab, kTabControlClass, "", WS_VISIBLE | WS_TABSTOP, 8, 10, 528, 422);
+        d.Item(kIdSetMapTab, kTabControlClass, "", WS_TABSTOP, 8, 10, 528, 422);
         for (int i = 0; i < kColorRows; ++i) {
-            item(kIdColorCell0 + i, kColorWndClass, "", 0, ColourRowX(i), ColourRowY(i), 30, 20);
-            item(kIdColorLabel0 + i, kStaticClass, "", 0, ColourRowX(i) + 40, ColourRowY(i), 210, 20);
-            item(kIdVisibleCheck0 + i, kButtonClass, "", check, ColourRowX(i), ColourRowY(i), 30, 20);
+            d.HiddenItem(kIdColorCell0 + i, kColorWndClass, "", 0, ColourRowX(i), ColourRowY(i), 30,
+                         20);
+            d.HiddenItem(kIdColorLabel0 + i, kStaticClass, "", 0, ColourRowX(i) + 40, ColourRowY(i),
+                         210, 20);
+            d.HiddenItem(kIdVisibleCheck0 + i, kButtonClass, "", check, ColourRowX(i),
+                         ColourRowY(i), 30, 20);
         }
         for (int r = 0; r < kSymbolRows; ++r) {
             const int y = kSymbolTop + r * kSymbolStep;
-            item(kIdSymbolSample0 + r, kSignWndClass, "", 0, 34, y, 34, 34);
-            item(kIdSymbolName0 + r, kStaticClass, "", 0, 80, y + 8, 200, 20);
-            item(kIdSymbolVisible0 + r, kButtonClass, Sjis("表示"), check, 290, y + 8, 60, 20);
-            item(kIdSymbolSize0 + r, kComboBoxClass, "", combo, 360, y + 6, 60, 60);
+            d.HiddenItem(kIdSymbolSample0 + r, kSignWndClass, "", 0, 34, y, 34, 34);
+            d.HiddenItem(kIdSymbolName0 + r, kStaticClass, "", 0, 80, y + 8, 200, 20);
+            d.HiddenItem(kIdSymbolVisible0 + r, kButtonClass, "表示", check, 290, y + 8, 60, 20);
+            d.HiddenItem(kIdSymbolSize0 + r, kComboBoxClass, "", combo, 360, y + 6, 60, 60);
         }
         for (int r = 0; r < kBlockRows; ++r) {
             const int y = kGridTop + r * kGridStep;
-            item(kIdBlockName0 + 2 * r, kStaticClass, "", 0, 34, y, 180, 20);
-            item(kIdBlockCell0 + 2 * r, kColorWndClass, "", 0, 220, y, 30, 20);
-            item(kIdBlockVisible0 + 2 * r, kButtonClass, Sjis("表示"), check, 270, y, 60, 20);
-            item(kIdBlockPattern0 + 2 * r, kButtonClass, Sjis("ﾊﾟﾀｰﾝ"), check, 340, y, 70, 20);
+            d.HiddenItem(kIdBlockName0 + 2 * r, kStaticClass, "", 0, 34, y, 180, 20);
+            d.HiddenItem(kIdBlockCell0 + 2 * r, kColorWndClass, "", 0, 220, y, 30, 20);
+            d.HiddenItem(kIdBlockVisible0 + 2 * r, kButtonClass, "表示", check, 270, y, 60, 20);
+            d.HiddenItem(kIdBlockPattern0 + 2 * r, kButtonClass, "ﾊﾟﾀｰﾝ", check, 340, y, 70, 20);
         }
-        item(kIdColorKind, kComboBoxClass, "", combo, 34, 40, 200, 120);
-        item(kIdVisibleKind, kComboBoxClass, "", combo, 34, 40, 200, 120);
-        item(kIdSymbolKind, kComboBoxClass, "", combo, 34, 40, 200, 180);
-        item(kIdBlockKind, kComboBoxClass, "", combo, 34, 40, 200, 120);
-        item(kIdSymbolScroll, kTrackBarClass, "", TBS_VERT | TBS_NOTICKS | WS_TABSTOP, 430, 72, 30, 276);
-        item(kIdBlockScroll, kTrackBarClass, "", TBS_VERT | TBS_NOTICKS | WS_TABSTOP, 430, 70, 30, 300);
-        item(kIdVisibleClearAll, kButtonClass, Sjis("全て解除"), button, 400, 390, 110, 26);
-        item(kIdSymbolClearAll, kButtonClass, Sjis("全て解除"), button, 34, 360, 110, 26);
-        item(kIdSymbolAllLarge, kButtonClass, Sjis("全て 大 "), button, 150, 360, 110, 26);
-        item(kIdSymbolAllSmall, kButtonClass, Sjis("全て 小 "), button, 266, 360, 110, 26);
-        item(kIdBlockDefault, kButtonClass, Sjis("初期設定"), button, 34, 390, 100, 26);
-        item(kIdBlockHideAll, kButtonClass, Sjis("表示解除"), button, 140, 390, 100, 26);
-        item(kIdBlockPatternAll, kButtonClass, Sjis("ﾊﾟﾀｰﾝ表示"), button, 246, 390, 100, 26);
-        item(kIdShadow, kButtonClass, Sjis("影付き"), check, 370, 394, 100, 20);
-        item(IDOK, kButtonClass, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 546, 30, 70, 26);
-        item(IDCANCEL, kButtonClass, Sjis("ｷｬﾝｾﾙ"), button | WS_VISIBLE, 546, 62, 70, 26);
-        item(kIdSetMapHelp, kButtonClass, Sjis("ヘルプ"), button, 546, 94, 70, 26);
-        item(kIdSetMapPreview, kButtonClass, Sjis("ﾌﾟﾚﾋﾞｭｰ"), button | WS_VISIBLE, 546, 126, 70, 26);
-        item(kIdSetMapDefault, kButtonClass, Sjis("初期設定"), button, 400, 40, 110, 26);
-        AddDialogResource(std::move(d));
+        d.HiddenItem(kIdColorKind, kComboBoxClass, "", combo, 34, 40, 200, 120);
+        d.HiddenItem(kIdVisibleKind, kComboBoxClass, "", combo, 34, 40, 200, 120);
+        d.HiddenItem(kIdSymbolKind, kComboBoxClass, "", combo, 34, 40, 200, 180);
+        d.HiddenItem(kIdBlockKind, kComboBoxClass, "", combo, 34, 40, 200, 120);
+        d.HiddenItem(kIdSymbolScroll, kTrackBarClass, "", TBS_VERT | TBS_NOTICKS | WS_TABSTOP, 430,
+                     72, 30, 276);
+        d.HiddenItem(kIdBlockScroll, kTrackBarClass, "", TBS_VERT | TBS_NOTICKS | WS_TABSTOP, 430,
+                     70, 30, 300);
+        d.HiddenItem(kIdVisibleClearAll, kButtonClass, "全て解除", button, 400, 390, 110, 26);
+        d.HiddenItem(kIdSymbolClearAll, kButtonClass, "全て解除", button, 34, 360, 110, 26);
+        d.HiddenItem(kIdSymbolAllLarge, kButtonClass, "全て 大 ", button, 150, 360, 110, 26);
+        d.HiddenItem(kIdSymbolAllSmall, kButtonClass, "全て 小 ", button, 266, 360, 110, 26);
+        d.HiddenItem(kIdBlockDefault, kButtonClass, "初期設定", button, 34, 390, 100, 26);
+        d.HiddenItem(kIdBlockHideAll, kButtonClass, "表示解除", button, 140, 390, 100, 26);
+        d.HiddenItem(kIdBlockPatternAll, kButtonClass, "ﾊﾟﾀｰﾝ表示", button, 246, 390, 100, 26);
+        d.HiddenItem(kIdShadow, kButtonClass, "影付き", check, 370, 394, 100, 20);
+        d.Item(IDOK, kButtonClass, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 546, 30, 70, 26);
+        d.Item(IDCANCEL, kButtonClass, "ｷｬﾝｾﾙ", button, 546, 62, 70, 26);
+        d.HiddenItem(kIdSetMapHelp, kButtonClass, "ヘルプ", button, 546, 94, 70, 26);
+        d.Item(kIdSetMapPreview, kButtonClass, "ﾌﾟﾚﾋﾞｭｰ", button, 546, 126, 70, 26);
+        d.HiddenItem(kIdSetMapDefault, kButtonClass, "初期設定", button, 400, 40, 110, 26);
+        d.Add();
     });
 }
 

@@ -2,16 +2,14 @@
 // buttons and scale list.
 #include "toolbox.h"
 
-#include "toolbox_images.h"
-
 #include <mutex>
 
+#include "../core/dialog_builder.h"
 #include "ovmapctrl/map.h"
 #include "platform/dispatch.h"
 #include "platform/text.h"
 #include "qmv20/qmv20ctrl.h"
-
-
+#include "toolbox_images.h"
 
 namespace qmv20 {
 namespace {
@@ -42,28 +40,16 @@ const char* const kScaleTexts[kScaleSteps] = {
 void AddToolboxResources() {
     static std::once_flag once;
     std::call_once(once, [] {
-        DialogResource d;
-        d.id = kToolboxDialog;
-        d.title = Sjis("ﾂｰﾙﾎﾞｯｸｽ");
-        d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-        d.exStyle = WS_EX_TOOLWINDOW;
-        d.font = Sjis("ＭＳ Ｐゴシック");
-        d.pointSize = 9;
-        d.cx = 270;
-        d.cy = 150;
-        for (const Arrow& a : kArrows) {
-            d.items.push_back(DialogItem{a.id, kButtonClass, "", BS_OWNERDRAW | WS_VISIBLE, a.x,
-                                         a.y, kArrowSide, kArrowSide});
-        }
-        d.items.push_back(DialogItem{kIdScaleList, kComboBoxClass, "",
-                                     CBS_DROPDOWNLIST | WS_TABSTOP | WS_VISIBLE, 10, 100, 107,
-                                     175});
+        DialogBuilder d = DialogBuilder::Modal(kToolboxDialog, "ﾂｰﾙﾎﾞｯｸｽ", kPGothicFont, 270, 150);
+        d.ExStyle(WS_EX_TOOLWINDOW);
+        for (const Arrow& a : kArrows)
+            d.Item(a.id, kButtonClass, "", BS_OWNERDRAW, a.x, a.y, kArrowSide, kArrowSide);
+        d.Item(kIdScaleList, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 10, 100, 107, 175);
         const char* names[] = {"ﾏｸﾛﾏｯﾌﾟ", "FIND", "ｶﾗｰ設定", "印刷"};
-        for (int i = 0; i < 4; ++i) {
-            d.items.push_back(DialogItem{kIdMacroMap + i, kButtonClass, Sjis(names[i]),
-                                         BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 0, 60, 23});
-        }
-        AddDialogResource(std::move(d));
+        for (int i = 0; i < 4; ++i)
+            d.Item(kIdMacroMap + i, kButtonClass, names[i], BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 60,
+                   23);
+        d.Add();
 
         // Menu 245: its first submenu's first submenu holds the scale steps.
         MenuItem steps{0, Sjis("縮尺"), {}};
