@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "block_cache.h"
+#include "store/block_cache.h"
 
 namespace {
 

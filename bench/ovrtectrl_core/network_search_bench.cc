@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "block_cache.h"
 #include "datakit/route_reference.h"
 #include "datakit/route_synth.h"
-#include "link_cost.h"
-#include "mesh_slots.h"
-#include "network_search.h"
-#include "section_data.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/link_cost.h"
+#include "search/mesh_slots.h"
+#include "search/network_search.h"
+#include "search/section_data.h"
+#include "store/block_cache.h"
 
 namespace {
 

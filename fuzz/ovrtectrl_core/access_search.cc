@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "access_paths.h"
-#include "access_search.h"
+#include "access/access_paths.h"
+#include "access/access_search.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 8 || size > 1u << 16) return 0;

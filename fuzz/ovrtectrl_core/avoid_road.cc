@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "avoid_road.h"
+#include "search/avoid_road.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text = rte::AvoidRecordsToText(data, size);

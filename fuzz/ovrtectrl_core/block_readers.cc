@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "block_cache.h"
-#include "mesh_slots.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/mesh_slots.h"
+#include "store/block_cache.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "traffic_cache.h"
+#include "traffic/traffic_cache.h"
 
 namespace {
 

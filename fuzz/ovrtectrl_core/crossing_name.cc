@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "shape_tracer.h"
+#include "result/shape_tracer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> copy(data, data + size);

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "detail_link.h"
-#include "link_geometry.h"
+#include "link/detail_link.h"
+#include "link/link_geometry.h"
 
 namespace {
 

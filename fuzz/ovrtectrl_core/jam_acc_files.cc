@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "../fuzz_files.h"
-#include "acc_convert.h"
-#include "icnv_table.h"
-#include "jam_convert.h"
+#include "convert/acc_convert.h"
+#include "convert/icnv_table.h"
+#include "convert/jam_convert.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "link_cost.h"
-#include "mesh_slots.h"
-#include "network_search.h"
-#include "rte_error.h"
-#include "section_data.h"
+#include "request/rte_error.h"
+#include "search/link_cost.h"
+#include "search/mesh_slots.h"
+#include "search/network_search.h"
+#include "search/section_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4 || size > 1u << 16) return 0;

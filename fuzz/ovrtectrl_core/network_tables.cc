@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "mesh_slots.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/mesh_slots.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "ovrtectrl.h"
-#include "result_reader.h"
-#include "result_store.h"
+#include "result/result_reader.h"
+#include "result/result_store.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../fuzz_files.h"
-#include "link_lists.h"
+#include "result/link_lists.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "calculation.h"
+#include "calc/calculation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 32) return 0;

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "area_grid.h"
-#include "area_plan.h"
-#include "corridor.h"
-#include "mesh_slots.h"
-#include "route_penalty.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/area_grid.h"
+#include "search/area_plan.h"
+#include "search/corridor.h"
+#include "search/mesh_slots.h"
+#include "search/route_penalty.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stream_readers.h"
+#include "result/stream_readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::size_t half = size / 2;

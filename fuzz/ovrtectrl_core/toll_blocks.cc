@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "toll_blocks.h"
+#include "toll/toll_blocks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A copy, so that a read past the end is caught.

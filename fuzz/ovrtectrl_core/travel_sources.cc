@@ -10,10 +10,10 @@
 #include <string>
 
 #include "../fuzz_files.h"
-#include "calculation.h"
-#include "process_services.h"
-#include "travel_sources.h"
-#include "vics_time.h"
+#include "calc/calculation.h"
+#include "convert/process_services.h"
+#include "travel/travel_sources.h"
+#include "travel/vics_time.h"
 
 namespace {
 

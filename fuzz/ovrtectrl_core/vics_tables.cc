@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "../fuzz_files.h"
-#include "calculation.h"
-#include "icnv_table.h"
-#include "process_services.h"
-#include "rttg_table.h"
-#include "vics_links.h"
+#include "calc/calculation.h"
+#include "convert/icnv_table.h"
+#include "convert/process_services.h"
+#include "convert/rttg_table.h"
+#include "vics/vics_links.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

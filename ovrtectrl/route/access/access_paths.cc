@@ -1,12 +1,12 @@
 // The access area: the access tables of the sections, the path records written from the access
 // search's label chains, and the candidates made from table entries.
-#include "access_paths.h"
+#include "access/access_paths.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "link_geometry.h"
+#include "link/link_geometry.h"
 
 namespace rte {
 

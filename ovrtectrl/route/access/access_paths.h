@@ -21,8 +21,8 @@
 #include <array>
 #include <cstdint>
 
-#include "access_search.h"
-#include "candidate.h"
+#include "access/access_search.h"
+#include "search/candidate.h"
 
 namespace rte {
 

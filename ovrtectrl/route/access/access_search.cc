@@ -1,15 +1,15 @@
 // The access search's heap, label pool, nearest links, upper-level test and runs, and the side
 // procedures of the exit search and the near search.
-#include "access_search.h"
+#include "access/access_search.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "access_paths.h"
-#include "candidate_lengths.h"
-#include "detail_points.h"
-#include "link_geometry.h"
+#include "access/access_paths.h"
+#include "access/candidate_lengths.h"
+#include "access/detail_points.h"
+#include "link/link_geometry.h"
 
 namespace rte {
 

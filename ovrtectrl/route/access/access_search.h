@@ -8,11 +8,11 @@
 #include <array>
 #include <cstdint>
 
-#include "area_geometry.h"
-#include "candidate.h"
-#include "candidate_links.h"
-#include "detail_link.h"
-#include "neighbour_blocks.h"
+#include "access/candidate_links.h"
+#include "link/detail_link.h"
+#include "link/neighbour_blocks.h"
+#include "search/area_geometry.h"
+#include "search/candidate.h"
 
 namespace rte {
 

@@ -1,15 +1,15 @@
 // The walk along a candidate's upper-level link, its rating on the detailed and coarse data, the
 // link locator and the pool of recorded mesh-edge points.
-#include "candidate_lengths.h"
+#include "access/candidate_lengths.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "detail_link.h"
-#include "detail_points.h"
-#include "link_geometry.h"
-#include "mesh_slots.h"
-#include "neighbour_blocks.h"
+#include "access/detail_points.h"
+#include "link/detail_link.h"
+#include "link/link_geometry.h"
+#include "link/neighbour_blocks.h"
+#include "search/mesh_slots.h"
 
 namespace rte {
 

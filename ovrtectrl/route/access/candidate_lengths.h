@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "candidate.h"
+#include "search/candidate.h"
 
 namespace rte {
 

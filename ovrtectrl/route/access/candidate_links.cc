@@ -1,18 +1,18 @@
 // The candidate scan over the detailed and coarse link blocks, the selection by road group, the
 // directions and the ranking of the candidates, and the helpers on candidate arrays.
-#include "candidate_links.h"
+#include "access/candidate_links.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <vector>
 
-#include "candidate_lengths.h"
-#include "detail_link.h"
+#include "access/candidate_lengths.h"
 #include "geodata/geometry.h"
-#include "link_cost.h"
-#include "link_geometry.h"
-#include "mesh_slots.h"
+#include "link/detail_link.h"
+#include "link/link_geometry.h"
+#include "search/link_cost.h"
+#include "search/mesh_slots.h"
 
 namespace rte {
 

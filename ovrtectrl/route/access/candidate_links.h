@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "area_geometry.h"
-#include "candidate.h"
+#include "search/area_geometry.h"
+#include "search/candidate.h"
 
 namespace rte {
 

@@ -1,5 +1,5 @@
 // The shared point reader and boundary lookup of the candidate and access code.
-#include "detail_points.h"
+#include "access/detail_points.h"
 
 namespace rte {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "detail_link.h"
+#include "link/detail_link.h"
 
 namespace rte {
 

@@ -1,6 +1,6 @@
 // The local calculation sequence: path table, route points, search conditions, the search run,
 // the summary of the route and the packed result.
-#include "calculation.h"
+#include "calc/calculation.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,23 +8,23 @@
 #include <map>
 #include <memory>
 
-#include "avoid_road.h"
-#include "block_cache.h"
-#include "holiday_calendar.h"
-#include "icnv_main.h"
-#include "link_lists.h"
-#include "link_time.h"
-#include "link_cost.h"
-#include "mesh_slots.h"
-#include "process_services.h"
+#include "calc/section_driver.h"
+#include "convert/icnv_main.h"
+#include "convert/process_services.h"
 #include "ovrte_result.h"
-#include "result_slot.h"
-#include "rte_error.h"
-#include "section_data.h"
-#include "section_driver.h"
-#include "shape_writer.h"
-#include "traffic_cache.h"
-#include "vics_links.h"
+#include "request/rte_error.h"
+#include "result/link_lists.h"
+#include "result/result_slot.h"
+#include "result/shape_writer.h"
+#include "search/avoid_road.h"
+#include "search/link_cost.h"
+#include "search/mesh_slots.h"
+#include "search/section_data.h"
+#include "store/block_cache.h"
+#include "traffic/traffic_cache.h"
+#include "travel/holiday_calendar.h"
+#include "travel/link_time.h"
+#include "vics/vics_links.h"
 
 namespace rte {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "area_geometry.h"
-#include "block_cache.h"
-#include "request_intake.h"
-#include "stream_readers.h"
-#include "toll_calc.h"
+#include "request/request_intake.h"
+#include "result/stream_readers.h"
+#include "search/area_geometry.h"
+#include "store/block_cache.h"
+#include "toll/toll_calc.h"
 
 namespace rte {
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "calculation.h"
+#include "calc/calculation.h"
 #include "ovrtectrl.h"
-#include "request_intake.h"
-#include "result_codes.h"
-#include "result_store.h"
-#include "rte_status.h"
-#include "toll_access.h"
-#include "toll_calc.h"
+#include "request/request_intake.h"
+#include "request/result_codes.h"
+#include "request/rte_status.h"
+#include "result/result_store.h"
+#include "toll/toll_access.h"
+#include "toll/toll_calc.h"
 
 using namespace rte;
 

@@ -1,30 +1,30 @@
 // The section driver: the loop over the sections of a request, its retries, and the writing of
 // the route after the last section.
-#include "section_driver.h"
+#include "calc/section_driver.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "acc_check.h"
-#include "access_paths.h"
-#include "access_search.h"
-#include "area_grid.h"
-#include "area_plan.h"
-#include "candidate_lengths.h"
-#include "candidate_links.h"
-#include "corridor.h"
-#include "jam_apply.h"
-#include "link_cost.h"
-#include "mesh_slots.h"
-#include "network_search.h"
-#include "result_slot.h"
-#include "result_streams.h"
-#include "rte_error.h"
-#include "section_data.h"
-#include "section_loads.h"
-#include "traffic_cache.h"
-#include "virtual_links.h"
+#include "access/access_paths.h"
+#include "access/access_search.h"
+#include "access/candidate_lengths.h"
+#include "access/candidate_links.h"
+#include "request/rte_error.h"
+#include "result/result_slot.h"
+#include "result/result_streams.h"
+#include "search/area_grid.h"
+#include "search/area_plan.h"
+#include "search/corridor.h"
+#include "search/link_cost.h"
+#include "search/mesh_slots.h"
+#include "search/network_search.h"
+#include "search/section_data.h"
+#include "search/section_loads.h"
+#include "search/virtual_links.h"
+#include "traffic/acc_check.h"
+#include "traffic/jam_apply.h"
+#include "traffic/traffic_cache.h"
 
 namespace rte {
 

@@ -9,8 +9,8 @@
 #include <array>
 #include <cstdint>
 
-#include "area_geometry.h"
-#include "candidate.h"
+#include "search/area_geometry.h"
+#include "search/candidate.h"
 
 namespace rte {
 

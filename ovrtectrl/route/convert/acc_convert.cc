@@ -1,11 +1,11 @@
 // The regulation conversion of the converter's file mode.
-#include "acc_convert.h"
+#include "convert/acc_convert.h"
 
 #include <algorithm>
 #include <new>
 
-#include "icnv_table.h"
-#include "process_services.h"
+#include "convert/icnv_table.h"
+#include "convert/process_services.h"
 
 namespace rte {
 

@@ -33,7 +33,7 @@
 #include <span>
 #include <vector>
 
-#include "jam_convert.h"
+#include "convert/jam_convert.h"
 
 namespace rte {
 

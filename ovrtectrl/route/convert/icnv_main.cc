@@ -1,14 +1,14 @@
 // The VICS converter's entry: command line, table mode and file mode.
-#include "icnv_main.h"
+#include "convert/icnv_main.h"
 
 #include <cstring>
 
-#include "acc_convert.h"
-#include "calculation.h"
-#include "icnv_table.h"
-#include "jam_convert.h"
-#include "process_services.h"
-#include "rttg_table.h"
+#include "calc/calculation.h"
+#include "convert/acc_convert.h"
+#include "convert/icnv_table.h"
+#include "convert/jam_convert.h"
+#include "convert/process_services.h"
+#include "convert/rttg_table.h"
 
 namespace rte {
 

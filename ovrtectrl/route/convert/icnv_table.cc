@@ -1,15 +1,15 @@
 // The ICNV table: list files, sizes and the shared segment of the conversion blocks.
-#include "icnv_table.h"
+#include "convert/icnv_table.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "block_cache.h"
-#include "calculation.h"
-#include "icnv_main.h"
+#include "calc/calculation.h"
+#include "convert/icnv_main.h"
+#include "convert/process_services.h"
 #include "platform/file.h"
-#include "process_services.h"
+#include "store/block_cache.h"
 
 namespace rte {
 

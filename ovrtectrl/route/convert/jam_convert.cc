@@ -1,15 +1,15 @@
 // The congestion conversion of the converter's file mode, and the ICNV group descriptors of a
 // mesh that both file-mode conversions map VICS links through.
-#include "jam_convert.h"
+#include "convert/jam_convert.h"
 
 #include <algorithm>
 #include <bitset>
 #include <new>
 #include <optional>
 
-#include "icnv_table.h"
-#include "process_services.h"
-#include "shape_writer.h"
+#include "convert/icnv_table.h"
+#include "convert/process_services.h"
+#include "result/shape_writer.h"
 
 namespace rte {
 

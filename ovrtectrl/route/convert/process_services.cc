@@ -1,5 +1,5 @@
 // The process services of the VICS converter: segments, mappings, listings, options, log hooks.
-#include "process_services.h"
+#include "convert/process_services.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The RTTG table: route-mesh files gathered into the shared segment.
-#include "rttg_table.h"
+#include "convert/rttg_table.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "calculation.h"
+#include "calc/calculation.h"
+#include "convert/process_services.h"
 #include "platform/file.h"
-#include "process_services.h"
 
 namespace rte {
 

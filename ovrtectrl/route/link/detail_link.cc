@@ -1,5 +1,5 @@
 // Detailed link data: the implementation.
-#include "detail_link.h"
+#include "link/detail_link.h"
 
 #include <bit>
 

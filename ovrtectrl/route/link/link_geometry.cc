@@ -1,5 +1,5 @@
 // Geometry on the points of detailed link data: the implementation.
-#include "link_geometry.h"
+#include "link/link_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "detail_link.h"
+#include "link/detail_link.h"
 
 namespace rte {
 

@@ -1,11 +1,11 @@
 // The detailed blocks around a mesh: the implementation.
-#include "neighbour_blocks.h"
+#include "link/neighbour_blocks.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "area_geometry.h"
-#include "mesh_slots.h"
+#include "search/area_geometry.h"
+#include "search/mesh_slots.h"
 
 namespace rte {
 

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "detail_link.h"
+#include "link/detail_link.h"
 
 namespace rte {
 

@@ -1,9 +1,9 @@
 // The engine's own copy of a calculation request and its intake: the implementation.
-#include "request_intake.h"
+#include "request/request_intake.h"
 
 #include <cstring>
 
-#include "avoid_road.h"
+#include "search/avoid_road.h"
 
 namespace rte {
 

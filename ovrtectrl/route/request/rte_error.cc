@@ -1,5 +1,5 @@
 // The route engine's error record: the implementation.
-#include "rte_error.h"
+#include "request/rte_error.h"
 
 #include <cstdio>
 #include <string>

@@ -1,5 +1,5 @@
 // Internal result codes of the route engine's interface layer: the implementation.
-#include "rte_status.h"
+#include "request/rte_status.h"
 
 namespace rte {
 

@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "ovrtectrl.h"
-#include "result_reader.h"
-#include "result_store.h"
-#include "rte_status.h"
-#include "server_link.h"
-#include "toll_access.h"
+#include "request/rte_status.h"
+#include "request/server_link.h"
+#include "result/result_reader.h"
+#include "result/result_store.h"
+#include "toll/toll_access.h"
 
 using namespace rte;
 

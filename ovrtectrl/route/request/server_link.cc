@@ -1,5 +1,5 @@
 // The four calls of the route server library, through a table that tests can replace: the implementation.
-#include "server_link.h"
+#include "request/server_link.h"
 
 #include "ovrtesrvr.h"
 

@@ -1,5 +1,5 @@
 // The per-section link lists and the turn and access times: the implementation.
-#include "link_lists.h"
+#include "result/link_lists.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <deque>
 #include <optional>
 
-#include "mesh_slots.h"
 #include "platform/file.h"
+#include "search/mesh_slots.h"
 
 namespace rte {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "stream_readers.h"
+#include "result/stream_readers.h"
 
 namespace rte {
 

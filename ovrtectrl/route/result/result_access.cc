@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "ovrtectrl.h"
-#include "result_reader.h"
-#include "result_store.h"
-#include "route_text.h"
+#include "result/result_reader.h"
+#include "result/result_store.h"
+#include "result/route_text.h"
 
 namespace rte {
 namespace {

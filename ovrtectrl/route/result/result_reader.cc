@@ -1,5 +1,5 @@
 // Reading a route result block: the implementation.
-#include "result_reader.h"
+#include "result/result_reader.h"
 
 namespace rte {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "ovrte_result.h"
-#include "rte_status.h"
+#include "request/rte_status.h"
 
 namespace rte {
 

@@ -1,7 +1,7 @@
 // The result slot: the implementation.
-#include "result_slot.h"
+#include "result/result_slot.h"
 
-#include "result_streams.h"
+#include "result/result_streams.h"
 
 namespace rte {
 

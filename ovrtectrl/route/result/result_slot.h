@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "network_search.h"
-#include "stream_readers.h"
+#include "result/stream_readers.h"
+#include "search/network_search.h"
 
 namespace rte {
 

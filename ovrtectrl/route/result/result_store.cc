@@ -1,5 +1,5 @@
 // The result blocks that this library has handed out and not yet freed: the implementation.
-#include "result_store.h"
+#include "result/result_store.h"
 
 #include "platform/memory.h"
 #include <unordered_map>

@@ -1,16 +1,16 @@
 // The result streams: the writer, the growth and the class flag.
-#include "result_streams.h"
+#include "result/result_streams.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "access_paths.h"
-#include "candidate_lengths.h"
-#include "mesh_slots.h"
-#include "network_search.h"
-#include "rte_error.h"
-#include "section_data.h"
+#include "access/access_paths.h"
+#include "access/candidate_lengths.h"
+#include "request/rte_error.h"
+#include "search/mesh_slots.h"
+#include "search/network_search.h"
+#include "search/section_data.h"
 
 namespace rte {
 

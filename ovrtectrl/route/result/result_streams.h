@@ -31,7 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "candidate.h"
+#include "search/candidate.h"
 
 namespace rte {
 

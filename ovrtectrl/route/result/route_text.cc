@@ -1,5 +1,5 @@
 // Position texts of route result points: the implementation.
-#include "route_text.h"
+#include "result/route_text.h"
 
 #include <cstdio>
 #include <cstring>

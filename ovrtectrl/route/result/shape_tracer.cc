@@ -1,15 +1,15 @@
 // The route shape tracer: the implementation.
-#include "shape_tracer.h"
+#include "result/shape_tracer.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 
-#include "candidate_lengths.h"
-#include "mesh_slots.h"
+#include "access/candidate_lengths.h"
 #include "platform/text.h"
-#include "section_data.h"
+#include "search/mesh_slots.h"
+#include "search/section_data.h"
 
 namespace rte {
 

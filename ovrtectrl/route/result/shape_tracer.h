@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "detail_link.h"
-#include "stream_readers.h"
+#include "link/detail_link.h"
+#include "result/stream_readers.h"
 
 namespace rte {
 

@@ -1,14 +1,14 @@
 // The route shape writer and the position conversions: the implementation.
-#include "shape_writer.h"
+#include "result/shape_writer.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 
-#include "link_lists.h"
 #include "ovrte_result.h"
-#include "section_data.h"
+#include "result/link_lists.h"
+#include "search/section_data.h"
 
 namespace rte {
 

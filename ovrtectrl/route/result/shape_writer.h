@@ -21,8 +21,8 @@
 
 #include "geodata/coords.h"
 #include "geodata/mesh.h"
-#include "shape_tracer.h"
-#include "stream_readers.h"
+#include "result/shape_tracer.h"
+#include "result/stream_readers.h"
 
 namespace rte {
 

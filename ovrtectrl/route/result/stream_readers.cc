@@ -1,10 +1,10 @@
 // Result stream readers: the implementation.
-#include "stream_readers.h"
+#include "result/stream_readers.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "section_data.h"
+#include "search/section_data.h"
 
 namespace rte {
 

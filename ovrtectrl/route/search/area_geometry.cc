@@ -1,5 +1,5 @@
 // The grid of the route search: the implementation.
-#include "area_geometry.h"
+#include "search/area_geometry.h"
 
 #include <cstdint>
 

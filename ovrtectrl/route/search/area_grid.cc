@@ -1,15 +1,15 @@
 // The search-area grid of a section end: reading the area index blocks into the 16 x 16 grid,
 // the own parcel, the neighbour and ring marks, and the part steppers.
-#include "area_grid.h"
+#include "search/area_grid.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
 
-#include "mesh_slots.h"
 #include "platform/bytes.h"
-#include "rte_error.h"
-#include "section_data.h"
+#include "request/rte_error.h"
+#include "search/mesh_slots.h"
+#include "search/section_data.h"
 
 namespace rte {
 

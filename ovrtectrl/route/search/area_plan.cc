@@ -1,12 +1,12 @@
 // The search-area planning: growing, widening and shrinking the two sides' rectangles under the
 // block budget, the planned parcel list and the traffic mesh list.
-#include "area_plan.h"
+#include "search/area_plan.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "area_grid.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/area_grid.h"
 
 namespace rte {
 

@@ -1,5 +1,5 @@
 // The avoid-road list: the implementation.
-#include "avoid_road.h"
+#include "search/avoid_road.h"
 
 #include <climits>
 #include <initializer_list>

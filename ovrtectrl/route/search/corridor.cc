@@ -1,6 +1,6 @@
 // The upper-level corridor: the corridor block's top-level parcels, the exits around both ends,
 // the region-pair vias, the level lists, and the fixed exit and region-pair tables.
-#include "corridor.h"
+#include "search/corridor.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,10 +9,10 @@
 #include <set>
 #include <vector>
 
-#include "mesh_slots.h"
-#include "section_data.h"
 #include "platform/bytes.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/mesh_slots.h"
+#include "search/section_data.h"
 
 namespace rte {
 

@@ -1,7 +1,7 @@
 // The link cost function of the network search: the implementation.
-#include "link_cost.h"
+#include "search/link_cost.h"
 
-#include "section_data.h"
+#include "search/section_data.h"
 
 namespace rte {
 

@@ -1,14 +1,14 @@
 // The network data slots of the route search: the implementation.
-#include "mesh_slots.h"
+#include "search/mesh_slots.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "block_cache.h"
 #include "platform/bytes.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "store/block_cache.h"
 
 namespace rte {
 

@@ -1,16 +1,16 @@
 // The network search of one section: the implementation.
-#include "network_search.h"
+#include "search/network_search.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "acc_check.h"
-#include "link_cost.h"
-#include "rte_error.h"
-#include "section_data.h"
-#include "virtual_links.h"
+#include "request/rte_error.h"
+#include "search/link_cost.h"
+#include "search/section_data.h"
+#include "search/virtual_links.h"
+#include "traffic/acc_check.h"
 
 namespace rte {
 

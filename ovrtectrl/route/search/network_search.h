@@ -18,8 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "area_geometry.h"
-#include "mesh_slots.h"
+#include "search/area_geometry.h"
+#include "search/mesh_slots.h"
 
 namespace rte {
 

@@ -1,6 +1,6 @@
 // The penalties of an alternative route: the penalty lists, the cost multiplication in the
 // loaded blocks and the closure over the successors of classed links.
-#include "route_penalty.h"
+#include "search/route_penalty.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "corridor.h"
-#include "mesh_slots.h"
-#include "section_data.h"
+#include "search/corridor.h"
+#include "search/mesh_slots.h"
+#include "search/section_data.h"
 
 namespace rte {
 

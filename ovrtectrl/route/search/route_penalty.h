@@ -11,9 +11,9 @@
 #include <array>
 #include <cstdint>
 
-#include "candidate.h"
-#include "result_slot.h"
-#include "mesh_slots.h"
+#include "result/result_slot.h"
+#include "search/candidate.h"
+#include "search/mesh_slots.h"
 
 namespace rte {
 

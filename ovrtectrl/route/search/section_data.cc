@@ -1,12 +1,12 @@
 // The search's section data: the implementation.
-#include "section_data.h"
+#include "search/section_data.h"
 
 #include <array>
 
-#include "avoid_road.h"
-#include "link_cost.h"
-#include "mesh_slots.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/avoid_road.h"
+#include "search/link_cost.h"
+#include "search/mesh_slots.h"
 
 namespace rte {
 

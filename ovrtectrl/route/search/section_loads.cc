@@ -1,13 +1,13 @@
 // The section's load requests: mesh lists around the start and end points, loaded and unloaded
 // by difference, checked against the blocks that exist, and the upper-level list sizes.
-#include "section_loads.h"
+#include "search/section_loads.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
-#include "mesh_slots.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/mesh_slots.h"
 
 namespace rte {
 

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "area_geometry.h"
+#include "search/area_geometry.h"
 
 namespace rte {
 

@@ -1,16 +1,16 @@
 // The virtual start and end links of a section: the implementation.
-#include "virtual_links.h"
+#include "search/virtual_links.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include "acc_check.h"
-#include "link_cost.h"
-#include "mesh_slots.h"
-#include "rte_error.h"
-#include "section_data.h"
+#include "request/rte_error.h"
+#include "search/link_cost.h"
+#include "search/mesh_slots.h"
+#include "search/section_data.h"
+#include "traffic/acc_check.h"
 
 namespace rte {
 

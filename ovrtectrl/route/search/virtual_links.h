@@ -14,9 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "area_geometry.h"
-#include "candidate.h"
-#include "network_search.h"
+#include "search/area_geometry.h"
+#include "search/candidate.h"
+#include "search/network_search.h"
 
 namespace rte {
 

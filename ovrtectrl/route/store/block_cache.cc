@@ -1,5 +1,5 @@
 // The route data store: the implementation.
-#include "block_cache.h"
+#include "store/block_cache.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -14,9 +14,9 @@
 #include <unordered_map>
 
 #include "ovrtectrl.h"
-#include "result_store.h"
-#include "rte_status.h"
-#include "toll_access.h"
+#include "request/rte_status.h"
+#include "result/result_store.h"
+#include "toll/toll_access.h"
 
 using namespace rte;
 

@@ -1,5 +1,5 @@
 // Readers of the blocks of a toll body and of its special-charge file.
-#include "toll_blocks.h"
+#include "toll/toll_blocks.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 // where the entrance's fare area ends inside the section, to the boundary gate and on from there
 // in a further pass (at most 11 passes), one segment each; the special charges. Every block is checked for its class and kind before it is read, and
 // every block the run took is let go of when it ends.
-#include "toll_calc.h"
+#include "toll/toll_calc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "block_cache.h"
 #include "platform/text.h"
+#include "store/block_cache.h"
 
 namespace rte {
 

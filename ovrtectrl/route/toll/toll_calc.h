@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "stream_readers.h"
-#include "toll_blocks.h"
+#include "result/stream_readers.h"
+#include "toll/toll_blocks.h"
 
 namespace rte {
 

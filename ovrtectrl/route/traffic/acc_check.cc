@@ -1,16 +1,16 @@
 // Time-restricted regulations and time-dependent costs in the search: the implementation.
-#include "acc_check.h"
+#include "traffic/acc_check.h"
 
 #include <ctime>
 #include <vector>
 
-#include "link_cost.h"
-#include "mesh_slots.h"
-#include "network_search.h"
-#include "section_data.h"
-#include "traffic_cache.h"
-#include "vics_links.h"
-#include "vics_time.h"
+#include "search/link_cost.h"
+#include "search/mesh_slots.h"
+#include "search/network_search.h"
+#include "search/section_data.h"
+#include "traffic/traffic_cache.h"
+#include "travel/vics_time.h"
+#include "vics/vics_links.h"
 
 namespace rte {
 

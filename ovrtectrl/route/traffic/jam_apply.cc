@@ -1,13 +1,13 @@
 // Congestion in the search: the implementation.
-#include "jam_apply.h"
+#include "traffic/jam_apply.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 
-#include "mesh_slots.h"
-#include "section_data.h"
-#include "traffic_cache.h"
+#include "search/mesh_slots.h"
+#include "search/section_data.h"
+#include "traffic/traffic_cache.h"
 
 namespace rte {
 

@@ -1,14 +1,14 @@
 // The traffic-information cache of the search and the converted-table set: the implementation.
-#include "traffic_cache.h"
+#include "traffic/traffic_cache.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "area_plan.h"
-#include "icnv_table.h"
-#include "rte_error.h"
+#include "convert/icnv_table.h"
+#include "request/rte_error.h"
+#include "search/area_plan.h"
 
 namespace rte {
 

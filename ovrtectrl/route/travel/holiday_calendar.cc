@@ -1,5 +1,5 @@
 // The holiday calendars of the travel-time data and the day type of a moment.
-#include "holiday_calendar.h"
+#include "travel/holiday_calendar.h"
 
 #include <cstdio>
 #include <ctime>

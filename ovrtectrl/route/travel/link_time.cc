@@ -1,7 +1,7 @@
 // The travel time of a route link: by its VICS links when it has them, else by its road class.
-#include "link_time.h"
+#include "travel/link_time.h"
 
-#include "vics_links.h"
+#include "vics/vics_links.h"
 
 namespace rte {
 

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "stream_readers.h"
-#include "vics_time.h"
+#include "result/stream_readers.h"
+#include "travel/vics_time.h"
 
 namespace rte {
 

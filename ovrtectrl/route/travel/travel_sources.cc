@@ -1,15 +1,15 @@
 // The travel-time sources under the forecast folder: opening and closing their handles.
-#include "travel_sources.h"
+#include "travel/travel_sources.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <new>
 
-#include "calculation.h"
-#include "holiday_calendar.h"
+#include "calc/calculation.h"
+#include "convert/process_services.h"
 #include "platform/file.h"
-#include "process_services.h"
+#include "travel/holiday_calendar.h"
 
 namespace rte {
 

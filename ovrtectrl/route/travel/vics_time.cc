@@ -1,10 +1,10 @@
 // Travel times of route links by their VICS links: the time context, slot values and the walk.
-#include "vics_time.h"
+#include "travel/vics_time.h"
 
 #include <algorithm>
 #include <ctime>
 
-#include "vics_links.h"
+#include "vics/vics_links.h"
 
 namespace rte {
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "travel_sources.h"
+#include "travel/travel_sources.h"
 
 namespace rte {
 

@@ -1,5 +1,5 @@
 // The VICS links along a route link, from the RTTG and ICNV tables.
-#include "vics_links.h"
+#include "vics/vics_links.h"
 
 #include <algorithm>
 #include <new>
@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "calculation.h"
+#include "calc/calculation.h"
+#include "convert/icnv_table.h"
+#include "convert/process_services.h"
+#include "convert/rttg_table.h"
 #include "geodata/coords.h"
 #include "geodata/mesh.h"
-#include "icnv_table.h"
 #include "platform/file.h"
-#include "process_services.h"
-#include "rttg_table.h"
-#include "shape_writer.h"
+#include "result/shape_writer.h"
 
 namespace rte {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "datakit/route_reference.h"
-#include "mesh_slots.h"
-#include "network_search.h"
-#include "result_streams.h"
-#include "section_data.h"
-#include "shape_tracer.h"
-#include "stream_readers.h"
+#include "result/result_streams.h"
+#include "result/shape_tracer.h"
+#include "result/stream_readers.h"
+#include "search/mesh_slots.h"
+#include "search/network_search.h"
+#include "search/section_data.h"
 #include "synthetic_grid_fixture.h"
 
 namespace routefix {

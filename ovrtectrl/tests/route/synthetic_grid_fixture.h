@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "area_geometry.h"
-#include "block_cache.h"
-#include "candidate_lengths.h"
-#include "mesh_slots.h"
-#include "route_store_fixture.h"
+#include "access/candidate_lengths.h"
 #include "datakit/route_synth.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "route_store_fixture.h"
+#include "search/area_geometry.h"
+#include "search/mesh_slots.h"
+#include "store/block_cache.h"
 
 namespace routefix {
 

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <string>
 
-#include "block_cache.h"
-#include "calculation.h"
+#include "calc/calculation.h"
+#include "convert/process_services.h"
 #include "datakit/vics_icnv.h"
 #include "datakit/vics_mesh.h"
 #include "datakit/vics_rttg.h"
-#include "process_services.h"
 #include "route_store_fixture.h"
-#include "vics_links.h"
+#include "store/block_cache.h"
+#include "vics/vics_links.h"
 
 namespace trafficfix {
 

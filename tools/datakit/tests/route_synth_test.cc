@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "../../../geodata/tests/volume_fixture.h"
-#include "block_cache.h"
 #include "datakit/route_reference.h"
+#include "store/block_cache.h"
 
 namespace {
 

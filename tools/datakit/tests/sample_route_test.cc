@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "../../../geodata/tests/volume_fixture.h"
-#include "block_cache.h"
+#include "../../ovdemo/route_view.h"
 #include "builder.h"
 #include "datakit/holiday_calendar.h"
 #include "datakit/japan_holidays.h"
@@ -25,9 +25,9 @@
 #include "datakit/route_roads.h"
 #include "description.h"
 #include "ovrtectrl.h"
-#include "result_slot.h"
+#include "result/result_slot.h"
 #include "route.h"
-#include "../../ovdemo/route_view.h"
+#include "store/block_cache.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "../../../geodata/tests/volume_fixture.h"
-#include "block_cache.h"
 #include "datakit/vics_icnv.h"
+#include "store/block_cache.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include <tuple>
 #include <vector>
 
-#include "access_paths.h"
-#include "access_search.h"
-#include "block_cache.h"
-#include "candidate_lengths.h"
-#include "mesh_slots.h"
 #include "../synthetic_grid_fixture.h"
+#include "access/access_paths.h"
+#include "access/access_search.h"
+#include "access/candidate_lengths.h"
 #include "datakit/route_synth.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/mesh_slots.h"
+#include "store/block_cache.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <vector>
 
-#include "block_cache.h"
-#include "candidate_lengths.h"
-#include "candidate_links.h"
-#include "mesh_slots.h"
 #include "../synthetic_grid_fixture.h"
+#include "access/candidate_lengths.h"
+#include "access/candidate_links.h"
 #include "datakit/route_synth.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/mesh_slots.h"
+#include "store/block_cache.h"
 
 namespace {
 

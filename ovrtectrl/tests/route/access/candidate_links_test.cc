@@ -10,13 +10,13 @@
 #include <set>
 #include <vector>
 
-#include "block_cache.h"
-#include "candidate_links.h"
-#include "link_cost.h"
-#include "mesh_slots.h"
 #include "../synthetic_grid_fixture.h"
+#include "access/candidate_links.h"
 #include "datakit/route_synth.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/link_cost.h"
+#include "search/mesh_slots.h"
+#include "store/block_cache.h"
 
 namespace {
 

@@ -15,21 +15,21 @@
 #include <vector>
 
 #include "../route_store_fixture.h"
-#include "calculation.h"
-#include "datakit/route_reference.h"
+#include "calc/calculation.h"
+#include "calc/section_driver.h"
 #include "datakit/route_blocks.h"
+#include "datakit/route_reference.h"
 #include "datakit/route_synth.h"
 #include "ovrtectrl.h"
-#include "request_intake.h"
-#include "result_slot.h"
-#include "result_streams.h"
-#include "result_store.h"
-#include "rte_status.h"
+#include "request/request_intake.h"
+#include "request/rte_error.h"
+#include "request/rte_status.h"
+#include "result/result_slot.h"
+#include "result/result_store.h"
+#include "result/result_streams.h"
 #include "route_point_text.h"
-#include "section_driver.h"
-#include "toll_calc.h"
-#include "rte_error.h"
-#include "area_grid.h"
+#include "search/area_grid.h"
+#include "toll/toll_calc.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "../route_store_fixture.h"
-#include "block_cache.h"
-#include "calculation.h"
+#include "calc/calculation.h"
+#include "calc/section_driver.h"
 #include "datakit/route_synth.h"
 #include "ovrtectrl.h"
-#include "request_intake.h"
+#include "request/request_intake.h"
 #include "route_point_text.h"
-#include "section_driver.h"
+#include "store/block_cache.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "../route_store_fixture.h"
 #include "datakit/route_reference.h"
 #include "datakit/route_synth.h"
-#include "link_cost.h"
 #include "ovrtectrl.h"
-#include "result_slot.h"
+#include "result/result_slot.h"
 #include "route_point_text.h"
+#include "search/link_cost.h"
 
 namespace {
 

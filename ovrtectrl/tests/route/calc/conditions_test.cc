@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "calculation.h"
-#include "link_cost.h"
-#include "request_intake.h"
+#include "calc/calculation.h"
+#include "request/request_intake.h"
+#include "search/link_cost.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "../route_store_fixture.h"
-#include "block_cache.h"
 #include "datakit/route_synth.h"
 #include "ovrtectrl.h"
 #include "route_point_text.h"
+#include "store/block_cache.h"
 
 namespace {
 

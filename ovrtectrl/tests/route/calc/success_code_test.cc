@@ -8,10 +8,10 @@
 #include <string>
 
 #include "../route_store_fixture.h"
-#include "calculation.h"
+#include "calc/calculation.h"
 #include "datakit/route_synth.h"
 #include "ovrtectrl.h"
-#include "request_intake.h"
+#include "request/request_intake.h"
 #include "route_point_text.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "../route_store_fixture.h"
-#include "calculation.h"
+#include "calc/calculation.h"
 #include "datakit/route_synth.h"
 #include "ovrtectrl.h"
-#include "result_slot.h"
+#include "result/result_slot.h"
 #include "route_point_text.h"
 
 namespace {

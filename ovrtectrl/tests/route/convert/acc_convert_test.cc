@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "acc_convert.h"
+#include "convert/acc_convert.h"
 #include "jam_acc_fixture.h"
 
 namespace {

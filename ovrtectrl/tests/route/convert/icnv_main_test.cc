@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "../route_store_fixture.h"
-#include "calculation.h"
+#include "calc/calculation.h"
+#include "convert/icnv_main.h"
+#include "convert/icnv_table.h"
+#include "convert/process_services.h"
 #include "datakit/vics_icnv.h"
-#include "icnv_main.h"
-#include "icnv_table.h"
-#include "process_services.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../traffic_tables_fixture.h"
-#include "icnv_main.h"
-#include "icnv_table.h"
+#include "convert/icnv_main.h"
+#include "convert/icnv_table.h"
 
 namespace {
 

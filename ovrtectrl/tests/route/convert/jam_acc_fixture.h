@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "../traffic_tables_fixture.h"
+#include "convert/icnv_main.h"
+#include "convert/icnv_table.h"
 #include "datakit/vics_acc.h"
 #include "datakit/vics_icnv.h"
 #include "datakit/vics_jam.h"
 #include "datakit/vics_mesh.h"
-#include "icnv_main.h"
-#include "icnv_table.h"
 
 namespace jamaccfix {
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "convert/jam_convert.h"
 #include "jam_acc_fixture.h"
-#include "jam_convert.h"
 #include "platform/testhooks.h"
 
 namespace {

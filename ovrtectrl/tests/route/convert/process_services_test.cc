@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../route_store_fixture.h"
+#include "convert/process_services.h"
 #include "datakit/bytes.h"
-#include "process_services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "../traffic_tables_fixture.h"
-#include "rttg_table.h"
+#include "convert/rttg_table.h"
 
 namespace {
 

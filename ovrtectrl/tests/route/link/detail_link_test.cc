@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "detail_blocks.h"
-#include "detail_link.h"
+#include "link/detail_link.h"
 
 namespace {
 

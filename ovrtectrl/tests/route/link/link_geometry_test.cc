@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "detail_blocks.h"
-#include "link_geometry.h"
+#include "link/link_geometry.h"
 
 namespace {
 

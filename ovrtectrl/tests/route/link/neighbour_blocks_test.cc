@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "../route_store_fixture.h"
-#include "block_cache.h"
 #include "detail_blocks.h"
-#include "mesh_slots.h"
-#include "neighbour_blocks.h"
-#include "rte_error.h"
+#include "link/neighbour_blocks.h"
+#include "request/rte_error.h"
+#include "search/mesh_slots.h"
+#include "store/block_cache.h"
 
 namespace {
 

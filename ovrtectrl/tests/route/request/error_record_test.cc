@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "datakit/bytes.h"
 #include "ovrtectrl.h"
-#include "request_intake.h"
+#include "request/request_intake.h"
 
 namespace {
 

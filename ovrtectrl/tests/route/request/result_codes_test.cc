@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "result_codes.h"
+#include "request/result_codes.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "../result_blocks.h"
 #include "ovrtectrl.h"
 #include "ovrtesrvr.h"
-#include "../result_blocks.h"
-#include "result_reader.h"
-#include "result_store.h"
-#include "rte_status.h"
-#include "server_link.h"
+#include "request/rte_status.h"
+#include "request/server_link.h"
+#include "result/result_reader.h"
+#include "result/result_store.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "../route_store_fixture.h"
 #include "datakit/route_blocks.h"
-#include "link_lists.h"
+#include "result/link_lists.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "ovrtectrl.h"
 #include "../result_blocks.h"
-#include "result_store.h"
-#include "rte_status.h"
+#include "request/rte_status.h"
+#include "result/result_store.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "../route_stream_fixture.h"
+#include "access/candidate_lengths.h"
+#include "access/candidate_links.h"
 #include "datakit/route_reference.h"
-#include "mesh_slots.h"
-#include "network_search.h"
 #include "platform/text.h"
-#include "result_streams.h"
-#include "section_data.h"
-#include "shape_tracer.h"
-#include "stream_readers.h"
-#include "candidate_links.h"
-#include "candidate_lengths.h"
+#include "result/result_streams.h"
+#include "result/shape_tracer.h"
+#include "result/stream_readers.h"
+#include "search/mesh_slots.h"
+#include "search/network_search.h"
+#include "search/section_data.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "../route_stream_fixture.h"
 #include "geodata/coords.h"
 #include "ovrte_result.h"
-#include "result_reader.h"
 #include "platform/text.h"
-#include "shape_writer.h"
+#include "result/result_reader.h"
+#include "result/shape_writer.h"
 
 namespace {
 

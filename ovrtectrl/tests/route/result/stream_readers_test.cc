@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "stream_readers.h"
+#include "result/stream_readers.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../../../../geodata/tests/oracle_files.h"
-#include "area_geometry.h"
 #include "geodata/coords.h"
 #include "geodata/mesh.h"
+#include "search/area_geometry.h"
 
 namespace {
 

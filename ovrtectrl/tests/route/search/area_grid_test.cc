@@ -7,9 +7,9 @@
 #include <map>
 #include <utility>
 
-#include "area_grid.h"
 #include "area_index_fixture.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/area_grid.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <memory>
 #include <vector>
 
-#include "area_grid.h"
-#include "block_cache.h"
-#include "candidate.h"
-#include "mesh_slots.h"
 #include "../route_store_fixture.h"
 #include "datakit/route_blocks.h"
 #include "datakit/route_data_set.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/area_grid.h"
+#include "search/candidate.h"
+#include "search/mesh_slots.h"
+#include "store/block_cache.h"
 
 namespace areafix {
 

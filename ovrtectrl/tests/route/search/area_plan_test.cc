@@ -8,10 +8,10 @@
 #include <set>
 #include <vector>
 
-#include "area_grid.h"
 #include "area_index_fixture.h"
-#include "area_plan.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/area_grid.h"
+#include "search/area_plan.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "avoid_road.h"
+#include "search/avoid_road.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <set>
 #include <vector>
 
-#include "block_cache.h"
-#include "corridor.h"
-#include "mesh_slots.h"
-#include "route_penalty.h"
 #include "../route_store_fixture.h"
 #include "datakit/route_blocks.h"
 #include "datakit/route_data_set.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/corridor.h"
+#include "search/mesh_slots.h"
+#include "search/route_penalty.h"
+#include "store/block_cache.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "link_cost.h"
+#include "search/link_cost.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "block_cache.h"
-#include "mesh_slots.h"
 #include "../route_store_fixture.h"
 #include "platform/text.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/mesh_slots.h"
+#include "store/block_cache.h"
 
 namespace {
 

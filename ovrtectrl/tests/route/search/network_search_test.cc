@@ -12,18 +12,18 @@
 #include <stdexcept>
 #include <vector>
 
-#include "avoid_road.h"
-#include "block_cache.h"
-#include "link_cost.h"
-#include "mesh_slots.h"
-#include "network_search.h"
-#include "section_data.h"
-#include "virtual_links.h"
 #include "../random_grid_reference.h"
 #include "../route_store_fixture.h"
 #include "datakit/route_reference.h"
 #include "datakit/route_synth.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/avoid_road.h"
+#include "search/link_cost.h"
+#include "search/mesh_slots.h"
+#include "search/network_search.h"
+#include "search/section_data.h"
+#include "search/virtual_links.h"
+#include "store/block_cache.h"
 
 namespace {
 

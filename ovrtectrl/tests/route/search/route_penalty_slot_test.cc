@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../route_stream_fixture.h"
-#include "result_slot.h"
-#include "route_penalty.h"
-#include "section_data.h"
+#include "result/result_slot.h"
+#include "search/route_penalty.h"
+#include "search/section_data.h"
 
 namespace {
 

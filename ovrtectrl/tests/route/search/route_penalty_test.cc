@@ -8,14 +8,14 @@
 #include <ostream>
 #include <vector>
 
-#include "block_cache.h"
-#include "mesh_slots.h"
-#include "route_penalty.h"
-#include "section_data.h"
 #include "../route_store_fixture.h"
 #include "datakit/route_blocks.h"
 #include "datakit/route_data_set.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/mesh_slots.h"
+#include "search/route_penalty.h"
+#include "search/section_data.h"
+#include "store/block_cache.h"
 
 namespace rte {
 // Entries print as their four words.

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "block_cache.h"
-#include "link_cost.h"
-#include "mesh_slots.h"
-#include "section_data.h"
 #include "../route_store_fixture.h"
 #include "datakit/route_synth.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/link_cost.h"
+#include "search/mesh_slots.h"
+#include "search/section_data.h"
+#include "store/block_cache.h"
 
 namespace {
 

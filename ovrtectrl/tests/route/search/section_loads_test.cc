@@ -8,12 +8,12 @@
 #include <set>
 #include <utility>
 
-#include "block_cache.h"
-#include "mesh_slots.h"
-#include "section_loads.h"
 #include "../synthetic_grid_fixture.h"
 #include "datakit/route_synth.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/mesh_slots.h"
+#include "search/section_loads.h"
+#include "store/block_cache.h"
 
 namespace {
 

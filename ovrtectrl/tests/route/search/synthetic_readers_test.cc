@@ -9,13 +9,13 @@
 #include <set>
 #include <tuple>
 
-#include "block_cache.h"
-#include "detail_link.h"
-#include "mesh_slots.h"
-#include "neighbour_blocks.h"
 #include "../route_store_fixture.h"
 #include "datakit/route_synth.h"
-#include "rte_error.h"
+#include "link/detail_link.h"
+#include "link/neighbour_blocks.h"
+#include "request/rte_error.h"
+#include "search/mesh_slots.h"
+#include "store/block_cache.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "block_cache.h"
-#include "geodata/volume.h"
-#include "../route_store_fixture.h"
 #include "../../../../platform/tests/fifo_watch.h"
+#include "../route_store_fixture.h"
+#include "geodata/volume.h"
+#include "store/block_cache.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "datakit/route_blocks.h"
 #include "datakit/route_synth.h"
 #include "ovrtectrl.h"
-#include "toll_blocks.h"
+#include "toll/toll_blocks.h"
 
 namespace {
 

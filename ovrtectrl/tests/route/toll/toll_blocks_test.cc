@@ -7,7 +7,7 @@
 
 #include "datakit/route_blocks.h"
 #include "platform/text.h"
-#include "toll_blocks.h"
+#include "toll/toll_blocks.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "../route_store_fixture.h"
-#include "block_cache.h"
 #include "datakit/route_synth.h"
 #include "platform/text.h"
-#include "toll_calc.h"
+#include "store/block_cache.h"
+#include "toll/toll_calc.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <ctime>
 #include <random>
 
-#include "acc_check.h"
+#include "convert/process_services.h"
 #include "converted_set_fixture.h"
-#include "process_services.h"
-#include "section_data.h"
+#include "search/section_data.h"
+#include "traffic/acc_check.h"
 #include "traffic_network_fixture.h"
-#include "vics_links.h"
+#include "vics/vics_links.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <ctime>
 
 #include "../traffic_tables_fixture.h"
-#include "acc_check.h"
+#include "convert/icnv_main.h"
 #include "datakit/vics_converted.h"
-#include "icnv_main.h"
-#include "link_cost.h"
-#include "mesh_slots.h"
+#include "search/link_cost.h"
+#include "search/mesh_slots.h"
+#include "traffic/acc_check.h"
 
 namespace {
 

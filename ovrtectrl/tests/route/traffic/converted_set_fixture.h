@@ -11,7 +11,7 @@
 #include "../route_store_fixture.h"
 #include "datakit/bytes.h"
 #include "datakit/vics_converted.h"
-#include "traffic_cache.h"
+#include "traffic/traffic_cache.h"
 
 namespace trafficfix {
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "converted_set_fixture.h"
-#include "jam_apply.h"
+#include "traffic/jam_apply.h"
 #include "traffic_network_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "converted_set_fixture.h"
-#include "rte_error.h"
-#include "traffic_cache.h"
+#include "request/rte_error.h"
+#include "traffic/traffic_cache.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "../route_store_fixture.h"
-#include "block_cache.h"
 #include "datakit/route_reference.h"
 #include "datakit/route_synth.h"
-#include "link_cost.h"
-#include "mesh_slots.h"
-#include "network_search.h"
-#include "rte_error.h"
-#include "section_data.h"
+#include "request/rte_error.h"
+#include "search/link_cost.h"
+#include "search/mesh_slots.h"
+#include "search/network_search.h"
+#include "search/section_data.h"
+#include "store/block_cache.h"
 
 namespace trafficfix {
 

@@ -14,7 +14,7 @@
 #include "../../../../geodata/tests/oracle_files.h"
 #include "../route_store_fixture.h"
 #include "datakit/holiday_calendar.h"
-#include "holiday_calendar.h"
+#include "travel/holiday_calendar.h"
 
 namespace {
 

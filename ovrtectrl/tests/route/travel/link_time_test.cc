@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "link_time.h"
+#include "travel/link_time.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "../route_stream_fixture.h"
-#include "link_time.h"
 #include "ovrte_result.h"
-#include "shape_writer.h"
-#include "toll_calc.h"
+#include "result/shape_writer.h"
+#include "toll/toll_calc.h"
+#include "travel/link_time.h"
 
 namespace {
 

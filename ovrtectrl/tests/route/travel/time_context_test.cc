@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "datakit/vics_forecast.h"
-#include "link_time.h"
+#include "travel/link_time.h"
+#include "travel/vics_time.h"
 #include "travel_fixture.h"
-#include "vics_time.h"
 
 namespace {
 

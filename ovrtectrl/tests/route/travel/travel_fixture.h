@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "../route_store_fixture.h"
-#include "calculation.h"
+#include "calc/calculation.h"
+#include "convert/process_services.h"
 #include "datakit/holiday_calendar.h"
 #include "datakit/japan_holidays.h"
-#include "process_services.h"
 
 namespace travelfix {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "datakit/vics_forecast.h"
+#include "travel/travel_sources.h"
 #include "travel_fixture.h"
-#include "travel_sources.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "block_cache.h"
+#include "convert/icnv_main.h"
 #include "datakit/vics_forecast.h"
 #include "datakit/vics_icnv.h"
 #include "datakit/vics_mesh.h"
 #include "datakit/vics_rttg.h"
-#include "icnv_main.h"
-#include "link_time.h"
+#include "store/block_cache.h"
+#include "travel/link_time.h"
+#include "travel/vics_time.h"
 #include "travel_fixture.h"
-#include "vics_links.h"
-#include "vics_time.h"
+#include "vics/vics_links.h"
 
 namespace {
 

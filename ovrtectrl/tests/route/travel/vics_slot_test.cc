@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "travel/vics_time.h"
 #include "travel_fixture.h"
-#include "vics_time.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../traffic_tables_fixture.h"
-#include "icnv_main.h"
-#include "icnv_table.h"
-#include "rttg_table.h"
+#include "convert/icnv_main.h"
+#include "convert/icnv_table.h"
+#include "convert/rttg_table.h"
 
 namespace rte {
 void PrintTo(const VicsLinkPart& p, std::ostream* os) {
