@@ -115,8 +115,9 @@ PexError ParsePex(std::span<const std::uint8_t> bytes, PexContent* out) {
 std::vector<std::uint8_t> PexBytes(const PexContent& content) {
     std::vector<std::uint8_t> out;
     out.reserve(kPexFixedSize + 8 * content.cells.size());
+    out.resize(kPexHeaderSize);
+    std::memcpy(out.data(), kPexHeader, kPexHeaderSize);
     plat::ByteWriter w(out);
-    w.bytes(kPexHeader, kPexHeaderSize);
     w.i32le(content.scaleStep);
     w.i32le(content.centerX);
     w.i32le(content.centerY);

@@ -204,7 +204,7 @@ void RteWeightConnections() {
             bool found = true;
             if (word1 & 0x8000) {
                 const std::uint8_t adjacent = s[1];
-                found = adjacent != 0xFF && adjacent < kMeshSlots &&
+                found = adjacent != 0xFF &&
                         RteSlotNetworkTables(adjacent, &tt) == 0;
             }
             if (!found || t >= tt.linkCount) {

@@ -176,8 +176,10 @@ const PlacedBlock* VolumeLayout::find(std::uint32_t kind, std::uint32_t code) co
     return nullptr;
 }
 
-Bytes buildVolume(const Volume& volume, VolumeLayout* layoutOut) {
-    // 1. The data blocks and the index blocks that list them.
+namespace {
+
+// The index blocks that list the volume's data blocks, each with its parent and depth.
+std::map<BlockKey, IndexNode> indexTree(const Volume& volume) {
     std::map<BlockKey, std::size_t> dataBlocks;
     for (std::size_t i = 0; i < volume.blocks.size(); ++i) {
         const auto& b = volume.blocks[i];
@@ -224,6 +226,69 @@ Bytes buildVolume(const Volume& volume, VolumeLayout* layoutOut) {
         for (auto p = node.parent; p; p = nodes.at(*p).parent) ++depth;
         node.depth = depth;
     }
+    return nodes;
+}
+
+// The bytes of one index block: its entries, then their record tables, which point at the
+// blocks' positions and lengths; the entries and records are noted in `placed`.
+Bytes indexBlockBytes(const IndexNode& node, const std::map<BlockKey, std::uint64_t>& positions,
+                      const std::map<BlockKey, std::uint32_t>& lengths, PlacedBlock& placed) {
+    ByteWriter w;
+    w.zeros(kIndexHeaderBytes);
+    w.u16le(static_cast<std::uint32_t>(node.entries.size()));
+    for (const auto& e : node.entries) {
+        IndexEntryLayout el;
+        el.kind = e.kind;
+        el.type = e.choice.type;
+        el.count = static_cast<std::uint16_t>(e.n);
+        el.entry = w.size();
+        el.table = e.table;
+        placed.entries.push_back(el);
+        w.u16le(e.kind >> 16).u16le(e.kind & 0xFFFF);
+        w.u16le(static_cast<std::uint16_t>(e.choice.type) | (e.choice.typeFlag ? 0x8000u : 0u));
+        w.u16le(static_cast<std::uint32_t>(e.n));
+        w.u16le(static_cast<std::uint32_t>(e.table / 2));
+    }
+    for (std::size_t k = 0; k < node.entries.size(); ++k) {
+        const auto& e = node.entries[k];
+        auto& el = placed.entries[k];
+        const RecordTableType t = e.choice.type;
+        if (w.size() != e.table) throw std::logic_error("record table misplaced");
+        if (isDirect(t)) {
+            w.u16le(e.base);
+            std::size_t next = 0;
+            for (std::size_t i = 0; i < e.n; ++i) {
+                const std::uint16_t high = static_cast<std::uint16_t>(e.base + i);
+                if (next < e.codes.size() && (e.codes[next] >> 16) == high) {
+                    const BlockKey child{e.kind, e.codes[next]};
+                    el.records.push_back({child, w.size()});
+                    writeRecord(w, t, positions.at(child), lengths.at(child));
+                    ++next;
+                } else {
+                    writeRecord(w, t, 0, 0);  // no block for this code
+                }
+            }
+        } else {
+            for (std::uint32_t code : e.codes) {
+                const BlockKey child{e.kind, code};
+                if (isKey16(t)) {
+                    w.u16le(code >> 16);
+                } else {
+                    w.u16le(code >> 16).u16le(code & 0xFFFF);
+                }
+                el.records.push_back({child, w.size()});
+                writeRecord(w, t, positions.at(child), lengths.at(child));
+            }
+        }
+    }
+    return w.take();
+}
+
+}  // namespace
+
+Bytes buildVolume(const Volume& volume, VolumeLayout* layoutOut) {
+    // 1. The data blocks and the index blocks that list them.
+    std::map<BlockKey, IndexNode> nodes = indexTree(volume);
 
     // 2. Sizes, deepest index blocks first (an entry's form depends on the lengths it lists).
     std::map<BlockKey, std::uint32_t> lengths;  // bytes as recorded
@@ -313,55 +378,7 @@ Bytes buildVolume(const Volume& volume, VolumeLayout* layoutOut) {
         placed.position = positions.at(key);
         placed.length = lengths.at(key);
         placed.dataSize = node.size;
-        ByteWriter w;
-        w.zeros(kIndexHeaderBytes);
-        w.u16le(static_cast<std::uint32_t>(node.entries.size()));
-        for (const auto& e : node.entries) {
-            IndexEntryLayout el;
-            el.kind = e.kind;
-            el.type = e.choice.type;
-            el.count = static_cast<std::uint16_t>(e.n);
-            el.entry = w.size();
-            el.table = e.table;
-            placed.entries.push_back(el);
-            w.u16le(e.kind >> 16).u16le(e.kind & 0xFFFF);
-            w.u16le(static_cast<std::uint16_t>(e.choice.type) | (e.choice.typeFlag ? 0x8000u : 0u));
-            w.u16le(static_cast<std::uint32_t>(e.n));
-            w.u16le(static_cast<std::uint32_t>(e.table / 2));
-        }
-        for (std::size_t k = 0; k < node.entries.size(); ++k) {
-            const auto& e = node.entries[k];
-            auto& el = placed.entries[k];
-            const RecordTableType t = e.choice.type;
-            if (w.size() != e.table) throw std::logic_error("record table misplaced");
-            if (isDirect(t)) {
-                w.u16le(e.base);
-                std::size_t next = 0;
-                for (std::size_t i = 0; i < e.n; ++i) {
-                    const std::uint16_t high = static_cast<std::uint16_t>(e.base + i);
-                    if (next < e.codes.size() && (e.codes[next] >> 16) == high) {
-                        const BlockKey child{e.kind, e.codes[next]};
-                        el.records.push_back({child, w.size()});
-                        writeRecord(w, t, positions.at(child), lengths.at(child));
-                        ++next;
-                    } else {
-                        writeRecord(w, t, 0, 0);  // no block for this code
-                    }
-                }
-            } else {
-                for (std::uint32_t code : e.codes) {
-                    const BlockKey child{e.kind, code};
-                    if (isKey16(t)) {
-                        w.u16le(code >> 16);
-                    } else {
-                        w.u16le(code >> 16).u16le(code & 0xFFFF);
-                    }
-                    el.records.push_back({child, w.size()});
-                    writeRecord(w, t, positions.at(child), lengths.at(child));
-                }
-            }
-        }
-        put(placed.position, w.bytes());
+        put(placed.position, indexBlockBytes(node, positions, lengths, placed));
         layout.blocks.push_back(std::move(placed));
     }
     std::stable_partition(layout.blocks.begin(), layout.blocks.end(),

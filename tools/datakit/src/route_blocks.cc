@@ -30,6 +30,69 @@ void checkCoordinate(std::uint16_t v) {
     if (v > 0x3FF) throw std::invalid_argument("point coordinate beyond 10 bits");
 }
 
+// A point that takes part in a node: where its next-node word is, and where the point is, in
+// the bytes behind the directory.
+struct NodeLink {
+    std::size_t field;  // byte position of the point's next-node word in d
+    std::size_t point;  // byte position of the point in d
+};
+// A point with a crossing name: where its name pair goes, and the point.
+struct NamedPoint {
+    std::size_t field;  // byte position in d of the point's first attribute word
+    const DetailPoint* point;
+};
+
+// The node circles: each point names the next point of its node, the last the first.
+void closeNodeCircles(ByteWriter& d, const std::map<std::uint32_t, std::vector<NodeLink>>& nodes) {
+    for (const auto& [id, members] : nodes) {
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const std::size_t next = members[(i + 1) % members.size()].point;
+            const long distance = (static_cast<long>(next) - static_cast<long>(members[i].point)) / 2;
+            if (distance < -32768 || distance > 32767) throw std::invalid_argument("next node beyond 16 bits");
+            d.putU16le(members[i].field, static_cast<std::uint16_t>(distance));
+        }
+    }
+}
+
+// The crossing names behind the parcel table, each pointed at from its point; a pair's word
+// offset has 18 bits.
+void writeCrossingNames(ByteWriter& d, const std::vector<NamedPoint>& named) {
+    const auto pair = [](std::size_t target, std::uint16_t kindBits) {
+        const std::size_t offset = target / 2;
+        if (offset >= (std::size_t{1} << 18)) throw std::invalid_argument("a name target beyond 18-bit word offsets");
+        return std::array<std::uint16_t, 2>{static_cast<std::uint16_t>(offset & 0xFFFF),
+                                            static_cast<std::uint16_t>(kindBits | offset >> 16)};
+    };
+    constexpr std::uint16_t kNamePair = kAttributeCrossingName << 8 | 0x40;
+    for (const NamedPoint& n : named) {
+        std::array<std::uint16_t, 2> field{};
+        std::size_t list = 0;
+        if (n.point->crossingNameListed) {
+            list = d.size();
+            d.zeros(8);
+            const std::size_t other = d.size();
+            d.u16le(0);
+            const auto otherPair = pair(other, 0x05 << 8 | 0x40);
+            d.putU16le(list, otherPair[0]);
+            d.putU16le(list + 2, otherPair[1]);
+            field = pair(list, 2 << 8 | 0x80);
+        }
+        const std::size_t target = d.size();
+        d.u16le(kCrossingNameMark).u8(static_cast<std::uint32_t>(n.point->crossingName->size()));
+        d.raw(*n.point->crossingName);
+        if (d.size() % 2) d.u8(0);
+        const auto namePair = pair(target, kNamePair);
+        if (n.point->crossingNameListed) {
+            d.putU16le(list + 4, namePair[0]);
+            d.putU16le(list + 6, namePair[1]);
+        } else {
+            field = namePair;
+        }
+        d.putU16le(n.field, field[0]);
+        d.putU16le(n.field + 2, field[1]);
+    }
+}
+
 }  // namespace
 
 Bytes buildDetailBlock(const DetailBlock& block, DetailBlockLayout* layoutOut) {
@@ -57,16 +120,8 @@ Bytes buildDetailBlock(const DetailBlock& block, DetailBlockLayout* layoutOut) {
     const std::size_t groupEntries = d.size();
     for (std::size_t g = 0; g < block.groups.size(); ++g) d.u32le(0);
 
-    struct NodeLink {
-        std::size_t field;  // byte position of the point's next-node word in d
-        std::size_t point;  // byte position of the point in d
-    };
     std::map<std::uint32_t, std::vector<NodeLink>> nodes;
     std::vector<std::pair<std::size_t, std::uint16_t>> boundaries;  // point position, number
-    struct NamedPoint {
-        std::size_t field;  // byte position in d of the point's first attribute word
-        const DetailPoint* point;
-    };
     std::vector<NamedPoint> named;
 
     for (std::size_t g = 0; g < block.groups.size(); ++g) {
@@ -168,15 +223,7 @@ Bytes buildDetailBlock(const DetailBlock& block, DetailBlockLayout* layoutOut) {
         }
     }
 
-    // The node circles: each point names the next point of its node, the last the first.
-    for (const auto& [id, members] : nodes) {
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            const std::size_t next = members[(i + 1) % members.size()].point;
-            const long distance = (static_cast<long>(next) - static_cast<long>(members[i].point)) / 2;
-            if (distance < -32768 || distance > 32767) throw std::invalid_argument("next node beyond 16 bits");
-            d.putU16le(members[i].field, static_cast<std::uint16_t>(distance));
-        }
-    }
+    closeNodeCircles(d, nodes);
 
     d.putU16le(0, word16(d.size() / 2, "boundary table offset"));
     layout.boundaryTable = layout.directory + d.size();
@@ -193,41 +240,7 @@ Bytes buildDetailBlock(const DetailBlock& block, DetailBlockLayout* layoutOut) {
                 static_cast<std::uint32_t>(p.yLimit / 4));
     }
 
-    // The crossing names behind the parcel table; a pair's word offset has 18 bits.
-    const auto pair = [](std::size_t target, std::uint16_t kindBits) {
-        const std::size_t offset = target / 2;
-        if (offset >= (std::size_t{1} << 18)) throw std::invalid_argument("a name target beyond 18-bit word offsets");
-        return std::array<std::uint16_t, 2>{static_cast<std::uint16_t>(offset & 0xFFFF),
-                                            static_cast<std::uint16_t>(kindBits | offset >> 16)};
-    };
-    constexpr std::uint16_t kNamePair = kAttributeCrossingName << 8 | 0x40;
-    for (const NamedPoint& n : named) {
-        std::array<std::uint16_t, 2> field{};
-        std::size_t list = 0;
-        if (n.point->crossingNameListed) {
-            list = d.size();
-            d.zeros(8);
-            const std::size_t other = d.size();
-            d.u16le(0);
-            const auto otherPair = pair(other, 0x05 << 8 | 0x40);
-            d.putU16le(list, otherPair[0]);
-            d.putU16le(list + 2, otherPair[1]);
-            field = pair(list, 2 << 8 | 0x80);
-        }
-        const std::size_t target = d.size();
-        d.u16le(kCrossingNameMark).u8(static_cast<std::uint32_t>(n.point->crossingName->size()));
-        d.raw(*n.point->crossingName);
-        if (d.size() % 2) d.u8(0);
-        const auto namePair = pair(target, kNamePair);
-        if (n.point->crossingNameListed) {
-            d.putU16le(list + 4, namePair[0]);
-            d.putU16le(list + 6, namePair[1]);
-        } else {
-            field = namePair;
-        }
-        d.putU16le(n.field, field[0]);
-        d.putU16le(n.field + 2, field[1]);
-    }
+    writeCrossingNames(d, named);
     w.raw(d.bytes());
     if (layoutOut) *layoutOut = std::move(layout);
     return w.take();

@@ -18,7 +18,6 @@ constexpr std::size_t kLayer1First = 1251;
 constexpr std::size_t kJamLayer2First = 7068;
 constexpr std::size_t kAccLayer2First = 44028;
 constexpr std::size_t kAccBlockRecords = 200;
-constexpr std::size_t kAccBlockHead = 4 + 4 * kAccBlockRecords;     // 804
 
 void CheckIndex(std::uint32_t index, std::set<std::uint32_t>& seen) {
     if (index >= kListEntries) throw std::invalid_argument("mesh list index out of range");
