@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "block_cache.h"
-#include "link_cost.h"
-#include "mesh_slots.h"
-#include "network_search.h"
-#include "section_data.h"
-#include "virtual_links.h"
 #include "../random_grid_reference.h"
 #include "../route_store_fixture.h"
 #include "datakit/route_reference.h"
 #include "datakit/route_synth.h"
-#include "rte_error.h"
+#include "request/rte_error.h"
+#include "search/link_cost.h"
+#include "search/mesh_slots.h"
+#include "search/network_search.h"
+#include "search/section_data.h"
+#include "search/virtual_links.h"
+#include "store/block_cache.h"
 
 namespace {
 
