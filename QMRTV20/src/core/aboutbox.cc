@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "platform/dc.h"
-#include "platform/text.h"
 #include "qmrtv20/dlgunits.h"
 
 namespace qmrt {
@@ -53,18 +52,11 @@ void AddAboutResources() {
     std::call_once(once, [] {
         RegisterControlClass(kAboutIconClass, [](HWND h) -> DlgControl* { return new CAboutIcon(h); });
     });
-    DialogResource d;
-    d.id = kAboutDialog;
-    d.title = kAboutTitle;
-    d.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
-    d.font = Sjis("ＭＳ Ｐゴシック");
-    d.pointSize = 9;
-    d.cx = DuX(217);
-    d.cy = DuY(55);
-    d.items.push_back(DuItem(kIdAboutIcon, kAboutIconClass, "", 0, 11, 17, 22, 20));
-    d.items.push_back(DuItem(kIdAboutText, kStaticClass, kAboutText, 0, 40, 10, 119, 8));
-    d.items.push_back(DuItem(IDOK, kButtonClass, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 178, 7, 32, 14));
-    AddDialogResource(std::move(d));
+    DialogBuilder d = DialogBuilder::Modal(kAboutDialog, kAboutTitle, kPGothicFont, DuX(217), DuY(55));
+    DuItem(d, kIdAboutIcon, kAboutIconClass, "", 0, 11, 17, 22, 20);
+    DuItem(d, kIdAboutText, kStaticClass, kAboutText, 0, 40, 10, 119, 8);
+    DuItem(d, IDOK, kButtonClass, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 178, 7, 32, 14);
+    d.Add();
 }
 
 }  // namespace

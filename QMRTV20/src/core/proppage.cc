@@ -5,7 +5,7 @@
 #include <mutex>
 #include <new>
 
-#include "platform/text.h"
+#include "platform/dialog_builder.h"
 #include "qmrtv20/strings.h"
 
 namespace qmrt {
@@ -18,14 +18,7 @@ void AddPropPageResource() {
     static std::once_flag once;
     std::call_once(once, [] {
         // 250 x 62 dialog units of the 9-point page font.
-        DialogResource d;
-        d.id = kPropPageDialog;
-        d.style = WS_CHILD;
-        d.font = Sjis("ＭＳ Ｐゴシック");
-        d.pointSize = 9;
-        d.cx = 375;
-        d.cy = 101;
-        AddDialogResource(std::move(d));
+        DialogBuilder::Child(kPropPageDialog, kPGothicFont, 375, 101).Add();
     });
 }
 

@@ -25,18 +25,11 @@ void AddProgressResources() {
     static std::once_flag once;
     std::call_once(once, [] {
         // A pop-up without caption at the screen's top-left corner, 194 x 79 dialog units.
-        DialogResource d;
-        d.id = kProgressDialog;
-        d.style = WS_POPUP;
-        d.font = Sjis("ＭＳ Ｐゴシック");
-        d.pointSize = 9;
-        d.cx = DuX(194);
-        d.cy = DuY(79);
-        d.items.push_back(DuItem(kIdProgressText, kStaticClass, "", 0, 15, 15, 164, 13));
-        d.items.push_back(DuItem(kIdProgressBar, kProgressClass, "", 0, 15, 31, 164, 13));
-        d.items.push_back(DuItem(kIdProgressCancel, kButtonClass, Sjis("キャンセル"), BS_PUSHBUTTON | WS_TABSTOP, 66,
-                               51, 58, 15));
-        AddDialogResource(std::move(d));
+        DialogBuilder d = DialogBuilder::Popup(kProgressDialog, kPGothicFont, DuX(194), DuY(79));
+        DuItem(d, kIdProgressText, kStaticClass, "", 0, 15, 15, 164, 13);
+        DuItem(d, kIdProgressBar, kProgressClass, "", 0, 15, 31, 164, 13);
+        DuItem(d, kIdProgressCancel, kButtonClass, "キャンセル", BS_PUSHBUTTON | WS_TABSTOP, 66, 51, 58, 15);
+        d.Add();
     });
 }
 

@@ -7,9 +7,14 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -254,31 +259,29 @@ std::uint32_t SyntheticRouteData::positionKey(std::int32_t x, std::int32_t y) co
     return static_cast<std::uint32_t>(p.xWord) << 16 | p.yWord;
 }
 
-RoadGraph makeGridGraph(const GridSpec& spec) {
-    if (spec.spacing < 64 || kSecondaryUnits % spec.spacing != 0)
-        throw std::invalid_argument("grid spacing must divide 2,560 and be at least 64");
+namespace {
+
+// A grid graph being made: the node at each position, the node of each grid crossing (i, j)
+// and the first road of each grid edge (horizontal?, i, j).
+struct GridBuild {
+    explicit GridBuild(const GridSpec& s) : spec(s) {}
+
+    const GridSpec& spec;
     RoadGraph g;
-    g.frame = spec.frame;
-    const Frame fr{g.frame};
-    const int cols = fr.width() / spec.spacing;
-    const int rows = fr.height() / spec.spacing;
-    const int half = spec.spacing / 2;
-    // Crossings first, then the points where roads pass a secondary mesh edge.
+    int cols = 0, rows = 0, half = 0;
     std::map<std::pair<int, int>, std::uint32_t> nodeAt;
-    const auto node = [&](int x, int y) {
+    std::map<std::pair<int, int>, std::uint32_t> crossingOf;
+    std::map<std::tuple<int, int, int>, std::uint32_t> roadOf;
+
+    std::uint32_t node(int x, int y) {
         const auto [it, fresh] = nodeAt.try_emplace({x, y}, static_cast<std::uint32_t>(g.nodes.size()));
         if (fresh) g.nodes.push_back({x, y});
         return it->second;
-    };
-    for (int j = 0; j < rows; ++j)
-        for (int i = 0; i < cols; ++i) node(half + i * spec.spacing, half + j * spec.spacing);
-    std::map<std::pair<int, int>, std::uint32_t> crossingOf;  // grid crossing -> node
-    for (int j = 0; j < rows; ++j)
-        for (int i = 0; i < cols; ++i) crossingOf[{i, j}] = nodeAt.at({half + i * spec.spacing, half + j * spec.spacing});
+    }
 
-    std::map<std::tuple<int, int, int>, std::uint32_t> roadOf;  // (horizontal?, i, j) -> first road
-    const auto addRoad = [&](int x0, int y0, int x1, int y1, Road r, bool horizontal, int i, int j) {
-        // Split at a secondary mesh edge between the two crossings.
+    // The road of the grid edge (horizontal, i, j) from (x0, y0) to (x1, y1), split in two
+    // where it passes a secondary mesh edge between the two crossings.
+    void addRoad(int x0, int y0, int x1, int y1, Road r, bool horizontal, int i, int j) {
         const int e = ((horizontal ? std::min(x0, x1) : std::min(y0, y1)) / kSecondaryUnits + 1) * kSecondaryUnits;
         const bool splits = horizontal ? (e < std::max(x0, x1) && e > std::min(x0, x1))
                                        : (e < std::max(y0, y1) && e > std::min(y0, y1));
@@ -297,36 +300,55 @@ RoadGraph makeGridGraph(const GridSpec& spec) {
         r.from = m;
         r.to = b;
         g.roads.push_back(r);
-    };
-    for (int j = 0; j < rows; ++j) {
+    }
+};
+
+// The crossings, one node each, row by row.
+void addCrossings(GridBuild& b) {
+    const int spacing = b.spec.spacing;
+    for (int j = 0; j < b.rows; ++j)
+        for (int i = 0; i < b.cols; ++i) b.node(b.half + i * spacing, b.half + j * spacing);
+    for (int j = 0; j < b.rows; ++j)
+        for (int i = 0; i < b.cols; ++i)
+            b.crossingOf[{i, j}] = b.nodeAt.at({b.half + i * spacing, b.half + j * spacing});
+}
+
+// The roads between neighbouring crossings: the rows (the highway row among them) and then the
+// columns, some of either one-way.
+void addGridRoads(GridBuild& b) {
+    const GridSpec& spec = b.spec;
+    for (int j = 0; j < b.rows; ++j) {
         const bool highway = static_cast<unsigned>(j) == spec.highwayRow;
-        for (int i = 0; i + 1 < cols; ++i) {
+        for (int i = 0; i + 1 < b.cols; ++i) {
             Road r;
             r.roadClass = highway ? 1 : (j % 2 == 0 ? 4 : 6);
             r.highway = highway;
-            const int y = half + j * spec.spacing;
-            int x0 = half + i * spec.spacing, x1 = x0 + spec.spacing;
+            const int y = b.half + j * spec.spacing;
+            int x0 = b.half + i * spec.spacing, x1 = x0 + spec.spacing;
             if (spec.oneWays && !highway && j % 3 == 2) {
                 r.oneWay = true;  // westwards
                 std::swap(x0, x1);
             }
-            addRoad(x0, y, x1, y, r, true, i, j);
+            b.addRoad(x0, y, x1, y, r, true, i, j);
         }
     }
-    for (int i = 0; i < cols; ++i) {
-        for (int j = 0; j + 1 < rows; ++j) {
+    for (int i = 0; i < b.cols; ++i) {
+        for (int j = 0; j + 1 < b.rows; ++j) {
             Road r;
             r.roadClass = i % 2 == 0 ? 3 : 5;
             r.oneWay = spec.oneWays && i % 3 == 2;  // northwards
-            const int x = half + i * spec.spacing;
-            addRoad(x, half + j * spec.spacing, x, half + (j + 1) * spec.spacing, r, false, i, j);
+            const int x = b.half + i * spec.spacing;
+            b.addRoad(x, b.half + j * spec.spacing, x, b.half + (j + 1) * spec.spacing, r, false, i, j);
         }
     }
+}
 
-    // Right turns from a horizontal road onto a vertical one at the crossings (i + j) % 4 == 1.
-    for (const auto& [ij, n] : crossingOf) {
+// Right turns from a horizontal road onto a vertical one at the crossings (i + j) % 4 == 1.
+void addRightTurnBans(GridBuild& b) {
+    RoadGraph& g = b.g;
+    for (const auto& [ij, n] : b.crossingOf) {
         const auto [i, j] = ij;
-        if (!spec.turnBans || (i + j) % 4 != 1) continue;
+        if ((i + j) % 4 != 1) continue;
         std::vector<DirectedRoad> in, out;
         for (std::uint32_t r = 0; r < g.roads.size(); ++r) {
             const Road& road = g.roads[r];
@@ -342,155 +364,214 @@ RoadGraph makeGridGraph(const GridSpec& spec) {
         for (const DirectedRoad& a : in) {
             const Road& ra = g.roads[a.road];
             const RoadNode& pa = g.nodes[a.forward ? ra.from : ra.to];
-            for (const DirectedRoad& b : out) {
-                const Road& rb = g.roads[b.road];
-                const RoadNode& pb = g.nodes[b.forward ? rb.to : rb.from];
+            for (const DirectedRoad& o : out) {
+                const Road& ro = g.roads[o.road];
+                const RoadNode& po = g.nodes[o.forward ? ro.to : ro.from];
                 const RoadNode& pn = g.nodes[n];
-                if (turnCode(pn.x - pa.x, pn.y - pa.y, pb.x - pn.x, pb.y - pn.y) == 5) g.bans.push_back({a, b});
+                if (turnCode(pn.x - pa.x, pn.y - pa.y, po.x - pn.x, po.y - pn.y) == 5) g.bans.push_back({a, o});
             }
         }
     }
-    // Local roads a quarter spacing north-east from some crossings.
-    const int q = spec.spacing / 4;
-    for (const auto& [ij, n] : crossingOf) {
+}
+
+// Local roads a quarter spacing north-east from the crossings (i + 2j) % 5 == 0, where the
+// road stays inside one detailed mesh and ends off its edges.
+void addLocalRoads(GridBuild& b) {
+    const int q = b.spec.spacing / 4;
+    for (const auto& [ij, n] : b.crossingOf) {
         const auto [i, j] = ij;
-        if (!spec.localRoads || (i + 2 * j) % 5 != 0) continue;
-        const RoadNode p = g.nodes[n];
+        if ((i + 2 * j) % 5 != 0) continue;
+        const RoadNode p = b.g.nodes[n];
         const RoadNode e{p.x + q, p.y + q};
         if (p.x / kDetailUnits != e.x / kDetailUnits || p.y / kDetailUnits != e.y / kDetailUnits ||
             e.x % kDetailUnits == 0 || e.y % kDetailUnits == 0)
             continue;
         Road r;
         r.from = n;
-        r.to = node(e.x, e.y);
+        r.to = b.node(e.x, e.y);
         r.roadClass = 9;
         r.local = true;
-        g.roads.push_back(r);
+        b.g.roads.push_back(r);
     }
-    if (spec.upperLevels) {
-        if (spec.highwayRow >= static_cast<unsigned>(rows) || cols < 10)
-            throw std::invalid_argument("upper levels need a highway of at least ten crossings");
-        const int j = static_cast<int>(spec.highwayRow);
-        // The highway's roads from crossing a to crossing b, eastwards (each of its roads runs
-        // west to east, split where it passes a secondary mesh edge).
-        const auto chain = [&](int a, int b) {
-            std::vector<DirectedRoad> roads;
-            for (int i = a; i < b; ++i) {
-                const std::uint32_t r = roadOf.at({true, i, j});
-                roads.push_back({r, true});
-                if (g.roads[r].to != crossingOf.at({i + 1, j})) roads.push_back({r + 1, true});
-            }
-            return roads;
-        };
-        const auto reversed = [](std::vector<DirectedRoad> roads) {
-            std::reverse(roads.begin(), roads.end());
-            for (DirectedRoad& d : roads) d.forward = !d.forward;
-            return roads;
-        };
-        const std::vector<int> middle = {0, 2, 4, cols - 5, cols - 3, cols - 1};
-        for (std::size_t k = 0; k + 1 < middle.size(); ++k) {
-            const auto east = chain(middle[k], middle[k + 1]);
-            g.upperLinks.push_back({1, east});
-            g.upperLinks.push_back({1, reversed(east)});
+}
+
+// The highway's middle links (between neighbouring interchanges) and its top link, each both
+// ways, and the interchanges where the levels meet.
+void addUpperLevels(GridBuild& b) {
+    const GridSpec& spec = b.spec;
+    RoadGraph& g = b.g;
+    const int cols = b.cols;
+    if (spec.highwayRow >= static_cast<unsigned>(b.rows) || cols < 10)
+        throw std::invalid_argument("upper levels need a highway of at least ten crossings");
+    const int j = static_cast<int>(spec.highwayRow);
+    // The highway's roads from crossing a to crossing c, eastwards (each of its roads runs west
+    // to east, split where it passes a secondary mesh edge).
+    const auto chain = [&](int a, int c) {
+        std::vector<DirectedRoad> roads;
+        for (int i = a; i < c; ++i) {
+            const std::uint32_t r = b.roadOf.at({true, i, j});
+            roads.push_back({r, true});
+            if (g.roads[r].to != b.crossingOf.at({i + 1, j})) roads.push_back({r + 1, true});
         }
-        const auto east = chain(2, cols - 3);
-        g.upperLinks.push_back({2, east});
-        g.upperLinks.push_back({2, reversed(east)});
-        for (int i : {0, 4, cols - 5, cols - 1}) g.middleInterchanges.insert(crossingOf.at({i, j}));
-        for (int i : {2, cols - 3}) g.topInterchanges.insert(crossingOf.at({i, j}));
+        return roads;
+    };
+    const auto reversed = [](std::vector<DirectedRoad> roads) {
+        std::reverse(roads.begin(), roads.end());
+        for (DirectedRoad& d : roads) d.forward = !d.forward;
+        return roads;
+    };
+    const std::vector<int> middle = {0, 2, 4, cols - 5, cols - 3, cols - 1};
+    for (std::size_t k = 0; k + 1 < middle.size(); ++k) {
+        const auto east = chain(middle[k], middle[k + 1]);
+        g.upperLinks.push_back({1, east});
+        g.upperLinks.push_back({1, reversed(east)});
     }
-    if (spec.tolls && spec.highwayRow < static_cast<unsigned>(rows)) {
-        const int j = static_cast<int>(spec.highwayRow);
-        for (int i = 0; i < cols; ++i) {
-            std::string name = i == 0   ? plat::Sjis("東京中央ジャンクション")
-                               : i == 1 ? plat::Sjis("1号東京中央入口")
-                                        : plat::Sjis("第") + std::to_string(i) + plat::Sjis("料金所");
-            g.tollGates.push_back({crossingOf.at({i, j}), std::move(name)});
-        }
-        g.tollFares.assign(static_cast<std::size_t>(cols), std::vector<std::uint16_t>(static_cast<std::size_t>(cols)));
-        for (int a = 0; a < cols; ++a)
-            for (int b = 0; b < cols; ++b)
-                g.tollFares[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] =
-                    a == b ? kNoFare : static_cast<std::uint16_t>(100 + 50 * std::abs(a - b));
-        g.tollLineName = plat::Sjis("湾岸高速道路1号線");
+    const auto east = chain(2, cols - 3);
+    g.upperLinks.push_back({2, east});
+    g.upperLinks.push_back({2, reversed(east)});
+    for (int i : {0, 4, cols - 5, cols - 1}) g.middleInterchanges.insert(b.crossingOf.at({i, j}));
+    for (int i : {2, cols - 3}) g.topInterchanges.insert(b.crossingOf.at({i, j}));
+}
+
+// A toll gate at every crossing of the highway, the fares between them (100 plus 50 for
+// each crossing apart) and the highway line's name.
+void addTolls(GridBuild& b) {
+    RoadGraph& g = b.g;
+    const int cols = b.cols;
+    const int j = static_cast<int>(b.spec.highwayRow);
+    for (int i = 0; i < cols; ++i) {
+        std::string name = i == 0   ? plat::Sjis("東京中央ジャンクション")
+                           : i == 1 ? plat::Sjis("1号東京中央入口")
+                                    : plat::Sjis("第") + std::to_string(i) + plat::Sjis("料金所");
+        g.tollGates.push_back({b.crossingOf.at({i, j}), std::move(name)});
     }
-    if (spec.shapePoints) {
-        const int bend = spec.spacing / 32;
-        for (Road& r : g.roads) {
-            if (r.local) continue;
-            const RoadNode a = g.nodes[r.from], b = g.nodes[r.to];
-            const int dx = b.x - a.x, dy = b.y - a.y;
-            const int lx = -(dy > 0) + (dy < 0), ly = (dx > 0) - (dx < 0);  // to the left
-            r.shape = {RoadNode{a.x + dx / 4, a.y + dy / 4}, RoadNode{a.x + dx / 2 + lx * bend, a.y + dy / 2 + ly * bend}};
-        }
+    g.tollFares.assign(static_cast<std::size_t>(cols), std::vector<std::uint16_t>(static_cast<std::size_t>(cols)));
+    for (int a = 0; a < cols; ++a)
+        for (int c = 0; c < cols; ++c)
+            g.tollFares[static_cast<std::size_t>(a)][static_cast<std::size_t>(c)] =
+                a == c ? kNoFare : static_cast<std::uint16_t>(100 + 50 * std::abs(a - c));
+    g.tollLineName = plat::Sjis("湾岸高速道路1号線");
+}
+
+// Two shape points on every road but the local ones: a quarter of the way along, and halfway
+// bent to the left by a 32nd of the spacing.
+void addShapePoints(GridBuild& b) {
+    const int bend = b.spec.spacing / 32;
+    for (Road& r : b.g.roads) {
+        if (r.local) continue;
+        const RoadNode a = b.g.nodes[r.from], c = b.g.nodes[r.to];
+        const int dx = c.x - a.x, dy = c.y - a.y;
+        const int lx = -(dy > 0) + (dy < 0), ly = (dx > 0) - (dx < 0);  // to the left
+        r.shape = {RoadNode{a.x + dx / 4, a.y + dy / 4}, RoadNode{a.x + dx / 2 + lx * bend, a.y + dy / 2 + ly * bend}};
     }
+}
+
+}  // namespace
+
+RoadGraph makeGridGraph(const GridSpec& spec) {
+    if (spec.spacing < 64 || kSecondaryUnits % spec.spacing != 0)
+        throw std::invalid_argument("grid spacing must divide 2,560 and be at least 64");
+    GridBuild b(spec);
+    b.g.frame = spec.frame;
+    const Frame fr{b.g.frame};
+    b.cols = fr.width() / spec.spacing;
+    b.rows = fr.height() / spec.spacing;
+    b.half = spec.spacing / 2;
+    // Crossings first, then the points where roads pass a secondary mesh edge.
+    addCrossings(b);
+    addGridRoads(b);
+    if (spec.turnBans) addRightTurnBans(b);
+    if (spec.localRoads) addLocalRoads(b);
+    if (spec.upperLevels) addUpperLevels(b);
+    if (spec.tolls && spec.highwayRow < static_cast<unsigned>(b.rows)) addTolls(b);
+    if (spec.shapePoints) addShapePoints(b);
     if (spec.crossingNames) {
         static const char* const kNames[4] = {"本町一丁目", "東京駅八重洲口前交差点", "国道1号日比谷交差点前", "ｶｽﾐｶﾞｾｷ"};
-        for (const auto& [ij, n] : crossingOf)
-            g.crossingNames[n] = plat::Sjis(kNames[(ij.first + ij.second) % 4]) + std::to_string(n);
+        for (const auto& [ij, n] : b.crossingOf)
+            b.g.crossingNames[n] = plat::Sjis(kNames[(ij.first + ij.second) % 4]) + std::to_string(n);
     }
-    if (spec.closures && cols > 0 && rows > 1) {
+    if (spec.closures && b.cols > 0 && b.rows > 1) {
         DateClosure c;
-        c.road = {roadOf.at({false, 0, 0}), true};
+        c.road = {b.roadOf.at({false, 0, 0}), true};
         c.window.startMonth = 12;
         c.window.startDay = 20;
         c.window.endMonth = 1;
         c.window.endDay = 10;
-        g.closures.push_back(c);
+        b.g.closures.push_back(c);
     }
-    return g;
+    return std::move(b.g);
 }
 
-SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm form) {
-    SyntheticRouteData out;
-    out.frame = graph.frame;
-    const Frame fr{out.frame};
-    const RoadFrame& f = graph.frame;
-    if (f.meshesX == 0 || f.meshesY == 0 || f.secondaryX > 7 || f.secondaryY > 7)
-        throw std::invalid_argument("a frame without meshes or with a secondary index above 7");
-    const int meshesX = static_cast<int>(f.meshesX), meshesY = static_cast<int>(f.meshesY);
-    if (f.firstParcel + static_cast<std::size_t>(meshesX) * meshesY > 0x3FFF)
-        throw std::invalid_argument("parcel numbers beyond 14 bits");
+namespace {
 
+// The route data being built from a graph: the network blocks (the base blocks, one per
+// secondary mesh, then the upper levels'), every directed link of every level, each road's base
+// block and each upper level's block.
+struct RouteBuild {
+    RouteBuild(const RoadGraph& g, SyntheticRouteData& o, int mx, int my)
+        : graph(g), out(o), fr{o.frame}, meshesX(mx), meshesY(my) {}
+
+    const RoadGraph& graph;
+    SyntheticRouteData& out;
+    Frame fr;
+    int meshesX = 0, meshesY = 0;
     std::set<std::pair<DirectedRoad, DirectedRoad>> bans;
-    for (const TurnBan& b : graph.bans) bans.insert({b.from, b.to});
-
-    // ---- the network ----
-    std::vector<NetworkBlock> networks(static_cast<std::size_t>(meshesX * meshesY));
-    for (int my = 0; my < meshesY; ++my)
-        for (int mx = 0; mx < meshesX; ++mx) networks[static_cast<std::size_t>(my * meshesX + mx)].parcel = fr.parcel(mx, my);
+    std::vector<NetworkBlock> networks;
     std::vector<DirectedLink> links;
-    std::vector<int> roadBlock(graph.roads.size());
+    std::vector<int> roadBlock;
+    std::size_t baseBlocks = 0;
+    std::array<std::optional<std::size_t>, 3> levelBlock{};  // index in the networks per level
+};
+
+// The base block of a road: the secondary mesh of its middle, which every point of its line
+// must lie in. Throws for a road that leaves the frame, runs along a mesh edge or crosses a
+// secondary mesh edge.
+int baseBlockOf(const RouteBuild& b, std::uint32_t r, const std::vector<RoadNode>& line) {
+    const RoadGraph& graph = b.graph;
+    const Frame& fr = b.fr;
+    const Road& road = graph.roads[r];
+    const RoadNode &a = graph.nodes[road.from], &c = graph.nodes[road.to];
+    for (const RoadNode& p : line)
+        if (p.x < 0 || p.y < 0 || p.x > fr.width() || p.y > fr.height())
+            throw std::invalid_argument("road " + std::to_string(r) + " leaves the frame");
+    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+        if ((line[i].x == line[i + 1].x && line[i].x % kDetailUnits == 0) ||
+            (line[i].y == line[i + 1].y && line[i].y % kDetailUnits == 0))
+            throw std::invalid_argument("road " + std::to_string(r) + " runs along a mesh edge");
+    if ((a.x == c.x && a.x % kDetailUnits == 0) || (a.y == c.y && a.y % kDetailUnits == 0))
+        throw std::invalid_argument("road " + std::to_string(r) + " runs along a mesh edge");
+    const int cx = (a.x + c.x) / 2 / kSecondaryUnits, cy = (a.y + c.y) / 2 / kSecondaryUnits;
+    const int bx = std::min(cx, b.meshesX - 1), by = std::min(cy, b.meshesY - 1);
+    for (const RoadNode& p : line)
+        if (p.x < bx * kSecondaryUnits || p.x > (bx + 1) * kSecondaryUnits || p.y < by * kSecondaryUnits ||
+            p.y > (by + 1) * kSecondaryUnits)
+            throw std::invalid_argument("road " + std::to_string(r) + " crosses a secondary mesh edge");
+    return by * b.meshesX + bx;
+}
+
+// The base network: a block per secondary mesh and a link per way a road may be driven, its
+// length and its cost at its class's speed; a local road gets no link.
+void buildBaseNetwork(RouteBuild& b) {
+    const RoadGraph& graph = b.graph;
+    b.networks.resize(static_cast<std::size_t>(b.meshesX * b.meshesY));
+    for (int my = 0; my < b.meshesY; ++my)
+        for (int mx = 0; mx < b.meshesX; ++mx)
+            b.networks[static_cast<std::size_t>(my * b.meshesX + mx)].parcel = b.fr.parcel(mx, my);
+    b.roadBlock.resize(graph.roads.size());
     for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {
         const Road& road = graph.roads[r];
         if (road.from >= graph.nodes.size() || road.to >= graph.nodes.size() || road.from == road.to)
             throw std::invalid_argument("road " + std::to_string(r) + " without two nodes");
         if (road.roadClass > 10 || road.laneClass > 3) throw std::invalid_argument("road class above 10 or lane above 3");
-        const RoadNode &a = graph.nodes[road.from], &b = graph.nodes[road.to];
         const std::vector<RoadNode> line = roadLine(graph, road);
-        for (const RoadNode& p : line)
-            if (p.x < 0 || p.y < 0 || p.x > fr.width() || p.y > fr.height())
-                throw std::invalid_argument("road " + std::to_string(r) + " leaves the frame");
-        for (std::size_t i = 0; i + 1 < line.size(); ++i)
-            if ((line[i].x == line[i + 1].x && line[i].x % kDetailUnits == 0) ||
-                (line[i].y == line[i + 1].y && line[i].y % kDetailUnits == 0))
-                throw std::invalid_argument("road " + std::to_string(r) + " runs along a mesh edge");
-        if ((a.x == b.x && a.x % kDetailUnits == 0) || (a.y == b.y && a.y % kDetailUnits == 0))
-            throw std::invalid_argument("road " + std::to_string(r) + " runs along a mesh edge");
-        const int cx = (a.x + b.x) / 2 / kSecondaryUnits, cy = (a.y + b.y) / 2 / kSecondaryUnits;
-        const int bx = std::min(cx, meshesX - 1), by = std::min(cy, meshesY - 1);
-        for (const RoadNode& p : line)
-            if (p.x < bx * kSecondaryUnits || p.x > (bx + 1) * kSecondaryUnits || p.y < by * kSecondaryUnits ||
-                p.y > (by + 1) * kSecondaryUnits)
-                throw std::invalid_argument("road " + std::to_string(r) + " crosses a secondary mesh edge");
-        const int block = by * meshesX + bx;
-        roadBlock[r] = block;
-        NetworkBlock& nb = networks[static_cast<std::size_t>(block)];
+        const int block = baseBlockOf(b, r, line);
+        b.roadBlock[r] = block;
+        NetworkBlock& nb = b.networks[static_cast<std::size_t>(block)];
         if (road.local) {
             RoadLinks rl;
             rl.network = false;
             rl.parcel = nb.parcel;
-            out.roads.push_back(rl);
+            b.out.roads.push_back(rl);
             continue;
         }
         const double m = lineMetres(line);
@@ -509,37 +590,42 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
             const std::uint16_t index = static_cast<std::uint16_t>(nb.links.size());
             nb.links.push_back(l);
             const std::uint32_t from = forward ? road.from : road.to, to = forward ? road.to : road.from;
-            links.push_back({0, {r, forward}, {r, forward}, from, to, from, to, block, index});
+            b.links.push_back({0, {r, forward}, {r, forward}, from, to, from, to, block, index});
             return index;
         };
         rl.forward = add(true);
         if (!road.oneWay) rl.backward = add(false);
-        out.roads.push_back(rl);
+        b.out.roads.push_back(rl);
     }
-    // ---- the upper levels ----
-    const std::size_t baseBlocks = networks.size();
-    std::array<std::optional<std::size_t>, 3> levelBlock{};  // index in the networks per level
+    b.baseBlocks = b.networks.size();
+}
+
+// The upper levels: a block per level, made when its first link comes, and a link per upper
+// link of the graph, its length its roads' together and its cost a little less.
+void buildUpperNetworks(RouteBuild& b) {
+    const RoadGraph& graph = b.graph;
+    const RoadFrame& f = graph.frame;
     for (std::size_t u = 0; u < graph.upperLinks.size(); ++u) {
         const UpperLink& ul = graph.upperLinks[u];
         if (ul.level < 1 || ul.level > 2) throw std::invalid_argument("an upper link of level other than 1 and 2");
         if (ul.roads.empty()) throw std::invalid_argument("an upper link without roads");
-        if (!levelBlock[ul.level]) {
+        if (!b.levelBlock[ul.level]) {
             NetworkBlock nb;
             nb.kind = ul.level == 1 ? kKindMiddleNetwork : kKindTopNetwork;
             nb.parcel = ul.level == 1 ? f.middleParcel : f.topParcel;
-            if (nb.parcel > 0x3FFF || (nb.parcel >= f.firstParcel && nb.parcel < f.firstParcel + meshesX * meshesY) ||
+            if (nb.parcel > 0x3FFF || (nb.parcel >= f.firstParcel && nb.parcel < f.firstParcel + b.meshesX * b.meshesY) ||
                 f.middleParcel == f.topParcel)
                 throw std::invalid_argument("an upper parcel that is not apart from the others");
-            levelBlock[ul.level] = networks.size();
-            networks.push_back(std::move(nb));
+            b.levelBlock[ul.level] = b.networks.size();
+            b.networks.push_back(std::move(nb));
         }
-        NetworkBlock& nb = networks[*levelBlock[ul.level]];
+        NetworkBlock& nb = b.networks[*b.levelBlock[ul.level]];
         RouteLink l;
         std::uint32_t cost = 0, length = 0;
         std::optional<std::uint32_t> at;
         for (const DirectedRoad& d : ul.roads) {
-            const LinkId id = out.link(d);
-            const RouteLink& base = networks[static_cast<std::size_t>(roadBlock[d.road])].links[id.link];
+            const LinkId id = b.out.link(d);
+            const RouteLink& base = b.networks[static_cast<std::size_t>(b.roadBlock[d.road])].links[id.link];
             const Road& road = graph.roads[d.road];
             const std::uint32_t from = d.forward ? road.from : road.to;
             if (at && *at != from) throw std::invalid_argument("an upper link whose roads do not meet");
@@ -559,26 +645,29 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         nb.links.push_back(l);
         const Road &r0 = graph.roads[ul.roads.front().road], &r1 = graph.roads[ul.roads.back().road];
         const bool f0 = ul.roads.front().forward, f1 = ul.roads.back().forward;
-        links.push_back({ul.level, ul.roads.front(), ul.roads.back(), f0 ? r0.from : r0.to, f1 ? r1.to : r1.from,
-                         f1 ? r1.from : r1.to, f0 ? r0.to : r0.from, static_cast<int>(*levelBlock[ul.level]), index});
+        b.links.push_back({ul.level, ul.roads.front(), ul.roads.back(), f0 ? r0.from : r0.to, f1 ? r1.to : r1.from,
+                           f1 ? r1.from : r1.to, f0 ? r0.to : r0.from, static_cast<int>(*b.levelBlock[ul.level]), index});
         const LinkId id{nb.kind, nb.parcel, index};
-        out.upperLinks.push_back(id);
-        out.upperRoads[id] = ul.roads;
+        b.out.upperLinks.push_back(id);
+        b.out.upperRoads[id] = ul.roads;
     }
+}
 
-    // A link's connections name the links that lead into it (the search runs from the
-    // destination against the direction of travel), each with the turn code of the turn from
-    // that link onto this one; links of neighbouring levels meet at their interchanges.
+// A link's connections name the links that lead into it (the search runs from the destination
+// against the direction of travel), each with the turn code of the turn from that link onto
+// this one; links of neighbouring levels meet at their interchanges.
+void connectLinks(RouteBuild& b) {
+    const RoadGraph& graph = b.graph;
     std::map<std::uint32_t, std::vector<std::size_t>> endingAt;
-    for (std::size_t i = 0; i < links.size(); ++i) endingAt[links[i].to].push_back(i);
-    for (const DirectedLink& l : links) {
-        NetworkBlock& block = networks[static_cast<std::size_t>(l.block)];
+    for (std::size_t i = 0; i < b.links.size(); ++i) endingAt[b.links[i].to].push_back(i);
+    for (const DirectedLink& l : b.links) {
+        NetworkBlock& block = b.networks[static_cast<std::size_t>(l.block)];
         RouteLink& rl = block.links[l.link];
         const RoadNode &n = graph.nodes[l.from], &q = graph.nodes[l.next];
         std::vector<RouteConnection> own, cross;
         std::optional<int> other;
         for (std::size_t t : endingAt[l.from]) {
-            const DirectedLink& source = links[t];
+            const DirectedLink& source = b.links[t];
             if (source.level != l.level) {
                 const unsigned upper = std::max(source.level, l.level);
                 if (upper - std::min(source.level, l.level) != 1) continue;
@@ -586,7 +675,7 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
                 if (!interchanges.count(l.from)) continue;
             }
             if (source.last.road == l.first.road) continue;  // no U-turn from its own road
-            if (bans.count({source.last, l.first})) continue;
+            if (b.bans.count({source.last, l.first})) continue;
             const RoadNode& p = graph.nodes[source.prev];
             RouteConnection c;
             c.target = source.link;
@@ -605,122 +694,147 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         if (own.size() > 20) throw std::invalid_argument("a link with more than 20 connections");
         rl.connections = std::move(own);
         if (other) {
-            const NetworkBlock& ob = networks[static_cast<std::size_t>(*other)];
+            const NetworkBlock& ob = b.networks[static_cast<std::size_t>(*other)];
             rl.adjacentMesh = networkMeshWord(ob.kind, ob.parcel);
         }
     }
+}
 
-    // ---- detailed and coarse link blocks ----
-    std::map<std::tuple<int, int, int, int>, std::uint16_t> boundaryNumbers;  // (size, vertical, line, along)
-    std::uint16_t nextBoundary = 1;
-    const auto boundary = [&](int size, bool vertical, int line, int along) {
-        const auto [it, fresh] = boundaryNumbers.try_emplace({size, vertical, line, along}, nextBoundary);
-        if (fresh && ++nextBoundary > 0x1FFF) throw std::invalid_argument("more than 8,191 boundary numbers");
+// The numbers of the points where roads cross mesh edges, shared by the detailed and the coarse
+// link blocks: one per (mesh size, vertical edge?, edge line, position along it).
+class BoundaryNumbers {
+public:
+    std::uint16_t operator()(int size, bool vertical, int line, int along) {
+        const auto [it, fresh] = numbers_.try_emplace({size, vertical, line, along}, next_);
+        if (fresh && ++next_ > 0x1FFF) throw std::invalid_argument("more than 8,191 boundary numbers");
         return it->second;
-    };
-    const auto linkBlocks = [&](int size, std::uint16_t kind, int divisor) {
-        const int meshCols = fr.width() / size, meshRows = fr.height() / size;
-        // mesh -> class -> (record, its road)
-        std::map<std::pair<int, int>, std::map<unsigned, std::vector<std::pair<DetailLink, std::uint32_t>>>> records;
-        for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {
-            const Road& road = graph.roads[r];
-            const RoadLinks& rl = out.roads[r];
-            const unsigned cls = std::min(road.roadClass, 14u);
-            for (const Piece& pc : splitRoad(roadLine(graph, road), size)) {
-                DetailLink dl;
-                dl.attr = static_cast<std::uint16_t>(cls << 10 | (road.highway || road.roadClass <= 4 ? 0x8000 : 0));
-                dl.flags = road.oneWay ? 0x1000 : 0;
-                const auto point = [&](const RoadNode& p, bool atNode, std::uint32_t nodeId) {
-                    const int lx = p.x - pc.cx * size, ly = p.y - pc.cy * size;
-                    DetailPoint d;
-                    d.x = static_cast<std::uint16_t>(lx / divisor);
-                    d.y = static_cast<std::uint16_t>(ly / divisor);
-                    if (atNode) d.node = nodeId;
-                    const bool west = lx == 0 && pc.cx > 0, east = lx == size && pc.cx + 1 < meshCols;
-                    const bool south = ly == 0 && pc.cy > 0, north = ly == size && pc.cy + 1 < meshRows;
-                    if ((west || east) && (south || north)) throw std::invalid_argument("a road through a mesh corner");
-                    if (west || east)
-                        d.crossing = static_cast<std::uint16_t>((west ? kCrossWest : kCrossEast) << 13 |
-                                                                boundary(size, true, p.x, p.y));
-                    if (south || north)
-                        d.crossing = static_cast<std::uint16_t>((south ? kCrossSouth : kCrossNorth) << 13 |
-                                                                boundary(size, false, p.y, p.x));
-                    return d;
-                };
-                for (std::size_t i = 0; i < pc.points.size(); ++i) {
-                    const bool first = i == 0, last = i + 1 == pc.points.size();
-                    DetailPoint d;
-                    if (first || last) {
-                        d = point(pc.points[i], first ? pc.startsAtNode : pc.endsAtNode, first ? road.from : road.to);
-                    } else {
-                        d.x = static_cast<std::uint16_t>((pc.points[i].x - pc.cx * size) / divisor);
-                        d.y = static_cast<std::uint16_t>((pc.points[i].y - pc.cy * size) / divisor);
-                    }
-                    dl.points.push_back(d);
-                }
-                DetailPoint &a = dl.points.front(), &b = dl.points.back();
-                if (!rl.network) {
-                    a.stretchLink = 0xFFFF;
-                    b.reverseLink = 0xFFFF;
-                } else {
-                    a.stretchLink = rl.forward;
-                    if (rl.backward) b.reverseLink = *rl.backward;
-                }
-                records[{pc.cx, pc.cy}][cls].push_back({std::move(dl), r});
-            }
-        }
-        std::vector<DetailBlock> blocks;
-        for (auto& [mesh, byClass] : records) {
-            DetailBlock b;
-            b.kind = kind;
-            b.mesh = fr.cellCode(mesh.first * size / kDetailUnits, mesh.second * size / kDetailUnits);
-            if (kind == kKindDetailLinks) {
-                b.width = static_cast<std::uint16_t>(kDetailWidthMetres);
-                b.height = static_cast<std::uint16_t>(kDetailHeightMetres);
-            }
-            const int mx = mesh.first * size / kSecondaryUnits, my = mesh.second * size / kSecondaryUnits;
-            b.parcels.push_back({fr.parcel(mx, my), 512, 512});
-            std::vector<std::vector<std::uint32_t>> roadOf;
-            for (auto& [cls, recs] : byClass) {
-                b.groups.push_back({static_cast<std::uint8_t>(cls), {}});
-                roadOf.emplace_back();
-                for (auto& [rec, road] : recs) {
-                    b.groups.back().links.push_back(std::move(rec));
-                    roadOf.back().push_back(road);
-                }
-            }
-            applyTurnBans(graph, bans, b, roadOf);
-            // The crossing name of a node on the first of its points in the block.
-            std::set<std::uint32_t> named;
-            for (DetailGroup& g : b.groups)
-                for (DetailLink& l : g.links)
-                    for (DetailPoint& p : l.points) {
-                        if (!p.node) continue;
-                        const auto it = graph.crossingNames.find(*p.node);
-                        if (it == graph.crossingNames.end() || !named.insert(*p.node).second) continue;
-                        p.crossingName = it->second;
-                        p.crossingNameListed = *p.node % 2 == 1;
-                    }
-            blocks.push_back(std::move(b));
-        }
-        return blocks;
-    };
-    out.details = linkBlocks(kDetailUnits, kKindDetailLinks, 1);
-    out.coarse = linkBlocks(kSecondaryUnits, kKindCoarseLinks, 5);
+    }
 
-    // ---- per primary mesh: area index, corridor, upper parcels ----
+private:
+    std::map<std::tuple<int, int, int, int>, std::uint16_t> numbers_;
+    std::uint16_t next_ = 1;
+};
+
+// A link block's records by mesh and road class, each with the road it is a piece of.
+using LinkRecords = std::map<std::pair<int, int>, std::map<unsigned, std::vector<std::pair<DetailLink, std::uint32_t>>>>;
+
+// The records of the pieces of every road in meshes of `size` units, points in units of
+// `divisor`: the end points of a piece carry its node and the boundary it crosses, its first
+// and last point the road's links.
+LinkRecords linkRecords(const RouteBuild& b, BoundaryNumbers& boundary, int size, int divisor) {
+    const RoadGraph& graph = b.graph;
+    const int meshCols = b.fr.width() / size, meshRows = b.fr.height() / size;
+    LinkRecords records;
+    for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {
+        const Road& road = graph.roads[r];
+        const RoadLinks& rl = b.out.roads[r];
+        const unsigned cls = std::min(road.roadClass, 14u);
+        for (const Piece& pc : splitRoad(roadLine(graph, road), size)) {
+            DetailLink dl;
+            dl.attr = static_cast<std::uint16_t>(cls << 10 | (road.highway || road.roadClass <= 4 ? 0x8000 : 0));
+            dl.flags = road.oneWay ? 0x1000 : 0;
+            const auto point = [&](const RoadNode& p, bool atNode, std::uint32_t nodeId) {
+                const int lx = p.x - pc.cx * size, ly = p.y - pc.cy * size;
+                DetailPoint d;
+                d.x = static_cast<std::uint16_t>(lx / divisor);
+                d.y = static_cast<std::uint16_t>(ly / divisor);
+                if (atNode) d.node = nodeId;
+                const bool west = lx == 0 && pc.cx > 0, east = lx == size && pc.cx + 1 < meshCols;
+                const bool south = ly == 0 && pc.cy > 0, north = ly == size && pc.cy + 1 < meshRows;
+                if ((west || east) && (south || north)) throw std::invalid_argument("a road through a mesh corner");
+                if (west || east)
+                    d.crossing = static_cast<std::uint16_t>((west ? kCrossWest : kCrossEast) << 13 |
+                                                            boundary(size, true, p.x, p.y));
+                if (south || north)
+                    d.crossing = static_cast<std::uint16_t>((south ? kCrossSouth : kCrossNorth) << 13 |
+                                                            boundary(size, false, p.y, p.x));
+                return d;
+            };
+            for (std::size_t i = 0; i < pc.points.size(); ++i) {
+                const bool first = i == 0, last = i + 1 == pc.points.size();
+                DetailPoint d;
+                if (first || last) {
+                    d = point(pc.points[i], first ? pc.startsAtNode : pc.endsAtNode, first ? road.from : road.to);
+                } else {
+                    d.x = static_cast<std::uint16_t>((pc.points[i].x - pc.cx * size) / divisor);
+                    d.y = static_cast<std::uint16_t>((pc.points[i].y - pc.cy * size) / divisor);
+                }
+                dl.points.push_back(d);
+            }
+            DetailPoint &a = dl.points.front(), &z = dl.points.back();
+            if (!rl.network) {
+                a.stretchLink = 0xFFFF;
+                z.reverseLink = 0xFFFF;
+            } else {
+                a.stretchLink = rl.forward;
+                if (rl.backward) z.reverseLink = *rl.backward;
+            }
+            records[{pc.cx, pc.cy}][cls].push_back({std::move(dl), r});
+        }
+    }
+    return records;
+}
+
+// The link blocks of kind `kind` over meshes of `size` units, one per mesh with roads: its
+// records in groups by class, the turn bans at its nodes and each named node's crossing name.
+std::vector<DetailBlock> linkBlocks(const RouteBuild& b, BoundaryNumbers& boundary, int size, std::uint16_t kind,
+                                    int divisor) {
+    const Frame& fr = b.fr;
+    std::vector<DetailBlock> blocks;
+    for (auto& [mesh, byClass] : linkRecords(b, boundary, size, divisor)) {
+        DetailBlock block;
+        block.kind = kind;
+        block.mesh = fr.cellCode(mesh.first * size / kDetailUnits, mesh.second * size / kDetailUnits);
+        if (kind == kKindDetailLinks) {
+            block.width = static_cast<std::uint16_t>(kDetailWidthMetres);
+            block.height = static_cast<std::uint16_t>(kDetailHeightMetres);
+        }
+        const int mx = mesh.first * size / kSecondaryUnits, my = mesh.second * size / kSecondaryUnits;
+        block.parcels.push_back({fr.parcel(mx, my), 512, 512});
+        std::vector<std::vector<std::uint32_t>> roadOf;
+        for (auto& [cls, recs] : byClass) {
+            block.groups.push_back({static_cast<std::uint8_t>(cls), {}});
+            roadOf.emplace_back();
+            for (auto& [rec, road] : recs) {
+                block.groups.back().links.push_back(std::move(rec));
+                roadOf.back().push_back(road);
+            }
+        }
+        applyTurnBans(b.graph, b.bans, block, roadOf);
+        // The crossing name of a node on the first of its points in the block.
+        std::set<std::uint32_t> named;
+        for (DetailGroup& g : block.groups)
+            for (DetailLink& l : g.links)
+                for (DetailPoint& p : l.points) {
+                    if (!p.node) continue;
+                    const auto it = b.graph.crossingNames.find(*p.node);
+                    if (it == b.graph.crossingNames.end() || !named.insert(*p.node).second) continue;
+                    p.crossingName = it->second;
+                    p.crossingNameListed = *p.node % 2 == 1;
+                }
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
+// Per primary mesh: its area index (its secondary meshes' parcels and block sizes), its corridor
+// (every route to another primary mesh of the frame passes the upper parcels) and its upper
+// parcel record; then the upper parcel table.
+void addAreaBlocks(RouteBuild& b) {
+    const Frame& fr = b.fr;
+    SyntheticRouteData& out = b.out;
     std::set<std::uint32_t> primaries;
-    for (int my = 0; my < meshesY; ++my)
-        for (int mx = 0; mx < meshesX; ++mx) primaries.insert(fr.meshCode(mx, my) & 0xFF80FF80u);
+    for (int my = 0; my < b.meshesY; ++my)
+        for (int mx = 0; mx < b.meshesX; ++mx) primaries.insert(fr.meshCode(mx, my) & 0xFF80FF80u);
     out.primaryKeys.assign(primaries.begin(), primaries.end());
     std::vector<std::size_t> blockSizes;
-    for (const NetworkBlock& n : networks) blockSizes.push_back((buildNetworkBlock(n).size() + 1023) / 1024);
+    for (const NetworkBlock& n : b.networks) blockSizes.push_back((buildNetworkBlock(n).size() + 1023) / 1024);
     std::vector<UpperParcelRecord> upper;
     for (std::uint32_t key : out.primaryKeys) {
         AreaIndex area;
         area.key = key;
-        for (int my = 0; my < meshesY; ++my)
-            for (int mx = 0; mx < meshesX; ++mx) {
+        for (int my = 0; my < b.meshesY; ++my)
+            for (int mx = 0; mx < b.meshesX; ++mx) {
                 const std::uint32_t code = fr.meshCode(mx, my);
                 if ((code & 0xFF80FF80u) != key) continue;
                 const unsigned xd = (code >> 20) & 7, yd = (code >> 4) & 7;
@@ -728,7 +842,7 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
                 AreaRecord rec;
                 rec.parcel = fr.parcel(mx, my);
                 rec.valueA = 1;
-                rec.size = static_cast<std::uint16_t>(blockSizes[static_cast<std::size_t>(my * meshesX + mx)]);
+                rec.size = static_cast<std::uint16_t>(blockSizes[static_cast<std::size_t>(my * b.meshesX + mx)]);
                 area.records.push_back(rec);
             }
         out.set.blocks.push_back({routeFullKind(kKindAreaIndex), blockCacheKey(kKindAreaIndex, key), buildAreaIndex(area)});
@@ -736,76 +850,84 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         corridor.key = key;
         corridor.parcelCount = 1;
         corridor.lists.emplace_back();
-        // Every route between two primary meshes of the frame passes the upper parcels.
         CorridorGroup group;
         for (unsigned level = 1; level <= 2; ++level)
-            if (levelBlock[level]) group.topParcels.push_back(networks[*levelBlock[level]].parcel);
+            if (b.levelBlock[level]) group.topParcels.push_back(b.networks[*b.levelBlock[level]].parcel);
         for (std::uint32_t other : out.primaryKeys) corridor.lists[0].push_back({other, {group}});
         out.set.blocks.push_back({routeFullKind(kKindCorridor), blockCacheKey(kKindCorridor, key), buildCorridorBlock(corridor)});
-        if (levelBlock[1])
-            upper.push_back({key, 1, f.middleParcel});
+        if (b.levelBlock[1])
+            upper.push_back({key, 1, b.graph.frame.middleParcel});
         else
             upper.push_back({key, 0, 0});
     }
     out.set.blocks.push_back({routeFullKind(kKindUpperParcels), blockCacheKey(kKindUpperParcels, 0), buildUpperParcelTable(upper)});
+}
 
-    // ---- shape blocks: one record per road, read backward for its reverse link ----
-    // The points of a chain of directed roads as level-1 point words, one sub-record per
-    // secondary mesh, under the key of the chain's first point.
-    const auto shapeRecord = [&](const std::vector<DirectedRoad>& chain) {
-        struct Word {
-            std::uint16_t xw, yw, point;
-        };
-        std::vector<Word> words;
-        for (const DirectedRoad& d : chain) {
-            std::vector<Word> road;
-            const auto pieces = splitRoad(roadLine(graph, graph.roads[d.road]), kDetailUnits);
-            const auto word = [&](const Piece& pc, const RoadNode& p) {
-                const int lx = p.x - pc.cx * kDetailUnits, ly = p.y - pc.cy * kDetailUnits;
-                const unsigned qx = static_cast<unsigned>(std::lround(lx * 31.0 / 512));
-                const unsigned qy = static_cast<unsigned>(std::lround(ly * 31.0 / 512));
-                const std::uint16_t xw = fr.xWord(pc.cx), yw = fr.yWord(pc.cy);
-                return Word{xw, yw, static_cast<std::uint16_t>(qx | (xw & 7u) << 5 | qy << 8 | (yw & 7u) << 13)};
-            };
-            // Every point of the road once: a piece's last point is the next piece's first.
-            for (const Piece& pc : pieces)
-                for (std::size_t i = 0; i + 1 < pc.points.size(); ++i) road.push_back(word(pc, pc.points[i]));
-            road.push_back(word(pieces.back(), pieces.back().points.back()));
-            if (!d.forward) std::reverse(road.begin(), road.end());
-            // The node between two roads once.
-            words.insert(words.end(), road.begin() + (words.empty() ? 0 : 1), road.end());
-        }
-        ExpansionRecord rec;
-        rec.key = static_cast<std::uint32_t>(words.front().xw & 0xFF00) << 16 | (words.front().yw & 0xFF00);
-        for (const Word& w : words) {
-            if (((w.xw & 0xFF00u) << 16 | (w.yw & 0xFF00u)) != rec.key)
-                throw std::invalid_argument("a shape whose points need two record keys");
-            const std::uint16_t cell = static_cast<std::uint16_t>((w.xw & 0xF0) | (w.yw & 0xF0) >> 4);
-            if (rec.shapes.empty() || rec.shapes.back().cellWord != cell) rec.shapes.push_back({cell, {}});
-            rec.shapes.back().points.push_back(w.point);
-        }
-        return rec;
+// The points of a chain of directed roads as level-1 point words, one sub-record per secondary
+// mesh, under the key of the chain's first point.
+ExpansionRecord shapeRecord(const RoadGraph& graph, const Frame& fr, const std::vector<DirectedRoad>& chain) {
+    struct Word {
+        std::uint16_t xw, yw, point;
     };
-    for (std::size_t bi = 0; bi < baseBlocks; ++bi) {
-        const NetworkBlock& nb = networks[bi];
+    std::vector<Word> words;
+    for (const DirectedRoad& d : chain) {
+        std::vector<Word> road;
+        const auto pieces = splitRoad(roadLine(graph, graph.roads[d.road]), kDetailUnits);
+        const auto word = [&](const Piece& pc, const RoadNode& p) {
+            const int lx = p.x - pc.cx * kDetailUnits, ly = p.y - pc.cy * kDetailUnits;
+            const unsigned qx = static_cast<unsigned>(std::lround(lx * 31.0 / 512));
+            const unsigned qy = static_cast<unsigned>(std::lround(ly * 31.0 / 512));
+            const std::uint16_t xw = fr.xWord(pc.cx), yw = fr.yWord(pc.cy);
+            return Word{xw, yw, static_cast<std::uint16_t>(qx | (xw & 7u) << 5 | qy << 8 | (yw & 7u) << 13)};
+        };
+        // Every point of the road once: a piece's last point is the next piece's first.
+        for (const Piece& pc : pieces)
+            for (std::size_t i = 0; i + 1 < pc.points.size(); ++i) road.push_back(word(pc, pc.points[i]));
+        road.push_back(word(pieces.back(), pieces.back().points.back()));
+        if (!d.forward) std::reverse(road.begin(), road.end());
+        // The node between two roads once.
+        words.insert(words.end(), road.begin() + (words.empty() ? 0 : 1), road.end());
+    }
+    ExpansionRecord rec;
+    rec.key = static_cast<std::uint32_t>(words.front().xw & 0xFF00) << 16 | (words.front().yw & 0xFF00);
+    for (const Word& w : words) {
+        if (((w.xw & 0xFF00u) << 16 | (w.yw & 0xFF00u)) != rec.key)
+            throw std::invalid_argument("a shape whose points need two record keys");
+        const std::uint16_t cell = static_cast<std::uint16_t>((w.xw & 0xF0) | (w.yw & 0xF0) >> 4);
+        if (rec.shapes.empty() || rec.shapes.back().cellWord != cell) rec.shapes.push_back({cell, {}});
+        rec.shapes.back().points.push_back(w.point);
+    }
+    return rec;
+}
+
+// The base shape blocks: one record per road, read backward for its reverse link.
+void addBaseShapes(RouteBuild& b) {
+    SyntheticRouteData& out = b.out;
+    for (std::size_t bi = 0; bi < b.baseBlocks; ++bi) {
+        const NetworkBlock& nb = b.networks[bi];
         ExpansionBlock shape;
         shape.kind = kKindShapeBase;
         shape.parcel = nb.parcel;
         shape.links.resize(nb.links.size());
-        for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {
-            if (roadBlock[r] != static_cast<int>(bi) || !out.roads[r].network) continue;
-            shape.records.push_back(shapeRecord({{r, true}}));
+        for (std::uint32_t r = 0; r < b.graph.roads.size(); ++r) {
+            if (b.roadBlock[r] != static_cast<int>(bi) || !out.roads[r].network) continue;
+            shape.records.push_back(shapeRecord(b.graph, b.fr, {{r, true}}));
             shape.links[out.roads[r].forward] = {shape.records.size() - 1, false};
             if (out.roads[r].backward) shape.links[*out.roads[r].backward] = {shape.records.size() - 1, true};
         }
         out.set.blocks.push_back({routeFullKind(kKindShapeBase), blockCacheKey(kKindShapeBase, nb.parcel), buildExpansionBlock(shape)});
     }
-    // The upper levels: the level-1 shapes and the level-2 expansion into base links. A link
-    // whose roads reverse a chain of forward roads of two-way roads reads that chain's records
-    // backward (its base links are then the chain's links + 1).
+}
+
+// The upper levels: the level-1 shapes and the level-2 expansion into base links. A link whose
+// roads reverse a chain of forward roads of two-way roads reads that chain's records backward
+// (its base links are then the chain's links + 1).
+void addUpperShapes(RouteBuild& b) {
+    const RoadGraph& graph = b.graph;
+    SyntheticRouteData& out = b.out;
     for (unsigned level = 1; level <= 2; ++level) {
-        if (!levelBlock[level]) continue;
-        const NetworkBlock& nb = networks[*levelBlock[level]];
+        if (!b.levelBlock[level]) continue;
+        const NetworkBlock& nb = b.networks[*b.levelBlock[level]];
         ExpansionBlock shape, expansion;
         shape.kind = kKindShapeUpper;
         expansion.kind = kKindExpansion;
@@ -825,11 +947,11 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
                 expansion.links[link] = {found->second, true};
                 continue;
             }
-            shape.records.push_back(shapeRecord(chain));
+            shape.records.push_back(shapeRecord(graph, b.fr, chain));
             ExpansionRecord rec;
             for (const DirectedRoad& d : chain) {
                 const LinkId id = out.link(d);
-                const RouteLink& base = networks[static_cast<std::size_t>(roadBlock[d.road])].links[id.link];
+                const RouteLink& base = b.networks[static_cast<std::size_t>(b.roadBlock[d.road])].links[id.link];
                 if (base.length >= 0x800) throw std::invalid_argument("a base link of an upper link whose length needs a code");
                 if (rec.expansion.empty() || rec.expansion.back().parcelWord != id.parcel) rec.expansion.push_back({id.parcel, {}});
                 rec.expansion.back().links.push_back({id.link, base.length});
@@ -845,10 +967,13 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         out.set.blocks.push_back({routeFullKind(kKindShapeUpper), blockCacheKey(kKindShapeUpper, nb.parcel), buildExpansionBlock(shape)});
         out.set.blocks.push_back({routeFullKind(kKindExpansion), blockCacheKey(kKindExpansion, nb.parcel), buildExpansionBlock(expansion)});
     }
+}
 
-    // ---- date regulations ----
+// The date regulations: a block per parcel with closed links, and the regulation index.
+void addDateRegulations(RouteBuild& b) {
+    SyntheticRouteData& out = b.out;
     std::map<std::uint16_t, std::vector<DateRegulation>> closures;
-    for (const DateClosure& c : graph.closures) {
+    for (const DateClosure& c : b.graph.closures) {
         if (c.road.road >= out.roads.size()) throw std::invalid_argument("a closure of no road");
         const RoadLinks& rl = out.roads[c.road.road];
         if (!rl.network) throw std::invalid_argument("a closure of a local road");
@@ -865,57 +990,29 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
     }
     out.set.blocks.push_back({routeFullKind(kKindRegulationIndex), blockCacheKey(kKindRegulationIndex, 0),
                               buildRegulationIndex({}, closedParcels)});
+}
 
-    // ---- the set ----
-    out.set.form = form;
-    out.set.networks = std::move(networks);
-    out.set.sizeIndex = networkSizes(out.set.networks);
-    out.set.groupStarts = std::vector<std::uint16_t>{0};
-    Volume map;
-    map.fileName = "QMSTD1.DAT";
-    for (const auto* blocks : {&out.details, &out.coarse})
-        for (const DetailBlock& b : *blocks) {
-            const std::uint32_t kind = 0x10000u | b.kind;
-            const std::uint32_t key = b.mesh << 16 | b.mesh >> 16;
-            map.blocks.push_back({kind, key, buildDetailBlock(b), std::nullopt});
-        }
-    out.set.mapVolumes.push_back(std::move(map));
-    if (graph.tollGates.empty()) {
-        // Every toll body names the highway line.
-        for (int body = 0; body < 7; ++body)
-            out.set.tollBodies[body] = {RouteBlock{0x50000u | kKindTollLineNames, 1,
-                                                   buildTollNameTable(kKindTollLineNames, 1, {{1, "HIGHWAY 1"}})}};
-        return out;
-    }
-    // ---- tolls ----
+// The gate-to-link tables by parcel: every group has its table, empty where no toll link leaves
+// or reaches a gate (a toll run loads the tables of all groups its route's toll links and the
+// links beside them lie in). `tollRoads` gets the toll roads' fare group entries.
+std::map<std::uint16_t, std::vector<TollGateLink>> tollGateLinks(const RouteBuild& b,
+                                                                 const std::vector<std::uint16_t>& starts,
+                                                                 std::vector<TollFareEntry>& tollRoads) {
+    const RoadGraph& graph = b.graph;
     const std::size_t gates = graph.tollGates.size();
-    if (gates > 0xFFFE) throw std::invalid_argument("more toll gates than a u16 names");
-    if (graph.tollFares.size() != gates)
-        throw std::invalid_argument("a fare table of other than one row per toll gate");
-    for (const auto& row : graph.tollFares)
-        if (row.size() != gates) throw std::invalid_argument("a fare table of other than one column per toll gate");
-    std::vector<std::uint16_t> starts;
-    for (const NetworkBlock& n : out.set.networks)
-        if (n.kind == kKindBaseNetwork) starts.push_back(n.parcel);
-    std::sort(starts.begin(), starts.end());
-    out.set.groupStarts = starts;
     std::map<std::uint32_t, std::uint16_t> gateAt;  // node -> gate id
     for (std::size_t i = 0; i < gates; ++i) {
         if (graph.tollGates[i].node >= graph.nodes.size()) throw std::invalid_argument("a toll gate at no node");
         if (!gateAt.emplace(graph.tollGates[i].node, static_cast<std::uint16_t>(i + 1)).second)
             throw std::invalid_argument("two toll gates at one node");
     }
-    // The gate-to-link tables by parcel, and the toll roads' fare group entries. Every group
-    // has its table, empty where no toll link leaves or reaches a gate: a toll run loads the
-    // tables of all groups its route's toll links and the links beside them lie in.
     std::map<std::uint16_t, std::vector<TollGateLink>> gateLinks;
     for (const std::uint16_t parcel : starts) gateLinks[parcel];
-    std::vector<TollFareEntry> tollRoads;
     std::set<std::uint32_t> served;
     for (std::uint32_t r = 0; r < graph.roads.size(); ++r) {
         const Road& road = graph.roads[r];
-        if (!road.highway || !out.roads[r].network) continue;
-        const RoadLinks& rl = out.roads[r];
+        if (!road.highway || !b.out.roads[r].network) continue;
+        const RoadLinks& rl = b.out.roads[r];
         const std::uint16_t back = rl.backward.value_or(rl.forward);
         tollRoads.push_back({0, rl.parcel, rl.forward, rl.parcel, back});
         for (const bool forward : {true, false}) {
@@ -930,6 +1027,28 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
     }
     for (const TollGate& g : graph.tollGates)
         if (!served.count(g.node)) throw std::invalid_argument("a toll gate at a node without toll roads");
+    return gateLinks;
+}
+
+// The toll bodies of a graph with toll gates: the groups start at every base parcel, and each
+// body with a share of the fares holds the line's name, each gate's name and fare group (its
+// fares that share of the graph's) and the gate-to-link tables.
+void addTollBodies(RouteBuild& b) {
+    const RoadGraph& graph = b.graph;
+    SyntheticRouteData& out = b.out;
+    const std::size_t gates = graph.tollGates.size();
+    if (gates > 0xFFFE) throw std::invalid_argument("more toll gates than a u16 names");
+    if (graph.tollFares.size() != gates)
+        throw std::invalid_argument("a fare table of other than one row per toll gate");
+    for (const auto& row : graph.tollFares)
+        if (row.size() != gates) throw std::invalid_argument("a fare table of other than one column per toll gate");
+    std::vector<std::uint16_t> starts;
+    for (const NetworkBlock& n : out.set.networks)
+        if (n.kind == kKindBaseNetwork) starts.push_back(n.parcel);
+    std::sort(starts.begin(), starts.end());
+    out.set.groupStarts = starts;
+    std::vector<TollFareEntry> tollRoads;
+    std::map<std::uint16_t, std::vector<TollGateLink>> gateLinks = tollGateLinks(b, starts, tollRoads);
     std::vector<std::uint16_t> gateList;
     for (std::size_t i = 0; i < gates; ++i) gateList.push_back(static_cast<std::uint16_t>(i + 1));
     for (int body = 0; body < 7; ++body) {
@@ -958,12 +1077,61 @@ SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm
         }
         for (auto& [parcel, entries] : gateLinks) {
             std::stable_sort(entries.begin(), entries.end(),
-                             [](const TollGateLink& a, const TollGateLink& b) { return a.key < b.key; });
+                             [](const TollGateLink& x, const TollGateLink& y) { return x.key < y.key; });
             const std::uint32_t key = static_cast<std::uint32_t>(parcel) << 16;
             blocks.push_back({0x50000u | kKindTollGateLinks, key, buildTollGateLinks(key, entries)});
         }
         out.set.tollBodies[body] = std::move(blocks);
     }
+}
+
+}  // namespace
+
+SyntheticRouteData buildSyntheticRouteData(const RoadGraph& graph, RouteDataForm form) {
+    SyntheticRouteData out;
+    out.frame = graph.frame;
+    const RoadFrame& f = graph.frame;
+    if (f.meshesX == 0 || f.meshesY == 0 || f.secondaryX > 7 || f.secondaryY > 7)
+        throw std::invalid_argument("a frame without meshes or with a secondary index above 7");
+    const int meshesX = static_cast<int>(f.meshesX), meshesY = static_cast<int>(f.meshesY);
+    if (f.firstParcel + static_cast<std::size_t>(meshesX) * meshesY > 0x3FFF)
+        throw std::invalid_argument("parcel numbers beyond 14 bits");
+    RouteBuild b(graph, out, meshesX, meshesY);
+    for (const TurnBan& ban : graph.bans) b.bans.insert({ban.from, ban.to});
+
+    buildBaseNetwork(b);
+    buildUpperNetworks(b);
+    connectLinks(b);
+    BoundaryNumbers boundary;
+    out.details = linkBlocks(b, boundary, kDetailUnits, kKindDetailLinks, 1);
+    out.coarse = linkBlocks(b, boundary, kSecondaryUnits, kKindCoarseLinks, 5);
+    addAreaBlocks(b);
+    addBaseShapes(b);
+    addUpperShapes(b);
+    addDateRegulations(b);
+
+    // The set: its networks, the map volume of the link blocks and, without toll gates, toll
+    // bodies that only name the highway line.
+    out.set.form = form;
+    out.set.networks = std::move(b.networks);
+    out.set.sizeIndex = networkSizes(out.set.networks);
+    out.set.groupStarts = std::vector<std::uint16_t>{0};
+    Volume map;
+    map.fileName = "QMSTD1.DAT";
+    for (const auto* blocks : {&out.details, &out.coarse})
+        for (const DetailBlock& block : *blocks) {
+            const std::uint32_t kind = 0x10000u | block.kind;
+            const std::uint32_t key = block.mesh << 16 | block.mesh >> 16;
+            map.blocks.push_back({kind, key, buildDetailBlock(block), std::nullopt});
+        }
+    out.set.mapVolumes.push_back(std::move(map));
+    if (graph.tollGates.empty()) {
+        for (int body = 0; body < 7; ++body)
+            out.set.tollBodies[body] = {RouteBlock{0x50000u | kKindTollLineNames, 1,
+                                                   buildTollNameTable(kKindTollLineNames, 1, {{1, "HIGHWAY 1"}})}};
+        return out;
+    }
+    addTollBodies(b);
     return out;
 }
 
