@@ -406,6 +406,29 @@ int RtePackResult(RteStreamBytes stream2, std::int64_t requestTime, std::vector<
 
 namespace {
 
+// The time base of the route's pieces: the clock from which the shape writer times them. The
+// summary's work record holds the request time, the route count (bit 31 set for a request of
+// time kind 1) and the time of the access path runs that the summary advanced the request time
+// by.
+struct TimeBaseRecord {
+    std::int64_t requestTime = 0;
+    std::uint32_t routeCount = 0;
+    std::uint32_t totalSeconds = 0;
+};
+constexpr std::uint32_t kRouteCountTimeKind = 0x80000000u;
+std::int64_t g_timeBase = 0;
+
+// With bit 31 of the route count, route 0 starts at the request time less the access path runs'
+// time; otherwise at the request time. A request time of 0 (none given) leaves the clock unknown.
+void RteTimeBase(const TimeBaseRecord& record) {
+    g_timeBase = record.requestTime;
+    if (record.requestTime != 0 && (record.routeCount & kRouteCountTimeKind))
+        g_timeBase = record.requestTime - std::int64_t{record.totalSeconds};
+}
+
+// The time base of route index 0; 0 for any other index.
+std::int64_t RteGetTimeBase(int index) { return index == 0 ? g_timeBase : 0; }
+
 // Search number 1 over the request's route points: 0, or the recorded error code.
 int SearchRoute(const RteInternalRequest& request, const char* avoidText, std::size_t avoidLength,
                 RteOutputHeader* header) {
@@ -466,6 +489,7 @@ void EnterTrafficTimeMode(const RteInternalRequest& request, std::uint32_t route
 int RunCalculation(const RteInternalRequest& request, std::uint32_t routeDataNo, const char* avoidText,
                    std::size_t avoidLength, RteOutputHeader* header, RouteSummary* summary) {
     RteSetEnvTable(request.dataPath);
+    g_timeBase = 0;
     RteSelectBody(-1, nullptr);
     shm_reset();
     trv_time_reset();
@@ -498,10 +522,12 @@ int RunCalculation(const RteInternalRequest& request, std::uint32_t routeDataNo,
     // The data's link times take the speed factors from route data version 20700 on.
     const RteDataSetInfo data = RteDataSetState();
     const std::uint32_t speedSwitch = data.routeVersion >= kSpeedFactorVersion ? routeDataNo : 0;
-    if (RteBuildRouteSummary(stream2, speedSwitch, summary) != 0) return -1;
+    std::uint32_t accessSeconds = 0;
+    if (RteBuildRouteSummary(stream2, speedSwitch, summary, &accessSeconds) != 0) return -1;
+    RteTimeBase({request.requestTime, 1u | (request.timeKind == 1 ? kRouteCountTimeKind : 0u), accessSeconds});
     CalcBlock packing(kPackingBytes);
     if (!packing.data) return -1;
-    if (RtePackResult(stream2, request.requestTime, &header->packed) != 0) return -1;
+    if (RtePackResult(stream2, RteGetTimeBase(0), &header->packed) != 0) return -1;
     CalcBlock final(header->packed.size());
     if (!final.data) {
         header->packed.clear();
