@@ -16,19 +16,10 @@
 
 namespace {
 
-// The grid of 640 units (no local roads) over three by two secondary meshes, with roads added
-// next to the point V = (1280, 380), which lies 60 units north of the two-way grid road C
-// (y = 320, between the crossings at x = 960 and 1600):
-// - A, 3 units north of V, two-way, with a two-way road from its west end northwards: a pair
-//   of roads that joins nothing else (entered and left only from each other);
-// - B, 20 units south of V: a one-way road east and then down to the crossing N = (1600, 320),
-//   entered only from the one-way road F that comes from a dead end in the west and ends
-//   where B starts; so B and F can be left but not reached from the grid.
-// Seen from V the candidate roads rank A, then B, then F and C: a section ending at V finds a
-// way only onto C; a section leaving V can leave over B, F or C.
-class SectionRetry : public ::testing::Test {
+// The grid of 640 units (no local roads) over three by two secondary meshes, with a few roads
+// added next to a via point by each layout below.
+class SectionRetryGrid : public ::testing::Test {
 protected:
-    static constexpr int kVx = 1280, kVy = 380, kCy = 320;
     void SetUp() override {
         datakit::GridSpec spec;
         spec.frame.meshesX = 3;
@@ -36,39 +27,25 @@ protected:
         spec.spacing = 640;
         spec.localRoads = false;
         graph_ = datakit::makeGridGraph(spec);
-        auto node = [&](int x, int y) {
-            graph_.nodes.push_back({x, y});
-            return static_cast<std::uint32_t>(graph_.nodes.size() - 1);
-        };
-        std::uint32_t crossing = 0;
-        for (std::uint32_t n = 0; n < graph_.nodes.size(); ++n)
-            if (graph_.nodes[n].x == 1600 && graph_.nodes[n].y == kCy) crossing = n;
-        ASSERT_NE(crossing, 0u);
-        datakit::Road a;
-        a.from = node(kVx - 150, kVy + 3);
-        a.to = node(kVx + 150, kVy + 3);
-        a.roadClass = 6;
-        graph_.roads.push_back(a);
-        datakit::Road a2;
-        a2.from = a.from;
-        a2.to = node(kVx - 150, kVy + 200);
-        a2.roadClass = 6;
-        graph_.roads.push_back(a2);
-        datakit::Road f;
-        f.from = node(kVx - 200, kVy - 20);
-        f.to = node(kVx - 40, kVy - 20);
-        f.roadClass = 6;
-        f.oneWay = true;
-        graph_.roads.push_back(f);
-        datakit::Road b;
-        b.from = f.to;
-        b.to = crossing;
-        b.roadClass = 6;
-        b.oneWay = true;
-        b.shape = {{kVx + 200, kVy - 20}};
-        graph_.roads.push_back(b);
+        AddRoads();
         data_ = datakit::buildSyntheticRouteData(graph_);
         datakit::writeSyntheticRouteData(data_, dir_.path());
+    }
+    virtual void AddRoads() = 0;
+    std::uint32_t Node(int x, int y) {
+        for (std::uint32_t n = 0; n < graph_.nodes.size(); ++n)
+            if (graph_.nodes[n].x == x && graph_.nodes[n].y == y) return n;
+        graph_.nodes.push_back({x, y});
+        return static_cast<std::uint32_t>(graph_.nodes.size() - 1);
+    }
+    void AddRoad(std::uint32_t from, std::uint32_t to, bool oneWay, std::vector<datakit::RoadNode> shape = {}) {
+        datakit::Road r;
+        r.from = from;
+        r.to = to;
+        r.roadClass = 6;
+        r.oneWay = oneWay;
+        r.shape = std::move(shape);
+        graph_.roads.push_back(r);
     }
     RteCalcRequest Request(const std::vector<std::pair<int, int>>& points) const {
         RteCalcRequest r;
@@ -158,6 +135,48 @@ protected:
     datakit::SyntheticRouteData data_;
 };
 
+// Next to V = (1280, 380), 60 units north of the two-way grid road C (y = 320, between the
+// crossings at x = 960 and 1600):
+// - A, 3 units north of V, two-way, with a two-way road from its west end northwards: a pair
+//   of roads that joins nothing else (entered and left only from each other);
+// - B, 20 units south of V: a one-way road east and then down to the crossing N = (1600, 320),
+//   entered only from the one-way road F that comes from a dead end in the west and ends
+//   where B starts; so B and F can be left but not reached from the grid.
+// Seen from V the candidate roads rank A, then B, then F and C: a section ending at V finds a
+// way only onto C; a section leaving V can leave over B, F or C.
+class SectionRetry : public SectionRetryGrid {
+protected:
+    static constexpr int kVx = 1280, kVy = 380, kCy = 320;
+    void AddRoads() override {
+        const std::uint32_t aWest = Node(kVx - 150, kVy + 3);
+        AddRoad(aWest, Node(kVx + 150, kVy + 3), false);
+        AddRoad(aWest, Node(kVx - 150, kVy + 200), false);
+        const std::uint32_t bWest = Node(kVx - 40, kVy - 20);
+        AddRoad(Node(kVx - 200, kVy - 20), bWest, true);
+        AddRoad(bWest, Node(1600, kCy), true, {{kVx + 200, kVy - 20}});
+    }
+};
+
+// Next to V = (1280, 640), the middle of a grid cell (no grid road within 320 units):
+// - A, 3 units north of V: a one-way road east that goes on down to the crossing (1600, 320),
+//   entered only from a one-way road that comes south from a dead end to A's west end: it can
+//   be left but not reached from the grid;
+// - D, 20 units south of V: a one-way road from the crossing (960, 320) up and then east to a
+//   dead end beyond V: it can be reached but not left.
+// A section ending at V can arrive only on D; the section after it can leave only over A (or
+// the roads that lead into it), as a route that starts at V does.
+class DeadEndVia : public SectionRetryGrid {
+protected:
+    static constexpr int kVx = 1280, kVy = 640;
+    void AddRoads() override {
+        const std::uint32_t aWest = Node(kVx - 150, kVy + 3), aEast = Node(kVx + 150, kVy + 3);
+        AddRoad(Node(kVx - 150, kVy + 200), aWest, true);
+        AddRoad(aWest, aEast, true);
+        AddRoad(aEast, Node(1600, 320), true);
+        AddRoad(Node(960, 320), Node(kVx + 50, kVy - 20), true, {{kVx - 40, kVy - 20}});
+    }
+};
+
 // A goal whose nearest roads cannot be reached from the grid: the first attempts search from
 // the nearest road only, the retry drops it and must search from every road left (B leads only
 // back to F), and the route ends at V's foot on C. Twice in a row, and a plain route after it.
@@ -188,6 +207,26 @@ TEST_F(SectionRetry, TheSectionAfterARetriedViaPointStartsWhereItArrived) {
     for (const Point& p : o.line) throughFoot = throughFoot || (std::fabs(p.x - kVx) < 2 && std::fabs(p.y - kCy) < 2);
     EXPECT_TRUE(throughFoot) << "the route passes V's foot on C";
     for (const Point& p : o.line) EXPECT_GT(std::fabs(p.y - (kVy - 20)), 1.0) << "no part of the route on B";
+}
+
+// V as a via point that the section before it reaches only on D, after a retry that dropped A
+// (which it cannot reach): the section after V still leaves over A, the road a route from V
+// leaves over, and is the same as that route; twice in a row.
+TEST_F(DeadEndVia, TheNextSectionLeavesOverARoadTheRetryDropped) {
+    const Outcome alone = Calculate(Request({{kVx, kVy}, {4160, 1920}}));
+    ASSERT_EQ(alone.code, 0);
+    ASSERT_EQ(alone.sectionMetres.size(), 1u);
+    ASSERT_FALSE(alone.line.empty());
+    EXPECT_NEAR(alone.line.front().y, kVy + 3, 2.0) << "a route from V leaves over A";
+    for (int run = 0; run < 2; ++run) {
+        const Outcome via = Calculate(Request({{960, 1920}, {kVx, kVy}, {4160, 1920}}));
+        ASSERT_EQ(via.code, 0) << "run " << run;
+        ASSERT_EQ(via.sectionMetres.size(), 2u);
+        EXPECT_EQ(via.sectionMetres[1], alone.sectionMetres[0]) << "run " << run;
+        bool onA = false;
+        for (const Point& p : via.line) onA = onA || (std::fabs(p.x - kVx) < 2 && std::fabs(p.y - (kVy + 3)) < 2);
+        EXPECT_TRUE(onA) << "the second section starts at V's foot on A";
+    }
 }
 
 }  // namespace
