@@ -65,6 +65,7 @@ struct DriverState {
     std::uint16_t oCount = 0, dCount = 0;
     std::array<std::uint32_t, kPlannedMax + 1> planned{};
     std::uint16_t accessResult = 0;
+    CandidateArray savedEnd{};  // the end candidates before a retry reduced them
 };
 DriverState g_state;
 
@@ -180,6 +181,29 @@ std::uint16_t LinkQuarterMetres(const RteRouteLinkEntry& e) {
     return static_cast<std::uint16_t>(std::min<std::uint32_t>(RteCostValue(e.length & 0x3FFF), 0x3FFF));
 }
 
+// A candidate whose passage bits are not one way stands for one direction of a two-way stretch
+// and is followed by its partner, the other direction.
+bool HasPartner(const RteCandidate& c) { return (c.flags & 0x7000) != 0x1000; }
+
+// The ordinals of the candidates a section hands to the next one as its start candidates: the
+// candidate the section arrived on (and its partner) 3, so that the next section leaves from
+// where this one ended, every other candidate (with its partner) the next ordinal from 4 in
+// array order. `last` is the section's last link, null when the section has no links.
+void AssignOrdinals(CandidateArray& a, const RteRouteLinkEntry* last) {
+    const std::uint16_t n = CountOf(a);
+    const auto arrived = [&](const RteCandidate& c) {
+        return last != nullptr && c.parcel == last->mesh && c.link == last->link;
+    };
+    std::uint16_t next = 4;
+    for (std::uint16_t k = 0; k < n; ++k) {
+        const bool pair = HasPartner(a[k]) && k + 1 < n;
+        const bool here = arrived(a[k]) || (pair && arrived(a[k + 1]));
+        const std::uint16_t ordinal = here ? 3 : next++;
+        a[k].rank = ordinal;
+        if (pair) a[++k].rank = ordinal;
+    }
+}
+
 // Fills the writer's record of section i from the candidates the search used.
 void RecordSection(std::uint16_t i, std::uint16_t first, std::uint16_t end) {
     RteResultSectionRecord& r = RteResultSections()[i];
@@ -235,8 +259,16 @@ void ReleaseEverything() {
     RteWorkSlotFreeAll();
 }
 
+// The retry flags of the running attempt as the candidate search and the network search read
+// them: the low half of the section state (its high half tells that a calculation runs).
+void SetRetryState(std::uint16_t retry) {
+    auto& s = RteSearchConditions().sectionState;
+    s = (s & 0xFFFF0000u) | retry;
+}
+
 // The end of a failed driver: every slot released, the code returned.
 std::uint16_t Fail(std::uint16_t code) {
+    SetRetryState(0);
     ReleaseEverything();
     return code;
 }
@@ -332,15 +364,16 @@ bool NextAttempt(std::uint16_t code, std::uint16_t& strategy, std::uint16_t& ret
         return true;
     }
     // The end side: the best-ranked end candidates are dropped; when others remain only the
-    // search runs again, else the end side is searched again, wider.
+    // search runs again (all of them seeding it), else the end side is searched again, wider,
+    // without the candidates that failed. The whole set is kept for the next section.
     retry |= kRetryEnd;
+    RteSaveRetryCandidates(g_state.d.data());
+    g_state.savedEnd = g_state.d;
     CandidateArray reduced = g_state.d;
     if (RteDropBestRank(reduced.data()) == 0 && CountOf(reduced) > 0) {
         g_state.d = reduced;
         g_state.dCount = CountOf(reduced);
         retry |= kEndReduced;
-    } else {
-        RteSaveRetryCandidates(g_state.d.data());
     }
     return true;
 }
@@ -367,6 +400,7 @@ std::uint16_t WriteRoute() {
     RteMarkClassFlag(1, s.entries);
     RteMarkClassFlag(0xFFFF, RteResultStreamState(2).data);
     RteResultSlotStore(s);
+    SetRetryState(0);
     ReleaseEverything();
     if (done != s.entryCount) return Record(kErrDistanceBudget, 20, s.entryCount >> 8);
     return 0;
@@ -453,6 +487,7 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
         const RteCellPosition& o = sp.position;
         const RteCellPosition& d = ep.position;
         const bool second = (retry & kSecondRetry) != 0;
+        SetRetryState(retry);
         RteSetErrorSection(i);
         RteResetPreparedMeshes();
         if (strategy == 0) strategy = RteMeshNeighbourTest(&o, &d);
@@ -518,9 +553,14 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
             gone.push_back(kKeyListEnd);
             if (gone.size() > 1) RteMeshUnloadKind(kSideO | kKindDetail, gone.data());
             std::fill(lists.detail.begin(), lists.detail.begin() + 16, kNoMesh);
-            // The end candidates become the next section's start candidates.
-            g_state.o = g_state.d;
-            g_state.oCount = g_state.dCount;
+            // The end candidates become the next section's start candidates: after a retry that
+            // only dropped some of them, the whole set again (the next section may leave over a
+            // road this one could not arrive on); ranked so that it leaves from where this one
+            // arrived. After a retry that searched the end side anew the new set stays: the
+            // saved one holds none of the links the section arrived on.
+            g_state.o = (retry & kEndReduced) ? g_state.savedEnd : g_state.d;
+            g_state.oCount = CountOf(g_state.o);
+            AssignOrdinals(g_state.o, end > first ? &RteRouteLinks().entries[end - 1] : nullptr);
             for (std::uint16_t k = 0; k < g_state.oCount; ++k) g_state.o[k].distance &= 0xFFFF0000u;
             ClearCandidates(g_state.d, g_state.dCount);
             strategy = 0;
