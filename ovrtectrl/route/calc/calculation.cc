@@ -465,7 +465,9 @@ int SearchRoute(const RteInternalRequest& request, const char* avoidText, std::s
         return closing(failed);
     }
     // The turns between the route's links, from the reverse network files.
-    if (RteBuildLinkLists(request.dataPath, RteResultSlotStream(RteResultSlot(1))) != 0) return closing(-1);
+    RteStreamBytes stream2;
+    if (RteGetSearchRouteData(1, 2, &stream2.data, &stream2.size) != 0) return closing(-1);
+    if (RteBuildLinkLists(request.dataPath, stream2) != 0) return closing(-1);
     closing(0);
     return 0;
 }
@@ -509,7 +511,8 @@ int RunCalculation(const RteInternalRequest& request, std::uint32_t routeDataNo,
     effective.trafficMode = g_trafficMode == 0 && request.trafficMode == 2 ? 0 : request.trafficMode;
     const int code = SearchRoute(effective, avoidText, avoidLength, header);
     if (code != 0) return code;
-    const RteStreamBytes stream2 = RteResultSlotStream(RteResultSlot(1));
+    RteStreamBytes stream2;
+    if (RteGetSearchRouteData(1, 2, &stream2.data, &stream2.size) != 0) return -1;
     // Tolls per toll body; a body without data has no result, the route stands.
     std::vector<RteTollLink> route;
     if (RteTollRouteFromStream(stream2, &route)) RteCalcTollBodies(route, &header->tolls);

@@ -1,7 +1,8 @@
-// The result slot: what the engine keeps of a finished route for the alternative routes: its
-// empty mark, its copy of the route link string with each section's first entry index and end
-// index, and its link stream (stream 2 of the result streams with the access path records its
-// word offsets reach). There is one slot; every slot number names it.
+// The result slot: what the engine keeps of a finished route for the alternative routes and the
+// result's readers: its empty mark, its copy of the route link string with each section's first
+// entry index and end index, its point stream (stream 1 as written) and its link stream (stream 2
+// of the result streams with the access path records its word offsets reach). There is one slot;
+// every slot number names it, and the route data is read through slot number 1 only.
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@ struct RteResultSlotData {
     RteRouteLinkString links{};
     std::array<std::uint16_t, kMaxSections> sectionFirst{};
     std::array<std::uint16_t, kMaxSections> sectionEnd{};
+    std::vector<std::uint8_t> stream1{};  // stream 1's written bytes
     std::vector<std::uint8_t> stream2{};  // from stream 2's first byte to the end of the packing area
 };
 
@@ -29,5 +31,10 @@ void RteResultSlotClear();
 void RteResultSlotStore(const RteRouteLinkString& links);
 // The slot's link stream.
 RteStreamBytes RteResultSlotStream(const RteResultSlotData& slot);
+
+// The route data of a search result: block 1 is the point stream, block 2 the link stream. 0 with
+// the block's bytes and byte count; -1 (nothing set) unless `slot` is 1 and holds a route and
+// `block` is 1 or 2.
+int RteGetSearchRouteData(std::uint16_t slot, std::uint16_t block, const std::uint8_t** data, std::size_t* count);
 
 }  // namespace rte

@@ -443,6 +443,39 @@ TEST_F(EndToEnd, CalculationsInARow) {
     EXPECT_EQ(rte::ResultLiveCount(), live - 2);
 }
 
+// The route data of the last search: the link stream (block 2) with one section per pair of
+// route points, and the point stream
+// (block 1) opening with the same section count. Only slot 1 and blocks 1 and 2 answer, and an
+// emptied slot answers nothing.
+TEST_F(EndToEnd, SearchRouteDataOfTheLastRoute) {
+    for (const auto& points : {std::vector<std::pair<int, int>>{{300, 200}, {4200, 2200}},
+                               std::vector<std::pair<int, int>>{{7300, 4900}, {1700, 1300}, {300, 600}}}) {
+        const auto o = Calculate(Request(points));
+        ASSERT_EQ(o.code, 0);
+        const std::uint16_t sections = static_cast<std::uint16_t>(points.size() - 1);
+        rte::RteStreamBytes links;
+        ASSERT_EQ(rte::RteGetSearchRouteData(1, 2, &links.data, &links.size), 0);
+        EXPECT_EQ(rte::RteStreamSectionCount(links), sections);
+        const std::uint8_t* pointData = nullptr;
+        std::size_t pointBytes = 0;
+        ASSERT_EQ(rte::RteGetSearchRouteData(1, 1, &pointData, &pointBytes), 0);
+        ASSERT_GE(pointBytes, 2u);
+        EXPECT_EQ(pointData[0] | pointData[1] << 8, sections);
+        for (const auto& [slot, block] : std::vector<std::pair<int, int>>{{0, 2}, {2, 2}, {1, 0}, {1, 3}}) {
+            const std::uint8_t* d = nullptr;
+            std::size_t n = 7;
+            EXPECT_EQ(rte::RteGetSearchRouteData(slot, block, &d, &n), -1) << slot << " " << block;
+            EXPECT_EQ(d, nullptr);
+            EXPECT_EQ(n, 7u);
+        }
+        OVRteFreeResult(o.result, o.tolls);
+    }
+    rte::RteResultSlotClear();
+    const std::uint8_t* d = nullptr;
+    std::size_t n = 0;
+    EXPECT_EQ(rte::RteGetSearchRouteData(1, 2, &d, &n), -1);
+}
+
 // ---- result codes ----
 
 int g_failCall = 0;  // the allocation of the calculation to refuse (1-based), 0 none
