@@ -290,11 +290,10 @@ std::uint16_t TurnChainCheck(std::uint16_t t, const View& v, int depth) {
 
 // ---- the loop ----
 
-// The origin's end of a backward search: a virtual link of the target table, the head before the
-// start link's real record (the part of the link up to the foot point).
-bool IsOriginHead(std::uint16_t slot, std::uint16_t link) {
-    if (slot != g.virtualSlot || g.virtualSlot == 0xFFFF || RteSearchConditions().reverse || g.targets == nullptr)
-        return false;
+// A virtual link of the target table: where a route ends in the search (the origin's end of a
+// backward search, the head before the start link's real record).
+bool IsVirtualTarget(std::uint16_t slot, std::uint16_t link) {
+    if (slot != g.virtualSlot || g.virtualSlot == 0xFFFF || g.targets == nullptr) return false;
     for (std::size_t i = 0; g.targets[i].meshSlot != 0xFFFF; ++i)
         if (g.targets[i].meshSlot == slot && g.targets[i].link == link) return true;
     return false;
@@ -318,15 +317,38 @@ std::uint32_t OwnPrice(const View& v, std::uint16_t link) {
     return price != kUnset && base == 0 ? 0 : price;
 }
 
+// The price of the access path of the candidate that a virtual link of the tables stands for,
+// paid once by a route that starts or ends there: as a part of the candidate link of that
+// length (both methods: the access length counts as a time and as a length), or in the
+// time-dependent mode as that mode prices a link without traffic times. 0 without an access
+// path; 0xFFFFFFFF impassable.
+std::uint32_t AccessPrice(const View& v, std::uint16_t link) {
+    const std::uint16_t access = RteSplitAccessLength(v.slot, link);
+    if (access == 0) return 0;
+    if (link >= v.t.linkCount) return kUnset;
+    const std::uint8_t* rec = v.link(link);
+    const std::uint16_t attributes = RteWord(rec + 4);
+    const RteSearchSettings& s = RteSearchConditions();
+    if (s.costAtSearch != 0 && (s.trafficBits & 0x4)) return link_cost_weight(attributes, access);
+    return RteLinkCost(4 * RteCostValue(RteCostCode(access)), 0, RteWord(rec + 8) & 0xC000, attributes, attributes);
+}
+
 // What a label of a target link is worth as the cost of a route. A route starts at the origin's
-// foot point: an origin head is not driven, so its own price is taken off its label again (its
-// label is the start link's, from the foot point on, plus that price).
+// foot point: in a backward search an origin head is not driven, so its own price is taken off
+// its label again (its label is the start link's, from the foot point on, plus that price). The
+// route starts (searching forwards: ends) on the target's candidate and pays its access path once.
 std::uint32_t TargetValue(std::uint16_t slot, std::uint16_t link, std::uint32_t label) {
-    if (label == kUnset || !IsOriginHead(slot, link)) return label;
+    if (label == kUnset || !IsVirtualTarget(slot, link)) return label;
     View v;
     if (!TablesOf(slot, &v)) return label;
-    const std::uint32_t price = OwnPrice(v, link);
-    return price == kUnset || price > label ? label : label - price;
+    std::uint32_t value = label;
+    if (!RteSearchConditions().reverse) {
+        const std::uint32_t price = OwnPrice(v, link);
+        if (price != kUnset && price <= label) value = label - price;
+    }
+    const std::uint32_t access = AccessPrice(v, link);
+    if (access == kUnset || value + access < value) return kUnset;
+    return value + access;
 }
 
 int ExpandElement(const RteQueueEntry& e) {
@@ -712,6 +734,13 @@ std::uint16_t RteInitBucketQueue(const RteVirtualLink* targets, const RteVirtual
             const std::uint32_t price = OwnPrice(g.own, e.link);
             if (price == kUnset || cost + price < cost) continue;
             cost += price;
+        }
+        if (e.meshSlot == g.virtualSlot && g.virtualSlot != 0xFFFF) {
+            // The route ends (searching forwards: starts) on the seed's candidate and pays its
+            // access path once.
+            const std::uint32_t access = AccessPrice(g.own, e.link);
+            if (access == kUnset || cost + access < cost) continue;
+            cost += access;
         }
         if (RteLinkLabelPut(cost, 0, e.meshSlot, e.link) != 0) continue;
         if (FreeListEmpty()) break;

@@ -24,10 +24,13 @@ constexpr std::size_t kClearedBytes = 2048;
 
 std::uint16_t g_virtualSlot = 0xFFFF;
 
-// The length parts of the section's split links, beside the time parts their cost fields hold.
+// The length parts of the section's split links, beside the time parts their cost fields hold,
+// and for a virtual link the access length of the candidate a route starting or ending there
+// takes (0 for a candidate link's own part).
 struct LengthShare {
     std::uint16_t slot, link;
     std::uint32_t length;
+    std::uint16_t access;
 };
 std::vector<LengthShare> g_lengthShares;
 
@@ -62,6 +65,12 @@ std::uint32_t RteSplitLengthShare(std::uint16_t slot, std::uint16_t link) {
     for (const LengthShare& s : g_lengthShares)
         if (s.slot == slot && s.link == link) return s.length;
     return kCostImpassable;
+}
+
+std::uint16_t RteSplitAccessLength(std::uint16_t slot, std::uint16_t link) {
+    for (const LengthShare& s : g_lengthShares)
+        if (s.slot == slot && s.link == link) return s.access;
+    return 0;
 }
 
 int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCandidate* self,
@@ -168,9 +177,12 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
         const std::uint8_t oldAdjacent = L[1];
         L[1] = static_cast<std::uint8_t>(virtualSlot);
         const std::uint16_t v = linkCount;
-        const std::uint16_t c0 = Packed(cost * share / len + p.accessLength);
+        // The link's part up to the point, without the access length: a route that drives on
+        // through the link does not walk the candidate's access path (the seeds and the targets
+        // add it where a route starts or ends on the candidate).
+        const std::uint16_t c0 = Packed(cost * share / len);
         // The distance method prices the same parts of the link's length.
-        g_lengthShares.push_back({static_cast<std::uint16_t>(realSlot), p.link, share + p.accessLength});
+        g_lengthShares.push_back({static_cast<std::uint16_t>(realSlot), p.link, share, 0});
         std::uint8_t* c = real.connections + kConnectionBytes * first;
         if (groups == 1) {
             RteSetWord(c, c0);
@@ -203,9 +215,11 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
             if ((crossGroup ? cross : same) == 0) continue;
             if (mode != 0) {
                 const std::uint16_t idx = link(static_cast<std::uint8_t>(virtualSlot), connCount);
-                const std::uint32_t stretch = (footP - pos) * cost / len + q->accessLength + p.accessLength;
+                // The stretch between the two points; the two access lengths are paid where the
+                // route starts (the connector seeds for q) and ends (at p's head).
+                const std::uint32_t stretch = (footP - pos) * cost / len;
                 connection(Packed(stretch), static_cast<std::uint16_t>((linkCount) | 0x4000));
-                g_lengthShares.push_back({virtualSlot, idx, (footP - pos) + q->accessLength + p.accessLength});
+                g_lengthShares.push_back({virtualSlot, idx, footP - pos, q->accessLength});
                 RteVirtualLink e{};
                 e.side = 1;
                 e.rank = q->rank;
@@ -229,10 +243,9 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
             e.candidateLink = p.link;
             e.candidateLength = lengthWord;
             out[n++] = e;
-            const std::uint32_t rest = reverse ? cost * pos / len + p.accessLength
-                                               : p.accessLength + cost - std::min(cost, footP * cost / len);
-            g_lengthShares.push_back({virtualSlot, head, reverse ? pos + p.accessLength
-                                                                 : p.accessLength + len - std::min(len, footP)});
+            // The link's part beyond the point (its access length as for the part up to it).
+            const std::uint32_t rest = reverse ? cost * pos / len : cost - std::min(cost, footP * cost / len);
+            g_lengthShares.push_back({virtualSlot, head, reverse ? pos : len - std::min(len, footP), p.accessLength});
             std::size_t left = crossGroup ? cross : same;
             // The cost field holds the packed cost of the head's part of the link, the whole of
             // the head's own time: no turn addend on top (the turn is priced by its class).

@@ -9,6 +9,11 @@
 // table at word 16 and the connection table at word 1,536 (room for 304 links and 1,792
 // connections). Its connections carry packed cost codes like those of a prepared block, so a
 // share of 2,048 or more is priced right.
+//
+// The parts of a split candidate link carry the link's own cost alone: a route that drives
+// through the link pays for the link once, whatever the candidate's access path. The access
+// length is paid by a route that starts or ends on the candidate, where the search seeds or
+// ends at the virtual link standing for it (`RteSplitAccessLength`).
 #pragma once
 
 #include <cstddef>
@@ -31,6 +36,11 @@ std::uint16_t RteVirtualSlot();
 // itself: its driven part; a virtual link: its own part), what the distance method prices in
 // place of the link's length; kCostImpassable for a link that is neither.
 std::uint32_t RteSplitLengthShare(std::uint16_t slot, std::uint16_t link);
+
+// The access length of the candidate that a virtual link of the tables stands for (a head: its
+// candidate's; a connector between two points on one link: the other list's candidate's), what a
+// route that starts or ends there pays once on top of the link's parts; 0 for any other link.
+std::uint16_t RteSplitAccessLength(std::uint16_t slot, std::uint16_t link);
 
 // Writes the entries of `self`'s candidates (side 0: the first list, 1: the second) into `out`
 // (at most 130, then an end entry). 0, or -1 when the virtual block cannot be read.

@@ -1,10 +1,12 @@
 // The candidate lists around one section's search on random synthetic grids: what the caller's
 // lists hold afterwards (the candidates the route used stand first, each followed by the other
-// direction of its stretch), and what a goal candidate's access path costs a route that only
-// drives through that candidate's link on its way to another.
+// direction of its stretch), and what a candidate's access path costs: nothing to a route that
+// only drives through that candidate's link on its way to another, its price once to a route
+// that starts or ends on the candidate.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -26,15 +28,16 @@ namespace {
 
 using datakit::LinkId;
 
-// The data set written and opened, its network blocks loaded and prepared, for one search; the
-// search conditions are restored afterwards.
+// The data set written and opened, its network blocks loaded and prepared, for one search with
+// the condition word `condition`; the search conditions are restored afterwards.
 struct Loaded {
     routefix::TempDir dir;
     rte::RteSearchSettings saved = rte::RteSearchConditions();
 
-    explicit Loaded(const datakit::SyntheticRouteData& data) {
+    explicit Loaded(const datakit::SyntheticRouteData& data, std::uint16_t condition = 0) {
         rte::RteSearchConditions() = rte::RteSearchSettings{};
         rte::RteSearchConditions().sectionState = 0x10000;
+        rte::RteSearchConditions().condition = condition;
         datakit::writeSyntheticRouteData(data, dir.path());
         rte::RteOpenDataSet(dir.path().c_str(), data.set.routeDataNo);
         rte::RteMeshSlotsInit();
@@ -188,67 +191,152 @@ TEST(CandidatesOnRoute, UsedCandidateAndItsTwinStandFirst) {
             }
 }
 
+// The two pricing methods: the condition word of each (time; distance, condition bits 10-11 0x800).
+struct Method {
+    const char* name;
+    std::uint16_t condition;
+};
+constexpr Method kMethods[] = {{"time", 0x0000}, {"distance", 0x0800}};
+
 // A goal candidate of a worse rank lies on the road the route drives through to the goal
 // candidate it ends on (the goal point's access search found both roads): the route pays for that
 // road as for any other, whatever the length of the other candidate's access path, which the
 // route never walks. The route is the reference's cheapest path between the two end links, and
-// costs what it costs when that access length is 0, for a table of access lengths.
-//
-// Disabled: the search still charges a road split for a candidate with the access length twice
-// (on the link's part before the point and on its part after it) when a route drives through it,
-// so the route leaves the cheapest path for one a little dearer. Enable it with the mend.
-TEST(CandidatesOnRoute, DISABLED_AccessLengthOfAPassedCandidateIsNotPaid) {
+// costs what it costs when that access length is 0, for a table of access lengths, in both
+// pricing methods.
+TEST(CandidatesOnRoute, AccessLengthOfAPassedCandidateIsNotPaid) {
     const rte::RteCellPosition pos{0x1AA2, 0x13A2, 100, 100};
-    int compared = 0;
-    for (unsigned seed : {3u, 17u}) {
-        SCOPED_TRACE(seed);
-        const auto g = routefix::RandomGrid(seed);
-        const auto data = datakit::buildSyntheticRouteData(g);
-        std::vector<LinkId> links;
-        for (const auto& b : data.set.networks)
-            for (std::uint16_t i = 0; i < b.links.size(); ++i) links.push_back({b.kind, b.parcel, i});
-        std::mt19937 rng(seed + 100);
-        for (int pair = 0, found = 0; pair < 200 && found < 4; ++pair) {
-            const LinkId a = links[rng() % links.size()], b = links[rng() % links.size()];
-            // The end links driven whole: the start point at the start link's beginning (foot
-            // value: the link's length), the goal point at the goal link's end (foot value 0).
-            const auto ref = datakit::referenceShortestPath(data.set.networks, b, {a});
-            if (!ref.found || !ref.unique || ref.links.size() < 5) continue;
-            const std::vector<LinkId> path(ref.links.rbegin(), ref.links.rend());
-            const LinkId passed = path[path.size() / 2];
-            bool apart = true;  // the passed link's road is neither end's
-            for (const LinkId& e : {a, b})
-                apart = apart && data.road(e).road != data.road(passed).road;
-            if (!apart) continue;
-            ++found;
-            const auto search = [&](bool withPassed, std::uint16_t accessLength, std::uint32_t* cost) {
-                Loaded loaded(data);
-                std::vector<rte::RteCandidate> first{Candidate(a, LengthOf(data, a), 1)};
-                std::vector<rte::RteCandidate> second{Candidate(b, 0, 1)};
-                if (withPassed) {
-                    second.push_back(Candidate(passed, LengthOf(data, passed) / 2, 3));
-                    second.back().accessLength = accessLength;
+    int compared = 0, dearer = 0;
+    for (const Method& method : kMethods) {
+        SCOPED_TRACE(method.name);
+        const datakit::ReferenceConditions conditions{method.condition};
+        for (unsigned seed : {3u, 17u}) {
+            SCOPED_TRACE(seed);
+            const auto g = routefix::RandomGrid(seed);
+            const auto data = datakit::buildSyntheticRouteData(g);
+            std::vector<LinkId> links;
+            for (const auto& b : data.set.networks)
+                for (std::uint16_t i = 0; i < b.links.size(); ++i) links.push_back({b.kind, b.parcel, i});
+            std::mt19937 rng(seed + 100);
+            for (int pair = 0, found = 0; pair < 200 && found < 4; ++pair) {
+                const LinkId a = links[rng() % links.size()], b = links[rng() % links.size()];
+                // The end links driven whole: the start point at the start link's beginning (foot
+                // value: the link's length), the goal point at the goal link's end (foot value 0).
+                const auto ref = datakit::referenceShortestPath(data.set.networks, b, {a}, conditions);
+                if (!ref.found || !ref.unique || ref.links.size() < 5) continue;
+                const std::vector<LinkId> path(ref.links.rbegin(), ref.links.rend());
+                const LinkId passed = path[path.size() / 2];
+                bool apart = true;  // the passed link's road is neither end's
+                for (const LinkId& e : {a, b})
+                    apart = apart && data.road(e).road != data.road(passed).road;
+                if (!apart) continue;
+                ++found;
+                const auto search = [&](bool withPassed, std::uint16_t accessLength, std::uint32_t* cost) {
+                    Loaded loaded(data, method.condition);
+                    std::vector<rte::RteCandidate> first{Candidate(a, LengthOf(data, a), 1)};
+                    std::vector<rte::RteCandidate> second{Candidate(b, 0, 1)};
+                    if (withPassed) {
+                        second.push_back(Candidate(passed, LengthOf(data, passed) / 2, 3));
+                        second.back().accessLength = accessLength;
+                    }
+                    Close(first);
+                    Close(second);
+                    std::uint16_t size = 0;
+                    EXPECT_EQ(rte::RteRunNetworkSearch(first.data(), second.data(), &pos, &pos, &size), 0);
+                    *cost = rte::RteLastSearchStats().chosenCost;
+                    return StringLinks();
+                };
+                std::uint32_t alone = 0, withoutAccess = 0;
+                ASSERT_EQ(search(false, 0, &alone), path) << "the reference's path";
+                ASSERT_EQ(search(true, 0, &withoutAccess), path) << "the reference's path";
+                for (std::uint16_t accessLength : {1, 40, 300, 2000}) {
+                    SCOPED_TRACE(accessLength);
+                    std::uint32_t cost = 0;
+                    EXPECT_EQ(search(true, accessLength, &cost), path);
+                    EXPECT_EQ(cost, withoutAccess);
+                    ++compared;
+                    if (cost != withoutAccess) ++dearer;
                 }
-                Close(first);
-                Close(second);
-                std::uint16_t size = 0;
-                EXPECT_EQ(rte::RteRunNetworkSearch(first.data(), second.data(), &pos, &pos, &size), 0);
-                *cost = rte::RteLastSearchStats().chosenCost;
-                return StringLinks();
-            };
-            std::uint32_t alone = 0, withoutAccess = 0;
-            ASSERT_EQ(search(false, 0, &alone), path) << "the reference's path";
-            ASSERT_EQ(search(true, 0, &withoutAccess), path) << "the reference's path";
-            for (std::uint16_t accessLength : {1, 40, 300, 2000}) {
-                SCOPED_TRACE(accessLength);
-                std::uint32_t cost = 0;
-                EXPECT_EQ(search(true, accessLength, &cost), path);
-                EXPECT_EQ(cost, withoutAccess);
-                ++compared;
             }
         }
     }
-    EXPECT_GE(compared, 24);
+    std::printf("%d comparisons, %d of them dearer than without the access length\n", compared, dearer);
+    EXPECT_GE(compared, 48);
+}
+
+// A route that starts or ends on a candidate walks that candidate's access path once: with
+// access lengths La at the start candidate and Lb at the goal candidate the route is the one
+// found with both 0 and costs that route's cost plus the reference's price of driving La of the
+// start link and Lb of the goal link. For points apart on two links, and for both points on one
+// link (the goal ahead of the start, behind it, and at the start point itself), in both pricing
+// methods.
+TEST(CandidatesOnRoute, AccessLengthOfTheEndCandidatesIsPaidOnce) {
+    const rte::RteCellPosition pos{0x1AA2, 0x13A2, 100, 100};
+    const auto g = routefix::RandomGrid(29);
+    const auto data = datakit::buildSyntheticRouteData(g);
+    std::vector<LinkId> links;
+    for (const auto& b : data.set.networks)
+        for (std::uint16_t i = 0; i < b.links.size(); ++i)
+            if (b.links[i].length >= 40) links.push_back({b.kind, b.parcel, i});
+    struct Layout {
+        const char* name;
+        bool oneLink;
+        unsigned startPercent, goalPercent;  // foot values: percent of the link's length before its end
+    };
+    const Layout layouts[] = {{"apart", false, 70, 30},
+                              {"goal ahead on one link", true, 70, 30},
+                              {"goal behind on one link", true, 30, 70},
+                              {"goal at the start point", true, 50, 50}};
+    const std::pair<std::uint16_t, std::uint16_t> accessLengths[] = {{1, 0},    {0, 1},   {40, 0},   {0, 300},
+                                                                     {2000, 0}, {0, 2000}, {300, 40}, {2000, 2000}};
+    std::mt19937 rng(77);
+    int compared = 0;
+    for (const Method& method : kMethods) {
+        SCOPED_TRACE(method.name);
+        const datakit::ReferenceConditions conditions{method.condition};
+        for (const Layout& layout : layouts) {
+            SCOPED_TRACE(layout.name);
+            for (int found = 0, tries = 0; found < 2 && tries < 200; ++tries) {
+                const LinkId a = links[rng() % links.size()];
+                const LinkId b = layout.oneLink ? a : links[rng() % links.size()];
+                if (!layout.oneLink && data.road(a).road == data.road(b).road) continue;
+                const auto search = [&](std::uint16_t la, std::uint16_t lb, std::vector<LinkId>* route) {
+                    Loaded loaded(data, method.condition);
+                    std::vector<rte::RteCandidate> first{Candidate(a, LengthOf(data, a) * layout.startPercent / 100, 1)};
+                    std::vector<rte::RteCandidate> second{Candidate(b, LengthOf(data, b) * layout.goalPercent / 100, 1)};
+                    first[0].accessLength = la;
+                    second[0].accessLength = lb;
+                    Close(first);
+                    Close(second);
+                    std::uint16_t size = 0;
+                    const std::uint16_t r = rte::RteRunNetworkSearch(first.data(), second.data(), &pos, &pos, &size);
+                    *route = StringLinks();
+                    return r == 0 ? rte::RteLastSearchStats().chosenCost : 0xFFFFFFFFu;
+                };
+                std::vector<LinkId> plain;
+                const std::uint32_t plainCost = search(0, 0, &plain);
+                if (plainCost == 0xFFFFFFFFu) continue;  // no way round the block from this link
+                ++found;
+                SCOPED_TRACE(testing::Message() << a.parcel << ":" << a.link << " -> " << b.parcel << ":" << b.link);
+                ASSERT_FALSE(plain.empty());
+                EXPECT_EQ(plain.front(), a);
+                EXPECT_EQ(plain.back(), b);
+                for (const auto& [la, lb] : accessLengths) {
+                    SCOPED_TRACE(testing::Message() << la << " / " << lb);
+                    // The reference's price of driving a share of the link, in time and length.
+                    const auto price = [&](const LinkId& l, std::uint16_t share) -> std::uint64_t {
+                        return share == 0 ? 0 : routefix::SharePrice(data.set.networks, l, share, conditions, share);
+                    };
+                    std::vector<LinkId> route;
+                    const std::uint32_t cost = search(la, lb, &route);
+                    EXPECT_EQ(route, plain);
+                    EXPECT_EQ(cost, plainCost + price(a, la) + price(b, lb));
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 2 * 4 * 2 * 8) << "every layout found twice in both methods";
 }
 
 }  // namespace
