@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geodata/mempool.h"
 #include "platform/file.h"
@@ -108,6 +109,18 @@ void RteCloseDataSet();
 // Otherwise the data set is opened anew: false. Block files are opened at every load, so a data
 // set of block files always reads the folder's files of the moment.
 bool RteReuseDataSet(const char* path, int routeDataNo);
+// A calculation runs from RteReuseDataSet to RteEndKeptReads. Within it the bytes of each block
+// read from a volume are kept (at most 4 MB in all), and a block read again from the same place,
+// after the cache let go of it or was reset, is taken from them without reading the volume; they
+// stay for the next calculation while the volumes stay open (RteReuseDataSet keeps them only
+// while the files are the same). Block folders and the data set's other folders are listed, and
+// decoded block files kept, the same way; each folder and decoded file is looked at (one status
+// call) once per calculation, and at every use outside one.
+void RteEndKeptReads();
+// Reads the whole file of the data set at `systemPath` (found as the path lookup finds it; within
+// a calculation through the listed folders of the data path): 1 with its bytes, 0 when there is
+// no such regular file, -1 when it is larger than `maxBytes` or cannot be read.
+int RteReadDataSetFile(std::string_view systemPath, std::uint64_t maxBytes, std::vector<std::uint8_t>* bytes);
 
 // Selects toll body 0..6 (-1: none, answers 0). -1 for a body whose file is not open (the
 // selection is left as it was). When `bodyDirectory` is given it receives "%s\BODY%02d".
