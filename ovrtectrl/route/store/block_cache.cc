@@ -817,8 +817,11 @@ int ReadVolumeKept(const Located& at, void* buffer) {
     if (RteReadVolume(at.volume, buffer, at.address, at.size) != 0) return -1;
     if (st.volumeReadBytes + at.size <= kDecodedKeepBytes) {
         const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-        st.volumeReads.emplace(place, std::vector<std::uint8_t>(bytes, bytes + at.size));
-        st.volumeReadBytes += at.size;
+        try {
+            st.volumeReads.emplace(place, std::vector<std::uint8_t>(bytes, bytes + at.size));
+            st.volumeReadBytes += at.size;
+        } catch (const std::bad_alloc&) {
+        }
     }
     return 0;
 }

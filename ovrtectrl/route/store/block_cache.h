@@ -1,9 +1,9 @@
 // The route data store: the data set of the calculations and the block cache in front of it.
 //
 // The data set stays open from one calculation to the next while its folder and files stay the
-// same (RteReuseDataSet); the blocks of a calculation are freed when it ends. Block files are found
-// through a listing of their folder, and a block file decoded once is taken again from its decoded
-// content while the file is the same, until the cache frees every block.
+// same (RteReuseDataSet); the blocks of a calculation are freed when it ends. Files of the data set
+// are found through listings of its folders; the bytes of blocks read from volumes and the decoded
+// content of block files are kept and taken again while the files they came from are the same.
 //
 // Every piece of route, toll and map data that the route engine reads is a block named by a
 // 32-bit data kind and a 32-bit key. Bits 16-23 of a kind are its data class (1 map data, 3 and
@@ -106,8 +106,9 @@ void RteCloseDataSet();
 // and the route file, and each of them that was missing) is still the file it was, device, inode,
 // size and times alike, the files stay open and the store is left as a fresh opening leaves it
 // (the cache empty, the budget full, the first volume current, no toll body selected): true.
-// Otherwise the data set is opened anew: false. Block files are opened at every load, so a data
-// set of block files always reads the folder's files of the moment.
+// Otherwise the data set is opened anew: false. Block files and their folders are looked at again
+// in every calculation, so a data set of block files always reads the folder's files of the
+// moment.
 bool RteReuseDataSet(const char* path, int routeDataNo);
 // A calculation runs from RteReuseDataSet to RteEndKeptReads. Within it the bytes of each block
 // read from a volume are kept (at most 4 MB in all), and a block read again from the same place,
