@@ -563,6 +563,7 @@ int RteCalculate(const RteInternalRequest& request, std::uint32_t* routeDataNo, 
     // The files stay open for the next calculation; the blocks go.
     RteSelectBody(-1, nullptr);
     RteCacheReset();
+    RteEndKeptReads();
     if (code != 0 && code != 1) {
         header->packed.clear();
         header->havePacked = false;

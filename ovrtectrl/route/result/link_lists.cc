@@ -9,6 +9,7 @@
 
 #include "platform/file.h"
 #include "search/mesh_slots.h"
+#include "store/block_cache.h"
 
 namespace rte {
 
@@ -92,15 +93,10 @@ const std::vector<std::uint8_t>* RteLoadRevFile(const std::string& dataPath, std
     char name[48];
     std::snprintf(name, sizeof name, "\\REV\\%08x\\%08x.%s",
                   static_cast<unsigned>(RteKindClass(kind)) << 16 | kind, static_cast<unsigned>(mesh) << 16, ext);
-    plat::File file = plat::File::Open(dataPath + name, plat::FileAccess::Read);
-    if (!file.IsOpen()) return nullptr;
-    const std::optional<std::uint64_t> size = file.Size();
-    if (!size || *size == 0 || *size > kRevFileMax) return nullptr;
     RevEntry e;
     e.kind = kind;
     e.mesh = mesh;
-    e.data.resize(static_cast<std::size_t>(*size));
-    if (!file.ReadExact(e.data.data(), e.data.size())) return nullptr;
+    if (RteReadDataSetFile(dataPath + name, kRevFileMax, &e.data) != 1 || e.data.empty()) return nullptr;
     g_rev.push_back(std::move(e));
     return &g_rev.back().data;
 }

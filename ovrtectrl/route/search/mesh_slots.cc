@@ -20,6 +20,8 @@ constexpr std::uint16_t kSizeUnknown = 32767;
 constexpr std::uint16_t kOtherKindReason = 0xFFF8;
 
 std::array<MeshSlot, kMeshSlots> g_slots;
+// The regulation list of each slot, apart from the records that every block lookup scans.
+std::array<std::array<const void*, kMaxSlotRegulations>, kMeshSlots> g_regulations{};
 std::array<std::uint32_t, kLoadListMax + 1> g_loadList = {kKeyListEnd};
 std::size_t g_loadCount = 0;
 
@@ -40,8 +42,8 @@ bool IsOptional(std::uint16_t kind14) {
 std::uint32_t SwapHalves(std::uint32_t v) { return (v << 16) | (v >> 16); }
 
 void ClearSlot(MeshSlot& m) {
-    for (std::size_t i = 0; i < m.regulationCount && i < kMaxSlotRegulations; ++i)
-        m.regulations[i] = nullptr;
+    std::array<const void*, kMaxSlotRegulations>& list = g_regulations[static_cast<std::size_t>(&m - g_slots.data())];
+    for (std::size_t i = 0; i < m.regulationCount && i < kMaxSlotRegulations; ++i) list[i] = nullptr;
     m.state = kMeshFree;
     m.kind = 0;
     m.key = 0;
@@ -224,6 +226,14 @@ const MeshSlot* RteMeshSlotAt(std::uint16_t slot) {
 
 MeshSlot* RteMeshSlotMutable(std::uint16_t slot) {
     return slot < kMeshSlots ? &g_slots[slot] : nullptr;
+}
+
+const void* const* RteSlotRegulations(std::uint16_t slot) {
+    return slot < kMeshSlots ? g_regulations[slot].data() : nullptr;
+}
+
+const void** RteSlotRegulationsMutable(std::uint16_t slot) {
+    return slot < kMeshSlots ? g_regulations[slot].data() : nullptr;
 }
 
 std::uint16_t RteKindClass(std::uint16_t kind) {

@@ -58,8 +58,7 @@ struct MeshSlot {
     std::uint16_t cacheSlot = 0;      // the block cache slot, 0xFFFF for a work buffer
     void* data = nullptr;             // the block's bytes, or the work buffer
     std::uint32_t size = 0;           // bytes at `data`
-    std::uint16_t regulationCount = 0;
-    std::array<const void*, kMaxSlotRegulations> regulations{};  // the traffic mode's list
+    std::uint16_t regulationCount = 0;  // entries of the slot's regulation list in use
 };
 
 // ---- slots ----
@@ -69,6 +68,11 @@ void RteMeshSlotsInit();
 // The slot record, or null for a slot number of 412 or more.
 const MeshSlot* RteMeshSlotAt(std::uint16_t slot);
 MeshSlot* RteMeshSlotMutable(std::uint16_t slot);
+// The traffic mode's regulation list of a slot (kMaxSlotRegulations entries, the first
+// `regulationCount` in use), or null for a slot number of 412 or more. The lists lie apart from
+// the slot records, so that a search of the records stays within a few pages.
+const void* const* RteSlotRegulations(std::uint16_t slot);
+const void** RteSlotRegulationsMutable(std::uint16_t slot);
 
 // The class (1, 3 or 4) of a kind taken in its low 14 bits, or 0xFFFF with 32051 recorded.
 std::uint16_t RteKindClass(std::uint16_t kind);

@@ -16,6 +16,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -80,29 +81,36 @@ struct WatchedFile {
     FileIdentity identity;
 };
 
-// A folder of block files ("<path>\%08X\%08X"): where it lies on this machine and the names in
-// it, so that a block load opens its file with one call and a block without a file costs no
-// search of the folder. The names are read again when the folder is another or changed since
-// (device, inode, size or times), and every time while its last change is too recent for its
-// times to tell a later change apart.
-struct BlockFolder {
+// A folder of the data set (the data path's own, a folder of block files "<path>\%08X\%08X", a
+// toll body's, ...): where it lies on this machine and the names in it, so that a file in it is
+// opened with one call, and a file that is not there costs no search of the folder. The names
+// are read again when the folder is another or changed since (device, inode, size or times),
+// and every time while its last change is too recent for its times to tell a later change
+// apart. A folder is looked at once per calculation, at every use outside one.
+struct KeptFolder {
     std::string host;                     // empty: not resolved
     FileIdentity identity;                // the folder when its names were read
     std::int64_t listedAt = 0;            // wall clock (ns) when they were read
+    std::uint64_t seenIn = 0;             // the calculation that last found it unchanged
     std::unordered_set<std::string> names;
     std::unordered_map<std::string, std::string> byUpperName;  // the least name of each spelling
 };
 
-// A block file's decoded content, kept for the loads after the first while the data set's blocks
-// stay (a block the cache let go of is read again section after section).
+// A block file's decoded content, kept for the loads after the first while the data set stays
+// open (a block the cache let go of is read again section after section, and calculation after
+// calculation). The file is looked at once per calculation, at every load outside one.
 struct DecodedFile {
     std::string host;       // where the file lies
     FileIdentity identity;  // the file it was decoded from
+    std::uint64_t seenIn = 0;  // the calculation that last found it unchanged
     std::array<std::uint32_t, 6> header{};
     std::vector<std::uint8_t> data;
 };
 // The decoded content kept at most, in bytes.
 constexpr std::size_t kDecodedKeepBytes = kCacheBudgetBytes;
+
+// Where a block lies in a volume: the volume, its address and its size.
+using VolumePlace = std::tuple<const geodata::Volume*, std::uint64_t, std::uint32_t>;
 
 struct Store {
     // The data set.
@@ -110,9 +118,17 @@ struct Store {
     std::string hostPath;               // where the data path lay when it was opened
     std::vector<WatchedFile> watched;   // the files it was made from, and the folders of those missing
     bool settled = false;               // no watched file had changed shortly before it was opened
-    std::map<std::uint64_t, BlockFolder> folders;  // by k1 << 32 | k2
+    // By the names of the folders below the data path, joined by '\\' ("" is the data path).
+    std::map<std::string, KeptFolder> folders;
     std::map<std::array<std::uint32_t, 3>, DecodedFile> decoded;  // by k1, k2, k3
     std::size_t decodedBytes = 0;
+    // The bytes of the blocks read from volumes during calculations (at most 4 MB): a block the
+    // cache let go of, or that a reset of the cache freed, is read again from them. Used between
+    // RteReuseDataSet and RteEndKeptReads, kept while the volumes stay open.
+    bool keepReads = false;
+    std::uint64_t calculation = 0;  // counts the calls of RteReuseDataSet
+    std::map<VolumePlace, std::vector<std::uint8_t>> volumeReads;
+    std::size_t volumeReadBytes = 0;
     std::string path;
     geodata::VolumeSet volumes{HostPathOf};
     std::array<std::unique_ptr<geodata::Volume>, kTollBodies> bodies;
@@ -188,6 +204,14 @@ void FreeAllBlocks() {
         st.slots[s] = RteCacheSlot{};
     }
     st.EmptyLists();
+}
+
+// Forgets the bytes kept of volume blocks and decoded block files (the data set is closed or
+// opened anew).
+void DropKeptReads() {
+    Store& st = S();
+    st.volumeReads.clear();
+    st.volumeReadBytes = 0;
     st.decoded.clear();
     st.decodedBytes = 0;
 }
@@ -268,6 +292,8 @@ std::int32_t ParseVersion(const std::uint8_t* head, std::size_t n) {
 
 void CloseVolumes() {
     Store& st = S();
+    st.keepReads = false;
+    DropKeptReads();
     st.open = false;
     st.hostPath.clear();
     st.watched.clear();
@@ -488,56 +514,143 @@ std::string UpperAscii(std::string_view name) {
     return u;
 }
 
-// Reads the names of a block folder (resolving where it lies): false when it is not a folder
-// that can be read.
-bool ListBlockFolder(std::uint32_t k1, std::uint32_t k2, BlockFolder* f) {
-    *f = BlockFolder{};
-    char name[24];
-    std::snprintf(name, sizeof name, "\\%08X\\%08X", static_cast<unsigned>(k1), static_cast<unsigned>(k2));
-    const std::string systemPath =
-        S().path.substr(0, plat::Cp932CutLength(S().path, kRteDataPathMax)) + name;
-    const std::optional<std::string> host = plat::NativePath(systemPath);
-    if (!host) return false;
+// Whether a folder listed at `listedAt` had settled then.
+bool ListedSettled(const KeptFolder& f) {
+    return f.identity.modified + kSettledNanoseconds < f.listedAt &&
+           f.identity.changed + kSettledNanoseconds < f.listedAt;
+}
+
+// Reads the names of the folder at `host`: false when it is not a folder that can be read.
+bool ListFolder(const std::string& host, KeptFolder* f) {
+    *f = KeptFolder{};
     const std::int64_t listedAt = WallClockNanoseconds();
-    const FileIdentity identity = IdentityOf(*host);
-    DIR* dir = identity.exists ? ::opendir(host->c_str()) : nullptr;
+    const FileIdentity identity = IdentityOf(host);
+    DIR* dir = identity.exists ? ::opendir(host.c_str()) : nullptr;
     if (dir == nullptr) return false;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view n = e->d_name;
-        if (n == "." || n == "..") continue;
-        f->names.emplace(n);
-        auto [it, added] = f->byUpperName.emplace(UpperAscii(n), std::string(n));
-        if (!added && n < it->second) it->second = std::string(n);
+    try {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string_view n = e->d_name;
+            if (n == "." || n == "..") continue;
+            f->names.emplace(n);
+            auto [it, added] = f->byUpperName.emplace(UpperAscii(n), std::string(n));
+            if (!added && n < it->second) it->second = std::string(n);
+        }
+    } catch (const std::bad_alloc&) {
+        ::closedir(dir);
+        *f = KeptFolder{};
+        return false;
     }
     ::closedir(dir);
-    f->host = *host;
+    f->host = host;
     f->identity = identity;
     f->listedAt = listedAt;
     return true;
 }
 
-// Opens the block file (k1, k2, k3) of the open data set as StdFileOpen would find it: a
-// descriptor (`host` set to where the file lies), or -1 when there is none.
-int OpenBlockFile(std::uint32_t k1, std::uint32_t k2, std::uint32_t k3, std::string* host) {
+// The name in a listed folder that the path lookup takes for `name`: the name itself, else the
+// least name equal to it without regard to ASCII case; null when there is none.
+const std::string* NameIn(const KeptFolder& f, const std::string& name) {
+    const auto exact = f.names.find(name);
+    if (exact != f.names.end()) return &*exact;
+    const auto it = f.byUpperName.find(UpperAscii(name));
+    return it == f.byUpperName.end() ? nullptr : &it->second;
+}
+
+// The listed folder of the data set whose system path is the data path followed by the first
+// `count` of `names` (plain ASCII names), each found as the path lookup finds it; null when
+// one of them is missing or cannot be read.
+const KeptFolder* FolderOf(const std::vector<std::string>& names, std::size_t count) {
+    Store& st = S();
+    std::string host;
+    std::string key;
+    if (count == 0) {
+        if (st.hostPath.empty()) return nullptr;
+        host = st.hostPath;
+    } else {
+        const KeptFolder* parent = FolderOf(names, count - 1);
+        if (parent == nullptr) return nullptr;
+        const std::string* name = NameIn(*parent, names[count - 1]);
+        if (name == nullptr) return nullptr;
+        host = parent->host + "/" + *name;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i != 0) key += '\\';
+            key += names[i];
+        }
+    }
+    KeptFolder& f = st.folders[key];
+    if (!f.host.empty() && f.host == host && ListedSettled(f)) {
+        if (st.keepReads && f.seenIn == st.calculation) return &f;
+        if (IdentityOf(host) == f.identity) {
+            f.seenIn = st.calculation;
+            return &f;
+        }
+    }
+    if (!ListFolder(host, &f)) {
+        st.folders.erase(key);
+        return nullptr;
+    }
+    f.seenIn = st.calculation;
+    return &f;
+}
+
+// Where the file of the data set with the system path `systemPath` lies on this machine, found
+// through the listed folders; empty when it is not there. False when the path is not the data
+// path's followed by plain names (the path lookup has to find it).
+bool DataSetHostOf(std::string_view systemPath, std::string* host) {
+    const Store& st = S();
+    host->clear();
+    if (!st.open || st.path.empty() || systemPath.size() <= st.path.size() ||
+        systemPath.substr(0, st.path.size()) != st.path)
+        return false;
+    const std::string_view rest = systemPath.substr(st.path.size());
+    if (rest[0] != '\\' && rest[0] != '/') return false;
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at <= rest.size()) {
+        std::size_t end = rest.find_first_of("\\/", at);
+        if (end == std::string_view::npos) end = rest.size();
+        const std::string_view n = rest.substr(at, end - at);
+        at = end + 1;
+        if (n.empty() || n == ".") continue;
+        if (n == "..") return false;
+        for (char c : n)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        names.emplace_back(n);
+    }
+    if (names.empty()) return false;
+    // The path lookup takes no path of MAX_PATH characters or more.
+    if (systemPath.size() >= plat::MAX_PATH) return true;
+    const KeptFolder* folder = FolderOf(names, names.size() - 1);
+    if (folder == nullptr) return true;
+    const std::string* name = NameIn(*folder, names.back());
+    if (name != nullptr) *host = folder->host + "/" + *name;
+    return true;
+}
+
+// Where the block file (k1, k2, k3) of the open data set lies, as StdFileOpen would find it:
+// false when there is none.
+bool BlockFileHost(std::uint32_t k1, std::uint32_t k2, std::uint32_t k3, std::string* host) {
     // The whole path (folder, separator and "%08X.STD") must be one the path lookup takes.
     const std::size_t pathLength =
         plat::Cp932CutLength(S().path, kRteDataPathMax) + 18 + 1 + 12;
-    if (pathLength >= plat::MAX_PATH) return -1;
-    BlockFolder& f = S().folders[static_cast<std::uint64_t>(k1) << 32 | k2];
-    const bool settled = f.identity.modified + kSettledNanoseconds < f.listedAt &&
-                         f.identity.changed + kSettledNanoseconds < f.listedAt;
-    if (f.host.empty() || !settled || IdentityOf(f.host) != f.identity) {
-        if (!ListBlockFolder(k1, k2, &f)) return -1;
-    }
-    char name[16];
+    if (pathLength >= plat::MAX_PATH) return false;
+    char folder[2][12], name[16];
+    std::snprintf(folder[0], sizeof folder[0], "%08X", static_cast<unsigned>(k1));
+    std::snprintf(folder[1], sizeof folder[1], "%08X", static_cast<unsigned>(k2));
     std::snprintf(name, sizeof name, "%08X.STD", static_cast<unsigned>(k3));
-    std::string file = name;
-    if (f.names.count(file) == 0) {
-        const auto it = f.byUpperName.find(file);  // the name is upper-case already
-        if (it == f.byUpperName.end()) return -1;
-        file = it->second;
-    }
-    *host = f.host + "/" + file;
+    const std::vector<std::string> names{folder[0], folder[1]};
+    const KeptFolder* f = FolderOf(names, 2);
+    if (f == nullptr) return false;
+    const std::string* file = NameIn(*f, name);
+    if (file == nullptr) return false;
+    *host = f->host + "/" + *file;
+    return true;
+}
+
+// Opens the block file (k1, k2, k3) of the open data set: a descriptor (`host` set to where the
+// file lies), or -1 when there is none.
+int OpenBlockFile(std::uint32_t k1, std::uint32_t k2, std::uint32_t k3, std::string* host) {
+    if (!BlockFileHost(k1, k2, k3, host)) return -1;
     return plat::OpenRegularFileNative(host->c_str(), O_RDONLY);
 }
 
@@ -606,11 +719,22 @@ std::int8_t LoadFileBlock(std::uint16_t s) {
     }
 
     Store& st = S();
-    // The same file decoded before (still there, the same file): its content is taken as it
-    // was, without opening the file.
+    // The same file decoded before (still where the path lookup finds it, the same file; looked
+    // at once in a calculation): its content is taken as it was, without opening the file.
     const std::array<std::uint32_t, 3> name{k1, k2, k3};
-    const auto kept = st.decoded.find(name);
-    if (kept != st.decoded.end() && IdentityOf(kept->second.host) == kept->second.identity) {
+    auto kept = st.decoded.find(name);
+    if (kept != st.decoded.end() && !(st.keepReads && kept->second.seenIn == st.calculation)) {
+        std::string now;
+        if (BlockFileHost(k1, k2, k3, &now) && now == kept->second.host &&
+            IdentityOf(now) == kept->second.identity) {
+            kept->second.seenIn = st.calculation;
+        } else {
+            st.decodedBytes -= kept->second.data.size();
+            st.decoded.erase(kept);
+            kept = st.decoded.end();
+        }
+    }
+    if (kept != st.decoded.end()) {
         const std::uint32_t n = static_cast<std::uint32_t>(kept->second.data.size());
         MemPoolBlock* block = AllocUnderBudget(n);
         if (block == nullptr) return kCacheReadFailed;
@@ -663,6 +787,7 @@ std::int8_t LoadFileBlock(std::uint16_t s) {
             DecodedFile d;
             d.host = host;
             d.identity = identity;
+            d.seenIn = st.calculation;
             d.header = header;
             d.data.assign(decoded, decoded + n);
             st.decoded.emplace(name, std::move(d));
@@ -679,6 +804,28 @@ std::int8_t LoadFileBlock(std::uint16_t s) {
     return kCacheLoaded;
 }
 
+// RteReadVolume of a located block, from the bytes kept of an earlier read of the same place
+// while a calculation keeps them.
+int ReadVolumeKept(const Located& at, void* buffer) {
+    Store& st = S();
+    if (!st.keepReads) return RteReadVolume(at.volume, buffer, at.address, at.size);
+    const VolumePlace place{at.volume, at.address, at.size};
+    if (const auto it = st.volumeReads.find(place); it != st.volumeReads.end()) {
+        if (at.size != 0) std::memcpy(buffer, it->second.data(), at.size);
+        return 0;
+    }
+    if (RteReadVolume(at.volume, buffer, at.address, at.size) != 0) return -1;
+    if (st.volumeReadBytes + at.size <= kDecodedKeepBytes) {
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+        try {
+            st.volumeReads.emplace(place, std::vector<std::uint8_t>(bytes, bytes + at.size));
+            st.volumeReadBytes += at.size;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    return 0;
+}
+
 // The reader's read operation, for slot s in state 1: the outcome, which the slot takes.
 std::int8_t ReaderRead(std::uint16_t s) {
     Store& st = S();
@@ -692,7 +839,7 @@ std::int8_t ReaderRead(std::uint16_t s) {
         if (outcome == 0) {
             MemPoolBlock* block = AllocUnderBudget(at.size);
             if (block == nullptr) return kCacheReadFailed;
-            if (RteReadVolume(at.volume, block->data, at.address, at.size) == 0) {
+            if (ReadVolumeKept(at, block->data) == 0) {
                 RteCacheSlot& r = st.slots[s];
                 // Stamped with the volume it was read under, the block is found again while
                 // that volume stays current, as blocks of block files are.
@@ -734,17 +881,62 @@ bool RteReuseDataSet(const char* path, int routeDataNo) {
     if (!st.open || st.routeDataNo != routeDataNo || TakePath(path) != st.path ||
         !WatchedFilesUnchanged()) {
         RteOpenDataSet(path, routeDataNo);
+        ++st.calculation;
+        st.keepReads = true;
         return false;
     }
+    ++st.calculation;
+    st.keepReads = true;
     // As a fresh opening leaves it: an empty cache, the full budget, the first volume current
-    // and no toll body selected.
+    // and no toll body selected. The listed folders, the decoded block files and the bytes read
+    // from the volumes stay, each looked at again before it is used in this calculation.
     FreeAllBlocks();
-    st.folders.clear();
     st.volumes.setCurrent(0);
     st.selectedBody = -1;
     st.selectedBodyBit = 0;
     MemPoolInit(&st.budget, kCacheBudgetBytes);
     return true;
+}
+
+void RteEndKeptReads() { S().keepReads = false; }
+
+int RteReadDataSetFile(std::string_view systemPath, std::uint64_t maxBytes, std::vector<std::uint8_t>* bytes) {
+    bytes->clear();
+    std::string host;
+    int fd = -1;
+    if (S().keepReads && DataSetHostOf(systemPath, &host)) {
+        if (host.empty()) return 0;
+        fd = plat::OpenRegularFileNative(host.c_str(), O_RDONLY);
+    } else {
+        const std::optional<std::string> native = plat::NativePath(systemPath);
+        if (!native) return 0;
+        fd = plat::OpenRegularFileNative(native->c_str(), O_RDONLY);
+    }
+    if (fd < 0) return 0;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size < 0) return -1;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > maxBytes) return -1;
+    try {
+        bytes->resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    std::size_t got = 0;
+    while (got < bytes->size()) {
+        const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            bytes->clear();
+            return -1;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return 1;
 }
 
 void RteCloseDataSet() {

@@ -1,9 +1,9 @@
 // The route data store: the data set of the calculations and the block cache in front of it.
 //
 // The data set stays open from one calculation to the next while its folder and files stay the
-// same (RteReuseDataSet); the blocks of a calculation are freed when it ends. Block files are found
-// through a listing of their folder, and a block file decoded once is taken again from its decoded
-// content while the file is the same, until the cache frees every block.
+// same (RteReuseDataSet); the blocks of a calculation are freed when it ends. Files of the data set
+// are found through listings of its folders; the bytes of blocks read from volumes and the decoded
+// content of block files are kept and taken again while the files they came from are the same.
 //
 // Every piece of route, toll and map data that the route engine reads is a block named by a
 // 32-bit data kind and a 32-bit key. Bits 16-23 of a kind are its data class (1 map data, 3 and
@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geodata/mempool.h"
 #include "platform/file.h"
@@ -105,9 +106,22 @@ void RteCloseDataSet();
 // and the route file, and each of them that was missing) is still the file it was, device, inode,
 // size and times alike, the files stay open and the store is left as a fresh opening leaves it
 // (the cache empty, the budget full, the first volume current, no toll body selected): true.
-// Otherwise the data set is opened anew: false. Block files are opened at every load, so a data
-// set of block files always reads the folder's files of the moment.
+// Otherwise the data set is opened anew: false. Block files and their folders are looked at again
+// in every calculation, so a data set of block files always reads the folder's files of the
+// moment.
 bool RteReuseDataSet(const char* path, int routeDataNo);
+// A calculation runs from RteReuseDataSet to RteEndKeptReads. Within it the bytes of each block
+// read from a volume are kept (at most 4 MB in all), and a block read again from the same place,
+// after the cache let go of it or was reset, is taken from them without reading the volume; they
+// stay for the next calculation while the volumes stay open (RteReuseDataSet keeps them only
+// while the files are the same). Block folders and the data set's other folders are listed, and
+// decoded block files kept, the same way; each folder and decoded file is looked at (one status
+// call) once per calculation, and at every use outside one.
+void RteEndKeptReads();
+// Reads the whole file of the data set at `systemPath` (found as the path lookup finds it; within
+// a calculation through the listed folders of the data path): 1 with its bytes, 0 when there is
+// no such regular file, -1 when it is larger than `maxBytes` or cannot be read.
+int RteReadDataSetFile(std::string_view systemPath, std::uint64_t maxBytes, std::vector<std::uint8_t>* bytes);
 
 // Selects toll body 0..6 (-1: none, answers 0). -1 for a body whose file is not open (the
 // selection is left as it was). When `bodyDirectory` is given it receives "%s\BODY%02d".

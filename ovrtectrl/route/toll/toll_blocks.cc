@@ -6,6 +6,7 @@
 #include "platform/bytes.h"
 #include "platform/file.h"
 #include "platform/text.h"
+#include "store/block_cache.h"
 
 namespace rte {
 
@@ -150,14 +151,11 @@ int RteReadSpecialTolls(std::string_view bodyDirectory, std::vector<RteSpecialTo
     table->clear();
     std::string path(bodyDirectory);
     path += "\\OVCHG002.STD";
-    plat::File file = plat::File::Open(path, plat::FileAccess::Read);
-    if (!file.IsOpen()) return 0;
-    const std::optional<std::uint64_t> size = file.Size();
-    if (!size) return -1;
-    if (*size == 0) return 0;
-    if (*size > 8 + 24 * std::uint64_t{kSpecialTollsMax}) return -1;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
-    if (!file.ReadExact(bytes.data(), bytes.size())) return -1;
+    // Found through the data set's listed folders during a calculation.
+    std::vector<std::uint8_t> bytes;
+    const int read = RteReadDataSetFile(path, 8 + 24 * std::uint64_t{kSpecialTollsMax}, &bytes);
+    if (read <= 0) return read;
+    if (bytes.empty()) return 0;
     return RteParseSpecialTolls(bytes.data(), bytes.size(), table);
 }
 

@@ -110,11 +110,12 @@ void acc_attach_all() {
                 slot->key == 0)
                 continue;
             const std::uint16_t key = slot->key & 0x3FFF;
+            const void** list = RteSlotRegulationsMutable(m);
             for (std::uint32_t r = 0; r < count && slot->regulationCount < kMaxSlotRegulations; ++r) {
                 bool names = false;
                 for (std::size_t e = 0; e < EntryCount(records[r]) && !names; ++e)
                     names = (Word(Entry(records[r], e)) & 0x3FFF) == key;
-                if (names) slot->regulations[slot->regulationCount++] = records[r];
+                if (names) list[slot->regulationCount++] = records[r];
             }
         }
     }
@@ -266,8 +267,9 @@ std::int32_t acc_time_check(std::uint32_t elapsed, std::uint16_t fromSlot, std::
     const std::uint32_t packed = Packed(moment);
     const std::uint16_t toMesh = to->key & 0x3FFF;
     const MeshSlot* from = RteMeshSlotAt(fromSlot);
+    const void* const* list = RteSlotRegulations(toSlot);
     for (std::size_t r = 0; r < to->regulationCount && r < kMaxSlotRegulations; ++r) {
-        const auto* record = static_cast<const std::uint8_t*>(to->regulations[r]);
+        const auto* record = static_cast<const std::uint8_t*>(list[r]);
         if (record == nullptr) continue;
         if ((record[0] & 0x04) && acc_in_time_window(packed, record + 8) == -1) continue;
         if (TypeOf(record) == 2) {

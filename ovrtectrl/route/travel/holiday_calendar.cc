@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "platform/file.h"
+#include "store/block_cache.h"
 
 namespace rte {
 
@@ -36,14 +36,9 @@ std::optional<std::vector<std::uint8_t>> load_whole_file(std::string_view folder
     std::string path(folder);
     path += '/';
     path += relativeName;
-    plat::File file = plat::File::Open(path, plat::FileAccess::Read);
-    if (!file.IsOpen()) return std::nullopt;
-    const std::optional<std::uint64_t> size = file.Size();
-    if (!size || *size == 0 || *size > maxBytes) return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
-    std::size_t got = 0;
-    if (!file.Read(bytes.data(), bytes.size(), got) || got == 0) return std::nullopt;
-    bytes.resize(got);
+    // A file of the data set is found through its listed folders during a calculation.
+    std::vector<std::uint8_t> bytes;
+    if (RteReadDataSetFile(path, maxBytes, &bytes) != 1 || bytes.empty()) return std::nullopt;
     return bytes;
 }
 

@@ -4,11 +4,13 @@
 // calculation on a freshly opened data set of that data gives.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -103,8 +105,16 @@ TEST_P(KeptDataSet, ReplacedFilesGiveTheNewDataRoute) {
     ASSERT_NE(routeA, routeB) << "the two data sets must give different routes";
 
     enum class Swap { WrittenOver, MovedIn };
-    for (const Swap swap : {Swap::WrittenOver, Swap::MovedIn}) {
+    struct Case {
+        bool settled;
+        Swap swap;
+    };
+    // Right after the files changed, and once they have settled (then what the calculations
+    // before read and listed is kept, and must not be served for the new files).
+    for (const auto [settled, swap] : {Case{false, Swap::WrittenOver}, Case{false, Swap::MovedIn},
+                                       Case{true, Swap::WrittenOver}, Case{true, Swap::MovedIn}}) {
         SCOPED_TRACE(swap == Swap::WrittenOver ? "written over" : "moved in");
+        SCOPED_TRACE(settled ? "settled" : "right after the change");
         const auto put = [&](const datakit::SyntheticRouteData& data) {
             if (swap == Swap::WrittenOver) {
                 datakit::writeSyntheticRouteData(data, host_.path());
@@ -113,6 +123,7 @@ TEST_P(KeptDataSet, ReplacedFilesGiveTheNewDataRoute) {
                 datakit::writeSyntheticRouteData(data, staging.path());
                 MoveFilesOver(staging.path(), host_.path());
             }
+            if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(150));
         };
         put(a_);
         EXPECT_EQ(Calculate(host_.path()), routeA);

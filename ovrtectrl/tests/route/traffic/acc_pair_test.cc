@@ -121,7 +121,7 @@ TEST_F(PairRegulations, TurnForbiddenWhileInForce) {
     s->kind = rte::kKindBaseNetwork;
     s->key = kRouteMesh;
     s->regulationCount = 1;
-    s->regulations[0] = turn.data();
+    rte::RteSlotRegulationsMutable(3)[0] = turn.data();
     std::tm tm{};
     tm.tm_year = 126;
     tm.tm_mon = 6;
