@@ -214,7 +214,9 @@ TEST_F(TimedRegulations, AClosureHoldsAtTheMomentTheRoutePassesTheRoad) {
 
 // A route over a via point reaches the goal at the request's time: a closure on its last section
 // holds when it is in force at the request's time less the travel time from the road to the
-// goal, not when it is in force only that time later by the first section's travel time.
+// goal, not when it is in force only that time later by the first section's travel time (an
+// arrival time is not moved on from section to section as a departure time is). The first
+// section keeps its route either way.
 TEST_F(TimedRegulations, TheLastSectionOfAViaRouteCountsBackFromTheArrival) {
     const std::vector<std::pair<int, int>> points{{300, 200}, {7300, 300}, {7300, 4900}};
     Regulate({datakit::kKindBaseNetwork, data_.frame.firstParcel, 0}, std::nullopt);
