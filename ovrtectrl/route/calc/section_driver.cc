@@ -378,6 +378,18 @@ bool NextAttempt(std::uint16_t code, std::uint16_t& strategy, std::uint16_t& ret
     return true;
 }
 
+// The departure time of the section after one that left at `departure` and took `elapsed`
+// seconds (the elapsed time of the link where its search ended, which the link string keeps
+// per section). A departure time moves on by it: the route leaves the via point when it
+// arrives there. An arrival time stays: it is the moment the route reaches the goal, at the end
+// of the last section, and the sections are searched from the first one on, so no earlier
+// section's time can be counted back from it.
+std::uint32_t NextDeparture(std::uint32_t departure, std::uint32_t elapsed) {
+    if (!RteSearchConditions().reverse || elapsed == 0xFFFFFFFFu) return departure;
+    const std::uint64_t next = std::uint64_t{departure} + elapsed;
+    return next > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(next);
+}
+
 // Writes the route after the last section: the link string copied into a work slot, the result
 // streams written from it, the access area copied, the route kept in the result slot.
 std::uint16_t WriteRoute() {
@@ -481,12 +493,16 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
 
     std::uint16_t strategy = 0, retry = 0;
     std::uint16_t i = 0;
+    std::uint32_t departure = RteSearchConditions().time;
     while (i < sections) {
         const RteRoutePoint& sp = g_points.points[i];
         const RteRoutePoint& ep = g_points.points[i + 1];
         const RteCellPosition& o = sp.position;
         const RteCellPosition& d = ep.position;
         const bool second = (retry & kSecondRetry) != 0;
+        // The regulations and time-dependent costs of the section are taken from its own
+        // departure time (a repeated section keeps the time of its first attempt).
+        if (!(retry & kKeepCandidates)) RteSearchConditions().time = departure;
         SetRetryState(retry);
         RteSetErrorSection(i);
         RteResetPreparedMeshes();
@@ -670,6 +686,7 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
             std::uint16_t end = start;
             for (std::uint16_t e : RteSectionEnds())
                 if (e != 0xFFFF) end = e;
+            departure = NextDeparture(departure, RteRouteLinks().aux[i]);
             finish(start, end);
             continue;
         }

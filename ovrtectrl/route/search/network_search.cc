@@ -396,14 +396,15 @@ int ExpandElement(const RteQueueEntry& e) {
             const View& tv = cross && g.curNeighbour != g.own.slot ? g.other : g.own;
             if (t < tv.t.linkCount) {
                 const std::uint8_t* trec = tv.link(t);
-                // The traffic mode: regulations in force at the passage, time-dependent costs.
+                // The traffic mode: regulations in force at the passage, time-dependent costs, both at
+                // the moment the elapsed seconds of the current link give.
                 const std::uint8_t traffic = RteSearchConditions().trafficBits;
                 std::uint32_t linkTime = kCostImpassable;
-                bool forbidden = (traffic & 0x1) && acc_time_check(g.curElapsed / 4, g.curMesh, g.curLink, tv.slot, t) == -1;
+                bool forbidden = (traffic & 0x1) && acc_time_check(g.curElapsed, g.curMesh, g.curLink, tv.slot, t) == -1;
                 if (!forbidden && (traffic & 0x4)) {
                     const std::uint16_t code = RteSearchLinkTime(trec, tv.t.connections, tv.t.connectionCount);
                     linkTime = trv_link_cost(static_cast<std::uint16_t>((code & 0x3FFF) | (word0 & 0xC000)),
-                                             g.curElapsed / 4, tv.slot, t, trec);
+                                             g.curElapsed, tv.slot, t, trec);
                     forbidden = linkTime == kCostImpassable;
                 }
                 // A candidate link split at its point and its virtual links: the distance method
