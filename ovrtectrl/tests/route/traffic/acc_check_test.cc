@@ -93,13 +93,15 @@ void AttachRegulations(ConvertedFiles& files, const std::vector<datakit::Convert
 class Regulations : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto& s = rte::RteSearchConditions();
-        s = rte::RteSearchSettings{};
+        auto& s = conditions_;
         s.trafficBits = 0x1;
         s.reverse = false;  // an arrival time: the search runs backwards from it
         s.time = LocalTime(2026, 7, 15, 12, 0);
+        rte::RteSearchConditions() = s;
     }
     void TearDown() override { rte::RteSearchConditions() = rte::RteSearchSettings{}; }
+    // The conditions the tests' networks search under.
+    rte::RteSearchSettings conditions_;
 };
 
 // A closure in force at the arrival time forbids the passage onto its link: the route is the
@@ -121,7 +123,7 @@ TEST_F(Regulations, RegulationInForceAtArrivalForbidsThePassage) {
         const auto ref = datakit::referenceShortestPath(closed, a, {b});
         for (const bool inForce : {true, false}) {
             SCOPED_TRACE(inForce ? "in force" : "not in force");
-            Network net(data);
+            Network net(data, conditions_);
             ConvertedFiles files;
             AttachRegulations(files, {inForce ? Closure(y, 1, 6, 13) : Closure(y, 1, 14, 20)});
             const auto got = net.Search(a, b);
@@ -176,7 +178,7 @@ TEST_F(Regulations, PassagesAtTheMomentOfArrival) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " elapsed " << c.elapsed);
-        Network net(data);
+        Network net(data, conditions_);
         ConvertedFiles files;
         AttachRegulations(files, {Closure(y, c.type, c.fromHour, c.toHour)});
         rte::RteSearchConditions().trafficBits = c.bits;
@@ -199,7 +201,7 @@ TEST_F(Regulations, PassagesAtTheMomentOfArrival) {
 TEST_F(Regulations, MomentBeforeTheEpoch) {
     const auto data = datakit::buildSyntheticRouteData(datakit::makeGridGraph(Grid()));
     const LinkId y = AllLinks(data.set.networks).back();
-    Network net(data);
+    Network net(data, conditions_);
     ConvertedFiles files;
     AttachRegulations(files, {Closure(y, 1, -1, 0)});
     rte::RteSearchConditions().time = 100;

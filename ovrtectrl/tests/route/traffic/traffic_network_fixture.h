@@ -33,11 +33,15 @@ struct Network {
     routefix::TempDir dir;
     std::vector<datakit::NetworkBlock> blocks;
 
-    // The search conditions as the test found them; the search runs only while a calculation
-    // is under way, which the network marks for its lifetime.
+    // The search conditions as the test found them, put back at the end. The network searches
+    // under the conditions it is given (the defaults unless a test names its own), whatever an
+    // earlier calculation left, as every calculation sets its own; the search runs only while a
+    // calculation is under way, which the network marks for its lifetime.
     rte::RteSearchSettings saved = rte::RteSearchConditions();
 
-    explicit Network(const datakit::SyntheticRouteData& data) : blocks(data.set.networks) {
+    explicit Network(const datakit::SyntheticRouteData& data, const rte::RteSearchSettings& conditions = {})
+        : blocks(data.set.networks) {
+        rte::RteSearchConditions() = conditions;
         rte::RteSearchConditions().sectionState = 0x10000;
         datakit::writeSyntheticRouteData(data, dir.path());
         rte::RteOpenDataSet(dir.path().c_str(), data.set.routeDataNo);
