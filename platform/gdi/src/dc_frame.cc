@@ -294,7 +294,12 @@ bool DcImpl::keep(DcOp op, std::span<const Point> points, const Rect& rect, cons
     c.bkColor = bkColor;
     c.bkMode = bkMode;
     c.fillMode = fillMode;
-    if (clip && !frameClip) frameClip = std::make_shared<const Region>(*clip);
+    // Calls kept under equal clips share one copy (a clip set again after a while is often the
+    // one before), so that bands cut it to their rows once.
+    if (clip && !frameClipValid) {
+        if (!frameClip || !(*frameClip == *clip)) frameClip = std::make_shared<const Region>(*clip);
+        frameClipValid = true;
+    }
     c.clip = clip ? frameClip : nullptr;
     c.work = nullptr;
     // The rows the call can reach: its points or rectangle, widened by the pen's width.

@@ -91,7 +91,8 @@ struct DcImpl {
     int frameBands = 0;  // a frame is kept while not 0
     std::shared_ptr<FrameRun> frameRun;      // the calls kept since the frame began or was last drawn
     std::shared_ptr<FrameSlots> frameSlots;
-    std::shared_ptr<const Region> frameClip;  // the clip as kept calls share it, until it changes
+    std::shared_ptr<const Region> frameClip;  // the last clip kept calls were drawn in, shared
+    bool frameClipValid = false;              // frameClip is the clip (until the clip changes)
 
     ~DcImpl();
 
@@ -112,7 +113,7 @@ struct DcImpl {
     // Clipping.
     void clipChanged() {
         clipApplied = false;
-        frameClip.reset();
+        frameClipValid = false;
     }
     void applyClip();
     // The visible part of `area` as rectangles (clip, target bounds).

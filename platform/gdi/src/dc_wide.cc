@@ -371,7 +371,8 @@ private:
         static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
         if (rects_.size() == 1) {
             if (x1 - x0 < 8) {
-                for (int x = x0; x <= x1; ++x) row[x] = px_;
+                const std::uint32_t px = px_;
+                for (int x = x0; x <= x1; ++x) row[x] = px;
             } else {
                 std::wmemset(reinterpret_cast<wchar_t*>(row + x0), wchar_t(px_), std::size_t(x1 - x0 + 1));
             }
