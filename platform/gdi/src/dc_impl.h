@@ -80,6 +80,7 @@ struct DcImpl {
     Point pos;
     std::optional<Region> clip;
     bool clipApplied = false;
+    std::uint64_t clipSerial = 0;  // counts the clip's changes
 
     std::shared_ptr<StrokeScratch> strokeScratch;  // kept from one line to the next
     std::shared_ptr<WideScratch> wideScratch;
@@ -114,6 +115,7 @@ struct DcImpl {
     void clipChanged() {
         clipApplied = false;
         frameClipValid = false;
+        ++clipSerial;
     }
     void applyClip();
     // The visible part of `area` as rectangles (clip, target bounds).

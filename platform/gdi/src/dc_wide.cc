@@ -419,7 +419,11 @@ bool SegmentInBox(double px, double py, double dx, double dy, double x0, double 
 // The discs of the widths drawn so far, kept with the context.
 struct WideScratch {
     std::vector<std::pair<i64, i64>> points;  // the line in half pixels
-    std::vector<Rect> rects;
+    std::vector<Rect> rects;  // the visible rectangles and their bounds, for the clip of
+    Rect box{};               // change rectsSerial over the area rectsArea of context rectsOf
+    std::uint64_t rectsSerial = 0;
+    Rect rectsArea{};
+    const DcImpl* rectsOf = nullptr;
     std::unordered_map<int, Disc> discs;
     const Disc& disc(int w) {
         auto it = discs.find(w);
@@ -449,24 +453,33 @@ bool DcImpl::wideLineSpans(std::span<const Point> pts, bool closed, int width, s
     if (closed && v.size() > 1 && v.front() == v.back()) v.pop_back();
     if (v.size() < 2) return true;
 
-    // What can be seen: the drawable area, cut by the clip region.
+    // What can be seen: the drawable area, cut by the clip region (kept while the clip stays).
     const Rect area = drawable();
-    s.rects.clear();
-    if (!clip) {
-        s.rects.push_back(area);
-    } else {
-        for (const Rect& r : clip->Rects()) {
-            const Rect c{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
-                         std::min(r.bottom, area.bottom)};
-            if (!c.IsEmpty()) s.rects.push_back(c);
+    if (s.rectsSerial != clipSerial || s.rectsArea != area || s.rectsOf != this) {
+        s.rects.clear();
+        if (!clip) {
+            s.rects.push_back(area);
+        } else {
+            for (const Rect& r : clip->Rects()) {
+                const Rect c{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
+                             std::min(r.bottom, area.bottom)};
+                if (!c.IsEmpty()) s.rects.push_back(c);
+            }
         }
+        if (!s.rects.empty()) {
+            Rect box = s.rects[0];
+            for (const Rect& r : s.rects) {
+                box = Rect{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                           std::max(box.bottom, r.bottom)};
+            }
+            s.box = box;
+        }
+        s.rectsSerial = clipSerial;
+        s.rectsArea = area;
+        s.rectsOf = this;
     }
     if (s.rects.empty()) return true;
-    Rect box = s.rects[0];
-    for (const Rect& r : s.rects) {
-        box = Rect{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
-                   std::max(box.bottom, r.bottom)};
-    }
+    const Rect box = s.box;
 
     WideLine line(*target, s.rects, box, width, px, s.disc(width));
     target->beginDirect();
