@@ -162,6 +162,7 @@ public:
 
     // ---- Clipping (device coordinates)
     RegionKind SelectClipRegion(const Region& region);
+    RegionKind SelectClipRegion(Region&& region);
     RegionKind RemoveClip();
     RegionKind IntersectClipRect(const Rect& r);
     RegionKind ExcludeClipRect(const Rect& r);
