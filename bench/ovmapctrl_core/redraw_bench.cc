@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <ctime>
 #include <vector>
 
 #include "../../ovmapctrl/include/ovmapctrl/map.h"
@@ -139,8 +140,11 @@ BENCHMARK(FullRedraw)
 // The full redraw three ways in every iteration, one after the other: as before the bitmap line
 // rule (geometric-pen lines through the stroke that copies cairo's pixels, the base map drawn on
 // one thread), with the rule on one thread, and with the rule in four bands on threads of their
-// own. Wall-clock milliseconds of each, and the ratios "one_thread_vs_before" and
-// "bands_vs_one_thread"; "pixels_equal" is 1 when the one-thread and the banded pictures agree.
+// own. Per way: wall-clock milliseconds ("before_ms", "one_thread_ms", "four_bands_ms"), the
+// calling thread's CPU milliseconds ("..._cpu_ms") and, for the bands, the CPU milliseconds of
+// all threads ("four_bands_all_cpu_ms"); the ratios "one_thread_vs_before" (wall),
+// "one_thread_vs_before_cpu" (thread CPU) and "bands_vs_one_thread" (wall); "pixels_equal" is 1
+// when the one-thread and the banded pictures agree.
 using Pixels = std::vector<std::uint32_t>;
 Pixels SurfacePixels(const Map& map) {
     Pixels out;
@@ -149,14 +153,27 @@ Pixels SurfacePixels(const Map& map) {
     return out;
 }
 
+double CpuSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct Way {
+    double wall = 0, cpu = 0, allCpu = 0;
+};
+
 void FullRedrawSideBySide(benchmark::State& state) {
     Map map(int(state.range(0)), int(state.range(1)), int(state.range(2)));
-    double before = 0, one = 0, bands = 0;
+    Way before, one, bands;
     bool equal = true, compared = false;
-    auto timed = [&](double& sum) {
+    auto timed = [&](Way& sum) {
+        const double c0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), a0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(OVMapRefresh(map.id));
-        sum += std::chrono::duration<double>(Clock::now() - t0).count();
+        sum.wall += std::chrono::duration<double>(Clock::now() - t0).count();
+        sum.cpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - c0;
+        sum.allCpu += CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - a0;
     };
     for (auto _ : state) {
         MapSetDrawBands(1);
@@ -177,17 +194,37 @@ void FullRedrawSideBySide(benchmark::State& state) {
         }
     }
     MapSetDrawBands(kMapDrawBands);
-    const double it = double(state.iterations());
-    state.counters["before_ms"] = before * 1000 / it;
-    state.counters["one_thread_ms"] = one * 1000 / it;
-    state.counters["four_bands_ms"] = bands * 1000 / it;
-    state.counters["one_thread_vs_before"] = before > 0 ? one / before : 0;
-    state.counters["bands_vs_one_thread"] = one > 0 ? bands / one : 0;
+    const double ms = 1000 / double(state.iterations());
+    state.counters["before_ms"] = before.wall * ms;
+    state.counters["one_thread_ms"] = one.wall * ms;
+    state.counters["four_bands_ms"] = bands.wall * ms;
+    state.counters["before_cpu_ms"] = before.cpu * ms;
+    state.counters["one_thread_cpu_ms"] = one.cpu * ms;
+    state.counters["four_bands_cpu_ms"] = bands.cpu * ms;
+    state.counters["four_bands_all_cpu_ms"] = bands.allCpu * ms;
+    state.counters["one_thread_vs_before"] = before.wall > 0 ? one.wall / before.wall : 0;
+    state.counters["one_thread_vs_before_cpu"] = before.cpu > 0 ? one.cpu / before.cpu : 0;
+    state.counters["bands_vs_one_thread"] = one.wall > 0 ? bands.wall / one.wall : 0;
     state.counters["pixels_equal"] = equal ? 1 : 0;
 }
 BENCHMARK(FullRedrawSideBySide)
     ->Args({1920, 1080, 7})
     ->Args({1920, 1080, 11})
+    ->Unit(benchmark::kMillisecond);
+
+// The full redraw with the base map in a given number of bands (1: on the calling thread), for
+// profiles of one way at a time.
+void FullRedrawInBands(benchmark::State& state) {
+    Map map(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+    MapSetDrawBands(int(state.range(3)));
+    for (auto _ : state) benchmark::DoNotOptimize(OVMapRefresh(map.id));
+    MapSetDrawBands(kMapDrawBands);
+}
+BENCHMARK(FullRedrawInBands)
+    ->Args({1920, 1080, 7, 1})
+    ->Args({1920, 1080, 11, 1})
+    ->Args({1920, 1080, 7, 4})
+    ->Args({1920, 1080, 11, 4})
     ->Unit(benchmark::kMillisecond);
 
 void OverlayRedraw(benchmark::State& state) {

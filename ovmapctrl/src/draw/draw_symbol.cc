@@ -190,6 +190,9 @@ void SymbolBlit(const RasterCursor* cursor, std::uint32_t flags, std::int32_t x,
         kept->tw = tw;
         kept->th = th;
         g_keepDc->DrawPixels([kept](int top, int bottom) {
+            // Bands that the symbol's rows miss have nothing to do.
+            const std::int64_t first = std::int64_t(kept->cursor.originY) + kept->placement.y;
+            if (first >= bottom || first + kept->placement.rows.size <= top) return;
             WriteDots(kept->cursor, kept->placement, kept->colours.data(), kept->bitmap.data(), kept->pixels,
                       kept->tw, kept->th, top, bottom);
         });

@@ -321,13 +321,15 @@ std::uint32_t Dc::ColorToPixel(ColorRef c) const { return impl_->pixel(c); }
 
 namespace {
 RegionKind KindOf(const std::optional<Region>& clip, const Rect& drawable) {
-    if (!clip) return Region(drawable).Kind();
+    if (!clip) return drawable.IsEmpty() ? RegionKind::Null : RegionKind::Simple;
     return clip->Kind();
 }
 }  // namespace
 
-RegionKind Dc::SelectClipRegion(const Region& region) {
-    impl_->clip = region;
+RegionKind Dc::SelectClipRegion(const Region& region) { return SelectClipRegion(Region(region)); }
+
+RegionKind Dc::SelectClipRegion(Region&& region) {
+    impl_->clip = std::move(region);
     impl_->clipChanged();
     if (impl_->recording) {
         DcCall c = impl_->call(DcOp::SelectClip);

@@ -1,5 +1,5 @@
-// Frames: drawing calls kept with the state they are drawn in, then drawn in horizontal bands of
-// the bitmap, each band on a thread of its own.
+// Frames: drawing calls kept with the state they are drawn in, and drawn in horizontal bands of
+// the bitmap, each band on a thread of its own, while the caller goes on keeping calls.
 //
 // A band is drawn by a context of its own over the same pixels (its own cairo surface on the
 // bitmap's memory), with every kept call's clip cut to the band's rows; every way of drawing
@@ -7,7 +7,16 @@
 // pixels that drawing the whole bitmap gives in its rows, and no two bands write the same
 // row. The calling thread keeps the calls and owns all other state; the band threads read the
 // kept calls and objects only.
+//
+// Kept calls go into a ring of slots and are handed to the band threads a few at a time; each
+// band draws them in their order as they come. A slot is used again only once every band has
+// drawn the call in it. Drawing the frame (at its end, or before a call that needs the pixels)
+// hands over the rest, waits for the bands and ends their threads.
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,66 +28,180 @@ using gdi_detail::DcImpl;
 
 namespace gdi_detail {
 
-bool DcImpl::keep(DcOp op, std::span<const Point> points, const Rect& rect, const Brush* given) {
-    if (frameBands == 0) return false;
-    FrameCall c;
-    c.op = op;
-    c.points.assign(points.begin(), points.end());
-    c.rect = rect;
-    c.pen = pen;
-    c.brush = given ? *given : brush;
-    c.palette = palette;
-    c.textColor = textColor;
-    c.bkColor = bkColor;
-    c.bkMode = bkMode;
-    c.fillMode = fillMode;
-    c.clip = clip;
-    // The rows the call can reach: its points or rectangle, widened by the pen's width.
-    const std::int64_t reach = std::int64_t(pen.Desc().width) + 2;
-    if (!points.empty()) {
-        std::int64_t lo = points[0].y, hi = points[0].y;
-        for (const Point& p : points) {
-            lo = std::min<std::int64_t>(lo, p.y);
-            hi = std::max<std::int64_t>(hi, p.y);
-        }
-        c.top = lo - reach;
-        c.bottom = hi + reach + 1;
-    } else if (op != DcOp::Polyline && op != DcOp::Polygon) {
-        c.top = std::int64_t(std::min(rect.top, rect.bottom)) - reach;
-        c.bottom = std::int64_t(std::max(rect.top, rect.bottom)) + reach + 1;
-    }
-    frame.push_back(std::move(c));
-    return true;
-}
-
 namespace {
 
-// Draws the kept calls into rows [top, bottom) of the bitmap through a context of its own.
-void DrawBandCalls(const Dib& pixels, const std::vector<FrameCall>& calls, int top, int bottom) {
-    Dib view = Dib::Wrap(const_cast<Dib&>(pixels).Row(0), pixels.Width(), pixels.Height(), pixels.Stride());
-    if (!view) return;
-    DcImpl band;
-    band.kind = Dc::Kind::Memory;
-    band.bindBitmap(view);
-    const Region rows(Rect{0, top, pixels.Width(), bottom});
-    for (const FrameCall& c : calls) {
-        if (c.work) {  // pixel work of the caller's own
-            view.Impl()->beginDirect();
-            c.work(top, bottom);
-            view.Impl()->endDirect();
-            continue;
+constexpr std::size_t kChunk = 256;              // slots made at once
+constexpr std::size_t kChunks = 32;              // blocks of slots in the ring
+constexpr std::size_t kRing = kChunk * kChunks;  // calls kept ahead of the slowest band at most
+constexpr std::size_t kBatch = 32;               // calls handed over at once
+constexpr std::size_t kWakeAfter = 512;          // calls waiting before sleeping bands are woken
+
+}  // namespace
+
+// One band: its rows and the context that draws them.
+struct FrameBand {
+    int top = 0, bottom = 0;
+    Dib view;
+    DcImpl dc;
+    std::shared_ptr<const Region> clipOf;  // the kept clip the context's clip is cut from
+    bool clipSet = false;
+    bool broken = false;                     // ran short of memory: draws nothing more
+    std::atomic<std::size_t> done{0};        // calls drawn
+    std::thread thread;
+};
+
+// The ring's slots, kept with the context from one frame to the next (made as needed).
+struct FrameSlots {
+    std::array<std::unique_ptr<FrameCall[]>, kChunks> chunks;
+};
+
+struct FrameRun {
+    DibImpl* target = nullptr;
+    std::shared_ptr<FrameSlots> slots;
+    std::size_t kept = 0;                // calls kept (the caller's count)
+    std::size_t free = kRing;            // calls that may be kept before the bands are asked
+    std::atomic<std::size_t> handed{0};  // calls the bands may draw
+    std::vector<std::unique_ptr<FrameBand>> bands;
+    std::mutex m;
+    std::condition_variable more;   // the bands wait for calls
+    std::condition_variable drawn;  // the caller waits for the bands
+    std::atomic<int> sleepers{0};
+    std::size_t woken = 0;  // calls kept when the bands were last woken (the caller's)
+    std::atomic<bool> callerWaits{false};
+    bool ending = false;  // under m
+
+    FrameCall& at(std::size_t i) { return slots->chunks[(i / kChunk) % kChunks][i % kChunk]; }
+
+    ~FrameRun() {
+        finish();
+        // What the kept calls hold apart from their shapes goes now: the caller's pixel work
+        // and the clips.
+        for (std::size_t i = 0; i < std::min(kept, kRing); ++i) {
+            FrameCall& c = at(i);
+            c.work = nullptr;
+            c.clip = nullptr;
         }
-        if (c.bottom <= top || c.top >= bottom) continue;  // nothing in this band
-        band.pen = c.pen;
-        band.brush = c.brush;
+    }
+
+    // Hands the kept calls to the bands; sleeping bands are woken once a good number of calls
+    // waits for them (or always, with `wake`), so that waking costs little against drawing.
+    void handOver(bool wake = true) {
+        handed.store(kept);
+        if (!wake && kept - woken < kWakeAfter) return;
+        if (sleepers.load() > 0) {
+            woken = kept;
+            std::lock_guard<std::mutex> lock(m);
+            more.notify_all();
+        }
+    }
+
+    // Until every band has drawn the first `upTo` calls (at most those handed over); bands
+    // without a thread are drawn here.
+    void waitFor(std::size_t upTo) {
+        for (auto& b : bands) {
+            if (!b->thread.joinable()) drawHere(*b, upTo);
+        }
+        auto all = [&] {
+            for (const auto& b : bands) {
+                if (b->done.load() < upTo) return false;
+            }
+            return true;
+        };
+        if (all()) return;
+        callerWaits.store(true);
+        {
+            std::unique_lock<std::mutex> lock(m);
+            drawn.wait(lock, all);
+        }
+        callerWaits.store(false);
+    }
+
+    // Hands over what is kept, lets the bands draw it and ends their threads.
+    void finish() {
+        if (bands.empty()) return;
+        handOver();
+        for (auto& b : bands) {
+            if (!b->thread.joinable()) drawHere(*b, kept);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m);
+            ending = true;
+        }
+        more.notify_all();
+        for (auto& b : bands) {
+            if (b->thread.joinable()) b->thread.join();
+            if (b->view) cairo_surface_flush(b->view.Impl()->surface);
+        }
+        bands.clear();
+    }
+
+    void drawHere(FrameBand& b, std::size_t upTo) {
+        for (std::size_t i = b.done.load(); i < upTo; ++i) draw(b, at(i));
+        b.done.store(std::max(b.done.load(), upTo));
+    }
+
+    // A band's thread: draws the calls as they are handed over, until the frame ends.
+    void loop(FrameBand& b) {
+        std::size_t i = 0;
+        for (;;) {
+            const std::size_t n = handed.load();
+            while (i < n) {
+                draw(b, at(i));
+                ++i;
+                if (i % kBatch == 0) report(b, i);
+            }
+            report(b, i);
+            std::unique_lock<std::mutex> lock(m);
+            sleepers.fetch_add(1);
+            more.wait(lock, [&] { return handed.load() > i || ending; });
+            sleepers.fetch_sub(1);
+            if (handed.load() <= i) return;  // the frame ended and all is drawn
+        }
+    }
+
+    void report(FrameBand& b, std::size_t i) {
+        b.done.store(i);
+        if (callerWaits.load()) {
+            std::lock_guard<std::mutex> lock(m);
+            drawn.notify_all();
+        }
+    }
+
+    // Draws one kept call into the band's rows; a band that runs short of memory stops drawing,
+    // as a call would.
+    static void draw(FrameBand& b, const FrameCall& c) {
+        if (b.broken) return;
+        try {
+            drawCall(b, c);
+        } catch (...) {
+            b.broken = true;
+        }
+    }
+
+    static void drawCall(FrameBand& b, const FrameCall& c) {
+        if (c.work) {  // pixel work of the caller's own
+            b.view.Impl()->beginDirect();
+            c.work(b.top, b.bottom);
+            b.view.Impl()->endDirect();
+            return;
+        }
+        if (c.bottom <= b.top || c.top >= b.bottom) return;  // nothing in this band
+        DcImpl& band = b.dc;
+        if (&band.pen.Desc() != &c.pen.Desc()) band.pen = c.pen;
+        if (&band.brush.Desc() != &c.brush.Desc()) band.brush = c.brush;
         band.palette = c.palette;
         band.textColor = c.textColor;
         band.bkColor = c.bkColor;
         band.bkMode = c.bkMode;
         band.fillMode = c.fillMode;
-        band.clip = rows;
-        if (c.clip) band.clip->Intersect(*c.clip);
-        band.clipChanged();
+        // The band's rows cut by the call's clip, made again only when the clip is another.
+        if (!b.clipSet || b.clipOf != c.clip) {
+            band.clip = Region(Rect{0, b.top, b.view.Width(), b.bottom});
+            if (c.clip) band.clip->Intersect(*c.clip);
+            band.clipChanged();
+            b.clipOf = c.clip;
+            b.clipSet = true;
+        }
         switch (c.op) {
             case DcOp::Polyline:
                 band.drawLines(c.points, false);
@@ -99,48 +222,120 @@ void DrawBandCalls(const Dib& pixels, const std::vector<FrameCall>& calls, int t
                 break;
         }
     }
-    cairo_surface_flush(view.Impl()->surface);
+};
+
+namespace {
+
+// The run of the context's frame, started at its first kept call: the bitmap cut into bands,
+// each with a thread (when there is more than one band and a thread can be had).
+FrameRun& RunOf(DcImpl& d) {
+    if (d.frameRun) return *d.frameRun;
+    auto run = std::make_shared<FrameRun>();
+    run->target = d.raster();
+    if (!d.frameSlots) d.frameSlots = std::make_shared<FrameSlots>();
+    run->slots = d.frameSlots;
+    const int height = d.bitmap.Height();
+    const int bands = std::clamp(d.frameBands, 1, std::max(1, std::min(16, height)));
+    run->target->beginDirect();
+    for (int k = 0; k < bands; ++k) {
+        auto b = std::make_unique<FrameBand>();
+        b->top = height * k / bands;
+        b->bottom = height * (k + 1) / bands;
+        b->view = Dib::Wrap(d.bitmap.Row(0), d.bitmap.Width(), height, d.bitmap.Stride());
+        b->dc.kind = Dc::Kind::Memory;
+        if (b->view) b->dc.bindBitmap(b->view);
+        if (!b->view) b->broken = true;
+        run->bands.push_back(std::move(b));
+    }
+    if (bands > 1) {
+        for (auto& b : run->bands) {
+            try {
+                b->thread = std::thread([r = run.get(), band = b.get()] { r->loop(*band); });
+            } catch (...) {
+                // No thread to be had: the band is drawn on the caller's thread.
+            }
+        }
+    }
+    d.frameRun = std::move(run);
+    return *d.frameRun;
 }
 
-// As DrawBandCalls; a band that runs short of memory stops where it is, as a call would.
-void DrawBand(const Dib& pixels, const std::vector<FrameCall>& calls, int top, int bottom) {
-    try {
-        DrawBandCalls(pixels, calls, top, bottom);
-    } catch (...) {
+// The next free slot of the ring, once every band has drawn the call that was in it.
+FrameCall& NextSlot(FrameRun& run) {
+    const std::size_t i = run.kept;
+    if (i >= run.free) {
+        run.handOver();
+        run.waitFor(i - kRing + kChunk);
+        run.free = i + kChunk;
     }
+    auto& chunk = run.slots->chunks[(i / kChunk) % kChunks];
+    if (!chunk) chunk = std::make_unique<FrameCall[]>(kChunk);
+    return run.at(i);
+}
+
+void Kept(FrameRun& run) {
+    ++run.kept;
+    if (run.kept % kBatch == 0) run.handOver(false);
 }
 
 }  // namespace
 
-void DcImpl::drawFrame() {
-    if (frame.empty()) return;
-    std::vector<FrameCall> calls;
-    calls.swap(frame);
-    DibImpl* target = raster();
-    if (!target) return;
-    const int height = bitmap.Height();
-    const int bands = std::clamp(frameBands, 1, std::max(1, std::min(16, height)));
-    target->beginDirect();
-    if (bands == 1) {
-        DrawBand(bitmap, calls, 0, height);
-    } else {
-        std::vector<std::thread> threads;
-        threads.reserve(std::size_t(bands - 1));
-        try {
-            for (int b = 1; b < bands; ++b) {
-                threads.emplace_back(DrawBand, std::cref(bitmap), std::cref(calls), height * b / bands,
-                                     height * (b + 1) / bands);
-            }
-        } catch (...) {
-            // No thread to be had: the bands left are drawn here.
-            for (int b = int(threads.size()) + 1; b < bands; ++b) {
-                DrawBand(bitmap, calls, height * b / bands, height * (b + 1) / bands);
-            }
-        }
-        DrawBand(bitmap, calls, 0, height / bands);
-        for (std::thread& t : threads) t.join();
+bool DcImpl::keep(DcOp op, std::span<const Point> points, const Rect& rect, const Brush* given) {
+    if (frameBands == 0 || !raster()) return false;
+    FrameRun& run = RunOf(*this);
+    FrameCall& c = NextSlot(run);
+    c.op = op;
+    c.points.assign(points.begin(), points.end());
+    c.rect = rect;
+    c.pen = pen;
+    c.brush = given ? *given : brush;
+    c.palette = palette;
+    c.textColor = textColor;
+    c.bkColor = bkColor;
+    c.bkMode = bkMode;
+    c.fillMode = fillMode;
+    // Calls kept under equal clips share one copy (a clip set again after a while is often the
+    // one before), so that bands cut it to their rows once.
+    if (clip && !frameClipValid) {
+        if (!frameClip || !(*frameClip == *clip)) frameClip = std::make_shared<const Region>(*clip);
+        frameClipValid = true;
     }
-    target->endDirect();
+    c.clip = clip ? frameClip : nullptr;
+    c.work = nullptr;
+    // The rows the call can reach: its points or rectangle, widened by the pen's width.
+    const std::int64_t reach = std::int64_t(pen.Desc().width) + 2;
+    c.top = INT64_MIN;
+    c.bottom = INT64_MAX;
+    if (!points.empty()) {
+        std::int64_t lo = points[0].y, hi = points[0].y;
+        for (const Point& p : points) {
+            lo = std::min<std::int64_t>(lo, p.y);
+            hi = std::max<std::int64_t>(hi, p.y);
+        }
+        c.top = lo - reach;
+        c.bottom = hi + reach + 1;
+    } else if (op != DcOp::Polyline && op != DcOp::Polygon) {
+        c.top = std::int64_t(std::min(rect.top, rect.bottom)) - reach;
+        c.bottom = std::int64_t(std::max(rect.top, rect.bottom)) + reach + 1;
+    }
+    Kept(run);
+    return true;
+}
+
+void DcImpl::keepWork(std::function<void(int, int)> work) {
+    FrameRun& run = RunOf(*this);
+    FrameCall& c = NextSlot(run);
+    c.work = std::move(work);
+    c.points.clear();
+    c.clip = nullptr;
+    Kept(run);
+}
+
+void DcImpl::drawFrame() {
+    if (!frameRun) return;
+    std::shared_ptr<FrameRun> run = std::move(frameRun);
+    run->finish();
+    run->target->endDirect();
 }
 
 }  // namespace gdi_detail
@@ -164,9 +359,7 @@ void Dc::DrawPixels(std::function<void(int top, int bottom)> work) {
     DcImpl& d = *impl_;
     if (!work || !d.raster()) return;
     if (d.frameBands != 0) {
-        gdi_detail::FrameCall c;
-        c.work = std::move(work);
-        d.frame.push_back(std::move(c));
+        d.keepWork(std::move(work));
         return;
     }
     d.raster()->beginDirect();

@@ -18,6 +18,8 @@ namespace plat::gdi_detail {
 
 struct StrokeScratch;  // the span stroker's buffers (dc_stroke.cc)
 struct WideScratch;    // the bitmap line rule's buffers (dc_wide.cc)
+struct FrameRun;       // a frame's kept calls and the threads drawing them (dc_frame.cc)
+struct FrameSlots;     // the places of kept calls, kept from frame to frame (dc_frame.cc)
 
 // Bitmap targets draw geometric-pen lines by the bitmap line rule (dc_wide.cc); with this set
 // (process-wide) they take the stroke that copies cairo's pixels instead (dc_stroke.cc), so that
@@ -50,7 +52,7 @@ struct FrameCall {
     ColorRef bkColor = 0;
     BkMode bkMode = BkMode::Opaque;
     FillMode fillMode = FillMode::Alternate;
-    std::optional<Region> clip;
+    std::shared_ptr<const Region> clip;  // shared by the calls kept under one clip
     std::function<void(int, int)> work;  // DrawPixels
     // Rows [top, bottom) outside which the call draws nothing (not for pixel work).
     std::int64_t top = INT64_MIN, bottom = INT64_MAX;
@@ -78,6 +80,7 @@ struct DcImpl {
     Point pos;
     std::optional<Region> clip;
     bool clipApplied = false;
+    std::uint64_t clipSerial = 0;  // counts the clip's changes
 
     std::shared_ptr<StrokeScratch> strokeScratch;  // kept from one line to the next
     std::shared_ptr<WideScratch> wideScratch;
@@ -87,7 +90,10 @@ struct DcImpl {
     std::vector<DcCall> log;
 
     int frameBands = 0;  // a frame is kept while not 0
-    std::vector<FrameCall> frame;
+    std::shared_ptr<FrameRun> frameRun;      // the calls kept since the frame began or was last drawn
+    std::shared_ptr<FrameSlots> frameSlots;
+    std::shared_ptr<const Region> frameClip;  // the last clip kept calls were drawn in, shared
+    bool frameClipValid = false;              // frameClip is the clip (until the clip changes)
 
     ~DcImpl();
 
@@ -106,7 +112,11 @@ struct DcImpl {
     BrushRaster brushRaster(const BrushDesc& b) const;
 
     // Clipping.
-    void clipChanged() { clipApplied = false; }
+    void clipChanged() {
+        clipApplied = false;
+        frameClipValid = false;
+        ++clipSerial;
+    }
     void applyClip();
     // The visible part of `area` as rectangles (clip, target bounds).
     std::vector<Rect> visibleRects(const Rect& area) const;
@@ -140,6 +150,7 @@ struct DcImpl {
     // Frames: a call kept with the current state (false outside a frame: draw it now), and the
     // drawing of what is kept (dc_frame.cc).
     bool keep(DcOp op, std::span<const Point> points = {}, const Rect& rect = {}, const Brush* given = nullptr);
+    void keepWork(std::function<void(int, int)> work);
     void drawFrame();
 
     // Recording.

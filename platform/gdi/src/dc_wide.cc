@@ -34,6 +34,8 @@ using i128 = __int128;
 // Points beyond this (in pixels) are left to cairo's stroke of the clipped line; the products
 // below stay within 64 bits and their squares within 128.
 constexpr i64 kMaxCoord = i64(1) << 22;
+// Pens of this width (pixels) and more walk their rows in floating point (see rowsEstimated).
+constexpr i64 kMaxExactWidth = i64(1) << 24;
 
 // A row of a disc: the pixels [lo, hi] relative to the join's pixel.
 struct DiscRow {
@@ -105,12 +107,194 @@ public:
         b.lo = loCut == Cut::AtPoint ? 0.0 : loCut == Cut::Square ? -wl : lo;
         b.hi = hiCut == Cut::AtPoint ? double(b.l2) : hiCut == Cut::Square ? double(b.l2) + wl : hi;
         if (b.hi < b.lo) return;
-        // The rows the band can reach: its two ends, widened by the half width.
-        const double t0 = b.lo / double(b.l2), t1 = b.hi / double(b.l2);
+        // The rows the band can reach: the ends of the part of its axis that comes within the half
+        // width of the box (a centre inside the band lies within the half width of an axis
+        // point), widened by the half width.
+        double t0 = b.lo / double(b.l2), t1 = b.hi / double(b.l2);
+        const double reach = double(w_) + 4;
+        const double lows[2] = {2.0 * box_.left - reach, 2.0 * box_.top - reach};
+        const double highs[2] = {2.0 * box_.right + reach, 2.0 * box_.bottom + reach};
+        const double starts[2] = {double(ax), double(ay)}, steps[2] = {double(b.dx), double(b.dy)};
+        for (int k = 0; k < 2; ++k) {
+            if (steps[k] == 0) {
+                if (starts[k] < lows[k] || starts[k] > highs[k]) return;
+                continue;
+            }
+            double e0 = (lows[k] - starts[k]) / steps[k], e1 = (highs[k] - starts[k]) / steps[k];
+            if (e0 > e1) std::swap(e0, e1);
+            t0 = std::max(t0, e0);
+            t1 = std::min(t1, e1);
+        }
+        if (t0 > t1) return;
         const double y0 = double(ay) + t0 * double(b.dy), y1 = double(ay) + t1 * double(b.dy);
         const double ylo = std::min(y0, y1) - w_ - 2, yhi = std::max(y0, y1) + w_ + 2;
         int rowLo = int(std::max<double>(std::floor((ylo - 1) / 2), box_.top));
         int rowHi = int(std::min<double>(std::ceil((yhi - 1) / 2), box_.bottom - 1));
+        if (w_ < kMaxExactWidth) {
+            rowsExact(b, rowLo, rowHi);
+        } else {
+            rowsEstimated(b, wl, rowLo, rowHi);
+        }
+    }
+
+    // The disc around the join at (vx, vy) (half pixels).
+    void disc(i64 vx, i64 vy) {
+        // The join's pixel: its centre (odd widths) or the pixel right of and below its corner.
+        const i64 px = w_ % 2 ? (vx - 1) / 2 : vx / 2;
+        const i64 py = w_ % 2 ? (vy - 1) / 2 : vy / 2;
+        for (std::size_t k = 0; k < disc_.rows.size(); ++k) {
+            const i64 y = py + disc_.first + i64(k);
+            if (y < box_.top || y >= box_.bottom) continue;
+            const i64 x0 = std::max<i64>(px + disc_.rows[k].lo, box_.left);
+            const i64 x1 = std::min<i64>(px + disc_.rows[k].hi, box_.right - 1);
+            if (x0 <= x1) paint(int(y), int(x0), int(x1));
+        }
+    }
+
+private:
+    struct B {
+        i64 ax, ay, dx, dy, l2;
+        i128 w2l2;
+        double len, lo, hi;
+        Cut loCut, hiCut;
+    };
+
+    // The pixels x of a row with lo <= k * x + m <= hi (k > 0), where m grows by the same step
+    // from row to row: x from ceil((lo - m) / k) to floor((hi - m) / k), both kept as quotient
+    // and remainder so that no row divides.
+    struct Strip {
+        i64 k = 1, qs = 0, rs = 0;  // the divisor and the quotient and remainder of a row's step
+        i64 q0 = 0, r0 = 0;         // (lo - m) / k
+        i64 q1 = 0, r1 = 0;         // (hi - m) / k
+        // A strip that leaves every pixel of every row.
+        static Strip All() {
+            Strip s;
+            s.q0 = -(i64(1) << 40);
+            s.q1 = i64(1) << 40;
+            return s;
+        }
+        // From lo <= k x + m0 <= hi, m growing by mstep a row; k != 0.
+        static Strip Of(i64 k, i64 m0, i64 mstep, i64 lo, i64 hi) {
+            if (k < 0) {  // -hi <= -k x - m <= -lo
+                k = -k;
+                m0 = -m0;
+                mstep = -mstep;
+                std::swap(lo, hi);
+                lo = -lo;
+                hi = -hi;
+            }
+            Strip s;
+            s.k = k;
+            s.qs = FloorDiv(-mstep, k);
+            s.rs = -mstep - s.qs * k;
+            s.q0 = FloorDiv(lo - m0, k);
+            s.r0 = lo - m0 - s.q0 * k;
+            s.q1 = FloorDiv(hi - m0, k);
+            s.r1 = hi - m0 - s.q1 * k;
+            return s;
+        }
+        i64 first() const { return q0 + (r0 != 0); }
+        i64 last() const { return q1; }
+        // Without branches: the carries follow the line's slope and mislead a predictor.
+        void next() {
+            r0 += rs;
+            r1 += rs;
+            const i64 c0 = -i64(r0 >= k), c1 = -i64(r1 >= k);
+            r0 -= k & c0;
+            r1 -= k & c1;
+            q0 += qs - c0;
+            q1 += qs - c1;
+        }
+    };
+
+    // Narrows rows [rowLo, rowHi] to those with lo <= m0 + mstep * (y - rowLo) <= hi.
+    static void RowsWhere(i64 m0, i64 mstep, i64 lo, i64 hi, int& rowLo, int& rowHi) {
+        if (mstep == 0) {
+            if (m0 < lo || m0 > hi) rowHi = rowLo - 1;
+            return;
+        }
+        if (mstep < 0) {
+            m0 = -m0;
+            mstep = -mstep;
+            std::swap(lo, hi);
+            lo = -lo;
+            hi = -hi;
+        }
+        const i64 j0 = -FloorDiv(-(lo - m0), mstep), j1 = FloorDiv(hi - m0, mstep);
+        const i64 first = std::max<i64>(rowLo, i64(rowLo) + j0), last = std::min<i64>(rowHi, i64(rowLo) + j1);
+        if (first > last) {
+            rowHi = rowLo - 1;
+            return;
+        }
+        rowLo = int(first);
+        rowHi = int(last);
+    }
+
+    static i64 FloorDiv(i64 a, i64 b) {
+        i64 q = a / b;
+        if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+        return q;
+    }
+
+    // The largest c with c * c <= v.
+    static i64 Isqrt(i128 v) {
+        i64 c = i64(std::sqrt(double(v)));
+        while (c > 0 && i128(c) * c > v) --c;
+        while (i128(c + 1) * (c + 1) <= v) ++c;
+        return c;
+    }
+
+    // The band's rows walked exactly: with X = 2x + 1 the centre of pixel x and r = (X - ax,
+    // ry) from the band's start, a centre is inside when |dx ry - dy rx| <= C (C the integer
+    // square root of w^2 l^2, the cross product being whole) and lo <= dx rx + dy ry <= hi (the
+    // cuts as whole dot products); both are linear in x, so each row's run comes from four
+    // bounds that step from row to row.
+    void rowsExact(const B& b, int rowLo, int rowHi) {
+        const i64 c = Isqrt(b.w2l2);
+        i64 lo = 0, hi = 0;
+        switch (b.loCut) {
+            case Cut::AtPoint: lo = 0; break;
+            case Cut::Square: lo = -c; break;
+            case Cut::Measured: lo = i64(std::ceil(std::max(b.lo, -0x1p60))); break;
+        }
+        switch (b.hiCut) {
+            case Cut::AtPoint: hi = b.l2; break;
+            case Cut::Square: hi = b.l2 + c; break;
+            case Cut::Measured: hi = i64(std::floor(std::min(b.hi, 0x1p60))); break;
+        }
+        if (lo > hi) return;
+        const i64 ry0 = 2 * i64(rowLo) + 1 - b.ay;
+        // cross = dx ry - dy (2x + 1 - ax) = -2 dy x + (dx ry + dy (ax - 1)), from -c to c
+        const i64 crossM = b.dx * ry0 + b.dy * (b.ax - 1);
+        // dot = dx (2x + 1 - ax) + dy ry = 2 dx x + (dx (1 - ax) + dy ry), from lo to hi
+        const i64 dotM = b.dx * (1 - b.ax) + b.dy * ry0;
+        const int firstRow = rowLo;
+        Strip across = Strip::All(), along = Strip::All();
+        if (b.dy == 0) {
+            RowsWhere(crossM, 2 * b.dx, -c, c, rowLo, rowHi);
+        }
+        if (b.dx == 0) {
+            RowsWhere(dotM, 2 * b.dy, lo, hi, rowLo, rowHi);
+        }
+        if (rowLo > rowHi) return;
+        // The strips from the first row left.
+        const i64 skip = i64(rowLo) - firstRow;
+        if (b.dy != 0) across = Strip::Of(-2 * b.dy, crossM + skip * 2 * b.dx, 2 * b.dx, -c, c);
+        if (b.dx != 0) along = Strip::Of(2 * b.dx, dotM + skip * 2 * b.dy, 2 * b.dy, lo, hi);
+        const i64 left = box_.left, right = i64(box_.right) - 1;
+        for (int y = rowLo; y <= rowHi; ++y) {
+            const i64 x0 = std::max(left, std::max(across.first(), along.first()));
+            const i64 x1 = std::min(right, std::min(across.last(), along.last()));
+            if (x0 <= x1) paint(y, int(x0), int(x1));
+            across.next();
+            along.next();
+        }
+    }
+
+    // As rowsExact for pens too wide for its 64-bit sums: each row's run is estimated in floating
+    // point a little wide, then shrunk with the exact test.
+    void rowsEstimated(const B& b, double wl, int rowLo, int rowHi) {
+        const i64 ax = b.ax, ay = b.ay;
         const double invDx = b.dx != 0 ? 1.0 / double(b.dx) : 0, invDy = b.dy != 0 ? 1.0 / double(b.dy) : 0;
         for (int y = rowLo; y <= rowHi; ++y) {
             const i64 ry = 2 * i64(y) + 1 - ay;
@@ -146,28 +330,6 @@ public:
             if (x0 <= x1) paint(y, x0, x1);
         }
     }
-
-    // The disc around the join at (vx, vy) (half pixels).
-    void disc(i64 vx, i64 vy) {
-        // The join's pixel: its centre (odd widths) or the pixel right of and below its corner.
-        const i64 px = w_ % 2 ? (vx - 1) / 2 : vx / 2;
-        const i64 py = w_ % 2 ? (vy - 1) / 2 : vy / 2;
-        for (std::size_t k = 0; k < disc_.rows.size(); ++k) {
-            const i64 y = py + disc_.first + i64(k);
-            if (y < box_.top || y >= box_.bottom) continue;
-            const i64 x0 = std::max<i64>(px + disc_.rows[k].lo, box_.left);
-            const i64 x1 = std::min<i64>(px + disc_.rows[k].hi, box_.right - 1);
-            if (x0 <= x1) paint(int(y), int(x0), int(x1));
-        }
-    }
-
-private:
-    struct B {
-        i64 ax, ay, dx, dy, l2;
-        i128 w2l2;
-        double len, lo, hi;
-        Cut loCut, hiCut;
-    };
 
     // The cuts across the band at a dot product with the segment's direction.
     static bool along(const B& b, i64 dot) {
@@ -208,7 +370,12 @@ private:
         std::uint32_t* row = target_.row(y);
         static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
         if (rects_.size() == 1) {
-            std::wmemset(reinterpret_cast<wchar_t*>(row + x0), wchar_t(px_), std::size_t(x1 - x0 + 1));
+            if (x1 - x0 < 8) {
+                const std::uint32_t px = px_;
+                for (int x = x0; x <= x1; ++x) row[x] = px;
+            } else {
+                std::wmemset(reinterpret_cast<wchar_t*>(row + x0), wchar_t(px_), std::size_t(x1 - x0 + 1));
+            }
             return;
         }
         for (const Rect& r : rects_) {
@@ -252,7 +419,11 @@ bool SegmentInBox(double px, double py, double dx, double dy, double x0, double 
 // The discs of the widths drawn so far, kept with the context.
 struct WideScratch {
     std::vector<std::pair<i64, i64>> points;  // the line in half pixels
-    std::vector<Rect> rects;
+    std::vector<Rect> rects;  // the visible rectangles and their bounds, for the clip of
+    Rect box{};               // change rectsSerial over the area rectsArea of context rectsOf
+    std::uint64_t rectsSerial = 0;
+    Rect rectsArea{};
+    const DcImpl* rectsOf = nullptr;
     std::unordered_map<int, Disc> discs;
     const Disc& disc(int w) {
         auto it = discs.find(w);
@@ -282,24 +453,33 @@ bool DcImpl::wideLineSpans(std::span<const Point> pts, bool closed, int width, s
     if (closed && v.size() > 1 && v.front() == v.back()) v.pop_back();
     if (v.size() < 2) return true;
 
-    // What can be seen: the drawable area, cut by the clip region.
+    // What can be seen: the drawable area, cut by the clip region (kept while the clip stays).
     const Rect area = drawable();
-    s.rects.clear();
-    if (!clip) {
-        s.rects.push_back(area);
-    } else {
-        for (const Rect& r : clip->Rects()) {
-            const Rect c{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
-                         std::min(r.bottom, area.bottom)};
-            if (!c.IsEmpty()) s.rects.push_back(c);
+    if (s.rectsSerial != clipSerial || s.rectsArea != area || s.rectsOf != this) {
+        s.rects.clear();
+        if (!clip) {
+            s.rects.push_back(area);
+        } else {
+            for (const Rect& r : clip->Rects()) {
+                const Rect c{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
+                             std::min(r.bottom, area.bottom)};
+                if (!c.IsEmpty()) s.rects.push_back(c);
+            }
         }
+        if (!s.rects.empty()) {
+            Rect box = s.rects[0];
+            for (const Rect& r : s.rects) {
+                box = Rect{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                           std::max(box.bottom, r.bottom)};
+            }
+            s.box = box;
+        }
+        s.rectsSerial = clipSerial;
+        s.rectsArea = area;
+        s.rectsOf = this;
     }
     if (s.rects.empty()) return true;
-    Rect box = s.rects[0];
-    for (const Rect& r : s.rects) {
-        box = Rect{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
-                   std::max(box.bottom, r.bottom)};
-    }
+    const Rect box = s.box;
 
     WideLine line(*target, s.rects, box, width, px, s.disc(width));
     target->beginDirect();

@@ -39,7 +39,7 @@ MonoBitmap Stripes() {
 // A map-like scene: fills of every brush kind, wide and dashed lines, one-pixel lines, shapes,
 // clip regions of one and of several rectangles, the caller's own pixel writes, and state
 // changed between the calls.
-void Scene(Dc& dc, unsigned seed) {
+void Scene(Dc& dc, unsigned seed, int calls = 120) {
     std::mt19937 rng(seed);
     const int w = dc.Bitmap().Width(), h = dc.Bitmap().Height();
     auto pt = [&] { return Point{int(rng() % unsigned(w + 40)) - 20, int(rng() % unsigned(h + 40)) - 20}; };
@@ -49,7 +49,7 @@ void Scene(Dc& dc, unsigned seed) {
     dc.SelectBrush(Brush::Solid(Rgb(230, 230, 220)));
     Point all[] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
     dc.Polygon(all);
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < calls; ++i) {
         switch (rng() % 4) {
             case 0: dc.SelectBrush(Brush::Solid(Rgb(std::uint8_t(rng()), std::uint8_t(rng()), std::uint8_t(rng())))); break;
             case 1: dc.SelectBrush(Brush::Hatch(HatchStyle(rng() % 6), Rgb(0, 0, 200))); break;
@@ -145,7 +145,7 @@ TEST(Frames, BandsDrawThePixelsOfOneThread) {
 
 // Two frames in a row on one context, a text between the calls of the second (drawn over what
 // was kept before it, under what is kept after it), and a copy out of the context in the middle
-// of a frame: each sees the kept calls drawn first. Nothing kept shows before it is drawn.
+// of a frame: each sees the kept calls drawn first.
 TEST(Frames, OtherCallsSeeKeptCallsDrawnFirst) {
     auto dc = Dc::CreateMemory(Dib::Create(120, 80));
     dc->Bitmap().Fill(0xFFFFFF);
@@ -154,7 +154,6 @@ TEST(Frames, OtherCallsSeeKeptCallsDrawnFirst) {
     dc->SelectPen(Pen::Null());
     Point red[] = {{0, 0}, {120, 0}, {120, 80}, {0, 80}};
     dc->Polygon(red);
-    EXPECT_EQ(dc->Bitmap().Pixel(60, 40), 0xFFFFFFu);  // kept, not yet drawn
     dc->SelectBrush(Brush::Solid(Rgb(0, 0, 255)));      // after the call: not its brush
     dc->EndFrame();
     EXPECT_EQ(dc->Bitmap().Pixel(60, 40), 0xFF0000u);
@@ -187,6 +186,67 @@ TEST(Frames, OtherCallsSeeKeptCallsDrawnFirst) {
     });
     EXPECT_EQ(top, 0);
     EXPECT_EQ(bottom, 80);
+}
+
+// Frames of many thousand calls (more than the bands are given ahead at once), with copies out
+// of the context between them, drawn in 1 to 16 bands: every copy and the end picture equal
+// the same calls drawn one by one; a second frame on the same context does too.
+TEST(Frames, LongFramesDrawThePixelsOfOneThread) {
+    const int w = 97, h = 61;
+    auto run = [&](Dc& dc, std::vector<std::vector<std::uint32_t>>& copies, int bands) {
+        for (unsigned part = 0; part < 3; ++part) {
+            if (bands > 0) dc.StartFrame(bands);
+            Scene(dc, 40 + part, 7000);
+            auto copy = Dc::CreateMemory(Dib::Create(w, h));
+            copy->BitBlt(0, 0, w, h, dc, 0, 0, Rop::SrcCopy);  // in the frame: what is kept first
+            copies.push_back(Pixels(copy->Bitmap()));
+            Scene(dc, 50 + part, 3000);
+            if (bands > 0 && part != 1) dc.EndFrame();  // the second frame runs on into the third
+        }
+        copies.push_back(Pixels(dc.Bitmap()));
+    };
+    auto direct = Dc::CreateMemory(Dib::Create(w, h));
+    std::vector<std::vector<std::uint32_t>> want;
+    run(*direct, want, 0);
+    for (int bands : {1, 3, 4, 16}) {
+        auto framed = Dc::CreateMemory(Dib::Create(w, h));
+        std::vector<std::vector<std::uint32_t>> got;
+        run(*framed, got, bands);
+        EXPECT_FALSE(framed->InFrame());
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            ASSERT_EQ(FirstDifference(w, want[k], got[k]), "") << "picture " << k << " in " << bands << " bands";
+        }
+    }
+}
+
+// Every pixel of a bitmap filled by a call of its own, in a colour of its own, in frames of 1 to
+// 16 bands (many more calls than the bands are given ahead at once), with a copy out of the
+// context half way: the copy shows the first half, the end picture every pixel.
+TEST(Frames, EveryKeptCallIsDrawnOnce) {
+    const int w = 200, h = 110;
+    for (int bands : {1, 3, 4, 16}) {
+        auto dc = Dc::CreateMemory(Dib::Create(w, h));
+        dc->Bitmap().Fill(0xFFFFFF);
+        dc->StartFrame(bands);
+        auto copy = Dc::CreateMemory(Dib::Create(w, h));
+        for (int i = 0; i < w * h; ++i) {
+            if (i == w * h / 2) copy->BitBlt(0, 0, w, h, *dc, 0, 0, Rop::SrcCopy);
+            const int x = i % w, y = i / w;
+            dc->FillRect(Rect{x, y, x + 1, y + 1},
+                         Brush::Solid(Rgb(std::uint8_t(i >> 16), std::uint8_t(i >> 8), std::uint8_t(i))));
+        }
+        dc->EndFrame();
+        int wrong = 0, copiedWrong = 0;
+        for (int i = 0; i < w * h; ++i) {
+            const auto want = std::uint32_t(i);  // the pixel 0x00RRGGBB of the call's colour
+            if (dc->Bitmap().Pixel(i % w, i / w) != want) ++wrong;
+            const std::uint32_t copied = copy->Bitmap().Pixel(i % w, i / w);
+            if (copied != (i < w * h / 2 ? want : 0xFFFFFFu)) ++copiedWrong;
+        }
+        EXPECT_EQ(wrong, 0) << bands << " bands";
+        EXPECT_EQ(copiedWrong, 0) << bands << " bands";
+    }
 }
 
 // A context destroyed in the middle of a frame draws what it kept.

@@ -162,6 +162,7 @@ public:
 
     // ---- Clipping (device coordinates)
     RegionKind SelectClipRegion(const Region& region);
+    RegionKind SelectClipRegion(Region&& region);
     RegionKind RemoveClip();
     RegionKind IntersectClipRect(const Rect& r);
     RegionKind ExcludeClipRect(const Rect& r);
@@ -230,10 +231,12 @@ public:
     // (DrawPixels) are kept with the state they are drawn in instead of being drawn; every
     // other call works as ever, and a call that draws or reads pixels in another way (text,
     // raster operations, bit-block transfers from or to this context, selecting a bitmap) first
-    // draws what is kept. EndFrame draws what is kept and ends the frame: the bitmap is cut into
-    // `bands` horizontal bands of rows (1 to 16), each drawn by a thread of its own, with the
-    // pixels drawing on one thread gives. The bitmap's pixels show the kept calls only once
-    // they are drawn. Nothing on a printer.
+    // draws what is kept. The bitmap is cut into `bands` horizontal bands of rows (1 to 16),
+    // each drawn by a thread of its own, with the pixels drawing on one thread gives; with more
+    // than one band the threads draw the kept calls while more are kept. EndFrame draws what is
+    // kept and ends the frame. Until then the bitmap's pixels may show any part of the kept
+    // calls, and the bitmap must not be read or written other than through this context.
+    // Nothing on a printer.
     void StartFrame(int bands);
     void EndFrame();
     bool InFrame() const;
