@@ -143,21 +143,6 @@ struct FrameRun {
             ending = true;
         }
         more.notify_all();
-        // While the bands draw the last calls, what the calls every band has drawn hold apart
-        // from their shapes goes (see the destructor), so that little is left to drop at the end.
-        for (std::size_t cleared = kept > kRing ? kept - kRing : 0; cleared < kept;) {
-            std::size_t low = kept;
-            for (const auto& b : bands) low = std::min(low, b->done.load());
-            if (low == cleared) {
-                waitFor(std::min(kept, cleared + kBatch));
-                continue;
-            }
-            for (; cleared < low; ++cleared) {
-                FrameCall& c = at(cleared);
-                c.work = nullptr;
-                c.clip = nullptr;
-            }
-        }
         for (auto& b : bands) {
             if (b->thread.joinable()) b->thread.join();
             if (b->view) cairo_surface_flush(b->view.Impl()->surface);
