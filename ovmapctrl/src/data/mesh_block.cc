@@ -18,6 +18,12 @@ constexpr std::uint16_t kPointYExtension = 0x4000;
 constexpr std::uint16_t kGroupSkipFlags = 0xFC00;
 constexpr std::uint16_t kGroupCountMask = 0x3FF;
 
+// Extra words after a detailed point: one per set bit in the top six bits of its x word. A table,
+// not a bit-count call: the walk runs over every point of every drawn road.
+constexpr std::uint8_t kExtraWords[64] = {
+    0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4, 3, 4, 4, 5,
+    1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4, 3, 4, 4, 5, 2, 3, 3, 4, 3, 4, 4, 5, 3, 4, 4, 5, 4, 5, 5, 6};
+
 // A packed coordinate byte in the point grid of the level.
 std::int32_t PackedCoord(std::uint8_t b, int level) {
     return level == kLevelScaled ? std::int32_t(b) * 1029 / 256 : std::int32_t(b);
@@ -131,7 +137,7 @@ bool ReadDetailedPolyline(plat::ByteReader& r, MeshPointBuffer& buf, int roadCla
         std::uint16_t x = 0, y = 0;
         if (!r.u16le(x) || !r.u16le(y)) return false;
         if (i < kMeshElementPointLimit) buf[i] = MeshPt{x & kRoadCoordMask, y & kRoadCoordMask};
-        const int xWords = __builtin_popcount(x >> 10);
+        const int xWords = kExtraWords[x >> 10];
         if (!SkipWords(r, std::size_t(xWords))) return false;
         if ((y & kPointYWords) && !SkipWords(r, 3)) return false;
         if ((y & kPointYExtension) && !SkipExtension(r)) return false;

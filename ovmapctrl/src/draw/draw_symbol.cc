@@ -131,7 +131,7 @@ plat::Dib g_keepPixels;
 
 // Writes the placed symbol's dots into the pixels, within rows [top, bottom) of the target.
 bool WriteDots(const RasterCursor& cursor, const Placement& p, const std::int32_t* planeColours,
-               const std::uint8_t* bitmap, plat::Dib pixels, std::int32_t tw, std::int32_t th, std::int32_t top,
+               const std::uint8_t* bitmap, plat::Dib& pixels, std::int32_t tw, std::int32_t th, std::int32_t top,
                std::int32_t bottom) {
     std::uint32_t* row = nullptr;
     std::int64_t rowY = -1;
@@ -198,10 +198,8 @@ void SymbolBlit(const RasterCursor* cursor, std::uint32_t flags, std::int32_t x,
         });
         return;
     }
-    if (WriteDots(*cursor, p, planeColours, bitmap, t->pixels, tw, th, 0, th)) {
-        plat::Dib pixels = t->pixels;
-        pixels.MarkChanged();
-    }
+    plat::Dib pixels = t->pixels;
+    if (WriteDots(*cursor, p, planeColours, bitmap, pixels, tw, th, 0, th)) pixels.MarkChanged();
 }
 
 void SymbolBlitToDC(plat::Dc& dc, const RasterCursor* cursor, std::uint32_t flags, std::int32_t x,

@@ -164,12 +164,11 @@ void DrawBaseMap(MapInstance* inst) {
     }
     Observe(MapPass::Symbols);
     MeshForEach(list, MeshDrawSymbols);
-    if (dc) {
-        SymbolBlitKeepIn(nullptr, {});
-        dc->EndFrame();
-    }
+    if (dc) SymbolBlitKeepIn(nullptr, {});
+    // The copy is the frame's last call: each band saves its rows once they are drawn.
     Observe(MapPass::SaveBase);
-    MapSurfaceSaveBase();
+    MapSurfaceSaveBaseInFrame();
+    if (dc) dc->EndFrame();
 }
 
 }  // namespace

@@ -295,6 +295,28 @@ void MapSurfaceSaveBase() {
     }
 }
 
+void MapSurfaceSaveBaseInFrame() {
+    MapSurface* s = MapSurfaceCurrent();
+    if (!MapSurfaceReady(s) || !s->base) return;
+    if (!s->dc || !s->dc->InFrame()) {
+        MapSurfaceSaveBase();
+        return;
+    }
+    const std::int32_t w = s->target.width, h = s->target.height;
+    plat::Dib bitmap = s->bitmap;
+    std::uint32_t* base = s->base.get();
+    s->dc->DrawPixels([bitmap, base, w, h](int top, int bottom) {
+        // Base row r (bottom-up) is bitmap row height - 1 - r.
+        const std::int32_t last = bitmap.Height() - 1;
+        const plat::Dib& from = bitmap;
+        for (int y = top; y < bottom; ++y) {
+            const std::int32_t r = last - y;
+            if (r < 0 || r >= h) continue;
+            std::memcpy(base + std::size_t(r) * std::size_t(w), from.Row(y), std::size_t(w) * 4);
+        }
+    });
+}
+
 void MapSurfaceRestoreBase() {
     MapSurface* s = MapSurfaceCurrent();
     if (!MapSurfaceReady(s) || !s->base) return;

@@ -120,6 +120,9 @@ int MapSurfaceGetFormSize(std::int32_t* width, std::int32_t* height);
 void MapSurfaceTargetSize(std::int32_t* width, std::int32_t* height);
 // Copies the main bitmap into the base image and back.
 void MapSurfaceSaveBase();
+// The same copy kept in the frame of the surface's context when it has one open: each band
+// copies its own rows once it has drawn them. Outside a frame, MapSurfaceSaveBase.
+void MapSurfaceSaveBaseInFrame();
 void MapSurfaceRestoreBase();
 void MapSurfaceSetVisible(std::int32_t flag);
 void MapSurfaceSetWindowOrigin(std::int32_t x, std::int32_t y);

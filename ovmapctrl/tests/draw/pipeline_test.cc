@@ -498,3 +498,42 @@ TEST_F(PipelineTest, BandsDrawTheMapOfOneThread) {
     }
     MapSetDrawBands(kMapDrawBands);
 }
+
+// The base image is saved by the bands, each its own rows: an overlay redraw after a banded
+// redraw puts back the picture of one thread, over whatever was drawn since, for two views in a
+// row (the second one's save must replace every row of the first).
+TEST_F(PipelineTest, BaseImageSavedInBandsRestoresThePictureOfOneThread) {
+    UseDataSet(dk::sampleDataSet());
+    auto pixels = [&] {
+        std::vector<std::uint32_t> out;
+        const plat::Dib& b = inst->surface.bitmap;
+        for (int y = 0; y < b.Height(); ++y) out.insert(out.end(), b.Row(y), b.Row(y) + b.Width());
+        return out;
+    };
+    const AbsolutePoint moved{kTokyoStation.x + 3000, kTokyoStation.y - 2000};
+    std::vector<std::vector<std::uint32_t>> one;
+    MapSetDrawBands(1);
+    for (const AbsolutePoint& at : {kTokyoStation, moved}) {
+        CentreAt(at, 11);
+        ASSERT_EQ(OVMapRefresh(id), 1);
+        one.push_back(pixels());
+    }
+    ASSERT_NE(one[0], one[1]);
+    for (int bands : {1, 4, 3, 16}) {
+        MapSetDrawBands(bands);
+        for (std::size_t v = 0; v < one.size(); ++v) {
+            CentreAt(v == 0 ? kTokyoStation : moved, 11);
+            ASSERT_EQ(OVMapRefresh(id), 1);
+            inst->surface.bitmap.Fill(0x123456);  // what an overlay drew since
+            g_passes.clear();
+            ASSERT_EQ(OVMapRedraw(id), 1);
+            EXPECT_EQ(Count(P::RestoreBase), 1);
+            const std::vector<std::uint32_t> back = pixels();
+            ASSERT_EQ(back.size(), one[v].size());
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < back.size(); ++i) differ += back[i] != one[v][i];
+            EXPECT_EQ(differ, 0u) << "view " << v << " in " << bands << " bands";
+        }
+    }
+    MapSetDrawBands(kMapDrawBands);
+}

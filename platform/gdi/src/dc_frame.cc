@@ -38,6 +38,21 @@ constexpr std::size_t kWakeAfter = 512;          // calls waiting before sleepin
 
 }  // namespace
 
+// Copies of a pen, brush or palette that point at the same description without owning it: valid
+// while an owner lives, and made or dropped without touching the shared count.
+struct Unowned {
+    static Pen pen(const Pen& p) { return Pen(std::shared_ptr<const PenDesc>(std::shared_ptr<const PenDesc>(), p.desc_.get())); }
+    static Brush brush(const Brush& b) {
+        return Brush(std::shared_ptr<const BrushDesc>(std::shared_ptr<const BrushDesc>(), b.desc_.get()));
+    }
+    static Palette palette(const Palette& p) {
+        Palette out;
+        out.entries_ = std::shared_ptr<const std::vector<PaletteEntry>>(
+            std::shared_ptr<const std::vector<PaletteEntry>>(), p.entries_.get());
+        return out;
+    }
+};
+
 // One band: its rows and the context that draws them.
 struct FrameBand {
     int top = 0, bottom = 0;
@@ -187,9 +202,11 @@ struct FrameRun {
         }
         if (c.bottom <= b.top || c.top >= b.bottom) return;  // nothing in this band
         DcImpl& band = b.dc;
-        if (&band.pen.Desc() != &c.pen.Desc()) band.pen = c.pen;
-        if (&band.brush.Desc() != &c.brush.Desc()) band.brush = c.brush;
-        band.palette = c.palette;
+        // The band borrows the call's objects: the call owns them until every band has drawn it,
+        // and borrowing leaves their shared counts, which the caller keeps changing, alone.
+        if (&band.pen.Desc() != &c.pen.Desc()) band.pen = Unowned::pen(c.pen);
+        if (&band.brush.Desc() != &c.brush.Desc()) band.brush = Unowned::brush(c.brush);
+        band.palette = Unowned::palette(c.palette);
         band.textColor = c.textColor;
         band.bkColor = c.bkColor;
         band.bkMode = c.bkMode;

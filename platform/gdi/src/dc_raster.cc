@@ -185,6 +185,16 @@ bool Dc::StretchDib(int x, int y, int w, int h, const Dib& src, int sx, int sy, 
             if (sr < 0) continue;
             const std::uint32_t* in = srcRow(sr);
             std::uint32_t* out = t->row(dy);
+            if (rop == Rop::SrcCopy && w == sw) {
+                // Unscaled copy: destination column dx shows source column dx + shift (the
+                // visible rectangles lie within the destination area), a straight run of the
+                // row within the source's width.
+                const std::int64_t shift = std::int64_t(sx) - x;
+                const std::int64_t lo = std::max<std::int64_t>(r.left, -shift);
+                const std::int64_t hi = std::min<std::int64_t>(r.right, s->width - shift);
+                for (std::int64_t dx = lo; dx < hi; ++dx) out[dx] = in[dx + shift] & kRgbMask;
+                continue;
+            }
             for (int dx = r.left; dx < r.right; ++dx) {
                 int sc = colMap[std::size_t(dx - vb.left)];
                 if (sc < 0) continue;

@@ -15,6 +15,10 @@
 
 namespace plat {
 
+namespace gdi_detail {
+struct Unowned;
+}
+
 // ---- Pens ---------------------------------------------------------------------------------
 
 enum class PenStyle { Solid, Dash, Dot, DashDot, DashDotDot, Null, User };
@@ -56,6 +60,7 @@ public:
     const PenDesc& Desc() const { return *desc_; }
 
 private:
+    friend struct gdi_detail::Unowned;
     explicit Pen(std::shared_ptr<const PenDesc> d) : desc_(std::move(d)) {}
     std::shared_ptr<const PenDesc> desc_;
 };
@@ -122,6 +127,7 @@ public:
     const BrushDesc& Desc() const { return *desc_; }
 
 private:
+    friend struct gdi_detail::Unowned;
     explicit Brush(std::shared_ptr<const BrushDesc> d) : desc_(std::move(d)) {}
     std::shared_ptr<const BrushDesc> desc_;
 };
@@ -156,6 +162,7 @@ public:
     ColorRef Resolve(std::uint16_t index) const;
 
 private:
+    friend struct gdi_detail::Unowned;
     std::shared_ptr<const std::vector<PaletteEntry>> entries_;
 };
 
