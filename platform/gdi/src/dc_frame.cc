@@ -14,6 +14,8 @@
 // hands over the rest, waits for the bands and ends their threads.
 #include <algorithm>
 #include <array>
+#include <pthread.h>
+
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -276,7 +278,10 @@ FrameRun& RunOf(DcImpl& d) {
     if (bands > 1) {
         for (auto& b : run->bands) {
             try {
-                b->thread = std::thread([r = run.get(), band = b.get()] { r->loop(*band); });
+                b->thread = std::thread([r = run.get(), band = b.get()] {
+                    pthread_setname_np(pthread_self(), "frame band");
+                    r->loop(*band);
+                });
             } catch (...) {
                 // No thread to be had: the band is drawn on the caller's thread.
             }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dc_impl.h"
+#include "workers.h"
 
 namespace plat {
 
@@ -13,6 +14,10 @@ using gdi_detail::DibImpl;
 namespace {
 
 constexpr std::uint32_t kRgbMask = 0x00FFFFFFu;
+// Copies of more pixels than this are shared out between threads (at most kMostParts), a part
+// per so many pixels: below it a thread costs more than it saves.
+constexpr std::int64_t kPixelsPerPart = 1 << 19;
+constexpr std::int64_t kMostParts = 4;
 
 // Source coordinate for destination offset i of n, when n destination pixels show m source
 // pixels: the source pixel under the destination pixel's centre.
@@ -179,8 +184,11 @@ bool Dc::StretchDib(int x, int y, int w, int h, const Dib& src, int sx, int sy, 
     gdi_detail::BrushRaster brush;
     if (rop == Rop::PSDPxax) brush = d.brushRaster(d.brush.Desc());
     t->beginDirect();
+    // The rows [top, bottom) of the visible rectangles; a large copy is shared out between
+    // threads by rows, each writing rows of its own.
+    auto copyRows = [&](int top, int bottom) {
     for (const Rect& r : visible) {
-        for (int dy = r.top; dy < r.bottom; ++dy) {
+        for (int dy = std::max(r.top, top); dy < std::min(r.bottom, bottom); ++dy) {
             int sr = rowMap[std::size_t(dy - vb.top)];
             if (sr < 0) continue;
             const std::uint32_t* in = srcRow(sr);
@@ -208,6 +216,18 @@ bool Dc::StretchDib(int x, int y, int w, int h, const Dib& src, int sx, int sy, 
                 }
             }
         }
+    }
+    };
+    std::int64_t pixels = 0;
+    for (const Rect& r : visible) pixels += std::int64_t(r.Width()) * r.Height();
+    const int parts = int(std::clamp<std::int64_t>(pixels / kPixelsPerPart, 1, kMostParts));
+    if (parts == 1) {
+        copyRows(vb.top, vb.bottom);
+    } else {
+        gdi_detail::RunParts(parts, [&](int k) {
+            copyRows(int(vb.top + std::int64_t(vb.Height()) * k / parts),
+                     int(vb.top + std::int64_t(vb.Height()) * (k + 1) / parts));
+        });
     }
     t->endDirect();
     return true;
