@@ -253,6 +253,42 @@ TEST(Frames, LongFramesDrawThePixelsOfOneThread) {
     }
 }
 
+// Frames in a row on one context whose work lies in other rows each time (each frame's bands
+// are cut by where the work of the frame before lay), with a bitmap of another height selected
+// between them: every picture equals the same calls drawn one by one.
+TEST(Frames, FramesInARowDrawThePixelsOfOneThreadWhereverTheirWorkLies) {
+    const int w = 160;
+    // A scene over the whole bitmap, and many short wide lines in a strip of rows.
+    auto frame = [&](Dc& dc, unsigned seed, int stripTop) {
+        Scene(dc, seed, 300);
+        std::mt19937 rng(seed);
+        for (int i = 0; i < 1500; ++i) {
+            dc.SelectPen(Pen::Geometric(PenStyle::Solid, 1 + int(rng() % 9), Rgb(std::uint8_t(rng()), 40, 40)));
+            const Point a{int(rng() % unsigned(w)), stripTop + int(rng() % 12)};
+            const Point line[] = {a, {a.x + int(rng() % 41) - 20, a.y + int(rng() % 9) - 4}};
+            dc.Polyline(line);
+        }
+    };
+    struct Step {
+        int height, strip;
+    };
+    const Step steps[] = {{120, 2}, {120, 2}, {120, 2}, {120, 100}, {120, 100}, {120, 50},
+                          {77, 60}, {77, 60}, {77, 0}, {120, 108}};
+    auto direct = Dc::CreateMemory(Dib::Create(w, 120));
+    auto framed = Dc::CreateMemory(Dib::Create(w, 120));
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        if (direct->Bitmap().Height() != steps[k].height) {
+            direct->SelectBitmap(Dib::Create(w, steps[k].height));
+            framed->SelectBitmap(Dib::Create(w, steps[k].height));
+        }
+        frame(*direct, 70 + unsigned(k), steps[k].strip);
+        framed->StartFrame(4);
+        frame(*framed, 70 + unsigned(k), steps[k].strip);
+        framed->EndFrame();
+        ASSERT_EQ(FirstDifference(w, Pixels(direct->Bitmap()), Pixels(framed->Bitmap())), "") << "frame " << k;
+    }
+}
+
 // Every pixel of a bitmap filled by a call of its own, in a colour of its own, in frames of 1 to
 // 16 bands (many more calls than the bands are given ahead at once), with a copy out of the
 // context half way: the copy shows the first half, the end picture every pixel.
