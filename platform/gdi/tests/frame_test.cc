@@ -253,9 +253,8 @@ TEST(Frames, LongFramesDrawThePixelsOfOneThread) {
     }
 }
 
-// Frames in a row on one context whose work lies in other rows each time (each frame's bands
-// are cut by where the work of the frame before lay), with a bitmap of another height selected
-// between them: every picture equals the same calls drawn one by one.
+// Frames in a row on one context whose work lies in other rows each time, with a bitmap of
+// another height selected between them: every picture equals the same calls drawn one by one.
 TEST(Frames, FramesInARowDrawThePixelsOfOneThreadWhereverTheirWorkLies) {
     const int w = 160;
     // A scene over the whole bitmap, and many short wide lines in a strip of rows.
