@@ -18,8 +18,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <ctime>
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -40,13 +38,6 @@ constexpr std::size_t kChunks = 32;              // blocks of slots in the ring
 constexpr std::size_t kRing = kChunk * kChunks;  // calls kept ahead of the slowest band at most
 constexpr std::size_t kBatch = 32;               // calls handed over at once
 constexpr std::size_t kWakeAfter = 512;          // calls waiting before sleeping bands are woken
-constexpr std::size_t kMeasuredCalls = 1024;     // frames of fewer calls leave the bands' rows alone
-
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 }  // namespace
 
@@ -75,7 +66,6 @@ struct FrameBand {
     bool broken = false;                     // ran short of memory: draws nothing more
     std::atomic<std::size_t> done{0};        // calls drawn
     std::thread thread;
-    double seconds = -1;                     // the thread's drawing time, once it has ended
 };
 
 // The ring's slots, kept with the context from one frame to the next (made as needed).
@@ -98,44 +88,7 @@ struct FrameRun {
     std::atomic<bool> callerWaits{false};
     bool ending = false;  // under m
 
-    std::vector<int> nextRows;  // the bands' rows for the next frame, once drawn (empty: as they were)
-
     FrameCall& at(std::size_t i) { return slots->chunks[(i / kChunk) % kChunks][i % kChunk]; }
-
-    // Rows that share the drawing time of this frame's bands out more evenly, taking each band's
-    // time as spread evenly over its rows and moving each border half way towards where that
-    // puts it; none when a band had no thread or the frame was short.
-    std::vector<int> BalancedRows() const {
-        if (bands.size() < 2 || kept < kMeasuredCalls) return {};
-        double total = 0;
-        for (const auto& b : bands) {
-            if (b->seconds < 0) return {};  // drawn on the caller's thread
-            total += std::max(b->seconds, 0.0);
-        }
-        if (!(total > 0)) return {};
-        const int n = int(bands.size());
-        std::vector<int> rows{bands.front()->top};
-        double before = 0;  // time of the bands before band k
-        std::size_t k = 0;
-        for (int j = 1; j < n; ++j) {
-            const double want = total * j / n;
-            while (k + 1 < bands.size() && before + std::max(bands[k]->seconds, 0.0) < want) {
-                before += std::max(bands[k]->seconds, 0.0);
-                ++k;
-            }
-            const FrameBand& b = *bands[k];
-            const double t = std::max(b.seconds, 0.0);
-            const double part = t > 0 ? std::clamp((want - before) / t, 0.0, 1.0) : 0.0;
-            int at = b.top + int(std::lround(part * (b.bottom - b.top)));
-            // Half way there from where the band began: one frame's times are noisy.
-            at = int(std::lround((at + bands[std::size_t(j)]->top) / 2.0));
-            // Each band keeps a row at least, and the rows stay in order.
-            at = std::clamp(at, rows.back() + 1, bands.back()->bottom - (n - j));
-            rows.push_back(at);
-        }
-        rows.push_back(bands.back()->bottom);
-        return rows;
-    }
 
     ~FrameRun() {
         finish();
@@ -198,7 +151,6 @@ struct FrameRun {
             if (b->thread.joinable()) b->thread.join();
             if (b->view) cairo_surface_flush(b->view.Impl()->surface);
         }
-        nextRows = BalancedRows();
         bands.clear();
     }
 
@@ -209,12 +161,6 @@ struct FrameRun {
 
     // A band's thread: draws the calls as they are handed over, until the frame ends.
     void loop(FrameBand& b) {
-        const double start = ThreadSeconds();
-        struct Timed {
-            FrameBand& b;
-            double start;
-            ~Timed() { b.seconds = ThreadSeconds() - start; }
-        } timed{b, start};
         std::size_t i = 0;
         for (;;) {
             const std::size_t n = handed.load();
@@ -318,14 +264,11 @@ FrameRun& RunOf(DcImpl& d) {
     run->slots = d.frameSlots;
     const int height = d.bitmap.Height();
     const int bands = std::clamp(d.frameBands, 1, std::max(1, std::min(16, height)));
-    // The rows the last frame found balanced, when it had as many bands over as many rows.
-    const bool balanced = d.frameRows.size() == std::size_t(bands) + 1 && d.frameRows.front() == 0 &&
-                          d.frameRows.back() == height;
     run->target->beginDirect();
     for (int k = 0; k < bands; ++k) {
         auto b = std::make_unique<FrameBand>();
-        b->top = balanced ? d.frameRows[std::size_t(k)] : height * k / bands;
-        b->bottom = balanced ? d.frameRows[std::size_t(k) + 1] : height * (k + 1) / bands;
+        b->top = height * k / bands;
+        b->bottom = height * (k + 1) / bands;
         b->view = Dib::Wrap(d.bitmap.Row(0), d.bitmap.Width(), height, d.bitmap.Stride());
         b->dc.kind = Dc::Kind::Memory;
         if (b->view) b->dc.bindBitmap(b->view);
@@ -459,7 +402,6 @@ void DcImpl::drawFrame() {
     std::shared_ptr<FrameRun> run = std::move(frameRun);
     run->finish();
     run->target->endDirect();
-    if (!run->nextRows.empty()) frameRows = std::move(run->nextRows);
 }
 
 }  // namespace gdi_detail

@@ -99,9 +99,6 @@ struct DcImpl {
     int frameBands = 0;  // a frame is kept while not 0
     std::shared_ptr<FrameRun> frameRun;      // the calls kept since the frame began or was last drawn
     std::shared_ptr<FrameSlots> frameSlots;
-    // Where the bands of the next frame begin (and the last one ends), set from the drawing time
-    // of each band in the last frame of as many bands over as many rows; empty: equal bands.
-    std::vector<int> frameRows;
     std::shared_ptr<const Region> frameClip;  // the last clip kept calls were drawn in, shared
     bool frameClipValid = false;              // frameClip is the clip (until the clip changes)
 
