@@ -48,6 +48,7 @@ struct Unowned {
     static Brush brush(const Brush& b) {
         return Brush(std::shared_ptr<const BrushDesc>(std::shared_ptr<const BrushDesc>(), b.desc_.get()));
     }
+    static bool same(const Palette& a, const Palette& b) { return a.entries_ == b.entries_; }
     static Palette palette(const Palette& p) {
         Palette out;
         out.entries_ = std::shared_ptr<const std::vector<PaletteEntry>>(
@@ -316,9 +317,12 @@ FrameCall& DcImpl::keepState(DcOp op, const Brush* given) {
     FrameRun& run = RunOf(*this);
     FrameCall& c = NextSlot(run);
     c.op = op;
-    c.pen = pen;
-    c.brush = given ? *given : brush;
-    c.palette = palette;
+    // The slot often holds the same objects from a call long drawn: left as they are, their
+    // shared counts are not touched.
+    if (&c.pen.Desc() != &pen.Desc()) c.pen = pen;
+    const Brush& b = given ? *given : brush;
+    if (&c.brush.Desc() != &b.Desc()) c.brush = b;
+    if (!Unowned::same(c.palette, palette)) c.palette = palette;
     c.textColor = textColor;
     c.bkColor = bkColor;
     c.bkMode = bkMode;

@@ -65,9 +65,11 @@ void InvertWhere(DcImpl& d, const Rect& area, Keep keep) {
 bool Dc::InvertRect(const Rect& r) {
     DcImpl& d = *impl_;
     d.drawFrame();
-    DcCall c = d.call(DcOp::InvertRect);
-    c.rect = r;
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::InvertRect);
+        c.rect = r;
+        d.record(std::move(c));
+    }
     if (!d.raster()) return false;
     InvertWhere(d, r, [](int, int) { return true; });
     return true;
@@ -76,9 +78,11 @@ bool Dc::InvertRect(const Rect& r) {
 bool Dc::DrawFocusRect(const Rect& r) {
     DcImpl& d = *impl_;
     d.drawFrame();
-    DcCall c = d.call(DcOp::DrawFocusRect);
-    c.rect = r;
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::DrawFocusRect);
+        c.rect = r;
+        d.record(std::move(c));
+    }
     if (!d.raster()) return false;
     if (r.IsEmpty()) return true;
     auto border = [&](int x, int y) {
@@ -98,10 +102,12 @@ bool Dc::StretchBlt(int x, int y, int w, int h, const Dc& src, int sx, int sy, i
     DcImpl& d = *impl_;
     src.impl_->drawFrame();  // the source's pixels as drawn
     if (!src.impl_->bitmap) {
-        DcCall c = d.call(w == sw && h == sh ? DcOp::BitBlt : DcOp::StretchBlt);
-        c.rect = AreaOf(x, y, w, h);
-        c.value = std::uint32_t(rop);
-        d.record(std::move(c));
+        if (d.recording) {
+            DcCall c = d.call(w == sw && h == sh ? DcOp::BitBlt : DcOp::StretchBlt);
+            c.rect = AreaOf(x, y, w, h);
+            c.value = std::uint32_t(rop);
+            d.record(std::move(c));
+        }
         return false;
     }
     return StretchDib(x, y, w, h, src.impl_->bitmap, sx, sy, sw, sh, rop);
@@ -240,9 +246,11 @@ bool Dc::DrawIcon(int x, int y, const Icon& icon, int w, int h) {
         w = icon.Width();
         h = icon.Height();
     }
-    DcCall c = d.call(DcOp::DrawIcon);
-    c.rect = AreaOf(x, y, w, h);
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::DrawIcon);
+        c.rect = AreaOf(x, y, w, h);
+        d.record(std::move(c));
+    }
     DibImpl* t = d.raster();
     if (!icon || !t || w <= 0 || h <= 0) return false;
     const DibImpl* s = icon.Color().Impl();

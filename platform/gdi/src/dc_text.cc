@@ -152,10 +152,12 @@ bool KeepsText(const DcImpl& d) {
 
 bool Dc::TextOut(int x, int y, std::string_view text) {
     DcImpl& d = *impl_;
-    DcCall c = d.call(DcOp::TextOut);
-    c.points = {Point{x, y}};
-    c.text = std::string(text);
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::TextOut);
+        c.points = {Point{x, y}};
+        c.text = std::string(text);
+        d.record(std::move(c));
+    }
     if (KeepsText(d)) {
         std::vector<cairo_glyph_t> glyphs;
         gdi_detail::PlaceLine(d, *d.font.Impl(), gdi_detail::LayoutLine(*d.font.Impl(), text), x, y, glyphs);
@@ -235,11 +237,13 @@ Rect Common(const Rect& a, const Rect& b) {
 
 int Dc::DrawText(std::string_view text, const Rect& r, unsigned flags) {
     DcImpl& d = *impl_;
-    DcCall c = d.call(DcOp::DrawText);
-    c.rect = r;
-    c.text = std::string(text);
-    c.value = flags;
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::DrawText);
+        c.rect = r;
+        c.text = std::string(text);
+        c.value = flags;
+        d.record(std::move(c));
+    }
     gdi_detail::FontImpl* f = d.font.Impl();
     if (!f || !d.canDraw()) {
         d.drawFrame();
@@ -262,13 +266,15 @@ int Dc::DrawText(std::string_view text, const Rect& r, unsigned flags) {
 
 int Dc::DrawTextHalo(std::string_view text, const Rect& r, unsigned flags, ColorRef halo) {
     DcImpl& d = *impl_;
-    DcCall c = d.call(DcOp::DrawTextHalo);
-    c.rect = r;
-    c.text = std::string(text);
-    c.value = flags;
-    c.textColor = halo;
-    c.bkMode = BkMode::Transparent;
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::DrawTextHalo);
+        c.rect = r;
+        c.text = std::string(text);
+        c.value = flags;
+        c.textColor = halo;
+        c.bkMode = BkMode::Transparent;
+        d.record(std::move(c));
+    }
     gdi_detail::FontImpl* f = d.font.Impl();
     if (!f || !d.canDraw()) {
         d.drawFrame();
