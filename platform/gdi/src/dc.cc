@@ -85,6 +85,19 @@ BrushRaster DcImpl::brushRaster(const BrushDesc& b) const {
     return r;
 }
 
+const BrushRaster& DcImpl::keptBrushRaster(const BrushDesc& b) {
+    const std::uint32_t words[3] = {pixel(b.color), pixel(bkColor), pixel(textColor)};
+    auto& k = brushKept;
+    if (!k.valid || !std::equal(words, words + 3, k.words) || !(k.desc == b)) {
+        k.valid = false;
+        k.raster = brushRaster(b);
+        k.desc = b;
+        std::copy(words, words + 3, k.words);
+        k.valid = true;
+    }
+    return k.raster;
+}
+
 bool DcImpl::setBrushSource(const BrushDesc& b) const {
     switch (b.kind) {
         case BrushKind::Null:

@@ -92,6 +92,12 @@ struct DcImpl {
     std::shared_ptr<StrokeScratch> strokeScratch;  // kept from one line to the next
     std::shared_ptr<WideScratch> wideScratch;
     std::vector<std::pair<double, double>> linePoints;  // a wide line's points, reused
+    struct {
+        bool valid = false;
+        BrushDesc desc;
+        std::uint32_t words[3] = {};  // the brush's, the background's and the text's pixel words
+        BrushRaster raster;
+    } brushKept;
 
     bool recording = false;
     std::vector<DcCall> log;
@@ -117,6 +123,9 @@ struct DcImpl {
     // Sets the brush as cairo's source; false for the null brush.
     bool setBrushSource(const BrushDesc& b) const;
     BrushRaster brushRaster(const BrushDesc& b) const;
+    // The same, kept until a fill with another brush or colours asks for another (fills come by
+    // the thousand, mostly in a few brushes, and a pattern's tile is a thousand pixel words).
+    const BrushRaster& keptBrushRaster(const BrushDesc& b);
 
     // Clipping.
     void clipChanged() {

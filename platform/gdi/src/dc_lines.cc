@@ -262,7 +262,7 @@ bool DcImpl::fillPolygonSpans(std::span<const Point> points, const BrushDesc& b)
     const std::vector<Rect> rects = vis.Rects();
     const Rect area = drawable();
 
-    const BrushRaster r = brushRaster(b);
+    const BrushRaster& r = keptBrushRaster(b);
     const bool seeThrough = b.kind == BrushKind::Hatch && bkMode == BkMode::Transparent;
 
     struct Edge {
