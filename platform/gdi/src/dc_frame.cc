@@ -242,10 +242,18 @@ struct FrameRun {
                 break;
             case DcOp::TextOut:
             case DcOp::DrawText:
-                band.maskedGlyphsNow(c.glyphs, c.masks);
+                if (c.masks.empty()) {
+                    band.glyphsNow(*c.font->Impl(), c.glyphs);
+                } else {
+                    band.maskedGlyphsNow(c.glyphs, c.masks);
+                }
                 break;
             case DcOp::DrawTextHalo:
-                band.maskedHaloNow(c.glyphs, c.masks, c.rect, c.textFlags, c.haloPixel);
+                if (c.masks.empty()) {
+                    band.haloNow(*c.font->Impl(), c.glyphs, c.rect, c.textFlags, c.haloPixel);
+                } else {
+                    band.maskedHaloNow(c.glyphs, c.masks, c.rect, c.textFlags, c.haloPixel);
+                }
                 break;
             default:
                 break;
@@ -384,6 +392,13 @@ bool DcImpl::keepText(DcOp op, std::vector<cairo_glyph_t> glyphs, const Rect& r,
     // The bands draw the glyphs from their masks, made here (on the caller's thread) and kept
     // by the font, which the call holds.
     font.Impl()->masksOf(glyphs, c.masks);
+    // Glyphs whose masks are not exact are drawn by cairo in the bands, as they would be at once.
+    for (const GlyphMask* m : c.masks) {
+        if (!m || !m->exact) {
+            c.masks.clear();
+            break;
+        }
+    }
     c.top = glyphs.empty() ? 0 : std::int64_t(std::floor(lo)) - reach;
     c.bottom = glyphs.empty() ? 0 : std::int64_t(std::ceil(hi)) + reach + 1;
     c.glyphs = std::move(glyphs);

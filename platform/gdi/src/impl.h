@@ -60,6 +60,7 @@ std::vector<CharSpan> SplitCp932(std::string_view text);
 struct GlyphMask {
     int left = 0, top = 0, width = 0, height = 0;
     std::vector<std::uint8_t> bits;
+    bool exact = true;  // the glyph falls on the same pixels alone and in a run of glyphs
 };
 
 struct FontImpl {

@@ -25,7 +25,7 @@ std::vector<std::uint32_t> Pixels(const Dib& d) {
 std::string FirstDifference(int w, const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
     if (a.size() != b.size()) return "sizes differ";
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return std::to_string(i % std::size_t(w)) + "," + std::to_string(i / std::size_t(w));
+        if (a[i] != b[i]) return std::to_string(i % std::size_t(w)) + "," + std::to_string(i / std::size_t(w)) + " want " + std::to_string(a[i]) + " got " + std::to_string(b[i]);
     }
     return {};
 }
@@ -107,7 +107,9 @@ void Scene(Dc& dc, unsigned seed, int calls = 120) {
             dc.FillRect(Rect{a.x, a.y, a.x + 30, a.y + 17}, Brush::Hatch(HatchStyle::Cross, Rgb(200, 0, 0)));
             dc.FrameRect(Rect{a.x - 2, a.y - 2, a.x + 33, a.y + 20}, Brush::Solid(Rgb(0, 0, 0)));
         } else if (kind >= 10) {
-            // Names as a map draws them: a halo, then the text over it; or a text alone.
+            // Names as a map draws them: a halo, then the text over it; or a text alone. Most
+            // in the transparent mode, as a map's are (an opaque one draws what is kept first).
+            if (rng() % 8 != 0) dc.SetBkMode(BkMode::Transparent);
             dc.SelectFont(SceneFont(10 + int(rng() % 14), rng() % 3 ? 400 : 700));
             dc.SetTextColor(Rgb(std::uint8_t(rng()), 0, std::uint8_t(rng())));
             const Point a = pt();
