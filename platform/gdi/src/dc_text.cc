@@ -315,22 +315,57 @@ int Dc::DrawTextHalo(std::string_view text, const Rect& r, unsigned flags, Color
 
 namespace gdi_detail {
 
+namespace {
+
+// Where a halo can show: the visible pixels (the drawable area within the clip), their bounds,
+// and the part of the text's rectangle that a one-dot move can bring into them; none when
+// nothing can show.
+struct HaloPlace {
+    Region vis;
+    Rect box;
+    bool simple = true;
+    Rect area;
+};
+
+std::optional<HaloPlace> HaloPlaceOf(const DcImpl& d, const Rect& r, unsigned flags) {
+    HaloPlace h{Region(d.drawable()), {}, true, {}};
+    if (d.clip) h.vis.Intersect(*d.clip);
+    h.box = h.vis.Bounds();
+    if (h.box.IsEmpty()) return std::nullopt;
+    h.simple = h.vis.Kind() == RegionKind::Simple;
+    h.area = Grown(h.box, 1);
+    if (!(flags & kDtNoClip)) h.area = Common(h.area, r);
+    if (h.area.IsEmpty()) return std::nullopt;
+    return h;
+}
+
+// The visible pixels next to an inked one of `near` (over the area grown by one dot) take the
+// halo's colour.
+void PaintHalo(DibImpl& target, const HaloPlace& h, const std::vector<std::uint8_t>& near, std::uint32_t px) {
+    const Rect grown = Grown(h.area, 1);
+    const std::size_t gw = std::size_t(grown.Width());
+    const Rect out = Common(h.box, grown);
+    target.beginDirect();
+    for (int yy = out.top; yy < out.bottom; ++yy) {
+        std::uint32_t* row = target.row(yy);
+        const std::uint8_t* nrow = near.data() + std::size_t(yy - grown.top) * gw;
+        for (int xx = out.left; xx < out.right; ++xx) {
+            if (nrow[xx - grown.left] && (h.simple || h.vis.Contains(xx, yy))) row[xx] = px;
+        }
+    }
+    target.endDirect();
+}
+
+}  // namespace
+
 bool DcImpl::haloNow(FontImpl& f, std::span<const cairo_glyph_t> glyphs, const Rect& r, unsigned flags,
                      std::uint32_t px) {
     DibImpl* target = raster();
     if (!target) return false;
-    // The pixels that show: the drawable area within the clip.
-    Region vis(drawable());
-    if (clip) vis.Intersect(*clip);
-    const Rect box = vis.Bounds();
-    if (box.IsEmpty() || glyphs.empty()) return true;
-    const bool simple = vis.Kind() == RegionKind::Simple;
-
-    // The text once, as a mask over the part of its rectangle that a one-dot move can bring
-    // into view.
-    Rect area = Grown(box, 1);
-    if (!(flags & kDtNoClip)) area = Common(area, r);
-    if (area.IsEmpty()) return true;
+    const std::optional<HaloPlace> place = HaloPlaceOf(*this, r, flags);
+    if (!place || glyphs.empty()) return true;
+    const Rect& area = place->area;
+    // The text once, as a mask over the area.
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, area.Width(), area.Height());
     if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(mask);
@@ -355,7 +390,7 @@ bool DcImpl::haloNow(FontImpl& f, std::span<const cairo_glyph_t> glyphs, const R
     const int stride = cairo_image_surface_get_stride(mask);
 
     // Every pixel next to an inked one, on any of the eight sides, over the mask's area grown
-    // by one dot; then the visible ones take the halo's colour.
+    // by one dot.
     const Rect grown = Grown(area, 1);
     const std::size_t gw = std::size_t(grown.Width());
     std::vector<std::uint8_t> near(gw * std::size_t(grown.Height()), 0);
@@ -369,16 +404,7 @@ bool DcImpl::haloNow(FontImpl& f, std::span<const cairo_glyph_t> glyphs, const R
             }
         }
     }
-    const Rect out = Common(box, grown);
-    target->beginDirect();
-    for (int yy = out.top; yy < out.bottom; ++yy) {
-        std::uint32_t* row = target->row(yy);
-        const std::uint8_t* nrow = near.data() + std::size_t(yy - grown.top) * gw;
-        for (int xx = out.left; xx < out.right; ++xx) {
-            if (nrow[xx - grown.left] && (simple || vis.Contains(xx, yy))) row[xx] = px;
-        }
-    }
-    target->endDirect();
+    PaintHalo(*target, *place, near, px);
     cairo_surface_destroy(mask);
     return ok;
 }
@@ -444,36 +470,19 @@ void DcImpl::maskedHaloNow(std::span<const cairo_glyph_t> glyphs, std::span<cons
                            const Rect& r, unsigned flags, std::uint32_t px) {
     DibImpl* target = raster();
     if (!target) return;
-    // The pixels that show: the drawable area within the clip.
-    Region vis(drawable());
-    if (clip) vis.Intersect(*clip);
-    const Rect box = vis.Bounds();
-    if (box.IsEmpty() || glyphs.empty()) return;
-    const bool simple = vis.Kind() == RegionKind::Simple;
-    // The text's ink in the part of its rectangle that a one-dot move can bring into view.
-    Rect area = Grown(box, 1);
-    if (!(flags & kDtNoClip)) area = Common(area, r);
-    if (area.IsEmpty()) return;
+    const std::optional<HaloPlace> place = HaloPlaceOf(*this, r, flags);
+    if (!place || glyphs.empty()) return;
     // Every pixel next to an inked one, on any of the eight sides, over the area grown by one
-    // dot; then the visible ones take the halo's colour.
-    const Rect grown = Grown(area, 1);
+    // dot.
+    const Rect grown = Grown(place->area, 1);
     const std::size_t gw = std::size_t(grown.Width());
     std::vector<std::uint8_t> near(gw * std::size_t(grown.Height()), 0);
-    ForEachInked(glyphs, masks, area, [&](int x, int y) {
+    ForEachInked(glyphs, masks, place->area, [&](int x, int y) {
         for (const Point& m : kHaloMoves) {
             near[std::size_t(y - grown.top + m.y) * gw + std::size_t(x - grown.left + m.x)] = 1;
         }
     });
-    const Rect out = Common(box, grown);
-    target->beginDirect();
-    for (int yy = out.top; yy < out.bottom; ++yy) {
-        std::uint32_t* row = target->row(yy);
-        const std::uint8_t* nrow = near.data() + std::size_t(yy - grown.top) * gw;
-        for (int xx = out.left; xx < out.right; ++xx) {
-            if (nrow[xx - grown.left] && (simple || vis.Contains(xx, yy))) row[xx] = px;
-        }
-    }
-    target->endDirect();
+    PaintHalo(*target, *place, near, px);
 }
 
 }  // namespace gdi_detail
