@@ -1,5 +1,6 @@
 // The mesh cache: 512 slots on a free list and a most-recently-used list, their data charged to
-// one pool budget, found again by kind, mesh, sub-mesh and volume, and filled through DataLoad.
+// one pool budget, found again by kind, mesh, sub-mesh and volume, and filled through DataLoad;
+// beside each slot, the block check's result for its data as long as that data stays.
 #include "mesh_cache.h"
 
 #include "map_source.h"
@@ -8,11 +9,22 @@
 namespace {
 
 using Lists = SlotLists<kMeshCacheSlots>;
+
+// The block check's results for a slot's data: bit n of `checked` says level n was checked, the
+// same bit of `sound` what it found. The block and length are those the results were found on.
+struct KeptCheck {
+    std::uint32_t checked = 0;
+    std::uint32_t sound = 0;
+    const MemPoolBlock* block = nullptr;
+    std::uint32_t length = 0;
+};
+constexpr int kKeptLevels = 32;
 constexpr int kFreeHead = Lists::kFreeHead;
 constexpr int kUsedHead = Lists::kUsedHead;
 
 struct MeshCache {
     MeshCacheSlot slots[kMeshCacheSlots];
+    KeptCheck checks[kMeshCacheSlots];
     bool used[kMeshCacheSlots];
     Lists lists;
     MemPool budget;
@@ -23,6 +35,7 @@ struct MeshCache {
     void init() {
         for (int i = 0; i < kMeshCacheSlots; ++i) {
             slots[i] = MeshCacheSlot();
+            checks[i] = KeptCheck();
             used[i] = false;
         }
         lists.reset();
@@ -37,6 +50,7 @@ struct MeshCache {
         lists.toFront(i, kFreeHead);
         used[i] = false;
         s = MeshCacheSlot();
+        checks[i] = KeptCheck();
     }
 
     // The least recently used unlocked slot, or -1.
@@ -69,6 +83,7 @@ struct MeshCache {
         used[i] = true;
         MeshCacheSlot& s = slots[i];
         s = MeshCacheSlot();
+        checks[i] = KeptCheck();
         s.status = kMeshSlotNew;
         s.locked = 1;
         s.kind = kind;
@@ -197,7 +212,11 @@ int MeshCacheEvictOne() {
 }
 
 MeshCacheSlot* MeshCacheSlotForLoad(int index) {
-    return ValidIndex(index) ? &Cache().slots[index] : nullptr;
+    if (!ValidIndex(index)) return nullptr;
+    // The loader may give the slot other data: what was found for the old data goes.
+    MeshCache& c = Cache();
+    c.checks[index] = KeptCheck();
+    return &c.slots[index];
 }
 
 MemPoolBlock* MeshCacheAllocData(std::size_t n) {
@@ -215,7 +234,33 @@ void MeshCacheMarkStale() {
     MeshCache& c = Cache();
     for (int i = c.lists.links[kUsedHead].next; i != kUsedHead; i = c.lists.links[i].next) {
         c.slots[i].status = kMeshSlotStale;
+        c.checks[i] = KeptCheck();
     }
+}
+
+int MeshCacheCheckedAt(int index, int level) {
+    if (!ValidIndex(index) || level < 0 || level >= kKeptLevels) return -1;
+    const MeshCache& c = Cache();
+    const MeshCacheSlot& s = c.slots[index];
+    const KeptCheck& k = c.checks[index];
+    const std::uint32_t bit = std::uint32_t{1} << level;
+    if (!c.used[index] || s.status != kMeshSlotLoaded || !(k.checked & bit) || k.block != s.block ||
+        k.length != s.length) {
+        return -1;
+    }
+    return (k.sound & bit) ? 1 : 0;
+}
+
+void MeshCacheKeepCheck(int index, int level, bool sound) {
+    if (!ValidIndex(index) || level < 0 || level >= kKeptLevels) return;
+    MeshCache& c = Cache();
+    const MeshCacheSlot& s = c.slots[index];
+    if (!c.used[index] || s.status != kMeshSlotLoaded) return;
+    KeptCheck& k = c.checks[index];
+    if (k.block != s.block || k.length != s.length) k = KeptCheck{0, 0, s.block, s.length};
+    const std::uint32_t bit = std::uint32_t{1} << level;
+    k.checked |= bit;
+    k.sound = sound ? (k.sound | bit) : (k.sound & ~bit);
 }
 
 std::int32_t MeshCacheBudgetLeft() { return Cache().budget; }

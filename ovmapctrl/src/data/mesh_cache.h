@@ -1,7 +1,9 @@
 // The mesh cache: every mesh block and volume index block the engine reads passes through one
 // process-wide cache of 512 slots, ordered by recent use, whose data is charged to one memory
 // pool budget of 10 MB. A fetched slot stays locked until it is released; the least recently
-// used unlocked slot gives way when slots or memory run short.
+// used unlocked slot gives way when slots or memory run short. With each slot it keeps what the
+// whole-block check of the mesh list found for the slot's data, per data level, until that data
+// changes.
 #pragma once
 
 #include <cstddef>
@@ -78,6 +80,17 @@ MeshCacheSlot* MeshCacheSlotForLoad(int index);
 MemPoolBlock* MeshCacheAllocData(std::size_t n);
 // Every used slot becomes stale (-4): never found again, evicted in time.
 void MeshCacheMarkStale();
+
+// ---- the block check kept with a slot ----
+
+// What the whole-block check found for slot `index` at data level `level`: 1 sound, 0 damaged,
+// -1 when nothing is kept, because the slot was not checked at that level since its data last
+// changed (loaded, freed, evicted, marked stale, handed to a loader, reused for another mesh, or
+// the cache initialised or freed), or it is not loaded.
+int MeshCacheCheckedAt(int index, int level);
+// Keeps the check's result for the loaded data of slot `index` at `level`. Levels outside 0 to 31
+// are not kept.
+void MeshCacheKeepCheck(int index, int level, bool sound);
 
 // ---- for tests and measurements ----
 

@@ -1,5 +1,6 @@
-// The mesh list of a redraw: adding meshes with their slots (checking each loaded block), the
-// walk of a drawing callback over them, and the release of their locks.
+// The mesh list of a redraw: adding meshes with their slots (checking each loaded block once
+// for its data, the result kept by the cache), the walk of a drawing callback over them, and
+// the release of their locks.
 #include "mesh_list.h"
 
 #include "map_source.h"
@@ -18,7 +19,7 @@ std::int32_t SlotStatus(std::int32_t slot) {
 // Checks the loaded block of a slot at the data level; true when it may be drawn. A block whose
 // header names another kind or mesh than the slot asked for (swapped index records, a block
 // file under a wrong name) is damaged data: it would draw another place here.
-bool BlockSound(std::int32_t slot, int level) {
+bool CheckBlock(std::int32_t slot, int level) {
     MeshCacheSlot asked;
     if (!MeshCacheGetSlot(slot, &asked)) return false;
     const std::uint8_t* data = nullptr;
@@ -31,6 +32,16 @@ bool BlockSound(std::int32_t slot, int level) {
                      static_cast<std::int32_t>(info.sub) == asked.sub) &&
                     MeshBlockCheck(info);
     MeshCacheUnlock(slot);
+    return ok;
+}
+
+// The check of a slot's block, made once for its data at a level: the cache keeps the result
+// until the slot's data changes, so a redraw over the same blocks does not walk them again.
+bool BlockSound(std::int32_t slot, int level) {
+    const int kept = MeshCacheCheckedAt(slot, level);
+    if (kept >= 0) return kept == 1;
+    const bool ok = CheckBlock(slot, level);
+    MeshCacheKeepCheck(slot, level, ok);
     return ok;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -78,40 +79,93 @@ std::vector<plat::Point> WavyPath(const plat::Point* dots, int count) {
     return path;
 }
 
+// Pens and brushes are made once and kept for the drawing thread, a few hundred of each by what
+// they draw: a map draws thousands of lines and fills with a few dozen of them, and one made and
+// freed for every line costs more than the line when the lines are drawn on other threads.
+struct PenKey {
+    plat::PenStyle style;
+    int width;
+    std::int32_t colour;
+    bool geometric;
+    bool userDash;
+    bool operator==(const PenKey&) const = default;
+};
+
+const plat::Pen& KeptPen(const PenKey& k) {
+    struct Entry {
+        PenKey key;
+        std::optional<plat::Pen> pen;
+    };
+    thread_local std::array<Entry, 256> table;
+    const std::uint32_t h = (std::uint32_t(k.colour) * 2654435761u) ^ (std::uint32_t(k.width) * 40503u) ^
+                            (std::uint32_t(k.style) << 3) ^ (k.geometric ? 0x55u : 0u) ^ (k.userDash ? 0xAAu : 0u);
+    Entry& e = table[(h ^ (h >> 8) ^ (h >> 16)) & 255u];
+    if (!e.pen || !(e.key == k)) {
+        e.key = k;
+        if (!k.geometric) {
+            e.pen = plat::Pen::Cosmetic(k.style, Ref(k.colour));
+        } else {
+            e.pen = plat::Pen::Geometric(k.style, k.width, Ref(k.colour),
+                                         k.userDash ? std::span<const std::uint32_t>(kUserDash)
+                                                    : std::span<const std::uint32_t>());
+        }
+    }
+    return *e.pen;
+}
+
+const plat::Pen& GeometricPen(plat::PenStyle style, int width, std::int32_t colour, bool userDash = false) {
+    return KeptPen(PenKey{style, width, colour, true, userDash});
+}
+
+const plat::Pen& NullPen() {
+    thread_local const plat::Pen pen = plat::Pen::Null();
+    return pen;
+}
+
 // A pen of the given style: cosmetic when the width is 0 or 1, geometric otherwise.
-plat::Pen LinePen(plat::PenStyle style, int width, std::int32_t colour) {
-    if (width <= 1) return plat::Pen::Cosmetic(style, Ref(colour));
-    return plat::Pen::Geometric(style, width, Ref(colour));
+const plat::Pen& LinePen(plat::PenStyle style, int width, std::int32_t colour) {
+    if (width <= 1) return KeptPen(PenKey{style, 1, colour, false, false});
+    return GeometricPen(style, width, colour);
+}
+
+// A solid or hatch brush (kind 1 solid, 2 to 7 the hatches of a fill word).
+const plat::Brush& KeptBrush(int kind, std::int32_t colour) {
+    struct Entry {
+        int kind = 0;
+        std::int32_t colour = 0;
+        std::optional<plat::Brush> brush;
+    };
+    thread_local std::array<Entry, 128> table;
+    const std::uint32_t h = (std::uint32_t(colour) * 2654435761u) ^ (std::uint32_t(kind) * 40503u);
+    Entry& e = table[(h ^ (h >> 8) ^ (h >> 16)) & 127u];
+    if (!e.brush || e.kind != kind || e.colour != colour) {
+        e.kind = kind;
+        e.colour = colour;
+        const plat::ColorRef b = Ref(colour);
+        switch (kind) {
+            case 1: e.brush = plat::Brush::Solid(b); break;
+            case 2: e.brush = plat::Brush::Hatch(plat::HatchStyle::BDiagonal, b); break;
+            case 3: e.brush = plat::Brush::Hatch(plat::HatchStyle::Cross, b); break;
+            case 4: e.brush = plat::Brush::Hatch(plat::HatchStyle::DiagCross, b); break;
+            case 5: e.brush = plat::Brush::Hatch(plat::HatchStyle::FDiagonal, b); break;
+            case 6: e.brush = plat::Brush::Hatch(plat::HatchStyle::Horizontal, b); break;
+            default: e.brush = plat::Brush::Hatch(plat::HatchStyle::Vertical, b); break;
+        }
+    }
+    return *e.brush;
 }
 
 // The fill word's pen codes 0x100 to 0x500 are the pen kinds 1 to 5.
 plat::Pen PenOfWord(std::uint16_t fillWord, int width, std::int32_t colour) {
     const int kind = (fillWord & 0x7F00) >> 8;
-    if (colour == -1 || kind < 1 || kind > 5) return plat::Pen::Null();
+    if (colour == -1 || kind < 1 || kind > 5) return NullPen();
     return LinePen(StyleOfKind(kind), width, colour);
 }
 
 plat::Brush BrushOfWord(std::uint16_t fillWord, std::int32_t fillColour) {
-    if (fillColour == -1) return plat::Brush::Null();
-    plat::ColorRef b = Ref(fillColour);
-    switch (fillWord & 15) {
-        case 1:
-            return plat::Brush::Solid(b);
-        case 2:
-            return plat::Brush::Hatch(plat::HatchStyle::BDiagonal, b);
-        case 3:
-            return plat::Brush::Hatch(plat::HatchStyle::Cross, b);
-        case 4:
-            return plat::Brush::Hatch(plat::HatchStyle::DiagCross, b);
-        case 5:
-            return plat::Brush::Hatch(plat::HatchStyle::FDiagonal, b);
-        case 6:
-            return plat::Brush::Hatch(plat::HatchStyle::Horizontal, b);
-        case 7:
-            return plat::Brush::Hatch(plat::HatchStyle::Vertical, b);
-        default:
-            return plat::Brush::Null();
-    }
+    const int kind = fillWord & 15;
+    if (fillColour == -1 || kind < 1 || kind > 7) return plat::Brush::Null();
+    return KeptBrush(kind, fillColour);
 }
 
 // The 32 x 32 pattern tile of a pattern number 0..10: its 8 x 8 tile four times each way.
@@ -163,7 +217,7 @@ void PenPolyline(plat::Dc& dc, const plat::Point* dots, int count, int width, in
     if (dots == nullptr || count < 2) return;
     std::span<const plat::Point> line(dots, std::size_t(count));
     if (gapColour != -1) {
-        DrawWith(dc, plat::Pen::Geometric(plat::PenStyle::Solid, width, Ref(gapColour)), line);
+        DrawWith(dc, GeometricPen(plat::PenStyle::Solid, width, gapColour), line);
     }
     if (penKind < 1 || penKind > 7 || colour == -1) return;
     if (penKind == 6) {
@@ -172,9 +226,7 @@ void PenPolyline(plat::Dc& dc, const plat::Point* dots, int count, int width, in
         DrawWith(dc, LinePen(plat::PenStyle::Solid, width, colour), path);
         return;
     }
-    std::span<const std::uint32_t> user;
-    if (penKind == 7) user = kUserDash;
-    DrawWith(dc, plat::Pen::Geometric(StyleOfKind(penKind), width, Ref(colour), user), line);
+    DrawWith(dc, GeometricPen(StyleOfKind(penKind), width, colour, penKind == 7), line);
 }
 
 void FillPolygon(plat::Dc& dc, const plat::Point* dots, int count, std::uint16_t fillWord,
@@ -198,10 +250,10 @@ void FillPolygon(plat::Dc& dc, const plat::Point* dots, int count, std::uint16_t
     if (fillColour == -1) return;
     int number = fillWord & 15;
     plat::Brush brush =
-        number < kFillPatterns ? PatternBrush(number) : plat::Brush::Solid(Ref(fillColour));
+        number < kFillPatterns ? PatternBrush(number) : KeptBrush(1, fillColour);
     plat::ColorRef oldText = dc.SetTextColor(Ref(colour == -1 ? fillColour : colour));
     plat::ColorRef oldBk = dc.SetBkColor(Ref(fillColour));
-    plat::Pen oldPen = dc.SelectPen(plat::Pen::Null());
+    plat::Pen oldPen = dc.SelectPen(NullPen());
     plat::Brush oldBrush = dc.SelectBrush(brush);
     dc.Polygon(shape);
     dc.SelectBrush(oldBrush);

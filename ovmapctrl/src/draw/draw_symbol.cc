@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -161,11 +162,26 @@ struct KeptSymbol {
     std::int32_t tw, th;
 };
 
+// The places of the symbols kept in the frame being drawn, used again frame after frame: once
+// the first frames are drawn, keeping a symbol makes nothing and frees nothing. A frame begins
+// only once the last one is drawn (each ends before its pass returns), so its places are free.
+std::deque<KeptSymbol> g_kept;
+std::size_t g_keptUsed = 0;
+
+// The part of an axis map that is used.
+void CopyUsed(const AxisMap& from, AxisMap& to) {
+    to.size = from.size;
+    const auto n = std::size_t(std::clamp(from.size, 0, kMaxScaled));
+    std::copy_n(from.first.begin(), n, to.first.begin());
+    std::copy_n(from.count.begin(), n, to.count.begin());
+}
+
 }  // namespace
 
 void SymbolBlitKeepIn(plat::Dc* dc, const plat::Dib& pixels) {
     g_keepDc = dc;
     g_keepPixels = dc ? pixels : plat::Dib{};
+    if (dc) g_keptUsed = 0;
 }
 
 void SymbolBlit(const RasterCursor* cursor, std::uint32_t flags, std::int32_t x, std::int32_t y,
@@ -177,10 +193,14 @@ void SymbolBlit(const RasterCursor* cursor, std::uint32_t flags, std::int32_t x,
     const std::int32_t tw = std::min(t->width, t->pixels.Width());
     const std::int32_t th = std::min(t->height, t->pixels.Height());
     if (g_keepDc != nullptr && g_keepDc->InFrame() && t->pixels.SameAs(g_keepPixels)) {
-        auto kept = std::make_shared<KeptSymbol>();
+        if (g_keptUsed == g_kept.size()) g_kept.emplace_back();
+        KeptSymbol* kept = &g_kept[g_keptUsed++];
         kept->cursor = *cursor;
         kept->cursor.target = nullptr;
-        kept->placement = p;
+        kept->placement.x = p.x;
+        kept->placement.y = p.y;
+        CopyUsed(p.cols, kept->placement.cols);
+        CopyUsed(p.rows, kept->placement.rows);
         const int planes = bitmap[0] < kMaxPlanes ? bitmap[0] : kMaxPlanes;
         kept->colours.fill(-1);
         for (int i = 0; i < planes && planeColours != nullptr; ++i) kept->colours[std::size_t(i)] = planeColours[i];

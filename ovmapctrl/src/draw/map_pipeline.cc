@@ -129,8 +129,17 @@ void DrawNames(MapInstance* inst) {
     MeshForEach(&inst->draw.meshes, MeshDrawNames);
 }
 
+// The frame of the base map ends: what it kept is drawn, and symbols are drawn at once again.
+void EndBaseFrame(MapInstance* inst) {
+    plat::Dc* dc = inst->surface.dc.get();
+    if (!dc || !dc->InFrame()) return;
+    SymbolBlitKeepIn(nullptr, {});
+    dc->EndFrame();
+}
+
 // The base map, mesh by mesh, kept in a frame of the surface's context and drawn in bands on
-// threads of their own; then its copy kept for overlay-only redraws.
+// threads of their own; then its copy kept for overlay-only redraws. The frame stays open for
+// the names that may follow (EndBaseFrame ends it).
 void DrawBaseMap(MapInstance* inst) {
     MapMeshList* list = &inst->draw.meshes;
     const MapViewTransform& v = inst->draw.next;
@@ -164,11 +173,9 @@ void DrawBaseMap(MapInstance* inst) {
     }
     Observe(MapPass::Symbols);
     MeshForEach(list, MeshDrawSymbols);
-    if (dc) SymbolBlitKeepIn(nullptr, {});
-    // The copy is the frame's last call: each band saves its rows once they are drawn.
+    // The copy follows the base map in the frame: each band saves its rows once they are drawn.
     Observe(MapPass::SaveBase);
     MapSurfaceSaveBaseInFrame();
-    if (dc) dc->EndFrame();
 }
 
 }  // namespace
@@ -260,6 +267,11 @@ void MapDrawLayers(MapInstance* inst) {
     MapMeshList* list = &inst->draw.meshes;
     MapFontScope font(&inst->surface, inst->draw.mapFont);
     MeshPassBegin();
+    // The base map's frame ends on every way out, a failed pass included.
+    struct FrameEnd {
+        MapInstance* inst;
+        ~FrameEnd() { EndBaseFrame(inst); }
+    } frameEnd{inst};
 
     if (m == 4 || m == 8) {
         // Pin or figure update over the current image.
@@ -289,6 +301,8 @@ void MapDrawLayers(MapInstance* inst) {
             MapSurfaceRestoreBase();
         }
         const MapViewTransform& v = inst->draw.next;
+        // Names drawn straight after the base map join its frame; anything else ends it first.
+        if (v.meshGrid != 0 || v.meshCode != 0 || inst->draw.namesLast) EndBaseFrame(inst);
         if (v.meshGrid == 1) {
             Observe(MapPass::MeshGrid, 1);
             if (h.meshGridMesh) MeshForEach(list, h.meshGridMesh);
@@ -308,6 +322,7 @@ void MapDrawLayers(MapInstance* inst) {
             DrawNames(inst);
         } else {
             DrawNames(inst);
+            EndBaseFrame(inst);
             DrawOverlays(inst);
         }
     }

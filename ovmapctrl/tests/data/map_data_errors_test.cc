@@ -1,9 +1,11 @@
 // Data errors as a redraw reports them: blocks that name another mesh than the one asked for,
-// and views with several kinds of bad data.
+// blocks whose data is replaced between redraws, and views with several kinds of bad data.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <utility>
@@ -94,6 +96,156 @@ TEST_F(MapDataErrorsTest, UnreadableAndMissingMeshesStoreAResult) {
     // Missing data is what a host acts on (it starts a download): it is not hidden.
     EXPECT_EQ(OVMapGetResult(), kMapMeshMissing);
     DataApplyServerUsed(0);
+}
+
+// ---- blocks whose data changes between redraws ----
+
+// The folder that ServerFromFolder serves.
+std::string g_servedFolder;
+
+// A server loader that hands out the block files of g_servedFolder as they are at the time of
+// the load (header and LZW payload as the server's cache holds them).
+void ServerFromFolder(int slot) {
+    MeshCacheSlot* s = MeshCacheSlotForLoad(slot);
+    std::ifstream in(g_servedFolder + "/" + dk::stdFilePath(s->kind, s->code, s->sub),
+                     std::ios::binary);
+    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
+    if (file.size() <= kMapBlockHeader) {
+        s->status = kMeshSlotNotFound;
+        return;
+    }
+    DataFillSlotFromPayload(s, file.data() + kMapBlockHeader, file.size() - kMapBlockHeader);
+}
+
+// The level-4 blocks of the sample, in the volume and as block files.
+std::vector<dk::Bytes*> Level4Blocks(dk::DataSet& set) {
+    std::vector<dk::Bytes*> out;
+    for (auto& v : set.volumes) {
+        for (auto& b : v.blocks) {
+            if (b.kind == 0x10013) out.push_back(&b.data);
+        }
+    }
+    for (auto& b : set.stdBlocks) {
+        if (b.kind == 0x10013) out.push_back(&b.data);
+    }
+    return out;
+}
+
+// The name counts of the level-4 blocks claim more names than the blocks hold.
+void CutNames(dk::DataSet& set) {
+    for (dk::Bytes* data : Level4Blocks(set)) {
+        dk::Bytes& b = *data;
+        const std::size_t names = (std::size_t(b[28]) | std::size_t(b[29]) << 8) * 4;
+        if (names == 0) continue;
+        b[names] = 0xFF;
+        b[names + 1] = 0x7F;
+    }
+}
+
+// Two level-4 meshes exchange their blocks, in the volume and as block files.
+void SwapMeshes(dk::DataSet& set) {
+    std::vector<dk::Bytes*> inVolume, asFiles;
+    for (auto& b : set.volumes[0].blocks) {
+        if (b.kind == 0x10013) inVolume.push_back(&b.data);
+    }
+    for (auto& b : set.stdBlocks) {
+        if (b.kind == 0x10013) asFiles.push_back(&b.data);
+    }
+    for (auto* l4 : {&inVolume, &asFiles}) {
+        ASSERT_GE(l4->size(), 2u);
+        std::swap(*(*l4)[0], *(*l4)[1]);
+    }
+}
+
+// A redraw over blocks it drew before checks them again once their data was read anew: a sound
+// block replaced by a damaged one (or by another mesh's) is set aside and the redraw says so, on
+// every redraw; mended data read anew is drawn again. Each way below reads the data anew as the
+// kit does: the source set again, slots given up under memory pressure, the cache freed, the
+// server switched off and on.
+TEST_F(MapDataErrorsTest, ReplacedBlocksAreCheckedAgain) {
+    struct Way {
+        const char* what;
+        void (*use)(const std::string& folder);
+        void (*reload)(const std::string& folder);
+    } const ways[] = {
+        {"image set again",
+         [](const std::string& f) { ASSERT_EQ(DataSetSource(f, kDataSourceImage), 1); },
+         [](const std::string& f) {
+             DataReleaseSource();
+             ASSERT_EQ(DataSetSource(f, kDataSourceImage), 1);
+         }},
+        {"directory set again",
+         [](const std::string& f) { ASSERT_EQ(DataSetSource(f, kDataSourceDirectory), 1); },
+         [](const std::string& f) {
+             DataReleaseSource();
+             ASSERT_EQ(DataSetSource(f, kDataSourceDirectory), 1);
+         }},
+        {"slots evicted",
+         [](const std::string& f) { ASSERT_EQ(DataSetSource(f, kDataSourceDirectory), 1); },
+         [](const std::string&) {
+             while (MeshCacheEvictOne()) {
+             }
+         }},
+        {"cache freed",
+         [](const std::string& f) { ASSERT_EQ(DataSetSource(f, kDataSourceDirectory), 1); },
+         [](const std::string&) {
+             MeshCacheFree();
+             MeshCacheInit();
+         }},
+        {"server switched off and on",
+         [](const std::string& f) {
+             g_servedFolder = f;
+             DataSetServerLoader(ServerFromFolder);
+             DataApplyServerUsed(1);
+         },
+         [](const std::string&) {
+             DataApplyServerUsed(0);
+             DataApplyServerUsed(1);
+         }},
+    };
+    struct Fault {
+        const char* what;
+        void (*make)(dk::DataSet& set);
+    } const faults[] = {{"names cut", CutNames}, {"meshes swapped", SwapMeshes}};
+
+    ShowLevel4AtTokyoStation();
+    int n = 0;
+    for (const Way& way : ways) {
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(std::string(way.what) + ", " + fault.what);
+            const std::string folder = dir / ("SET" + std::to_string(n++));
+            const dk::DataSet good = dk::sampleDataSet(true);
+            dk::DataSet bad = good;
+            ASSERT_NO_FATAL_FAILURE(fault.make(bad));
+
+            dk::writeDataSet(good, folder);
+            ASSERT_NO_FATAL_FAILURE(way.use(folder));
+            ASSERT_EQ(OVMapRefresh(id), 1);
+            EXPECT_EQ(OVMapGetResult(), 0);
+            const std::vector<std::uint32_t> intact = Pixels();
+            ASSERT_EQ(OVMapRefresh(id), 1);
+            EXPECT_EQ(OVMapGetResult(), 0);
+
+            dk::writeDataSet(bad, folder);
+            ASSERT_NO_FATAL_FAILURE(way.reload(folder));
+            for (int redraw = 0; redraw < 2; ++redraw) {
+                EXPECT_EQ(OVMapRefresh(id), 0) << redraw;
+                EXPECT_EQ(OVMapGetResult(), kMapMeshUnreadable) << redraw;
+                EXPECT_NE(Pixels(), intact) << redraw;
+            }
+
+            dk::writeDataSet(good, folder);
+            ASSERT_NO_FATAL_FAILURE(way.reload(folder));
+            EXPECT_EQ(OVMapRefresh(id), 1);
+            EXPECT_EQ(OVMapGetResult(), 0);
+            EXPECT_EQ(Pixels(), intact);
+
+            DataApplyServerUsed(0);
+            DataSetServerLoader(nullptr);
+            DataReleaseSource();
+        }
+    }
 }
 
 }  // namespace

@@ -85,6 +85,19 @@ BrushRaster DcImpl::brushRaster(const BrushDesc& b) const {
     return r;
 }
 
+const BrushRaster& DcImpl::keptBrushRaster(const BrushDesc& b) {
+    const std::uint32_t words[3] = {pixel(b.color), pixel(bkColor), pixel(textColor)};
+    auto& k = brushKept;
+    if (!k.valid || !std::equal(words, words + 3, k.words) || !(k.desc == b)) {
+        k.valid = false;
+        k.raster = brushRaster(b);
+        k.desc = b;
+        std::copy(words, words + 3, k.words);
+        k.valid = true;
+    }
+    return k.raster;
+}
+
 bool DcImpl::setBrushSource(const BrushDesc& b) const {
     switch (b.kind) {
         case BrushKind::Null:
@@ -219,12 +232,14 @@ Dc::Kind Dc::GetKind() const { return impl_->kind; }
 // ---- Objects
 
 Pen Dc::SelectPen(const Pen& pen) {
-    if (impl_->recording) {  // the call is only built when it is kept
+    if (impl_->recording) {
         DcCall c = impl_->call(DcOp::SelectPen);
         c.pen = pen.Desc();
         impl_->record(std::move(c));
     }
-    Pen old = impl_->pen;
+    // The old pen moves out and the new one is copied in once: each copy of a pen changes its
+    // shared count, and lines select pens by the thousand.
+    Pen old = std::move(impl_->pen);
     impl_->pen = pen;
     return old;
 }
@@ -235,7 +250,7 @@ Brush Dc::SelectBrush(const Brush& brush) {
         c.brush = brush.Desc();
         impl_->record(std::move(c));
     }
-    Brush old = impl_->brush;
+    Brush old = std::move(impl_->brush);
     impl_->brush = brush;
     return old;
 }
@@ -243,14 +258,16 @@ Brush Dc::SelectBrush(const Brush& brush) {
 Font Dc::SelectFont(const Font& font) {
     Font old = impl_->font;
     if (font) impl_->font = font;
-    impl_->record(impl_->call(DcOp::SelectFont));
+    if (impl_->recording) impl_->record(impl_->call(DcOp::SelectFont));
     return old;
 }
 
 Palette Dc::SelectPalette(const Palette& palette) {
-    DcCall c = impl_->call(DcOp::SelectPalette);
-    c.value = std::uint32_t(palette.Size());
-    impl_->record(std::move(c));
+    if (impl_->recording) {
+        DcCall c = impl_->call(DcOp::SelectPalette);
+        c.value = std::uint32_t(palette.Size());
+        impl_->record(std::move(c));
+    }
     Palette old = impl_->palette;
     impl_->palette = palette;
     return old;
@@ -259,9 +276,11 @@ Palette Dc::SelectPalette(const Palette& palette) {
 Dib Dc::SelectBitmap(const Dib& bitmap) {
     if (impl_->kind != Kind::Memory || !bitmap) return {};
     impl_->drawFrame();
-    DcCall c = impl_->call(DcOp::SelectBitmap);
-    c.rect = Rect{0, 0, bitmap.Width(), bitmap.Height()};
-    impl_->record(std::move(c));
+    if (impl_->recording) {
+        DcCall c = impl_->call(DcOp::SelectBitmap);
+        c.rect = Rect{0, 0, bitmap.Width(), bitmap.Height()};
+        impl_->record(std::move(c));
+    }
     Dib old = impl_->bitmap;
     impl_->bindBitmap(bitmap);
     return old;
@@ -276,36 +295,44 @@ Dib Dc::Bitmap() const { return impl_->bitmap; }
 // ---- Attributes
 
 ColorRef Dc::SetTextColor(ColorRef c) {
-    DcCall call = impl_->call(DcOp::SetTextColor);
-    call.value = c;
-    impl_->record(std::move(call));
+    if (impl_->recording) {
+        DcCall call = impl_->call(DcOp::SetTextColor);
+        call.value = c;
+        impl_->record(std::move(call));
+    }
     ColorRef old = impl_->textColor;
     impl_->textColor = c;
     return old;
 }
 
 ColorRef Dc::SetBkColor(ColorRef c) {
-    DcCall call = impl_->call(DcOp::SetBkColor);
-    call.value = c;
-    impl_->record(std::move(call));
+    if (impl_->recording) {
+        DcCall call = impl_->call(DcOp::SetBkColor);
+        call.value = c;
+        impl_->record(std::move(call));
+    }
     ColorRef old = impl_->bkColor;
     impl_->bkColor = c;
     return old;
 }
 
 BkMode Dc::SetBkMode(BkMode m) {
-    DcCall call = impl_->call(DcOp::SetBkMode);
-    call.value = std::uint32_t(m);
-    impl_->record(std::move(call));
+    if (impl_->recording) {
+        DcCall call = impl_->call(DcOp::SetBkMode);
+        call.value = std::uint32_t(m);
+        impl_->record(std::move(call));
+    }
     BkMode old = impl_->bkMode;
     impl_->bkMode = m;
     return old;
 }
 
 FillMode Dc::SetPolyFillMode(FillMode m) {
-    DcCall call = impl_->call(DcOp::SetPolyFillMode);
-    call.value = std::uint32_t(m);
-    impl_->record(std::move(call));
+    if (impl_->recording) {
+        DcCall call = impl_->call(DcOp::SetPolyFillMode);
+        call.value = std::uint32_t(m);
+        impl_->record(std::move(call));
+    }
     FillMode old = impl_->fillMode;
     impl_->fillMode = m;
     return old;
@@ -357,10 +384,12 @@ RegionKind Dc::IntersectClipRect(const Rect& r) {
         impl_->clip = Region(impl_->drawable()).Intersect(Region(r));
     }
     impl_->clipChanged();
-    DcCall c = impl_->call(DcOp::IntersectClip);
-    c.points = {Point{r.left, r.top}, Point{r.right, r.bottom}};
-    c.rect = GetClipBox();
-    impl_->record(std::move(c));
+    if (impl_->recording) {
+        DcCall c = impl_->call(DcOp::IntersectClip);
+        c.points = {Point{r.left, r.top}, Point{r.right, r.bottom}};
+        c.rect = GetClipBox();
+        impl_->record(std::move(c));
+    }
     return KindOf(impl_->clip, impl_->drawable());
 }
 
@@ -368,10 +397,12 @@ RegionKind Dc::ExcludeClipRect(const Rect& r) {
     if (!impl_->clip) impl_->clip = Region(impl_->drawable());
     impl_->clip->Subtract(Region(r));
     impl_->clipChanged();
-    DcCall c = impl_->call(DcOp::ExcludeClip);
-    c.points = {Point{r.left, r.top}, Point{r.right, r.bottom}};
-    c.rect = GetClipBox();
-    impl_->record(std::move(c));
+    if (impl_->recording) {
+        DcCall c = impl_->call(DcOp::ExcludeClip);
+        c.points = {Point{r.left, r.top}, Point{r.right, r.bottom}};
+        c.rect = GetClipBox();
+        impl_->record(std::move(c));
+    }
     return KindOf(impl_->clip, impl_->drawable());
 }
 
@@ -427,9 +458,11 @@ int Dc::GetDeviceCaps(DeviceCap cap) const {
 bool Dc::StartDoc(std::string_view docName) {
     DcImpl& d = *impl_;
     if (d.kind != Kind::Printer || d.inDoc) return false;
-    DcCall c = d.call(DcOp::StartDoc);
-    c.text = std::string(docName);
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::StartDoc);
+        c.text = std::string(docName);
+        d.record(std::move(c));
+    }
     const PrinterSettings& p = d.printer;
     double wPt = p.paperWidthTenthMm / 254.0 * 72.0;
     double hPt = p.paperHeightTenthMm / 254.0 * 72.0;
@@ -458,7 +491,7 @@ bool Dc::StartDoc(std::string_view docName) {
 bool Dc::StartPage() {
     DcImpl& d = *impl_;
     if (d.kind != Kind::Printer || !d.inDoc || d.inPage) return false;
-    d.record(d.call(DcOp::StartPage));
+    if (d.recording) d.record(d.call(DcOp::StartPage));
     d.inPage = true;
     return true;
 }
@@ -466,7 +499,7 @@ bool Dc::StartPage() {
 bool Dc::EndPage() {
     DcImpl& d = *impl_;
     if (d.kind != Kind::Printer || !d.inPage) return false;
-    d.record(d.call(DcOp::EndPage));
+    if (d.recording) d.record(d.call(DcOp::EndPage));
     cairo_show_page(d.cr);
     d.inPage = false;
     ++d.pages;
@@ -476,7 +509,7 @@ bool Dc::EndPage() {
 bool Dc::EndDoc() {
     DcImpl& d = *impl_;
     if (d.kind != Kind::Printer || !d.inDoc) return false;
-    d.record(d.call(DcOp::EndDoc));
+    if (d.recording) d.record(d.call(DcOp::EndDoc));
     if (d.inPage) EndPage();
     bool ok = cairo_status(d.cr) == CAIRO_STATUS_SUCCESS && d.pages > 0;
     cairo_destroy(d.cr);
@@ -493,7 +526,7 @@ bool Dc::EndDoc() {
 bool Dc::AbortDoc() {
     DcImpl& d = *impl_;
     if (d.kind != Kind::Printer || !d.inDoc) return false;
-    d.record(d.call(DcOp::AbortDoc));
+    if (d.recording) d.record(d.call(DcOp::AbortDoc));
     cairo_destroy(d.cr);
     d.cr = nullptr;
     cairo_surface_finish(d.pdf);

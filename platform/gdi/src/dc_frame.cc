@@ -14,7 +14,10 @@
 // hands over the rest, waits for the bands and ends their threads.
 #include <algorithm>
 #include <array>
+#include <pthread.h>
+
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -45,6 +48,7 @@ struct Unowned {
     static Brush brush(const Brush& b) {
         return Brush(std::shared_ptr<const BrushDesc>(std::shared_ptr<const BrushDesc>(), b.desc_.get()));
     }
+    static bool same(const Palette& a, const Palette& b) { return a.entries_ == b.entries_; }
     static Palette palette(const Palette& p) {
         Palette out;
         out.entries_ = std::shared_ptr<const std::vector<PaletteEntry>>(
@@ -95,6 +99,7 @@ struct FrameRun {
             FrameCall& c = at(i);
             c.work = nullptr;
             c.clip = nullptr;
+            c.font.reset();
         }
     }
 
@@ -235,6 +240,21 @@ struct FrameRun {
             case DcOp::FrameRect:
                 band.frameRectNow(c.rect, c.brush.Desc());
                 break;
+            case DcOp::TextOut:
+            case DcOp::DrawText:
+                if (c.masks.empty()) {
+                    band.glyphsNow(*c.font->Impl(), c.glyphs);
+                } else {
+                    band.maskedGlyphsNow(c.glyphs, c.masks);
+                }
+                break;
+            case DcOp::DrawTextHalo:
+                if (c.masks.empty()) {
+                    band.haloNow(*c.font->Impl(), c.glyphs, c.rect, c.textFlags, c.haloPixel);
+                } else {
+                    band.maskedHaloNow(c.glyphs, c.masks, c.rect, c.textFlags, c.haloPixel);
+                }
+                break;
             default:
                 break;
         }
@@ -267,7 +287,10 @@ FrameRun& RunOf(DcImpl& d) {
     if (bands > 1) {
         for (auto& b : run->bands) {
             try {
-                b->thread = std::thread([r = run.get(), band = b.get()] { r->loop(*band); });
+                b->thread = std::thread([r = run.get(), band = b.get()] {
+                    pthread_setname_np(pthread_self(), "frame band");
+                    r->loop(*band);
+                });
             } catch (...) {
                 // No thread to be had: the band is drawn on the caller's thread.
             }
@@ -297,16 +320,17 @@ void Kept(FrameRun& run) {
 
 }  // namespace
 
-bool DcImpl::keep(DcOp op, std::span<const Point> points, const Rect& rect, const Brush* given) {
-    if (frameBands == 0 || !raster()) return false;
+// The next slot with the call's state: the objects, colours and modes in force and the clip.
+FrameCall& DcImpl::keepState(DcOp op, const Brush* given) {
     FrameRun& run = RunOf(*this);
     FrameCall& c = NextSlot(run);
     c.op = op;
-    c.points.assign(points.begin(), points.end());
-    c.rect = rect;
-    c.pen = pen;
-    c.brush = given ? *given : brush;
-    c.palette = palette;
+    // The slot often holds the same objects from a call long drawn: left as they are, their
+    // shared counts are not touched.
+    if (&c.pen.Desc() != &pen.Desc()) c.pen = pen;
+    const Brush& b = given ? *given : brush;
+    if (&c.brush.Desc() != &b.Desc()) c.brush = b;
+    if (!Unowned::same(c.palette, palette)) c.palette = palette;
     c.textColor = textColor;
     c.bkColor = bkColor;
     c.bkMode = bkMode;
@@ -319,6 +343,15 @@ bool DcImpl::keep(DcOp op, std::span<const Point> points, const Rect& rect, cons
     }
     c.clip = clip ? frameClip : nullptr;
     c.work = nullptr;
+    return c;
+}
+
+bool DcImpl::keep(DcOp op, std::span<const Point> points, const Rect& rect, const Brush* given) {
+    if (frameBands == 0 || !raster()) return false;
+    FrameCall& c = keepState(op, given);
+    c.points.assign(points.begin(), points.end());
+    c.rect = rect;
+    c.glyphs.clear();
     // The rows the call can reach: its points or rectangle, widened by the pen's width.
     const std::int64_t reach = std::int64_t(pen.Desc().width) + 2;
     c.top = INT64_MIN;
@@ -335,7 +368,41 @@ bool DcImpl::keep(DcOp op, std::span<const Point> points, const Rect& rect, cons
         c.top = std::int64_t(std::min(rect.top, rect.bottom)) - reach;
         c.bottom = std::int64_t(std::max(rect.top, rect.bottom)) + reach + 1;
     }
-    Kept(run);
+    Kept(*frameRun);
+    return true;
+}
+
+bool DcImpl::keepText(DcOp op, std::vector<cairo_glyph_t> glyphs, const Rect& r, unsigned flags,
+                      std::uint32_t haloPx) {
+    if (frameBands == 0 || !raster() || !font.Impl()) return false;
+    FrameCall& c = keepState(op, nullptr);
+    c.points.clear();
+    c.rect = r;
+    c.font = font;
+    c.textFlags = flags;
+    c.haloPixel = haloPx;
+    // The rows the glyphs can reach: a line's height above and below their baselines (raised
+    // glyphs included), and the halo's dot.
+    const std::int64_t reach = std::int64_t(font.Impl()->metrics.height) + 2;
+    double lo = 0, hi = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        lo = i == 0 ? glyphs[i].y : std::min(lo, glyphs[i].y);
+        hi = i == 0 ? glyphs[i].y : std::max(hi, glyphs[i].y);
+    }
+    // The bands draw the glyphs from their masks, made here (on the caller's thread) and kept
+    // by the font, which the call holds.
+    font.Impl()->masksOf(glyphs, c.masks);
+    // Glyphs whose masks are not exact are drawn by cairo in the bands, as they would be at once.
+    for (const GlyphMask* m : c.masks) {
+        if (!m || !m->exact) {
+            c.masks.clear();
+            break;
+        }
+    }
+    c.top = glyphs.empty() ? 0 : std::int64_t(std::floor(lo)) - reach;
+    c.bottom = glyphs.empty() ? 0 : std::int64_t(std::ceil(hi)) + reach + 1;
+    c.glyphs = std::move(glyphs);
+    Kept(*frameRun);
     return true;
 }
 
@@ -344,6 +411,7 @@ void DcImpl::keepWork(std::function<void(int, int)> work) {
     FrameCall& c = NextSlot(run);
     c.work = std::move(work);
     c.points.clear();
+    c.glyphs.clear();
     c.clip = nullptr;
     Kept(run);
 }

@@ -54,6 +54,13 @@ struct FrameCall {
     FillMode fillMode = FillMode::Alternate;
     std::shared_ptr<const Region> clip;  // shared by the calls kept under one clip
     std::function<void(int, int)> work;  // DrawPixels
+    // Texts: the font and the glyphs at their places on the target (baseline positions); for the
+    // halo, the text's rectangle, the draw-text flags and the halo's pixel word.
+    std::optional<Font> font;
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<const GlyphMask*> masks;  // the glyphs' masks, kept by the font
+    unsigned textFlags = 0;
+    std::uint32_t haloPixel = 0;
     // Rows [top, bottom) outside which the call draws nothing (not for pixel work).
     std::int64_t top = INT64_MIN, bottom = INT64_MAX;
 };
@@ -85,6 +92,12 @@ struct DcImpl {
     std::shared_ptr<StrokeScratch> strokeScratch;  // kept from one line to the next
     std::shared_ptr<WideScratch> wideScratch;
     std::vector<std::pair<double, double>> linePoints;  // a wide line's points, reused
+    struct {
+        bool valid = false;
+        BrushDesc desc;
+        std::uint32_t words[3] = {};  // the brush's, the background's and the text's pixel words
+        BrushRaster raster;
+    } brushKept;
 
     bool recording = false;
     std::vector<DcCall> log;
@@ -110,6 +123,9 @@ struct DcImpl {
     // Sets the brush as cairo's source; false for the null brush.
     bool setBrushSource(const BrushDesc& b) const;
     BrushRaster brushRaster(const BrushDesc& b) const;
+    // The same, kept until a fill with another brush or colours asks for another (fills come by
+    // the thousand, mostly in a few brushes, and a pattern's tile is a thousand pixel words).
+    const BrushRaster& keptBrushRaster(const BrushDesc& b);
 
     // Clipping.
     void clipChanged() {
@@ -141,6 +157,16 @@ struct DcImpl {
     bool wideLineSpans(std::span<const Point> pts, bool closed, int width, std::span<const double> dashes,
                        std::uint32_t px);
     bool textOut(int x, int y, std::string_view text);
+    // Placed glyphs of the font in the text colour within the clip (the transparent background
+    // mode), and their one-dot halo in the pixel word `px` within the clip and, unless kDtNoClip,
+    // the rectangle r (bitmap targets); dc_text.cc.
+    bool glyphsNow(FontImpl& f, std::span<const cairo_glyph_t> glyphs);
+    bool haloNow(FontImpl& f, std::span<const cairo_glyph_t> glyphs, const Rect& r, unsigned flags,
+                 std::uint32_t px);
+    // The same from the glyphs' masks, on bitmap targets only (a frame's bands draw texts so).
+    void maskedGlyphsNow(std::span<const cairo_glyph_t> glyphs, std::span<const GlyphMask* const> masks);
+    void maskedHaloNow(std::span<const cairo_glyph_t> glyphs, std::span<const GlyphMask* const> masks,
+                       const Rect& r, unsigned flags, std::uint32_t px);
 
     // The shapes as the public calls draw them once recorded (no recording, no frame).
     void polygonNow(std::span<const Point> points);
@@ -149,8 +175,14 @@ struct DcImpl {
 
     // Frames: a call kept with the current state (false outside a frame: draw it now), and the
     // drawing of what is kept (dc_frame.cc).
+    FrameCall& keepState(DcOp op, const Brush* given);
     bool keep(DcOp op, std::span<const Point> points = {}, const Rect& rect = {}, const Brush* given = nullptr);
     void keepWork(std::function<void(int, int)> work);
+    // A text in the transparent background mode: DcOp::TextOut or DrawText (the glyphs in the text
+    // colour, within the clip in force) or DrawTextHalo (their halo, see haloNow); false outside
+    // a frame.
+    bool keepText(DcOp op, std::vector<cairo_glyph_t> glyphs, const Rect& r = {}, unsigned flags = 0,
+                  std::uint32_t haloPx = 0);
     void drawFrame();
 
     // Recording.

@@ -262,7 +262,7 @@ bool DcImpl::fillPolygonSpans(std::span<const Point> points, const BrushDesc& b)
     const std::vector<Rect> rects = vis.Rects();
     const Rect area = drawable();
 
-    const BrushRaster r = brushRaster(b);
+    const BrushRaster& r = keptBrushRaster(b);
     const bool seeThrough = b.kind == BrushKind::Hatch && bkMode == BkMode::Transparent;
 
     struct Edge {
@@ -560,9 +560,11 @@ void DcImpl::frameRectNow(const Rect& rect, const BrushDesc& b) {
 }  // namespace gdi_detail
 
 Point Dc::MoveTo(Point p) {
-    DcCall c = impl_->call(DcOp::MoveTo);
-    c.points = {p};
-    impl_->record(std::move(c));
+    if (impl_->recording) {
+        DcCall c = impl_->call(DcOp::MoveTo);
+        c.points = {p};
+        impl_->record(std::move(c));
+    }
     Point old = impl_->pos;
     impl_->pos = p;
     return old;
@@ -572,7 +574,7 @@ Point Dc::CurrentPosition() const { return impl_->pos; }
 
 bool Dc::LineTo(Point p) {
     DcImpl& d = *impl_;
-    if (d.recording) {  // the call is only built when it is kept
+    if (d.recording) {
         DcCall c = d.call(DcOp::LineTo);
         c.points = {d.pos, p};
         d.record(std::move(c));
@@ -616,9 +618,11 @@ bool Dc::Polygon(std::span<const Point> points) {
 
 bool Dc::Rectangle(const Rect& rect) {
     DcImpl& d = *impl_;
-    DcCall c = d.call(DcOp::Rectangle);
-    c.rect = rect;
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::Rectangle);
+        c.rect = rect;
+        d.record(std::move(c));
+    }
     if (d.keep(DcOp::Rectangle, {}, rect)) return true;
     if (!d.canDraw()) return false;
     d.rectangleNow(rect);
@@ -627,10 +631,12 @@ bool Dc::Rectangle(const Rect& rect) {
 
 bool Dc::FillRect(const Rect& rect, const Brush& brush) {
     DcImpl& d = *impl_;
-    DcCall c = d.call(DcOp::FillRect);
-    c.rect = rect;
-    c.brush = brush.Desc();
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::FillRect);
+        c.rect = rect;
+        c.brush = brush.Desc();
+        d.record(std::move(c));
+    }
     if (d.keep(DcOp::FillRect, {}, rect, &brush)) return true;
     if (!d.canDraw()) return false;
     d.fillRect(rect, brush.Desc());
@@ -639,10 +645,12 @@ bool Dc::FillRect(const Rect& rect, const Brush& brush) {
 
 bool Dc::FrameRect(const Rect& rect, const Brush& brush) {
     DcImpl& d = *impl_;
-    DcCall c = d.call(DcOp::FrameRect);
-    c.rect = rect;
-    c.brush = brush.Desc();
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::FrameRect);
+        c.rect = rect;
+        c.brush = brush.Desc();
+        d.record(std::move(c));
+    }
     if (d.keep(DcOp::FrameRect, {}, rect, &brush)) return true;
     if (!d.canDraw()) return false;
     d.frameRectNow(rect, brush.Desc());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dc_impl.h"
+#include "workers.h"
 
 namespace plat {
 
@@ -13,6 +14,10 @@ using gdi_detail::DibImpl;
 namespace {
 
 constexpr std::uint32_t kRgbMask = 0x00FFFFFFu;
+// Copies of more pixels than this are shared out between threads (at most kMostParts), a part
+// per so many pixels: below it a thread costs more than it saves.
+constexpr std::int64_t kPixelsPerPart = 1 << 19;
+constexpr std::int64_t kMostParts = 4;
 
 // Source coordinate for destination offset i of n, when n destination pixels show m source
 // pixels: the source pixel under the destination pixel's centre.
@@ -60,9 +65,11 @@ void InvertWhere(DcImpl& d, const Rect& area, Keep keep) {
 bool Dc::InvertRect(const Rect& r) {
     DcImpl& d = *impl_;
     d.drawFrame();
-    DcCall c = d.call(DcOp::InvertRect);
-    c.rect = r;
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::InvertRect);
+        c.rect = r;
+        d.record(std::move(c));
+    }
     if (!d.raster()) return false;
     InvertWhere(d, r, [](int, int) { return true; });
     return true;
@@ -71,9 +78,11 @@ bool Dc::InvertRect(const Rect& r) {
 bool Dc::DrawFocusRect(const Rect& r) {
     DcImpl& d = *impl_;
     d.drawFrame();
-    DcCall c = d.call(DcOp::DrawFocusRect);
-    c.rect = r;
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::DrawFocusRect);
+        c.rect = r;
+        d.record(std::move(c));
+    }
     if (!d.raster()) return false;
     if (r.IsEmpty()) return true;
     auto border = [&](int x, int y) {
@@ -93,10 +102,12 @@ bool Dc::StretchBlt(int x, int y, int w, int h, const Dc& src, int sx, int sy, i
     DcImpl& d = *impl_;
     src.impl_->drawFrame();  // the source's pixels as drawn
     if (!src.impl_->bitmap) {
-        DcCall c = d.call(w == sw && h == sh ? DcOp::BitBlt : DcOp::StretchBlt);
-        c.rect = AreaOf(x, y, w, h);
-        c.value = std::uint32_t(rop);
-        d.record(std::move(c));
+        if (d.recording) {
+            DcCall c = d.call(w == sw && h == sh ? DcOp::BitBlt : DcOp::StretchBlt);
+            c.rect = AreaOf(x, y, w, h);
+            c.value = std::uint32_t(rop);
+            d.record(std::move(c));
+        }
         return false;
     }
     return StretchDib(x, y, w, h, src.impl_->bitmap, sx, sy, sw, sh, rop);
@@ -179,8 +190,11 @@ bool Dc::StretchDib(int x, int y, int w, int h, const Dib& src, int sx, int sy, 
     gdi_detail::BrushRaster brush;
     if (rop == Rop::PSDPxax) brush = d.brushRaster(d.brush.Desc());
     t->beginDirect();
+    // The rows [top, bottom) of the visible rectangles; a large copy is shared out between
+    // threads by rows, each writing rows of its own.
+    auto copyRows = [&](int top, int bottom) {
     for (const Rect& r : visible) {
-        for (int dy = r.top; dy < r.bottom; ++dy) {
+        for (int dy = std::max(r.top, top); dy < std::min(r.bottom, bottom); ++dy) {
             int sr = rowMap[std::size_t(dy - vb.top)];
             if (sr < 0) continue;
             const std::uint32_t* in = srcRow(sr);
@@ -209,6 +223,18 @@ bool Dc::StretchDib(int x, int y, int w, int h, const Dib& src, int sx, int sy, 
             }
         }
     }
+    };
+    std::int64_t pixels = 0;
+    for (const Rect& r : visible) pixels += std::int64_t(r.Width()) * r.Height();
+    const int parts = int(std::clamp<std::int64_t>(pixels / kPixelsPerPart, 1, kMostParts));
+    if (parts == 1) {
+        copyRows(vb.top, vb.bottom);
+    } else {
+        gdi_detail::RunParts(parts, [&](int k) {
+            copyRows(int(vb.top + std::int64_t(vb.Height()) * k / parts),
+                     int(vb.top + std::int64_t(vb.Height()) * (k + 1) / parts));
+        });
+    }
     t->endDirect();
     return true;
 }
@@ -220,9 +246,11 @@ bool Dc::DrawIcon(int x, int y, const Icon& icon, int w, int h) {
         w = icon.Width();
         h = icon.Height();
     }
-    DcCall c = d.call(DcOp::DrawIcon);
-    c.rect = AreaOf(x, y, w, h);
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::DrawIcon);
+        c.rect = AreaOf(x, y, w, h);
+        d.record(std::move(c));
+    }
     DibImpl* t = d.raster();
     if (!icon || !t || w <= 0 || h <= 0) return false;
     const DibImpl* s = icon.Color().Impl();

@@ -1,6 +1,7 @@
 // Text: extents, TextOut and DrawText with word breaking.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "dc_impl.h"
 
@@ -12,31 +13,50 @@ using gdi_detail::DibImpl;
 
 namespace gdi_detail {
 
+namespace {
+
+// The glyphs of a laid-out line whose top-left corner is (x, y), at their places on the target:
+// only those near the drawable area (none for a line well above or below it), which is all that
+// can show. False for a line too far above or below to show at all.
+bool PlaceLine(const DcImpl& d, const FontImpl& f, const LineLayout& line, int x, int y,
+               std::vector<cairo_glyph_t>& out) {
+    const Rect dr = d.drawable();
+    const int h = f.metrics.height;
+    if (std::int64_t(y) + h < dr.top - h || y > std::int64_t(dr.bottom) + h) return false;
+    const double left = double(dr.left) - 2.0 * h - 16, right = double(dr.right) + h + 16;
+    for (const cairo_glyph_t& g : line.glyphs) {
+        const double gx = g.x + x;
+        if (gx < left || gx > right) continue;
+        out.push_back(cairo_glyph_t{g.index, gx, g.y + double(y) + f.metrics.ascent});
+    }
+    return true;
+}
+
+}  // namespace
+
 bool DcImpl::textOut(int x, int y, std::string_view text) {
     FontImpl* f = font.Impl();
     if (!f || !canDraw()) return false;
     LineLayout line = LayoutLine(*f, text);
-    // Only what can show is handed to cairo: glyphs near the drawable area.
-    Rect d = drawable();
-    int h = f->metrics.height;
-    if (std::int64_t(y) + h < d.top - h || y > std::int64_t(d.bottom) + h) return true;
+    std::vector<cairo_glyph_t> shown;
+    if (!PlaceLine(*this, *f, line, x, y, shown)) return true;
+    const int h = f->metrics.height;
     applyClip();
     if (bkMode == BkMode::Opaque && line.width > 0) {
         Rect box{x, y, int(std::min<std::int64_t>(std::int64_t(x) + line.width, INT32_MAX)),
                  int(std::min<std::int64_t>(std::int64_t(y) + h, INT32_MAX))};
         fillRect(box, BrushDesc{BrushKind::Solid, bkColor, {}, {}});
     }
-    std::vector<cairo_glyph_t> shown;
-    double left = double(d.left) - 2.0 * h - 16, right = double(d.right) + h + 16;
-    for (const cairo_glyph_t& g : line.glyphs) {
-        double gx = g.x + x;
-        if (gx < left || gx > right) continue;
-        shown.push_back(cairo_glyph_t{g.index, gx, g.y + double(y) + f->metrics.ascent});
-    }
-    if (shown.empty()) return true;
-    cairo_set_scaled_font(cr, f->scaled);
+    return glyphsNow(*f, shown);
+}
+
+bool DcImpl::glyphsNow(FontImpl& f, std::span<const cairo_glyph_t> glyphs) {
+    if (!canDraw()) return false;
+    if (glyphs.empty()) return true;
+    applyClip();
+    cairo_set_scaled_font(cr, f.scaled);
     setSource(pixel(textColor));
-    cairo_show_glyphs(cr, shown.data(), int(shown.size()));
+    cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
     return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
@@ -120,13 +140,30 @@ Size Dc::GetTextExtent(std::string_view text) const {
 
 TextMetrics Dc::GetTextMetrics() const { return impl_->font.Metrics(); }
 
+namespace {
+
+// In a frame on a bitmap, a text in the transparent background mode is kept like the lines;
+// an opaque background is drawn at once, with what is kept before it.
+bool KeepsText(const DcImpl& d) {
+    return d.frameBands != 0 && d.raster() && d.font.Impl() && d.canDraw() && d.bkMode == BkMode::Transparent;
+}
+
+}  // namespace
+
 bool Dc::TextOut(int x, int y, std::string_view text) {
     DcImpl& d = *impl_;
+    if (d.recording) {
+        DcCall c = d.call(DcOp::TextOut);
+        c.points = {Point{x, y}};
+        c.text = std::string(text);
+        d.record(std::move(c));
+    }
+    if (KeepsText(d)) {
+        std::vector<cairo_glyph_t> glyphs;
+        gdi_detail::PlaceLine(d, *d.font.Impl(), gdi_detail::LayoutLine(*d.font.Impl(), text), x, y, glyphs);
+        if (glyphs.empty() || d.keepText(DcOp::TextOut, std::move(glyphs))) return true;
+    }
     d.drawFrame();
-    DcCall c = d.call(DcOp::TextOut);
-    c.points = {Point{x, y}};
-    c.text = std::string(text);
-    d.record(std::move(c));
     return d.textOut(x, y, text);
 }
 
@@ -146,11 +183,12 @@ std::vector<std::string_view> TextLines(gdi_detail::FontImpl& f, std::string_vie
     return lines;
 }
 
-// DrawText without the recording.
-int DrawLines(gdi_detail::DcImpl& d, gdi_detail::FontImpl& f, const std::vector<std::string_view>& lines,
-              const Rect& r, unsigned flags) {
-    std::optional<Region> saved = d.clip;
-    if (!(flags & kDtNoClip)) {
+// The clip cut to DrawText's rectangle (unless kDtNoClip) while it lives.
+class TextClip {
+public:
+    TextClip(gdi_detail::DcImpl& d, const Rect& r, unsigned flags) : d_(d), on_(!(flags & kDtNoClip)) {
+        if (!on_) return;
+        saved_ = d.clip;
         if (d.clip) {
             d.clip->Intersect(Region(r));
         } else {
@@ -158,15 +196,29 @@ int DrawLines(gdi_detail::DcImpl& d, gdi_detail::FontImpl& f, const std::vector<
         }
         d.clipChanged();
     }
+    ~TextClip() {
+        if (!on_) return;
+        d_.clip = std::move(saved_);
+        d_.clipChanged();
+    }
+    TextClip(const TextClip&) = delete;
+    TextClip& operator=(const TextClip&) = delete;
+
+private:
+    gdi_detail::DcImpl& d_;
+    bool on_;
+    std::optional<Region> saved_;
+};
+
+// DrawText without the recording.
+int DrawLines(gdi_detail::DcImpl& d, gdi_detail::FontImpl& f, const std::vector<std::string_view>& lines,
+              const Rect& r, unsigned flags) {
+    TextClip cut(d, r, flags);
     int y = r.top;
     bool ok = true;
     for (std::string_view l : lines) {
         ok = d.textOut(r.left, y, l) && ok;
         y += f.metrics.height;
-    }
-    if (!(flags & kDtNoClip)) {
-        d.clip = std::move(saved);
-        d.clipChanged();
     }
     return ok ? y - r.top : 0;
 }
@@ -185,34 +237,53 @@ Rect Common(const Rect& a, const Rect& b) {
 
 int Dc::DrawText(std::string_view text, const Rect& r, unsigned flags) {
     DcImpl& d = *impl_;
-    d.drawFrame();
-    DcCall c = d.call(DcOp::DrawText);
-    c.rect = r;
-    c.text = std::string(text);
-    c.value = flags;
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::DrawText);
+        c.rect = r;
+        c.text = std::string(text);
+        c.value = flags;
+        d.record(std::move(c));
+    }
     gdi_detail::FontImpl* f = d.font.Impl();
-    if (!f || !d.canDraw()) return 0;
-    return DrawLines(d, *f, TextLines(*f, text, r, flags), r, flags);
+    if (!f || !d.canDraw()) {
+        d.drawFrame();
+        return 0;
+    }
+    const std::vector<std::string_view> lines = TextLines(*f, text, r, flags);
+    if (KeepsText(d)) {
+        std::vector<cairo_glyph_t> glyphs;
+        int y = r.top;
+        for (std::string_view l : lines) {
+            gdi_detail::PlaceLine(d, *f, gdi_detail::LayoutLine(*f, l), r.left, y, glyphs);
+            y += f->metrics.height;
+        }
+        TextClip cut(d, r, flags);
+        if (glyphs.empty() || d.keepText(DcOp::DrawText, std::move(glyphs))) return y - r.top;
+    }
+    d.drawFrame();
+    return DrawLines(d, *f, lines, r, flags);
 }
 
 int Dc::DrawTextHalo(std::string_view text, const Rect& r, unsigned flags, ColorRef halo) {
     DcImpl& d = *impl_;
-    d.drawFrame();
-    DcCall c = d.call(DcOp::DrawTextHalo);
-    c.rect = r;
-    c.text = std::string(text);
-    c.value = flags;
-    c.textColor = halo;
-    c.bkMode = BkMode::Transparent;
-    d.record(std::move(c));
+    if (d.recording) {
+        DcCall c = d.call(DcOp::DrawTextHalo);
+        c.rect = r;
+        c.text = std::string(text);
+        c.value = flags;
+        c.textColor = halo;
+        c.bkMode = BkMode::Transparent;
+        d.record(std::move(c));
+    }
     gdi_detail::FontImpl* f = d.font.Impl();
-    if (!f || !d.canDraw()) return 0;
+    if (!f || !d.canDraw()) {
+        d.drawFrame();
+        return 0;
+    }
     const std::vector<std::string_view> lines = TextLines(*f, text, r, flags);
     const int height = int(lines.size()) * f->metrics.height;
 
-    DibImpl* target = d.raster();
-    if (!target) {
+    if (!d.raster()) {
         // Other targets: the eight moved copies.
         const ColorRef oldText = d.textColor;
         const BkMode oldMode = d.bkMode;
@@ -227,41 +298,91 @@ int Dc::DrawTextHalo(std::string_view text, const Rect& r, unsigned flags, Color
         return drawn;
     }
 
-    // The pixels that show: the drawable area within the clip.
-    Region vis(d.drawable());
-    if (d.clip) vis.Intersect(*d.clip);
-    const Rect box = vis.Bounds();
-    if (box.IsEmpty() || lines.empty()) return height;
-    const bool simple = vis.Kind() == RegionKind::Simple;
+    // Bitmaps: the glyphs at their places, and the halo around them.
+    std::vector<cairo_glyph_t> glyphs;
+    int y = r.top;
+    for (std::string_view l : lines) {
+        for (const cairo_glyph_t& g : gdi_detail::LayoutLine(*f, l).glyphs) {
+            glyphs.push_back(cairo_glyph_t{g.index, g.x + r.left, g.y + double(y) + f->metrics.ascent});
+        }
+        y += f->metrics.height;
+    }
+    const std::uint32_t px = d.pixel(halo);
+    if (d.frameBands != 0 && d.keepText(DcOp::DrawTextHalo, glyphs, r, flags, px)) return height;
+    d.drawFrame();
+    return d.haloNow(*f, glyphs, r, flags, px) ? height : 0;
+}
 
-    // The text once, as a mask over the part of its rectangle that a one-dot move can bring
-    // into view.
-    Rect area = Grown(box, 1);
-    if (!(flags & kDtNoClip)) area = Common(area, r);
-    if (area.IsEmpty()) return height;
+namespace gdi_detail {
+
+namespace {
+
+// Where a halo can show: the visible pixels (the drawable area within the clip), their bounds,
+// and the part of the text's rectangle that a one-dot move can bring into them; none when
+// nothing can show.
+struct HaloPlace {
+    Region vis;
+    Rect box;
+    bool simple = true;
+    Rect area;
+};
+
+std::optional<HaloPlace> HaloPlaceOf(const DcImpl& d, const Rect& r, unsigned flags) {
+    HaloPlace h{Region(d.drawable()), {}, true, {}};
+    if (d.clip) h.vis.Intersect(*d.clip);
+    h.box = h.vis.Bounds();
+    if (h.box.IsEmpty()) return std::nullopt;
+    h.simple = h.vis.Kind() == RegionKind::Simple;
+    h.area = Grown(h.box, 1);
+    if (!(flags & kDtNoClip)) h.area = Common(h.area, r);
+    if (h.area.IsEmpty()) return std::nullopt;
+    return h;
+}
+
+// The visible pixels next to an inked one of `near` (over the area grown by one dot) take the
+// halo's colour.
+void PaintHalo(DibImpl& target, const HaloPlace& h, const std::vector<std::uint8_t>& near, std::uint32_t px) {
+    const Rect grown = Grown(h.area, 1);
+    const std::size_t gw = std::size_t(grown.Width());
+    const Rect out = Common(h.box, grown);
+    target.beginDirect();
+    for (int yy = out.top; yy < out.bottom; ++yy) {
+        std::uint32_t* row = target.row(yy);
+        const std::uint8_t* nrow = near.data() + std::size_t(yy - grown.top) * gw;
+        for (int xx = out.left; xx < out.right; ++xx) {
+            if (nrow[xx - grown.left] && (h.simple || h.vis.Contains(xx, yy))) row[xx] = px;
+        }
+    }
+    target.endDirect();
+}
+
+}  // namespace
+
+bool DcImpl::haloNow(FontImpl& f, std::span<const cairo_glyph_t> glyphs, const Rect& r, unsigned flags,
+                     std::uint32_t px) {
+    DibImpl* target = raster();
+    if (!target) return false;
+    const std::optional<HaloPlace> place = HaloPlaceOf(*this, r, flags);
+    if (!place || glyphs.empty()) return true;
+    const Rect& area = place->area;
+    // The text once, as a mask over the area.
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, area.Width(), area.Height());
     if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(mask);
-        return 0;
+        return false;
     }
     cairo_t* mc = cairo_create(mask);
     cairo_set_antialias(mc, CAIRO_ANTIALIAS_NONE);
-    cairo_set_scaled_font(mc, f->scaled);
+    cairo_set_scaled_font(mc, f.scaled);
     cairo_set_source_rgba(mc, 0, 0, 0, 1);
-    int y = r.top;
     std::vector<cairo_glyph_t> shown;
-    const double left = -2.0 * f->metrics.height - 16, right = area.Width() + f->metrics.height + 16;
-    for (std::string_view l : lines) {
-        gdi_detail::LineLayout line = gdi_detail::LayoutLine(*f, l);
-        shown.clear();
-        for (const cairo_glyph_t& g : line.glyphs) {
-            const double gx = g.x + r.left - area.left;
-            if (gx < left || gx > right) continue;
-            shown.push_back(cairo_glyph_t{g.index, gx, g.y + double(y - area.top) + f->metrics.ascent});
-        }
-        if (!shown.empty()) cairo_show_glyphs(mc, shown.data(), int(shown.size()));
-        y += f->metrics.height;
+    const double h = f.metrics.height;
+    const double left = area.left - 2.0 * h - 16, right = area.right + h + 16;
+    for (const cairo_glyph_t& g : glyphs) {
+        if (g.x < left || g.x > right) continue;
+        shown.push_back(cairo_glyph_t{g.index, g.x - area.left, g.y - area.top});
     }
+    if (!shown.empty()) cairo_show_glyphs(mc, shown.data(), int(shown.size()));
     const bool ok = cairo_status(mc) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(mc);
     cairo_surface_flush(mask);
@@ -269,7 +390,7 @@ int Dc::DrawTextHalo(std::string_view text, const Rect& r, unsigned flags, Color
     const int stride = cairo_image_surface_get_stride(mask);
 
     // Every pixel next to an inked one, on any of the eight sides, over the mask's area grown
-    // by one dot; then the visible ones take the halo's colour.
+    // by one dot.
     const Rect grown = Grown(area, 1);
     const std::size_t gw = std::size_t(grown.Width());
     std::vector<std::uint8_t> near(gw * std::size_t(grown.Height()), 0);
@@ -283,19 +404,87 @@ int Dc::DrawTextHalo(std::string_view text, const Rect& r, unsigned flags, Color
             }
         }
     }
-    const Rect out = Common(box, grown);
-    const std::uint32_t px = d.pixel(halo);
-    target->beginDirect();
-    for (int yy = out.top; yy < out.bottom; ++yy) {
-        std::uint32_t* row = target->row(yy);
-        const std::uint8_t* nrow = near.data() + std::size_t(yy - grown.top) * gw;
-        for (int xx = out.left; xx < out.right; ++xx) {
-            if (nrow[xx - grown.left] && (simple || vis.Contains(xx, yy))) row[xx] = px;
+    PaintHalo(*target, *place, near, px);
+    cairo_surface_destroy(mask);
+    return ok;
+}
+
+namespace {
+
+// A glyph's mask at its place: the pixel of its first bit.
+Point MaskCorner(const cairo_glyph_t& g, const GlyphMask& m) {
+    return Point{int(std::lround(g.x)) + m.left, int(std::lround(g.y)) + m.top};
+}
+
+// The pixels the glyphs' masks cover, as a rectangle.
+Rect MasksBounds(std::span<const cairo_glyph_t> glyphs, std::span<const GlyphMask* const> masks) {
+    Rect b{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (std::size_t i = 0; i < glyphs.size() && i < masks.size(); ++i) {
+        const GlyphMask* m = masks[i];
+        if (!m || m->bits.empty()) continue;
+        const Point p = MaskCorner(glyphs[i], *m);
+        b.left = std::min(b.left, p.x);
+        b.top = std::min(b.top, p.y);
+        b.right = std::max(b.right, p.x + m->width);
+        b.bottom = std::max(b.bottom, p.y + m->height);
+    }
+    return b.left > b.right ? Rect{} : b;
+}
+
+// Calls `ink(x, y)` for each inked pixel of the glyphs within `area`.
+template <typename Ink>
+void ForEachInked(std::span<const cairo_glyph_t> glyphs, std::span<const GlyphMask* const> masks, const Rect& area,
+                  Ink&& ink) {
+    for (std::size_t i = 0; i < glyphs.size() && i < masks.size(); ++i) {
+        const GlyphMask* m = masks[i];
+        if (!m || m->bits.empty()) continue;
+        const Point p = MaskCorner(glyphs[i], *m);
+        const int y0 = std::max(area.top, p.y), y1 = std::min(area.bottom, p.y + m->height);
+        const int x0 = std::max(area.left, p.x), x1 = std::min(area.right, p.x + m->width);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* bits = m->bits.data() + std::size_t(y - p.y) * std::size_t(m->width);
+            for (int x = x0; x < x1; ++x) {
+                if (bits[x - p.x]) ink(x, y);
+            }
         }
     }
-    target->endDirect();
-    cairo_surface_destroy(mask);
-    return ok ? height : 0;
 }
+
+}  // namespace
+
+void DcImpl::maskedGlyphsNow(std::span<const cairo_glyph_t> glyphs, std::span<const GlyphMask* const> masks) {
+    DibImpl* target = raster();
+    if (!target) return;
+    const Rect bounds = MasksBounds(glyphs, masks);
+    if (bounds.IsEmpty()) return;
+    // As cairo leaves a glyph's pixels: the unused top byte set.
+    const std::uint32_t px = pixel(textColor) | 0xFF000000u;
+    target->beginDirect();
+    for (const Rect& v : visibleRects(bounds)) {
+        ForEachInked(glyphs, masks, v, [&](int x, int y) { target->row(y)[x] = px; });
+    }
+    target->endDirect();
+}
+
+void DcImpl::maskedHaloNow(std::span<const cairo_glyph_t> glyphs, std::span<const GlyphMask* const> masks,
+                           const Rect& r, unsigned flags, std::uint32_t px) {
+    DibImpl* target = raster();
+    if (!target) return;
+    const std::optional<HaloPlace> place = HaloPlaceOf(*this, r, flags);
+    if (!place || glyphs.empty()) return;
+    // Every pixel next to an inked one, on any of the eight sides, over the area grown by one
+    // dot.
+    const Rect grown = Grown(place->area, 1);
+    const std::size_t gw = std::size_t(grown.Width());
+    std::vector<std::uint8_t> near(gw * std::size_t(grown.Height()), 0);
+    ForEachInked(glyphs, masks, place->area, [&](int x, int y) {
+        for (const Point& m : kHaloMoves) {
+            near[std::size_t(y - grown.top + m.y) * gw + std::size_t(x - grown.left + m.x)] = 1;
+        }
+    });
+    PaintHalo(*target, *place, near, px);
+}
+
+}  // namespace gdi_detail
 
 }  // namespace plat

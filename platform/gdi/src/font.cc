@@ -150,6 +150,88 @@ Glyph FontImpl::glyphOf(const CharSpan& c, std::string_view text) {
     return g;
 }
 
+namespace {
+
+// A glyph drawn alone as text draws it, at a whole-pixel origin, its inked pixels cut out.
+std::unique_ptr<const GlyphMask> MakeMask(cairo_scaled_font_t* scaled, int lineHeight, unsigned long index) {
+    auto out = std::make_unique<GlyphMask>();
+    cairo_glyph_t g{index, 0, 0};
+    cairo_text_extents_t te;
+    cairo_scaled_font_glyph_extents(scaled, &g, 1, &te);
+    if (!(te.width > 0 && te.height > 0) || te.width > 4096 || te.height > 4096 || std::abs(te.x_bearing) > 4096 ||
+        std::abs(te.y_bearing) > 4096) {
+        return out;  // no ink (a space), or nothing a line of text could hold
+    }
+    // A margin around the ink the extents give, for hinting's moves.
+    const int margin = 4 + lineHeight / 4;
+    const int x0 = int(std::floor(te.x_bearing)) - margin, y0 = int(std::floor(te.y_bearing)) - margin;
+    const int w = int(std::ceil(te.width)) + 2 * margin + 2, h = int(std::ceil(te.height)) + 2 * margin + 2;
+    // Drawn as a text is drawn on a bitmap: black on white, in a surface of the bitmaps' format;
+    // once alone and once in a run with a second copy to its right. A glyph whose image lies
+    // between pixels (a bold or slanted face made from a regular one) is put on other pixels
+    // in a run than alone, and its mask is not used.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2 * w, 2 * h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_scaled_font(cr, scaled);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    g.x = -x0;
+    g.y = -y0;
+    cairo_show_glyphs(cr, &g, 1);
+    const cairo_glyph_t run[2] = {{index, double(-x0), double(h - y0)}, {index, double(w - x0), double(h - y0)}};
+    cairo_show_glyphs(cr, run, 2);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    auto inked = [&](int x, int y) {
+        std::uint32_t word;
+        std::memcpy(&word, data + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4, 4);
+        return (word & 0xFFFFFFu) != 0xFFFFFFu;
+    };
+    out->exact = data != nullptr;
+    int bx0 = w, by0 = h, bx1 = -1, by1 = -1;
+    for (int y = 0; data && y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (inked(x, y) != inked(x, h + y)) out->exact = false;
+            if (!inked(x, y)) continue;
+            bx0 = std::min(bx0, x);
+            bx1 = std::max(bx1, x);
+            by0 = std::min(by0, y);
+            by1 = std::max(by1, y);
+        }
+    }
+    if (bx1 >= 0) {
+        out->left = x0 + bx0;
+        out->top = y0 + by0;
+        out->width = bx1 - bx0 + 1;
+        out->height = by1 - by0 + 1;
+        out->bits.resize(std::size_t(out->width) * std::size_t(out->height));
+        for (int y = 0; y < out->height; ++y) {
+            for (int x = 0; x < out->width; ++x) {
+                out->bits[std::size_t(y) * std::size_t(out->width) + std::size_t(x)] = inked(bx0 + x, by0 + y);
+            }
+        }
+    }
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+}  // namespace
+
+void FontImpl::masksOf(std::span<const cairo_glyph_t> list, std::vector<const GlyphMask*>& out) {
+    std::lock_guard<std::mutex> lock(mu);
+    out.clear();
+    out.reserve(list.size());
+    for (const cairo_glyph_t& g : list) {
+        auto it = masks.find(g.index);
+        if (it == masks.end()) it = masks.emplace(g.index, MakeMask(scaled, metrics.height, g.index)).first;
+        out.push_back(it->second.get());
+    }
+}
+
 LineLayout LayoutLine(FontImpl& font, std::string_view text) {
     LineLayout out;
     std::vector<CharSpan> chars = SplitCp932(text);

@@ -4,7 +4,9 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +55,14 @@ struct CharSpan {
 // Splits CP932 text into characters (a lead byte followed by any byte is one character).
 std::vector<CharSpan> SplitCp932(std::string_view text);
 
+// A glyph's inked pixels as text draws them, around its origin on the baseline: rows of `width`
+// bytes (1 inked) from (left, top).
+struct GlyphMask {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<std::uint8_t> bits;
+    bool exact = true;  // the glyph falls on the same pixels alone and in a run of glyphs
+};
+
 struct FontImpl {
     LogFont lf{};
     cairo_font_face_t* face = nullptr;
@@ -70,8 +80,15 @@ struct FontImpl {
     double baselineBottom = 0;
     int baselineRow = 0;
 
+    // Made once per glyph and kept while the font lives (never moved, so others may keep their
+    // addresses), under `mu`.
+    std::unordered_map<unsigned long, std::unique_ptr<const GlyphMask>> masks;
+
     ~FontImpl();
     Glyph glyphOf(const CharSpan& c, std::string_view text);
+    // The masks of the glyphs (by index), made as needed; the pointers stay valid while the font
+    // lives and may be read on any thread.
+    void masksOf(std::span<const cairo_glyph_t> glyphs, std::vector<const GlyphMask*>& out);
     // Rows to raise a single-byte glyph by so that punctuation which the face sets a little
     // below its letters' baseline (a period, "!", "?") sits on it in small aliased text, where a
     // dot one row low reads as a comma. Called with `mu` held, after the metrics are set.

@@ -5,9 +5,26 @@
 
 namespace plat {
 
+namespace {
+
+// A description on cache lines of its own, apart from its shared count: the threads drawing a
+// frame read descriptions while the calling thread keeps changing their counts (selecting and
+// keeping objects), and a count on the same line would send it from core to core each time.
+template <typename T>
+struct alignas(64) Apart : T {
+    explicit Apart(T&& d) : T(std::move(d)) {}
+};
+
+template <typename T>
+std::shared_ptr<const T> Describe(T d = T()) {
+    return std::shared_ptr<const Apart<T>>(new Apart<T>(std::move(d)));
+}
+
+}  // namespace
+
 // ---- Pens
 
-Pen::Pen() : desc_(std::make_shared<const PenDesc>()) {}
+Pen::Pen() : desc_(Describe<PenDesc>()) {}
 
 Pen Pen::Cosmetic(PenStyle style, ColorRef color) {
     PenDesc d;
@@ -15,7 +32,7 @@ Pen Pen::Cosmetic(PenStyle style, ColorRef color) {
     d.geometric = false;
     d.width = 1;
     d.color = color;
-    return Pen(std::make_shared<const PenDesc>(std::move(d)));
+    return Pen(Describe<PenDesc>(std::move(d)));
 }
 
 Pen Pen::Geometric(PenStyle style, int width, ColorRef color,
@@ -44,13 +61,13 @@ Pen Pen::Geometric(PenStyle style, int width, ColorRef color,
             d.style = PenStyle::Solid;
         }
     }
-    return Pen(std::make_shared<const PenDesc>(std::move(d)));
+    return Pen(Describe<PenDesc>(std::move(d)));
 }
 
 Pen Pen::Null() {
     PenDesc d;
     d.style = PenStyle::Null;
-    return Pen(std::make_shared<const PenDesc>(std::move(d)));
+    return Pen(Describe<PenDesc>(std::move(d)));
 }
 
 // ---- Monochrome bitmaps
@@ -83,13 +100,13 @@ MonoBitmap MonoBitmap::Tile8(const std::uint8_t (&rows)[8]) {
 
 // ---- Brushes
 
-Brush::Brush() : desc_(std::make_shared<const BrushDesc>()) {}
+Brush::Brush() : desc_(Describe<BrushDesc>()) {}
 
 Brush Brush::Solid(ColorRef color) {
     BrushDesc d;
     d.kind = BrushKind::Solid;
     d.color = color;
-    return Brush(std::make_shared<const BrushDesc>(std::move(d)));
+    return Brush(Describe<BrushDesc>(std::move(d)));
 }
 
 Brush Brush::Hatch(HatchStyle style, ColorRef color) {
@@ -98,7 +115,7 @@ Brush Brush::Hatch(HatchStyle style, ColorRef color) {
     d.color = color;
     d.hatch = style;
     d.pattern = HatchTile(style);
-    return Brush(std::make_shared<const BrushDesc>(std::move(d)));
+    return Brush(Describe<BrushDesc>(std::move(d)));
 }
 
 Brush Brush::Pattern(const MonoBitmap& tile) {
@@ -107,14 +124,14 @@ Brush Brush::Pattern(const MonoBitmap& tile) {
     d.kind = BrushKind::Pattern;
     d.color = 0;
     d.pattern = tile;
-    return Brush(std::make_shared<const BrushDesc>(std::move(d)));
+    return Brush(Describe<BrushDesc>(std::move(d)));
 }
 
 Brush Brush::Null() {
     BrushDesc d;
     d.kind = BrushKind::Null;
     d.color = 0;
-    return Brush(std::make_shared<const BrushDesc>(std::move(d)));
+    return Brush(Describe<BrushDesc>(std::move(d)));
 }
 
 MonoBitmap HatchTile(HatchStyle style) {
@@ -153,7 +170,7 @@ MonoBitmap HatchTile(HatchStyle style) {
 Palette Palette::Create(std::span<const PaletteEntry> entries) {
     Palette p;
     if (entries.empty() || entries.size() > std::size_t(kMaxEntries)) return p;
-    p.entries_ = std::make_shared<const std::vector<PaletteEntry>>(entries.begin(), entries.end());
+    p.entries_ = Describe<std::vector<PaletteEntry>>(std::vector<PaletteEntry>(entries.begin(), entries.end()));
     return p;
 }
 

@@ -15,18 +15,17 @@ using namespace plat;
 
 namespace {
 
+// The bitmap's words as they are, the unused top byte included.
 std::vector<std::uint32_t> Pixels(const Dib& d) {
     std::vector<std::uint32_t> out;
-    for (int y = 0; y < d.Height(); ++y) {
-        for (int x = 0; x < d.Width(); ++x) out.push_back(d.Pixel(x, y));
-    }
+    for (int y = 0; y < d.Height(); ++y) out.insert(out.end(), d.Row(y), d.Row(y) + d.Width());
     return out;
 }
 
 std::string FirstDifference(int w, const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
     if (a.size() != b.size()) return "sizes differ";
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return std::to_string(i % std::size_t(w)) + "," + std::to_string(i / std::size_t(w));
+        if (a[i] != b[i]) return std::to_string(i % std::size_t(w)) + "," + std::to_string(i / std::size_t(w)) + " want " + std::to_string(a[i]) + " got " + std::to_string(b[i]);
     }
     return {};
 }
@@ -36,9 +35,27 @@ MonoBitmap Stripes() {
     return MonoBitmap::FromRows(8, 8, rows, 1);
 }
 
+// Texts of the scene: Japanese and Latin, several lines, a period set low in small text.
+const char* const kTexts[] = {
+    "\x8c\xf0\x92\xca\x8f\xee\x95\xf1 Road 12",  // 交通情報 Road 12
+    "Station\r\n\x89\x77\x91\x4f",                 // Station / 駅前
+    "Mt. Fuji, 3776 m.",
+    "\x93\x8c\x8b\x9e\x93\x73\x8d\x60\x8b\xe6 long name that breaks into lines",  // 東京都港区 ...
+};
+
+Font SceneFont(int height, int weight) {
+    LogFont lf;
+    lf.height = -height;
+    lf.weight = weight;
+    lf.charSet = 128;
+    const char gothic[] = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ Ｐゴシック
+    std::strncpy(lf.faceName, gothic, sizeof lf.faceName - 1);
+    return Font::Create(lf);
+}
+
 // A map-like scene: fills of every brush kind, wide and dashed lines, one-pixel lines, shapes,
-// clip regions of one and of several rectangles, the caller's own pixel writes, and state
-// changed between the calls.
+// texts with and without their halo in both background modes, clip regions of one and of
+// several rectangles, the caller's own pixel writes, and state changed between the calls.
 void Scene(Dc& dc, unsigned seed, int calls = 120) {
     std::mt19937 rng(seed);
     const int w = dc.Bitmap().Width(), h = dc.Bitmap().Height();
@@ -58,7 +75,7 @@ void Scene(Dc& dc, unsigned seed, int calls = 120) {
         }
         dc.SetBkMode(rng() % 2 ? BkMode::Opaque : BkMode::Transparent);
         dc.SetPolyFillMode(rng() % 2 ? FillMode::Alternate : FillMode::Winding);
-        const int kind = int(rng() % 10);
+        const int kind = int(rng() % 12);
         if (kind < 3) {
             std::vector<Point> poly;
             for (int k = 0; k < 3 + int(rng() % 8); ++k) poly.push_back(pt());
@@ -89,6 +106,24 @@ void Scene(Dc& dc, unsigned seed, int calls = 120) {
             const Point a = pt();
             dc.FillRect(Rect{a.x, a.y, a.x + 30, a.y + 17}, Brush::Hatch(HatchStyle::Cross, Rgb(200, 0, 0)));
             dc.FrameRect(Rect{a.x - 2, a.y - 2, a.x + 33, a.y + 20}, Brush::Solid(Rgb(0, 0, 0)));
+        } else if (kind >= 10) {
+            // Names as a map draws them: a halo, then the text over it; or a text alone. Most
+            // in the transparent mode, as a map's are (an opaque one draws what is kept first).
+            if (rng() % 8 != 0) dc.SetBkMode(BkMode::Transparent);
+            dc.SelectFont(SceneFont(10 + int(rng() % 14), rng() % 3 ? 400 : 700));
+            dc.SetTextColor(Rgb(std::uint8_t(rng()), 0, std::uint8_t(rng())));
+            const Point a = pt();
+            const Rect r{a.x, a.y, a.x + 20 + int(rng() % 120), a.y + 10 + int(rng() % 50)};
+            const char* text = kTexts[rng() % 4];
+            const unsigned flags = (rng() % 2 ? kDtWordBreak : 0u) | (rng() % 4 == 0 ? kDtNoClip : 0u);
+            switch (rng() % 3) {
+                case 0:
+                    dc.DrawTextHalo(text, r, flags, Rgb(255, 255, 255));
+                    dc.DrawText(text, r, flags);
+                    break;
+                case 1: dc.DrawText(text, r, flags); break;
+                default: dc.TextOut(a.x, a.y, text); break;
+            }
         } else {
             // The caller's own dots, in the rows it is given.
             const Point a = pt();
@@ -217,6 +252,41 @@ TEST(Frames, LongFramesDrawThePixelsOfOneThread) {
         for (std::size_t k = 0; k < want.size(); ++k) {
             ASSERT_EQ(FirstDifference(w, want[k], got[k]), "") << "picture " << k << " in " << bands << " bands";
         }
+    }
+}
+
+// Frames in a row on one context whose work lies in other rows each time, with a bitmap of
+// another height selected between them: every picture equals the same calls drawn one by one.
+TEST(Frames, FramesInARowDrawThePixelsOfOneThreadWhereverTheirWorkLies) {
+    const int w = 160;
+    // A scene over the whole bitmap, and many short wide lines in a strip of rows.
+    auto frame = [&](Dc& dc, unsigned seed, int stripTop) {
+        Scene(dc, seed, 300);
+        std::mt19937 rng(seed);
+        for (int i = 0; i < 1500; ++i) {
+            dc.SelectPen(Pen::Geometric(PenStyle::Solid, 1 + int(rng() % 9), Rgb(std::uint8_t(rng()), 40, 40)));
+            const Point a{int(rng() % unsigned(w)), stripTop + int(rng() % 12)};
+            const Point line[] = {a, {a.x + int(rng() % 41) - 20, a.y + int(rng() % 9) - 4}};
+            dc.Polyline(line);
+        }
+    };
+    struct Step {
+        int height, strip;
+    };
+    const Step steps[] = {{120, 2}, {120, 2}, {120, 2}, {120, 100}, {120, 100}, {120, 50},
+                          {77, 60}, {77, 60}, {77, 0}, {120, 108}};
+    auto direct = Dc::CreateMemory(Dib::Create(w, 120));
+    auto framed = Dc::CreateMemory(Dib::Create(w, 120));
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+        if (direct->Bitmap().Height() != steps[k].height) {
+            direct->SelectBitmap(Dib::Create(w, steps[k].height));
+            framed->SelectBitmap(Dib::Create(w, steps[k].height));
+        }
+        frame(*direct, 70 + unsigned(k), steps[k].strip);
+        framed->StartFrame(4);
+        frame(*framed, 70 + unsigned(k), steps[k].strip);
+        framed->EndFrame();
+        ASSERT_EQ(FirstDifference(w, Pixels(direct->Bitmap()), Pixels(framed->Bitmap())), "") << "frame " << k;
     }
 }
 

@@ -185,3 +185,67 @@ TEST(Raster, IconWithAlpha) {
     EXPECT_EQ(dc->Bitmap().Pixel(1, 0), 0x0000FFu);
     EXPECT_EQ(dc->Bitmap().Pixel(2, 0), 0x80007Fu);
 }
+
+// Copies of a window's size and more, which are shared out between threads by rows: every
+// visible pixel shows its source pixel once, pixels outside the clip, the source or the
+// destination keep theirs; unscaled, stretched, with the masked operation, and within one
+// bitmap over rows that overlap.
+TEST(LargeCopies, EveryVisiblePixelShowsItsSourcePixel) {
+    const int w = 1500, h = 900;
+    auto word = [](int x, int y) { return std::uint32_t((x * 7919 + y * 104729) & 0xFFFFFF); };
+    auto src = Dc::CreateMemory(Dib::Create(w, h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) src->Bitmap().Row(y)[x] = word(x, y);
+    }
+    src->Bitmap().MarkChanged();
+    struct Case {
+        const char* name;
+        int dx, dy, dw, dh, sx, sy, sw, sh;
+        Rop rop;
+    };
+    const Case cases[] = {
+        {"unscaled", 0, 0, w, h, 0, 0, w, h, Rop::SrcCopy},
+        {"moved, partly outside the source", -30, 17, w, h, 45, -20, w, h, Rop::SrcCopy},
+        {"stretched", 3, 5, w - 10, h - 20, 100, 50, 700, 400, Rop::SrcCopy},
+        {"masked", 0, 0, w, h, 0, 0, w, h, Rop::PSDPxax},
+    };
+    for (const Case& c : cases) {
+        auto dst = Canvas(w, h, 0x123456);
+        dst->SelectBrush(Brush::Solid(0x0F0F0F));
+        // A clip of several rectangles: everything but a tile in the top right corner.
+        dst->ExcludeClipRect(Rect{w - 200, 10, w - 10, 90});
+        ASSERT_TRUE(dst->StretchBlt(c.dx, c.dy, c.dw, c.dh, *src, c.sx, c.sy, c.sw, c.sh, c.rop)) << c.name;
+        int wrong = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t want = 0x123456;
+                const bool inTile = x >= w - 200 && x < w - 10 && y >= 10 && y < 90;
+                if (!inTile && x >= c.dx && x < c.dx + c.dw && y >= c.dy && y < c.dy + c.dh) {
+                    // The source pixel under the destination pixel's centre.
+                    const std::int64_t sx = c.sx + ((2 * std::int64_t(x - c.dx) + 1) * c.sw) / (2 * c.dw);
+                    const std::int64_t sy = c.sy + ((2 * std::int64_t(y - c.dy) + 1) * c.sh) / (2 * c.dh);
+                    if (sx >= 0 && sx < w && sy >= 0 && sy < h) {
+                        const std::uint32_t s = word(int(sx), int(sy));
+                        want = c.rop == Rop::SrcCopy ? s : ((s & 0x123456) | (~s & 0x0F0F0F)) & 0xFFFFFF;
+                    }
+                }
+                if (dst->Bitmap().Pixel(x, y) != want) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+    // Within one bitmap, the rows read overlapping the rows written.
+    auto same = Dc::CreateMemory(Dib::Create(w, h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) same->Bitmap().Row(y)[x] = word(x, y);
+    }
+    same->Bitmap().MarkChanged();
+    ASSERT_TRUE(same->BitBlt(0, 40, w, h - 40, *same, 0, 0, Rop::SrcCopy));
+    int wrong = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (same->Bitmap().Pixel(x, y) != (y < 40 ? word(x, y) : word(x, y - 40))) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "within one bitmap";
+}

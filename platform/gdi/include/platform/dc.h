@@ -227,11 +227,12 @@ public:
     int PagesPrinted() const;
 
     // ---- Frames (bitmap contexts)
-    // From StartFrame on, the lines, shapes and fills and the caller's own pixel writes
-    // (DrawPixels) are kept with the state they are drawn in instead of being drawn; every
-    // other call works as ever, and a call that draws or reads pixels in another way (text,
-    // raster operations, bit-block transfers from or to this context, selecting a bitmap) first
-    // draws what is kept. The bitmap is cut into `bands` horizontal bands of rows (1 to 16),
+    // From StartFrame on, the lines, shapes and fills, the texts and halos drawn in the
+    // transparent background mode and the caller's own pixel writes (DrawPixels) are kept with
+    // the state they are drawn in instead of being drawn; every other call works as ever, and a
+    // call that draws or reads pixels in another way (text on an opaque background, raster
+    // operations, bit-block transfers from or to this context, selecting a bitmap) first draws
+    // what is kept. The bitmap is cut into `bands` horizontal bands of rows (1 to 16),
     // each drawn by a thread of its own, with the pixels drawing on one thread gives; with more
     // than one band the threads draw the kept calls while more are kept. EndFrame draws what is
     // kept and ends the frame. Until then the bitmap's pixels may show any part of the kept
