@@ -12,10 +12,10 @@
 // band draws them in their order as they come. A slot is used again only once every band has
 // drawn the call in it. Drawing the frame (at its end, or before a call that needs the pixels)
 // hands over the rest, waits for the bands and ends their threads.
-#include <algorithm>
-#include <array>
 #include <pthread.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
