@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "dc_impl.h"
+#include "workers.h"
 
 namespace plat {
 
@@ -73,7 +74,7 @@ struct FrameBand {
     bool clipSet = false;
     bool broken = false;                     // ran short of memory: draws nothing more
     std::atomic<std::size_t> done{0};        // calls drawn
-    std::thread thread;
+    Worker thread;
     // Rows taken over from another band: a band without work asks in `asking` of the band it
     // would help; that band answers in the asker's `answer` (1 given, 2 refused), the rows and
     // the call to start from written before.
@@ -104,6 +105,10 @@ struct FrameRun {
     std::size_t woken = 0;  // calls kept when the bands were last woken (the caller's)
     std::atomic<bool> callerWaits{false};
     bool ending = false;  // under m
+    int running = 0;      // band threads not done with the frame (under m once it ends)
+    // Where the band threads go when they are done, to be joined when they have surely ended
+    // (the context's list), so that the caller does not wait for them to end.
+    std::vector<Worker>* exiting = nullptr;
     // What the calls point at, kept while the frame lasts: the clips they were kept under (so
     // that no other clip takes the place of one in memory), their fonts and the caller's pixel
     // work.
@@ -160,8 +165,26 @@ struct FrameRun {
             ending = true;
         }
         more.notify_all();
+        {
+            std::unique_lock<std::mutex> lock(m);
+            drawn.wait(lock, [&] { return running == 0; });
+        }
+        bool keep = exiting != nullptr;
+        if (keep) {
+            try {
+                exiting->reserve(exiting->size() + bands.size());
+            } catch (...) {
+                keep = false;
+            }
+        }
         for (auto& b : bands) {
-            if (b->thread.joinable()) b->thread.join();
+            if (b->thread.joinable()) {
+                if (keep) {
+                    exiting->push_back(std::move(b->thread));
+                } else {
+                    b->thread.join();
+                }
+            }
             if (b->view) cairo_surface_flush(b->view.Impl()->surface);
         }
         bands.clear();
@@ -274,6 +297,12 @@ struct FrameRun {
         }
     }
 
+    // A band thread's last touch of the frame: the frame may go once every band is done.
+    void bandDone() {
+        std::lock_guard<std::mutex> lock(m);
+        if (--running == 0) drawn.notify_all();
+    }
+
     void report(FrameBand& b, std::size_t i) {
         b.done.store(i);
         if (callerWaits.load()) {
@@ -364,6 +393,10 @@ FrameRun& RunOf(DcImpl& d) {
     if (d.frameRun) return *d.frameRun;
     auto run = std::make_shared<FrameRun>();
     run->target = d.raster();
+    // The threads of the frame before have long ended.
+    for (Worker& t : d.exitingBands) t.join();
+    d.exitingBands.clear();
+    run->exiting = &d.exitingBands;
     if (!d.frameSlots) d.frameSlots = std::make_shared<FrameSlots>();
     run->slots = d.frameSlots;
     const int height = d.bitmap.Height();
@@ -384,10 +417,12 @@ FrameRun& RunOf(DcImpl& d) {
         for (auto& b : run->bands) {
             try {
                 b->threaded = true;
-                b->thread = std::thread([r = run.get(), band = b.get()] {
+                b->thread = Worker([r = run.get(), band = b.get()] {
                     pthread_setname_np(pthread_self(), "frame band");
                     r->loop(*band);
+                    r->bandDone();
                 });
+                ++run->running;
             } catch (...) {
                 // No thread to be had: the band is drawn on the caller's thread.
                 b->threaded = false;
