@@ -16,7 +16,8 @@
 // Once every call is handed over, a band thread that has drawn all of them takes the lower half
 // of the rows of the band with the most left to draw, from the call that band would draw next:
 // rows are drawn by one thread at a time and get every call in its order, so the pixels are the
-// same, and a band slowed by its content or by its core is helped out.
+// same, and a band slowed by its content or by its core is helped out. The caller, done keeping
+// calls, takes over rows the same way instead of waiting.
 #include <pthread.h>
 
 #include <algorithm>
@@ -98,6 +99,9 @@ struct FrameRun {
     std::size_t free = kRing;            // calls that may be kept before the bands are asked
     std::atomic<std::size_t> handed{0};  // calls the bands may draw
     std::vector<std::unique_ptr<FrameBand>> bands;
+    // The caller's own context for taking over rows once it has handed over every call (with
+    // band threads only): it has no rows of its own, and no band takes rows from it.
+    std::unique_ptr<FrameBand> helper;
     std::mutex m;
     std::condition_variable more;   // the bands wait for calls
     std::condition_variable drawn;  // the caller waits for the bands
@@ -165,6 +169,15 @@ struct FrameRun {
             ending = true;
         }
         more.notify_all();
+        // Rather than wait, the caller helps the bands out too.
+        if (helper) {
+            std::size_t i = kept;
+            while (help(*helper, i)) {
+                for (; i < kept; ++i) draw(*helper, at(i));
+            }
+            if (helper->view) cairo_surface_flush(helper->view.Impl()->surface);
+            helper.reset();
+        }
         {
             std::unique_lock<std::mutex> lock(m);
             drawn.wait(lock, [&] { return running == 0; });
@@ -426,6 +439,19 @@ FrameRun& RunOf(DcImpl& d) {
             } catch (...) {
                 // No thread to be had: the band is drawn on the caller's thread.
                 b->threaded = false;
+            }
+        }
+        if (run->running > 0) {
+            try {
+                auto h = std::make_unique<FrameBand>();
+                h->view = Dib::Wrap(d.bitmap.Row(0), d.bitmap.Width(), height, d.bitmap.Stride());
+                h->dc.kind = Dc::Kind::Memory;
+                if (h->view) {
+                    h->dc.bindBitmap(h->view);
+                    run->helper = std::move(h);
+                }
+            } catch (...) {
+                // Short of memory: the caller only waits for the bands.
             }
         }
     }
