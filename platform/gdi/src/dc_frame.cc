@@ -292,7 +292,9 @@ struct FrameRun {
             if (!from) return false;
             FrameBand* none = nullptr;
             b.answer.store(0, std::memory_order_relaxed);
-            if (!from->asking.compare_exchange_strong(none, &b, std::memory_order_acq_rel)) continue;
+            if (!from->asking.compare_exchange_strong(none, &b, std::memory_order_acq_rel)) {
+                continue;  // another band asked first
+            }
             int answer;
             // Asked meanwhile, this band refuses: two bands asking each other both go on.
             while ((answer = b.answer.load(std::memory_order_acquire)) == 0) {
@@ -477,7 +479,9 @@ std::shared_ptr<const Region> KeptClip(DcImpl& d, const Region& clip) {
     constexpr std::size_t kMostClips = 4096;
     const Rect r = clip.Bounds();
     std::uint64_t key = std::uint64_t(clip.Kind());
-    for (const int v : {r.left, r.top, r.right, r.bottom}) key = key * 0x100000001B3ull ^ std::uint32_t(v);
+    for (const int v : {r.left, r.top, r.right, r.bottom}) {
+        key = key * 0x100000001B3ull ^ std::uint32_t(v);
+    }
     auto& same = d.keptClips[key];
     for (const auto& c : same) {
         if (*c == clip) return c;
@@ -562,7 +566,9 @@ bool DcImpl::keepText(DcOp op, std::vector<cairo_glyph_t> glyphs, const Rect& r,
     FrameCall& c = keepState(op, nullptr);
     c.points.clear();
     c.rect = r;
-    if (frameRun->fonts.empty() || frameRun->fonts.back().Impl() != font.Impl()) frameRun->fonts.push_back(font);
+    if (frameRun->fonts.empty() || frameRun->fonts.back().Impl() != font.Impl()) {
+        frameRun->fonts.push_back(font);
+    }
     c.font = font.Impl();
     c.textFlags = flags;
     c.haloPixel = haloPx;

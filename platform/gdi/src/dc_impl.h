@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "impl.h"
-#include "workers.h"
 #include "platform/dc.h"
+#include "workers.h"
 
 namespace plat::gdi_detail {
 
@@ -107,7 +107,7 @@ struct DcImpl {
     int frameBands = 0;  // a frame is kept while not 0
     std::shared_ptr<FrameRun> frameRun;      // the calls kept since the frame began or was last drawn
     std::shared_ptr<FrameSlots> frameSlots;
-    std::vector<Worker> exitingBands;  // band threads done with their frame, to be joined
+    std::vector<Worker> exitingBands;         // band threads done with their frame, to be joined
     std::shared_ptr<const Region> frameClip;  // the last clip kept calls were drawn in, shared
     bool frameClipValid = false;              // frameClip is the clip (until the clip changes)
     // Clips kept calls were drawn in, one copy of each, by their bounds (a map sets the same

@@ -31,7 +31,9 @@ void CopyRgb(std::uint32_t* out, const std::uint32_t* in, std::int64_t n, bool s
 #if defined(__SSE2__)
     if (stream) {
         const __m128i mask = _mm_set1_epi32(int(kRgbMask));
-        for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & 15) != 0; ++i) out[i] = in[i] & kRgbMask;
+        for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & 15) != 0; ++i) {
+            out[i] = in[i] & kRgbMask;
+        }
         for (; i + 4 <= n; i += 4) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
             _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(v, mask));
@@ -227,36 +229,36 @@ bool Dc::StretchDib(int x, int y, int w, int h, const Dib& src, int sx, int sy, 
     const int parts = int(std::clamp<std::int64_t>(pixels / kPixelsPerPart, 1, kMostParts));
     const bool stream = parts > 1;
     auto copyRows = [&](int top, int bottom) {
-    for (const Rect& r : visible) {
-        for (int dy = std::max(r.top, top); dy < std::min(r.bottom, bottom); ++dy) {
-            int sr = rowMap[std::size_t(dy - vb.top)];
-            if (sr < 0) continue;
-            const std::uint32_t* in = srcRow(sr);
-            std::uint32_t* out = t->row(dy);
-            if (rop == Rop::SrcCopy && w == sw) {
-                // Unscaled copy: destination column dx shows source column dx + shift (the
-                // visible rectangles lie within the destination area), a straight run of the
-                // row within the source's width.
-                const std::int64_t shift = std::int64_t(sx) - x;
-                const std::int64_t lo = std::max<std::int64_t>(r.left, -shift);
-                const std::int64_t hi = std::min<std::int64_t>(r.right, s->width - shift);
-                if (hi > lo) CopyRgb(out + lo, in + lo + shift, hi - lo, stream);
-                continue;
-            }
-            for (int dx = r.left; dx < r.right; ++dx) {
-                int sc = colMap[std::size_t(dx - vb.left)];
-                if (sc < 0) continue;
-                std::uint32_t S = in[sc];
-                if (rop == Rop::SrcCopy) {
-                    out[dx] = S & kRgbMask;
-                } else {
-                    std::uint32_t P = brush.null ? 0 : brush.at(dx, dy);
-                    std::uint32_t D = out[dx];
-                    out[dx] = ((S & D) | (~S & P)) & kRgbMask;
+        for (const Rect& r : visible) {
+            for (int dy = std::max(r.top, top); dy < std::min(r.bottom, bottom); ++dy) {
+                int sr = rowMap[std::size_t(dy - vb.top)];
+                if (sr < 0) continue;
+                const std::uint32_t* in = srcRow(sr);
+                std::uint32_t* out = t->row(dy);
+                if (rop == Rop::SrcCopy && w == sw) {
+                    // Unscaled copy: destination column dx shows source column dx + shift (the
+                    // visible rectangles lie within the destination area), a straight run of the
+                    // row within the source's width.
+                    const std::int64_t shift = std::int64_t(sx) - x;
+                    const std::int64_t lo = std::max<std::int64_t>(r.left, -shift);
+                    const std::int64_t hi = std::min<std::int64_t>(r.right, s->width - shift);
+                    if (hi > lo) CopyRgb(out + lo, in + lo + shift, hi - lo, stream);
+                    continue;
+                }
+                for (int dx = r.left; dx < r.right; ++dx) {
+                    int sc = colMap[std::size_t(dx - vb.left)];
+                    if (sc < 0) continue;
+                    std::uint32_t S = in[sc];
+                    if (rop == Rop::SrcCopy) {
+                        out[dx] = S & kRgbMask;
+                    } else {
+                        std::uint32_t P = brush.null ? 0 : brush.at(dx, dy);
+                        std::uint32_t D = out[dx];
+                        out[dx] = ((S & D) | (~S & P)) & kRgbMask;
+                    }
                 }
             }
         }
-    }
     };
     if (parts == 1) {
         copyRows(vb.top, vb.bottom);

@@ -38,7 +38,8 @@ Worker::Worker(std::function<void()> work) {
     started_ = true;
 }
 
-Worker::Worker(Worker&& other) noexcept : id_(other.id_), started_(std::exchange(other.started_, false)) {}
+Worker::Worker(Worker&& other) noexcept
+    : id_(other.id_), started_(std::exchange(other.started_, false)) {}
 
 Worker& Worker::operator=(Worker&& other) noexcept {
     if (this != &other) {

@@ -315,7 +315,8 @@ TEST(Frames, BandsOutOfWorkTakeOverRowsWithTheSamePixels) {
                     const std::uint32_t colour = 0x0000CC + (rng() % 200) * 0x10000;
                     dc.DrawPixels([bitmap, a, colour](int t, int b) mutable {
                         for (int y = std::max(a.y - 5, t); y < std::min(a.y + 5, b); ++y) {
-                            for (int x = std::max(a.x - 5, 0); x < std::min(a.x + 5, bitmap.Width()); ++x) {
+                            for (int x = std::max(a.x - 5, 0);
+                                 x < std::min(a.x + 5, bitmap.Width()); ++x) {
                                 bitmap.Row(y)[x] = colour ^ std::uint32_t(bitmap.Row(y)[x] & 0xFF);
                             }
                         }
@@ -332,7 +333,8 @@ TEST(Frames, BandsOutOfWorkTakeOverRowsWithTheSamePixels) {
                 default: {
                     dc.SelectPen(Pen::Geometric(PenStyle::Solid, 1 + int(rng() % 24),
                                                 Rgb(std::uint8_t(rng()), std::uint8_t(rng()), 90)));
-                    const Point line[] = {a, {a.x + int(rng() % 81) - 40, a.y + int(rng() % 21) - 10},
+                    const Point line[] = {a,
+                                          {a.x + int(rng() % 81) - 40, a.y + int(rng() % 21) - 10},
                                           {a.x + int(rng() % 81) - 40, a.y + int(rng() % 21) - 10}};
                     dc.Polyline(line);
                     break;
@@ -355,7 +357,8 @@ TEST(Frames, BandsOutOfWorkTakeOverRowsWithTheSamePixels) {
             framed->StartFrame(4);
             frame(*framed);
             framed->EndFrame();
-            ASSERT_EQ(FirstDifference(w, want, Pixels(framed->Bitmap())), "") << "busy band " << band << " round " << round;
+            ASSERT_EQ(FirstDifference(w, want, Pixels(framed->Bitmap())), "")
+                << "busy band " << band << " round " << round;
         }
     }
 }

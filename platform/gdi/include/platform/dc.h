@@ -235,9 +235,10 @@ public:
     // what is kept. The bitmap is cut into `bands` horizontal bands of rows (1 to 16),
     // each drawn by a thread of its own, with the pixels drawing on one thread gives; with more
     // than one band the threads draw the kept calls while more are kept, and a thread done with
-    // its band takes over rows of a busy one. EndFrame draws what is
-    // kept and ends the frame. Until then the bitmap's pixels may show any part of the kept
-    // calls, and the bitmap must not be read or written other than through this context.
+    // its band takes over rows of a busy one (so does the calling thread while it waits for the
+    // bands to draw what is kept). EndFrame draws what is kept and ends the frame. Until then
+    // the bitmap's pixels may show any part of the kept calls, and the bitmap must not be read
+    // or written other than through this context.
     // Nothing on a printer.
     void StartFrame(int bands);
     void EndFrame();
