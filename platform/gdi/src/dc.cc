@@ -16,6 +16,8 @@ using gdi_detail::DcImpl;
 namespace gdi_detail {
 
 DcImpl::~DcImpl() {
+    frameRun.reset();  // draws what is kept
+    for (Worker& t : exitingBands) t.join();
     if (cr) cairo_destroy(cr);
     if (pdf) {
         cairo_surface_finish(pdf);

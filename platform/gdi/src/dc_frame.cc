@@ -12,6 +12,12 @@
 // band draws them in their order as they come. A slot is used again only once every band has
 // drawn the call in it. Drawing the frame (at its end, or before a call that needs the pixels)
 // hands over the rest, waits for the bands and ends their threads.
+//
+// Once every call is handed over, a band thread that has drawn all of them takes the lower half
+// of the rows of the band with the most left to draw, from the call that band would draw next:
+// rows are drawn by one thread at a time and get every call in its order, so the pixels are the
+// same, and a band slowed by its content or by its core is helped out. The caller, done keeping
+// calls, takes over rows the same way instead of waiting.
 #include <pthread.h>
 
 #include <algorithm>
@@ -19,11 +25,13 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "dc_impl.h"
+#include "workers.h"
 
 namespace plat {
 
@@ -38,6 +46,7 @@ constexpr std::size_t kChunks = 32;              // blocks of slots in the ring
 constexpr std::size_t kRing = kChunk * kChunks;  // calls kept ahead of the slowest band at most
 constexpr std::size_t kBatch = 32;               // calls handed over at once
 constexpr std::size_t kWakeAfter = 512;          // calls waiting before sleeping bands are woken
+constexpr int kLeastRowsTaken = 8;               // rows a band gives away at least
 
 }  // namespace
 
@@ -59,14 +68,23 @@ struct Unowned {
 
 // One band: its rows and the context that draws them.
 struct FrameBand {
-    int top = 0, bottom = 0;
+    int top = 0, bottom = 0;  // the band's thread's own
     Dib view;
     DcImpl dc;
-    std::shared_ptr<const Region> clipOf;  // the kept clip the context's clip is cut from
+    const Region* clipOf = nullptr;  // the kept clip the context's clip is cut from
     bool clipSet = false;
     bool broken = false;                     // ran short of memory: draws nothing more
     std::atomic<std::size_t> done{0};        // calls drawn
-    std::thread thread;
+    Worker thread;
+    // Rows taken over from another band: a band without work asks in `asking` of the band it
+    // would help; that band answers in the asker's `answer` (1 given, 2 refused), the rows and
+    // the call to start from written before.
+    std::atomic<int> rows{0};  // bottom - top, for the bands choosing whom to help
+    std::atomic<FrameBand*> asking{nullptr};
+    std::atomic<int> answer{0};
+    int givenTop = 0, givenBottom = 0;
+    std::size_t givenFrom = 0;
+    bool threaded = false;  // drawn by a thread of its own (set before the frame ends)
 };
 
 // The ring's slots, kept with the context from one frame to the next (made as needed).
@@ -81,6 +99,9 @@ struct FrameRun {
     std::size_t free = kRing;            // calls that may be kept before the bands are asked
     std::atomic<std::size_t> handed{0};  // calls the bands may draw
     std::vector<std::unique_ptr<FrameBand>> bands;
+    // The caller's own context for taking over rows once it has handed over every call (with
+    // band threads only): it has no rows of its own, and no band takes rows from it.
+    std::unique_ptr<FrameBand> helper;
     std::mutex m;
     std::condition_variable more;   // the bands wait for calls
     std::condition_variable drawn;  // the caller waits for the bands
@@ -88,20 +109,20 @@ struct FrameRun {
     std::size_t woken = 0;  // calls kept when the bands were last woken (the caller's)
     std::atomic<bool> callerWaits{false};
     bool ending = false;  // under m
+    int running = 0;      // band threads not done with the frame (under m once it ends)
+    // Where the band threads go when they are done, to be joined when they have surely ended
+    // (the context's list), so that the caller does not wait for them to end.
+    std::vector<Worker>* exiting = nullptr;
+    // What the calls point at, kept while the frame lasts: the clips they were kept under (so
+    // that no other clip takes the place of one in memory), their fonts and the caller's pixel
+    // work.
+    std::vector<std::shared_ptr<const Region>> clips;
+    std::vector<Font> fonts;
+    std::deque<std::function<void(int, int)>> works;
 
     FrameCall& at(std::size_t i) { return slots->chunks[(i / kChunk) % kChunks][i % kChunk]; }
 
-    ~FrameRun() {
-        finish();
-        // What the kept calls hold apart from their shapes goes now: the caller's pixel work
-        // and the clips.
-        for (std::size_t i = 0; i < std::min(kept, kRing); ++i) {
-            FrameCall& c = at(i);
-            c.work = nullptr;
-            c.clip = nullptr;
-            c.font.reset();
-        }
-    }
+    ~FrameRun() { finish(); }
 
     // Hands the kept calls to the bands; sleeping bands are woken once a good number of calls
     // waits for them (or always, with `wake`), so that waking costs little against drawing.
@@ -148,8 +169,35 @@ struct FrameRun {
             ending = true;
         }
         more.notify_all();
+        // Rather than wait, the caller helps the bands out too.
+        if (helper) {
+            std::size_t i = kept;
+            while (help(*helper, i)) {
+                for (; i < kept; ++i) draw(*helper, at(i));
+            }
+            if (helper->view) cairo_surface_flush(helper->view.Impl()->surface);
+            helper.reset();
+        }
+        {
+            std::unique_lock<std::mutex> lock(m);
+            drawn.wait(lock, [&] { return running == 0; });
+        }
+        bool keep = exiting != nullptr;
+        if (keep) {
+            try {
+                exiting->reserve(exiting->size() + bands.size());
+            } catch (...) {
+                keep = false;
+            }
+        }
         for (auto& b : bands) {
-            if (b->thread.joinable()) b->thread.join();
+            if (b->thread.joinable()) {
+                if (keep) {
+                    exiting->push_back(std::move(b->thread));
+                } else {
+                    b->thread.join();
+                }
+            }
             if (b->view) cairo_surface_flush(b->view.Impl()->surface);
         }
         bands.clear();
@@ -160,23 +208,114 @@ struct FrameRun {
         b.done.store(std::max(b.done.load(), upTo));
     }
 
-    // A band's thread: draws the calls as they are handed over, until the frame ends.
+    // A band's thread: draws the calls as they are handed over, until the frame ends; then
+    // helps the other bands while they have rows to give.
     void loop(FrameBand& b) {
         std::size_t i = 0;
         for (;;) {
             const std::size_t n = handed.load();
             while (i < n) {
+                if (b.asking.load(std::memory_order_relaxed)) give(b, i);
                 draw(b, at(i));
                 ++i;
                 if (i % kBatch == 0) report(b, i);
             }
             report(b, i);
-            std::unique_lock<std::mutex> lock(m);
-            sleepers.fetch_add(1);
-            more.wait(lock, [&] { return handed.load() > i || ending; });
-            sleepers.fetch_sub(1);
-            if (handed.load() <= i) return;  // the frame ended and all is drawn
+            {
+                std::unique_lock<std::mutex> lock(m);
+                sleepers.fetch_add(1);
+                more.wait(lock, [&] { return handed.load() > i || ending; });
+                sleepers.fetch_sub(1);
+                if (handed.load() > i) continue;
+            }
+            // The frame ended and all is drawn here.
+            if (!help(b, i)) break;
         }
+        // No band asks this one any more; one that asked meanwhile is refused.
+        FrameBand* asker = b.asking.exchange(Closed());
+        if (asker && asker != Closed()) asker->answer.store(2, std::memory_order_release);
+    }
+
+    // Marks a band that helps no more and gives nothing.
+    static FrameBand* Closed() {
+        static int tag;
+        return reinterpret_cast<FrameBand*>(&tag);
+    }
+
+    // Refuses a band asking this one, which has nothing to give.
+    static void refuse(FrameBand& b) {
+        FrameBand* asker = b.asking.load(std::memory_order_acquire);
+        if (!asker || asker == Closed()) return;
+        b.asking.store(nullptr, std::memory_order_relaxed);
+        asker->answer.store(2, std::memory_order_release);
+    }
+
+    // Answers a band asking for rows: the lower half of this band's rows, from call `i` on, when
+    // there are enough of them.
+    static void give(FrameBand& b, std::size_t i) {
+        FrameBand* asker = b.asking.load(std::memory_order_acquire);
+        if (!asker || asker == Closed()) return;
+        int answer = 2;
+        if (b.bottom - b.top >= 2 * kLeastRowsTaken) {
+            const int middle = b.top + (b.bottom - b.top) / 2;
+            asker->givenTop = middle;
+            asker->givenBottom = b.bottom;
+            asker->givenFrom = i;
+            b.bottom = middle;
+            b.rows.store(b.bottom - b.top, std::memory_order_relaxed);
+            b.clipSet = false;  // the band's clip is cut to its new rows
+            answer = 1;
+        }
+        b.asking.store(nullptr, std::memory_order_relaxed);
+        asker->answer.store(answer, std::memory_order_release);
+    }
+
+    // Takes rows from the band with the most work left (calls to draw times rows), once every
+    // call is handed over; false when no band gives any.
+    bool help(FrameBand& b, std::size_t& i) {
+        const std::size_t n = handed.load();
+        for (;;) {
+            refuse(b);
+            FrameBand* from = nullptr;
+            std::size_t most = 0;
+            for (const auto& other : bands) {
+                if (other.get() == &b || !other->threaded) continue;
+                const int rows = other->rows.load(std::memory_order_relaxed);
+                const std::size_t left = n - std::min(n, other->done.load());
+                if (rows < 2 * kLeastRowsTaken || left == 0) continue;
+                const std::size_t work = left * std::size_t(rows);
+                if (work > most && other->asking.load(std::memory_order_relaxed) == nullptr) {
+                    most = work;
+                    from = other.get();
+                }
+            }
+            if (!from) return false;
+            FrameBand* none = nullptr;
+            b.answer.store(0, std::memory_order_relaxed);
+            if (!from->asking.compare_exchange_strong(none, &b, std::memory_order_acq_rel)) {
+                continue;  // another band asked first
+            }
+            int answer;
+            // Asked meanwhile, this band refuses: two bands asking each other both go on.
+            while ((answer = b.answer.load(std::memory_order_acquire)) == 0) {
+                refuse(b);
+                std::this_thread::yield();
+            }
+            if (answer != 1) continue;  // that band ran out of rows or of calls meanwhile
+            b.top = b.givenTop;
+            b.bottom = b.givenBottom;
+            b.rows.store(b.bottom - b.top, std::memory_order_relaxed);
+            b.clipSet = false;
+            i = b.givenFrom;
+            b.done.store(i);
+            return true;
+        }
+    }
+
+    // A band thread's last touch of the frame: the frame may go once every band is done.
+    void bandDone() {
+        std::lock_guard<std::mutex> lock(m);
+        if (--running == 0) drawn.notify_all();
     }
 
     void report(FrameBand& b, std::size_t i) {
@@ -201,7 +340,7 @@ struct FrameRun {
     static void drawCall(FrameBand& b, const FrameCall& c) {
         if (c.work) {  // pixel work of the caller's own
             b.view.Impl()->beginDirect();
-            c.work(b.top, b.bottom);
+            (*c.work)(b.top, b.bottom);
             b.view.Impl()->endDirect();
             return;
         }
@@ -243,14 +382,14 @@ struct FrameRun {
             case DcOp::TextOut:
             case DcOp::DrawText:
                 if (c.masks.empty()) {
-                    band.glyphsNow(*c.font->Impl(), c.glyphs);
+                    band.glyphsNow(*c.font, c.glyphs);
                 } else {
                     band.maskedGlyphsNow(c.glyphs, c.masks);
                 }
                 break;
             case DcOp::DrawTextHalo:
                 if (c.masks.empty()) {
-                    band.haloNow(*c.font->Impl(), c.glyphs, c.rect, c.textFlags, c.haloPixel);
+                    band.haloNow(*c.font, c.glyphs, c.rect, c.textFlags, c.haloPixel);
                 } else {
                     band.maskedHaloNow(c.glyphs, c.masks, c.rect, c.textFlags, c.haloPixel);
                 }
@@ -269,6 +408,10 @@ FrameRun& RunOf(DcImpl& d) {
     if (d.frameRun) return *d.frameRun;
     auto run = std::make_shared<FrameRun>();
     run->target = d.raster();
+    // The threads of the frame before have long ended.
+    for (Worker& t : d.exitingBands) t.join();
+    d.exitingBands.clear();
+    run->exiting = &d.exitingBands;
     if (!d.frameSlots) d.frameSlots = std::make_shared<FrameSlots>();
     run->slots = d.frameSlots;
     const int height = d.bitmap.Height();
@@ -278,6 +421,7 @@ FrameRun& RunOf(DcImpl& d) {
         auto b = std::make_unique<FrameBand>();
         b->top = height * k / bands;
         b->bottom = height * (k + 1) / bands;
+        b->rows.store(b->bottom - b->top);
         b->view = Dib::Wrap(d.bitmap.Row(0), d.bitmap.Width(), height, d.bitmap.Stride());
         b->dc.kind = Dc::Kind::Memory;
         if (b->view) b->dc.bindBitmap(b->view);
@@ -287,12 +431,29 @@ FrameRun& RunOf(DcImpl& d) {
     if (bands > 1) {
         for (auto& b : run->bands) {
             try {
-                b->thread = std::thread([r = run.get(), band = b.get()] {
+                b->threaded = true;
+                b->thread = Worker([r = run.get(), band = b.get()] {
                     pthread_setname_np(pthread_self(), "frame band");
                     r->loop(*band);
+                    r->bandDone();
                 });
+                ++run->running;
             } catch (...) {
                 // No thread to be had: the band is drawn on the caller's thread.
+                b->threaded = false;
+            }
+        }
+        if (run->running > 0) {
+            try {
+                auto h = std::make_unique<FrameBand>();
+                h->view = Dib::Wrap(d.bitmap.Row(0), d.bitmap.Width(), height, d.bitmap.Stride());
+                h->dc.kind = Dc::Kind::Memory;
+                if (h->view) {
+                    h->dc.bindBitmap(h->view);
+                    run->helper = std::move(h);
+                }
+            } catch (...) {
+                // Short of memory: the caller only waits for the bands.
             }
         }
     }
@@ -311,6 +472,29 @@ FrameCall& NextSlot(FrameRun& run) {
     auto& chunk = run.slots->chunks[(i / kChunk) % kChunks];
     if (!chunk) chunk = std::make_unique<FrameCall[]>(kChunk);
     return run.at(i);
+}
+
+// The context's copy of a clip: one made before when there is an equal one.
+std::shared_ptr<const Region> KeptClip(DcImpl& d, const Region& clip) {
+    constexpr std::size_t kMostClips = 4096;
+    const Rect r = clip.Bounds();
+    std::uint64_t key = std::uint64_t(clip.Kind());
+    for (const int v : {r.left, r.top, r.right, r.bottom}) {
+        key = key * 0x100000001B3ull ^ std::uint32_t(v);
+    }
+    auto& same = d.keptClips[key];
+    for (const auto& c : same) {
+        if (*c == clip) return c;
+    }
+    // Clips the frame's calls point at are kept by the frame as well.
+    if (d.keptClipCount >= kMostClips) {
+        d.keptClips.clear();
+        d.keptClipCount = 0;
+    }
+    auto made = std::make_shared<const Region>(clip);
+    d.keptClips[key].push_back(made);
+    ++d.keptClipCount;
+    return made;
 }
 
 void Kept(FrameRun& run) {
@@ -338,10 +522,14 @@ FrameCall& DcImpl::keepState(DcOp op, const Brush* given) {
     // Calls kept under equal clips share one copy (a clip set again after a while is often the
     // one before), so that bands cut it to their rows once.
     if (clip && !frameClipValid) {
-        if (!frameClip || !(*frameClip == *clip)) frameClip = std::make_shared<const Region>(*clip);
+        if (!frameClip || !(*frameClip == *clip)) frameClip = KeptClip(*this, *clip);
         frameClipValid = true;
     }
-    c.clip = clip ? frameClip : nullptr;
+    c.clip = nullptr;
+    if (clip) {
+        if (run.clips.empty() || run.clips.back() != frameClip) run.clips.push_back(frameClip);
+        c.clip = frameClip.get();
+    }
     c.work = nullptr;
     return c;
 }
@@ -378,7 +566,10 @@ bool DcImpl::keepText(DcOp op, std::vector<cairo_glyph_t> glyphs, const Rect& r,
     FrameCall& c = keepState(op, nullptr);
     c.points.clear();
     c.rect = r;
-    c.font = font;
+    if (frameRun->fonts.empty() || frameRun->fonts.back().Impl() != font.Impl()) {
+        frameRun->fonts.push_back(font);
+    }
+    c.font = font.Impl();
     c.textFlags = flags;
     c.haloPixel = haloPx;
     // The rows the glyphs can reach: a line's height above and below their baselines (raised
@@ -409,7 +600,8 @@ bool DcImpl::keepText(DcOp op, std::vector<cairo_glyph_t> glyphs, const Rect& r,
 void DcImpl::keepWork(std::function<void(int, int)> work) {
     FrameRun& run = RunOf(*this);
     FrameCall& c = NextSlot(run);
-    c.work = std::move(work);
+    run.works.push_back(std::move(work));
+    c.work = &run.works.back();
     c.points.clear();
     c.glyphs.clear();
     c.clip = nullptr;

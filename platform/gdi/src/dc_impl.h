@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "impl.h"
 #include "platform/dc.h"
+#include "workers.h"
 
 namespace plat::gdi_detail {
 
@@ -52,11 +54,11 @@ struct FrameCall {
     ColorRef bkColor = 0;
     BkMode bkMode = BkMode::Opaque;
     FillMode fillMode = FillMode::Alternate;
-    std::shared_ptr<const Region> clip;  // shared by the calls kept under one clip
-    std::function<void(int, int)> work;  // DrawPixels
+    const Region* clip = nullptr;  // shared by the calls kept under one clip, kept by the frame
+    const std::function<void(int, int)>* work = nullptr;  // DrawPixels, kept by the frame
     // Texts: the font and the glyphs at their places on the target (baseline positions); for the
     // halo, the text's rectangle, the draw-text flags and the halo's pixel word.
-    std::optional<Font> font;
+    FontImpl* font = nullptr;  // kept by the frame
     std::vector<cairo_glyph_t> glyphs;
     std::vector<const GlyphMask*> masks;  // the glyphs' masks, kept by the font
     unsigned textFlags = 0;
@@ -105,8 +107,13 @@ struct DcImpl {
     int frameBands = 0;  // a frame is kept while not 0
     std::shared_ptr<FrameRun> frameRun;      // the calls kept since the frame began or was last drawn
     std::shared_ptr<FrameSlots> frameSlots;
+    std::vector<Worker> exitingBands;         // band threads done with their frame, to be joined
     std::shared_ptr<const Region> frameClip;  // the last clip kept calls were drawn in, shared
     bool frameClipValid = false;              // frameClip is the clip (until the clip changes)
+    // Clips kept calls were drawn in, one copy of each, by their bounds (a map sets the same
+    // few clips again and again, frame after frame).
+    std::unordered_map<std::uint64_t, std::vector<std::shared_ptr<const Region>>> keptClips;
+    std::size_t keptClipCount = 0;
 
     ~DcImpl();
 

@@ -3,6 +3,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dc_impl.h"
 #include "workers.h"
 
@@ -18,6 +22,34 @@ constexpr std::uint32_t kRgbMask = 0x00FFFFFFu;
 // per so many pixels: below it a thread costs more than it saves.
 constexpr std::int64_t kPixelsPerPart = 1 << 19;
 constexpr std::int64_t kMostParts = 4;
+
+// n pixel words from `in` to `out` with the top byte cleared. `stream`: written past the caches,
+// for copies far larger than they are, whose pixels are not read again soon; the writes are
+// ordered before the caller's next ones by StreamEnd.
+void CopyRgb(std::uint32_t* out, const std::uint32_t* in, std::int64_t n, bool stream) {
+    std::int64_t i = 0;
+#if defined(__SSE2__)
+    if (stream) {
+        const __m128i mask = _mm_set1_epi32(int(kRgbMask));
+        for (; i < n && (reinterpret_cast<std::uintptr_t>(out + i) & 15) != 0; ++i) {
+            out[i] = in[i] & kRgbMask;
+        }
+        for (; i + 4 <= n; i += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(v, mask));
+        }
+    }
+#else
+    (void)stream;
+#endif
+    for (; i < n; ++i) out[i] = in[i] & kRgbMask;
+}
+
+void StreamEnd() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
 
 // Source coordinate for destination offset i of n, when n destination pixels show m source
 // pixels: the source pixel under the destination pixel's centre.
@@ -191,48 +223,50 @@ bool Dc::StretchDib(int x, int y, int w, int h, const Dib& src, int sx, int sy, 
     if (rop == Rop::PSDPxax) brush = d.brushRaster(d.brush.Desc());
     t->beginDirect();
     // The rows [top, bottom) of the visible rectangles; a large copy is shared out between
-    // threads by rows, each writing rows of its own.
-    auto copyRows = [&](int top, int bottom) {
-    for (const Rect& r : visible) {
-        for (int dy = std::max(r.top, top); dy < std::min(r.bottom, bottom); ++dy) {
-            int sr = rowMap[std::size_t(dy - vb.top)];
-            if (sr < 0) continue;
-            const std::uint32_t* in = srcRow(sr);
-            std::uint32_t* out = t->row(dy);
-            if (rop == Rop::SrcCopy && w == sw) {
-                // Unscaled copy: destination column dx shows source column dx + shift (the
-                // visible rectangles lie within the destination area), a straight run of the
-                // row within the source's width.
-                const std::int64_t shift = std::int64_t(sx) - x;
-                const std::int64_t lo = std::max<std::int64_t>(r.left, -shift);
-                const std::int64_t hi = std::min<std::int64_t>(r.right, s->width - shift);
-                for (std::int64_t dx = lo; dx < hi; ++dx) out[dx] = in[dx + shift] & kRgbMask;
-                continue;
-            }
-            for (int dx = r.left; dx < r.right; ++dx) {
-                int sc = colMap[std::size_t(dx - vb.left)];
-                if (sc < 0) continue;
-                std::uint32_t S = in[sc];
-                if (rop == Rop::SrcCopy) {
-                    out[dx] = S & kRgbMask;
-                } else {
-                    std::uint32_t P = brush.null ? 0 : brush.at(dx, dy);
-                    std::uint32_t D = out[dx];
-                    out[dx] = ((S & D) | (~S & P)) & kRgbMask;
-                }
-            }
-        }
-    }
-    };
+    // threads by rows, each writing rows of its own, past the caches.
     std::int64_t pixels = 0;
     for (const Rect& r : visible) pixels += std::int64_t(r.Width()) * r.Height();
     const int parts = int(std::clamp<std::int64_t>(pixels / kPixelsPerPart, 1, kMostParts));
+    const bool stream = parts > 1;
+    auto copyRows = [&](int top, int bottom) {
+        for (const Rect& r : visible) {
+            for (int dy = std::max(r.top, top); dy < std::min(r.bottom, bottom); ++dy) {
+                int sr = rowMap[std::size_t(dy - vb.top)];
+                if (sr < 0) continue;
+                const std::uint32_t* in = srcRow(sr);
+                std::uint32_t* out = t->row(dy);
+                if (rop == Rop::SrcCopy && w == sw) {
+                    // Unscaled copy: destination column dx shows source column dx + shift (the
+                    // visible rectangles lie within the destination area), a straight run of the
+                    // row within the source's width.
+                    const std::int64_t shift = std::int64_t(sx) - x;
+                    const std::int64_t lo = std::max<std::int64_t>(r.left, -shift);
+                    const std::int64_t hi = std::min<std::int64_t>(r.right, s->width - shift);
+                    if (hi > lo) CopyRgb(out + lo, in + lo + shift, hi - lo, stream);
+                    continue;
+                }
+                for (int dx = r.left; dx < r.right; ++dx) {
+                    int sc = colMap[std::size_t(dx - vb.left)];
+                    if (sc < 0) continue;
+                    std::uint32_t S = in[sc];
+                    if (rop == Rop::SrcCopy) {
+                        out[dx] = S & kRgbMask;
+                    } else {
+                        std::uint32_t P = brush.null ? 0 : brush.at(dx, dy);
+                        std::uint32_t D = out[dx];
+                        out[dx] = ((S & D) | (~S & P)) & kRgbMask;
+                    }
+                }
+            }
+        }
+    };
     if (parts == 1) {
         copyRows(vb.top, vb.bottom);
     } else {
         gdi_detail::RunParts(parts, [&](int k) {
             copyRows(int(vb.top + std::int64_t(vb.Height()) * k / parts),
                      int(vb.top + std::int64_t(vb.Height()) * (k + 1) / parts));
+            if (stream) StreamEnd();
         });
     }
     t->endDirect();

@@ -290,6 +290,79 @@ TEST(Frames, FramesInARowDrawThePixelsOfOneThreadWhereverTheirWorkLies) {
     }
 }
 
+// Frames whose last few thousand calls all lie in the rows of one band, so that the others run
+// out of work and take over rows of the busy one (and of each other) part way through: wide
+// lines, texts with halos and the caller's dots across the rows where a band is cut, clip
+// regions that change on the way, and a scene over the whole bitmap before and after. Every
+// picture equals the same calls drawn one by one, with the busy rows in each band in turn.
+TEST(Frames, BandsOutOfWorkTakeOverRowsWithTheSamePixels) {
+    const int w = 240, h = 200;
+    auto busy = [&](Dc& dc, unsigned seed, int top, int rows) {
+        std::mt19937 rng(seed);
+        for (int i = 0; i < 3000; ++i) {
+            const Point a{int(rng() % unsigned(w)), top + int(rng() % unsigned(rows))};
+            switch (rng() % 8) {
+                case 0: {
+                    dc.SetBkMode(BkMode::Transparent);
+                    dc.SelectFont(SceneFont(10 + int(rng() % 8), 400));
+                    const Rect r{a.x, a.y - 6, a.x + 90, a.y + 14};
+                    dc.DrawTextHalo(kTexts[rng() % 4], r, 0, Rgb(255, 255, 255));
+                    dc.DrawText(kTexts[rng() % 4], r, 0);
+                    break;
+                }
+                case 1: {
+                    Dib bitmap = dc.Bitmap();
+                    const std::uint32_t colour = 0x0000CC + (rng() % 200) * 0x10000;
+                    dc.DrawPixels([bitmap, a, colour](int t, int b) mutable {
+                        for (int y = std::max(a.y - 5, t); y < std::min(a.y + 5, b); ++y) {
+                            for (int x = std::max(a.x - 5, 0);
+                                 x < std::min(a.x + 5, bitmap.Width()); ++x) {
+                                bitmap.Row(y)[x] = colour ^ std::uint32_t(bitmap.Row(y)[x] & 0xFF);
+                            }
+                        }
+                    });
+                    break;
+                }
+                case 2:
+                    if (rng() % 2) {
+                        dc.SelectClipRegion(Region(Rect{a.x - 60, a.y - 20, a.x + 60, a.y + 20}));
+                    } else {
+                        dc.RemoveClip();
+                    }
+                    break;
+                default: {
+                    dc.SelectPen(Pen::Geometric(PenStyle::Solid, 1 + int(rng() % 24),
+                                                Rgb(std::uint8_t(rng()), std::uint8_t(rng()), 90)));
+                    const Point line[] = {a,
+                                          {a.x + int(rng() % 81) - 40, a.y + int(rng() % 21) - 10},
+                                          {a.x + int(rng() % 81) - 40, a.y + int(rng() % 21) - 10}};
+                    dc.Polyline(line);
+                    break;
+                }
+            }
+        }
+        dc.RemoveClip();
+    };
+    for (int band = 0; band < 4; ++band) {
+        auto frame = [&](Dc& dc) {
+            Scene(dc, 90 + unsigned(band), 200);
+            busy(dc, 95 + unsigned(band), h * band / 4, h / 4);
+            Scene(dc, 99 + unsigned(band), 60);
+        };
+        auto direct = Dc::CreateMemory(Dib::Create(w, h));
+        frame(*direct);
+        const auto want = Pixels(direct->Bitmap());
+        for (int round = 0; round < 3; ++round) {
+            auto framed = Dc::CreateMemory(Dib::Create(w, h));
+            framed->StartFrame(4);
+            frame(*framed);
+            framed->EndFrame();
+            ASSERT_EQ(FirstDifference(w, want, Pixels(framed->Bitmap())), "")
+                << "busy band " << band << " round " << round;
+        }
+    }
+}
+
 // Every pixel of a bitmap filled by a call of its own, in a colour of its own, in frames of 1 to
 // 16 bands (many more calls than the bands are given ahead at once), with a copy out of the
 // context half way: the copy shows the first half, the end picture every pixel.

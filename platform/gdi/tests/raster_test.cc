@@ -187,15 +187,16 @@ TEST(Raster, IconWithAlpha) {
 }
 
 // Copies of a window's size and more, which are shared out between threads by rows: every
-// visible pixel shows its source pixel once, pixels outside the clip, the source or the
-// destination keep theirs; unscaled, stretched, with the masked operation, and within one
-// bitmap over rows that overlap.
+// visible pixel shows its source pixel once (its colour, the top byte the source may carry
+// cleared), pixels outside the clip, the source or the destination keep theirs; unscaled (also
+// to an odd column), stretched, with the masked operation, and within one bitmap over rows that
+// overlap.
 TEST(LargeCopies, EveryVisiblePixelShowsItsSourcePixel) {
     const int w = 1500, h = 900;
     auto word = [](int x, int y) { return std::uint32_t((x * 7919 + y * 104729) & 0xFFFFFF); };
     auto src = Dc::CreateMemory(Dib::Create(w, h));
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) src->Bitmap().Row(y)[x] = word(x, y);
+        for (int x = 0; x < w; ++x) src->Bitmap().Row(y)[x] = word(x, y) | 0xAB000000u;
     }
     src->Bitmap().MarkChanged();
     struct Case {
@@ -206,6 +207,7 @@ TEST(LargeCopies, EveryVisiblePixelShowsItsSourcePixel) {
     const Case cases[] = {
         {"unscaled", 0, 0, w, h, 0, 0, w, h, Rop::SrcCopy},
         {"moved, partly outside the source", -30, 17, w, h, 45, -20, w, h, Rop::SrcCopy},
+        {"to an odd column", 3, 0, w - 4, h, 0, 0, w - 4, h, Rop::SrcCopy},
         {"stretched", 3, 5, w - 10, h - 20, 100, 50, 700, 400, Rop::SrcCopy},
         {"masked", 0, 0, w, h, 0, 0, w, h, Rop::PSDPxax},
     };
@@ -229,7 +231,7 @@ TEST(LargeCopies, EveryVisiblePixelShowsItsSourcePixel) {
                         want = c.rop == Rop::SrcCopy ? s : ((s & 0x123456) | (~s & 0x0F0F0F)) & 0xFFFFFF;
                     }
                 }
-                if (dst->Bitmap().Pixel(x, y) != want) ++wrong;
+                if (dst->Bitmap().Row(y)[x] != want) ++wrong;
             }
         }
         EXPECT_EQ(wrong, 0) << c.name;

@@ -234,15 +234,18 @@ public:
     // operations, bit-block transfers from or to this context, selecting a bitmap) first draws
     // what is kept. The bitmap is cut into `bands` horizontal bands of rows (1 to 16),
     // each drawn by a thread of its own, with the pixels drawing on one thread gives; with more
-    // than one band the threads draw the kept calls while more are kept. EndFrame draws what is
-    // kept and ends the frame. Until then the bitmap's pixels may show any part of the kept
-    // calls, and the bitmap must not be read or written other than through this context.
+    // than one band the threads draw the kept calls while more are kept, and a thread done with
+    // its band takes over rows of a busy one (so does the calling thread while it waits for the
+    // bands to draw what is kept). EndFrame draws what is kept and ends the frame. Until then
+    // the bitmap's pixels may show any part of the kept calls, and the bitmap must not be read
+    // or written other than through this context.
     // Nothing on a printer.
     void StartFrame(int bands);
     void EndFrame();
     bool InFrame() const;
     // Pixel writes of the caller's own: `work` is called with the rows [top, bottom) it may
-    // write (the whole bitmap outside a frame), on the thread that draws them.
+    // write (the whole bitmap outside a frame), on the thread that draws them; in a frame, once
+    // for each part of the rows, maybe on several threads at once.
     void DrawPixels(std::function<void(int top, int bottom)> work);
 
     // ---- Recording
