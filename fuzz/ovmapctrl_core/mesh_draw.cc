@@ -76,10 +76,6 @@ int Map() {
 
 }  // namespace
 
-// fontconfig keeps blocks of its configuration, loaded once for the process, where the leak
-// checker cannot see them; nothing of ours is suppressed.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const int id = Map();
     if (id <= 0 || size < 1) return 0;

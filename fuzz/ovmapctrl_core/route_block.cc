@@ -59,7 +59,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
-
-// fontconfig keeps blocks of its configuration, loaded once for the process, where the leak
-// checker cannot see them; nothing of ours is suppressed.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
