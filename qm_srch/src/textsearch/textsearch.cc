@@ -404,7 +404,7 @@ int TrailingReadingSearch(AddrListSlot& slot, const std::string& text) {
     while (!written.empty() && written.back() == ' ') written.pop_back();
     if (written.empty()) return ReadingSearch(slot, reading);
     NlistNode* nodes = nullptr;
-    if (SearchWord(Kind::Name, NumHanToZen(written), &nodes) != 0 || !nodes) return 0;
+    if (SearchWord(Kind::Name, BoundedText(NumHanToZen(written)), &nodes) != 0 || !nodes) return 0;
     std::vector<std::string> stems;
     for (const NlistNode* n = nodes; n; n = n->next) {
         std::string id;
