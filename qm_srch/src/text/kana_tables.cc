@@ -1,6 +1,6 @@
-// The character tables of search text normalisation: full-width digits and signs, hiragana,
-// katakana, half-width kana, ASCII signs, the conversion to half-width katakana and the small
-// half-width kana.
+// The character tables of search text normalisation: full-width digits and signs (with the two
+// dashes people type for "－"), hiragana, katakana, half-width kana, ASCII signs, the conversion
+// to half-width katakana and the small half-width kana.
 #include "kana_tables.h"
 
 #include <array>
@@ -55,6 +55,8 @@ std::unordered_map<Cp932Code, std::string> BuildHalfWidthTable() {
     table[kProlongedMark] = plat::Sjis("ｰ");
     table[kFullBlank] = " ";
     table[kFullMinus] = "-";
+    table[kHyphen] = "-";
+    table[kHorizontalBar] = "-";
     for (int d = 0; d <= 9; ++d) table[static_cast<Cp932Code>(kFullDigitZero + d)] = std::string(1, static_cast<char>('0' + d));
     return table;
 }
@@ -62,7 +64,8 @@ std::unordered_map<Cp932Code, std::string> BuildHalfWidthTable() {
 }  // namespace
 
 bool IsFullDigitOrSign(Cp932Code c) {
-    return (c >= kFullDigitZero && c <= kFullDigitNine) || c == kFullMinus || c == kFullBlank;
+    return (c >= kFullDigitZero && c <= kFullDigitNine) || c == kFullMinus || c == kHyphen ||
+           c == kHorizontalBar || c == kFullBlank;
 }
 
 bool IsHiragana(Cp932Code c) {

@@ -11,6 +11,8 @@ using Cp932Code = std::uint16_t;
 
 inline constexpr Cp932Code kFullBlank = 0x8140;
 inline constexpr Cp932Code kFullMinus = 0x817C;
+inline constexpr Cp932Code kHyphen = 0x815D;         // "‐", typed for "－"
+inline constexpr Cp932Code kHorizontalBar = 0x815C;  // "―", typed for "－"
 inline constexpr Cp932Code kProlongedMark = 0x815B;  // "ー"
 inline constexpr Cp932Code kFullDigitZero = 0x824F;
 inline constexpr Cp932Code kFullDigitNine = 0x8258;

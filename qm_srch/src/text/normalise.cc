@@ -39,12 +39,15 @@ int FullDigitAt(std::string_view s, std::size_t i) {
 }
 
 struct SjisWords {
-    std::string dash = plat::Sjis("－"), bar = plat::Sjis("ｰ"), prolonged = plat::Sjis("ー"),
-                ban = plat::Sjis("番"), halfNo = plat::Sjis("ﾉ"), hiraNo = plat::Sjis("の"),
-                kataNo = plat::Sjis("ノ"), hiraBa = plat::Sjis("ば"), kataBa = plat::Sjis("バ"),
-                halfHa = plat::Sjis("ﾊ"), banchi = plat::Sjis("番地"),
-                hiraBanchi = plat::Sjis("ばんち"), kataBanchi = plat::Sjis("バンチ"),
-                halfBanchi = plat::Sjis("ﾊﾞﾝﾁ"), go = plat::Sjis("号");
+    std::string dash = plat::Sjis("－"), hyphen = plat::Sjis("‐"), horizontalBar = plat::Sjis("―"),
+                bar = plat::Sjis("ｰ"), prolonged = plat::Sjis("ー"), ban = plat::Sjis("番"),
+                halfNo = plat::Sjis("ﾉ"), hiraNo = plat::Sjis("の"), kataNo = plat::Sjis("ノ"),
+                hiraBa = plat::Sjis("ば"), kataBa = plat::Sjis("バ"), halfHa = plat::Sjis("ﾊ"),
+                banchi = plat::Sjis("番地"), hiraBanchi = plat::Sjis("ばんち"),
+                kataBanchi = plat::Sjis("バンチ"), halfBanchi = plat::Sjis("ﾊﾞﾝﾁ"),
+                go = plat::Sjis("号"), chome = plat::Sjis("丁目"),
+                chomeReading = plat::Sjis("ちょうめ"), banchiReading = plat::Sjis("ばんち"),
+                banReading = plat::Sjis("ばん"), goReading = plat::Sjis("ごう");
 };
 
 const SjisWords& Words() {
@@ -59,8 +62,9 @@ std::size_t SeparatorAt(std::string_view s, std::size_t i) {
     const std::string_view c = s.substr(i, len);
     if (c == "-") return 1;
     const SjisWords& w = Words();
-    for (const std::string* sep : {&w.dash, &w.bar, &w.prolonged, &w.ban, &w.halfNo, &w.hiraNo,
-                                   &w.kataNo, &w.hiraBa, &w.kataBa, &w.halfHa}) {
+    for (const std::string* sep :
+         {&w.dash, &w.hyphen, &w.horizontalBar, &w.bar, &w.prolonged, &w.ban, &w.halfNo, &w.hiraNo,
+          &w.kataNo, &w.hiraBa, &w.kataBa, &w.halfHa}) {
         if (c == *sep) return len;
     }
     return 0;
@@ -71,6 +75,41 @@ std::size_t BanchiWordAt(std::string_view s, std::size_t i) {
     const SjisWords& w = Words();
     for (const std::string* word : {&w.banchi, &w.hiraBanchi, &w.kataBanchi, &w.halfBanchi}) {
         if (s.substr(i).starts_with(*word)) return word->size();
+    }
+    return 0;
+}
+
+// True for an ASCII or full-width digit at `i`.
+bool DigitAt(std::string_view s, std::size_t i) {
+    return i < s.size() && ((s[i] >= '0' && s[i] <= '9') || FullDigitAt(s, i) >= 0);
+}
+
+// The length of the dash at `i` ("-", "－", "‐", "―", "ｰ" or "ー"), or 0.
+std::size_t DashAt(std::string_view s, std::size_t i) {
+    const std::size_t len = CharLength(s, i);
+    if (len == 0) return 0;
+    const std::string_view c = s.substr(i, len);
+    if (c == "-") return 1;
+    const SjisWords& w = Words();
+    for (const std::string* dash : {&w.dash, &w.hyphen, &w.horizontalBar, &w.bar, &w.prolonged})
+        if (c == *dash) return len;
+    return 0;
+}
+
+// The length of the counter written in kanji at `i` (丁目, 番地, 番 or 号), or 0; `reading`
+// receives its reading.
+std::size_t CounterAt(std::string_view s, std::size_t i, const std::string** reading = nullptr) {
+    const SjisWords& w = Words();
+    const std::pair<const std::string*, const std::string*> counters[] = {
+        {&w.chome, &w.chomeReading},
+        {&w.banchi, &w.banchiReading},
+        {&w.ban, &w.banReading},
+        {&w.go, &w.goReading}};
+    for (const auto& [counter, said] : counters) {
+        if (s.substr(i).starts_with(*counter)) {
+            if (reading) *reading = said;
+            return counter->size();
+        }
     }
     return 0;
 }
@@ -186,6 +225,112 @@ std::string WideBlanksAsBlanks(std::string_view text) {
         i += len;
     }
     return out;
+}
+
+std::string NumberBlanksAsDashes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool numberEnds = false;  // the text so far ends in a digit, or in a counter after one
+    bool afterDigit = false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (numberEnds && (text[i] == ' ' || DashAt(text, i) > 0)) {
+            std::size_t j = i;
+            bool blank = false;
+            std::string_view dash;
+            for (;;) {
+                if (j < text.size() && text[j] == ' ') {
+                    blank = true;
+                    ++j;
+                } else if (const std::size_t d = j < text.size() ? DashAt(text, j) : 0) {
+                    if (dash.empty()) dash = text.substr(j, d);
+                    j += d;
+                } else {
+                    break;
+                }
+            }
+            if (blank && DigitAt(text, j))
+                out += dash.empty() ? std::string_view("-") : dash;
+            else
+                out.append(text.substr(i, j - i));
+            i = j;
+            numberEnds = afterDigit = false;
+            continue;
+        }
+        if (afterDigit) {
+            if (const std::size_t c = CounterAt(text, i)) {
+                out.append(text.substr(i, c));
+                i += c;
+                afterDigit = false;
+                continue;
+            }
+        }
+        std::size_t len = CharLength(text, i);
+        if (len == 0) len = 1;
+        afterDigit = numberEnds = DigitAt(text, i);
+        out.append(text.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+std::string CountersAsReadings(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    bool afterDigit = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::string* reading = nullptr;
+        if (afterDigit) {
+            if (const std::size_t c = CounterAt(text, i, &reading)) {
+                out += *reading;
+                i += c;
+                afterDigit = false;
+                continue;
+            }
+        }
+        std::size_t len = CharLength(text, i);
+        if (len == 0) len = 1;
+        afterDigit = DigitAt(text, i);
+        out.append(text.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+bool IsNumberWord(std::string_view word) {
+    if (!DigitAt(word, 0)) return false;
+    for (std::size_t i = 0; i < word.size();) {
+        std::size_t len = 0;
+        if (word[i] >= '0' && word[i] <= '9')
+            len = 1;
+        else if (FullDigitAt(word, i) >= 0)
+            len = 2;
+        else if (!(len = DashAt(word, i)))
+            len = CounterAt(word, i);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::size_t TrailingReadingStart(std::string_view text) {
+    std::size_t start = std::string_view::npos;
+    bool kana = false;  // the run from `start` holds a kana
+    for (std::size_t i = 0; i < text.size() && !DigitAt(text, i);) {
+        const std::size_t len = CharLength(text, i);
+        if (len == 0) return std::string_view::npos;
+        const Cp932Code c = CodeAt(text, i, len);
+        const bool letter = len == 2 ? IsHiragana(c) || IsKatakana(c) : IsHalfWidthKana(c);
+        const bool sign = len == 2 ? IsFullDigitOrSign(c) : IsAsciiSign(c);
+        if (letter || sign) {
+            if (start == std::string_view::npos) start = i;
+            if (letter && c != kFullBlank && c != ' ') kana = true;
+        } else {
+            start = std::string_view::npos;
+            kana = false;
+        }
+        i += len;
+    }
+    return kana ? start : std::string_view::npos;
 }
 
 std::string StripBlanks(std::string_view src) {

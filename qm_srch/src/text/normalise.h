@@ -18,9 +18,9 @@ std::string NumHanToZen(std::string_view text);
 // half-width kana of `text` then become their large forms.
 int IsKanaQuery(std::string& text);
 
-// Hiragana, katakana, full-width digits, "－" and the full-width blank as half-width katakana
-// (with the voiced marks), digits, "-" and " "; every other character unchanged. The result is
-// never longer than the source.
+// Hiragana, katakana, full-width digits, the dashes "－", "‐" and "―" and the full-width blank as
+// half-width katakana (with the voiced marks), digits, "-" and " "; every other character
+// unchanged. The result is never longer than the source.
 std::string ToHalfWidthKana(std::string_view src);
 
 // The words between runs of ASCII blanks: at most 10, each cut to 1,023 bytes; a leading or
@@ -30,6 +30,26 @@ std::vector<std::string> SplitWords(std::string_view text);
 
 // The text with every full-width blank as one ASCII blank.
 std::string WideBlanksAsBlanks(std::string_view text);
+
+// A number typed as words of its own, or with blanks around its dashes, as one number: each run
+// of blanks and dashes ("-", "－", "‐", "―", "ｰ", "ー") that holds a blank, follows a number and
+// comes before a digit becomes its first dash, or "-" when it has none. A number ends in a
+// digit (ASCII or full-width), or in 丁目, 番地, 番 or 号 written after one. Never longer than
+// the text.
+std::string NumberBlanksAsDashes(std::string_view text);
+
+// The counters 丁目, 番地, 番 and 号 written after a digit as their readings (ちょうめ, ばんち,
+// ばん, ごう).
+std::string CountersAsReadings(std::string_view text);
+
+// True for a word that is only a number: a digit first, then digits, dashes and the counters
+// 丁目, 番地, 番 and 号.
+bool IsNumberWord(std::string_view word);
+
+// Where a name that ends in its reading begins to be typed in kana: the start of the run of
+// kana and signs of the reading tables that ends where the text's first digit is (or at its
+// end) and holds a kana; npos when there is none.
+std::size_t TrailingReadingStart(std::string_view text);
 
 // The text without its single-byte blanks and control characters (codes 1 to 32).
 std::string StripBlanks(std::string_view src);

@@ -1,7 +1,8 @@
-// The address text search: the choice between the multi-word, reading and name searches, the
-// longest known prefix of a text, the banchi and go written after it (with the chome rule), the
-// check of those numbers against the address search file, the follow-up search of a prefix
-// that ends in a number and its sort, and the exact-name search.
+// The address text search: the choice between the multi-word, reading and name searches (with
+// numbers typed as words, and names typed as their readings after a written part), the longest
+// known prefix of a text, the banchi and go written after it (with the chome rule), the check
+// of those numbers against the address search file, the follow-up search of a prefix that ends
+// in a number and its sort, and the exact-name search.
 #include "textsearch.h"
 
 #include <algorithm>
@@ -384,18 +385,76 @@ int NameSearch(AddrListSlot& slot, std::string_view text) {
 
 namespace {
 
+// The place-id prefix that the places under a place share with it.
+std::string_view PlaceIdStem(std::string_view id) {
+    static constexpr std::size_t kStem[] = {2, 5, 8, 11};
+    return id.substr(0, kStem[std::clamp(PlaceIdLevel(id), 0, 3)]);
+}
+
+// A name whose last part (or the whole of it) is typed as its reading, with numbers after it
+// that may be counted in kanji: the reading search of that part and the numbers, the counters
+// read as their readings. A written part before the reading keeps only the entries under the
+// places it names. 0 when the text has no such form or nothing is found.
+int TrailingReadingSearch(AddrListSlot& slot, const std::string& text) {
+    const std::size_t start = TrailingReadingStart(text);
+    if (start == std::string::npos) return 0;
+    std::string reading = CountersAsReadings(std::string_view(text).substr(start));
+    if (IsKanaQuery(reading) != 1) return 0;
+    std::string written = text.substr(0, start);
+    while (!written.empty() && written.back() == ' ') written.pop_back();
+    if (written.empty()) return ReadingSearch(slot, reading);
+    NlistNode* nodes = nullptr;
+    if (SearchWord(Kind::Name, BoundedText(NumHanToZen(written)), &nodes) != 0 || !nodes) return 0;
+    std::vector<std::string> stems;
+    for (const NlistNode* n = nodes; n; n = n->next) {
+        std::string id;
+        if (NodeToPlaceId(n, id) == 0) stems.emplace_back(PlaceIdStem(id));
+    }
+    nlist_free(nodes);
+    const int found = ReadingSearch(slot, reading);
+    if (found <= 0) return found;
+    for (std::size_t i = 0; i < slot.records.size();) {
+        const bool under = EnsurePlaceId(slot, i) == 0 &&
+                           std::any_of(stems.begin(), stems.end(), [&](const std::string& stem) {
+                               return slot.records[i].placeId.starts_with(stem);
+                           });
+        if (under) {
+            ++i;
+        } else {
+            slot.records.erase(slot.records.begin() + static_cast<std::ptrdiff_t>(i));
+            slot.RemoveNode(i);
+        }
+    }
+    return static_cast<int>(slot.records.size());
+}
+
+// The longest known prefix of a text and the numbers after it: the reading search when the
+// text is kana; else the reading search of a name that ends in its reading; then the name
+// search.
+int PrefixAndNumbers(AddrListSlot& slot, std::string work) {
+    if (IsKanaQuery(work) == 1) {
+        const int n = ReadingSearch(slot, work);
+        if (n > 0) return n;
+    } else if (const int n = TrailingReadingSearch(slot, work); n > 0) {
+        return n;
+    }
+    return NameSearch(slot, work);
+}
+
 // A text typed as several words: the places that hold every word, with its digits in the
-// dictionary's full-width form. When no place holds them all, the words are read as a text
-// whose last words may be banchi and go numbers: the reading search when every word is kana,
-// then the name search, each taking the longest run of words the dictionary knows. Without an
-// answer the list is empty, as the search of the words left it.
+// dictionary's full-width form. A word that is only a number would be found inside names (the
+// 1 of 大手町１丁目), so with such a word, and when no place holds them all, the words are read
+// as a text whose last words may be banchi and go numbers, the longest run of words the
+// dictionary knows taken as the name. Without an answer the list is empty, as the search of
+// the words left it.
 int TypedWordsSearch(AddrListSlot& slot, const std::string& work) {
-    const int n = MultiWordWords(slot, NumHanToZen(work));
-    if (n != 0) return n;
-    std::string kana = work;
-    int r = 0;
-    if (IsKanaQuery(kana) == 1) r = ReadingSearch(slot, kana);
-    if (r <= 0) r = NameSearch(slot, work);
+    const std::vector<std::string> words = SplitWords(work);
+    if (std::none_of(words.begin(), words.end(),
+                     [](const std::string& w) { return IsNumberWord(w); })) {
+        const int n = MultiWordWords(slot, NumHanToZen(work));
+        if (n != 0) return n;
+    }
+    const int r = PrefixAndNumbers(slot, work);
     if (r > 0 || r == kListMissingFile || r == kListNoMemory) return r;
     slot.Free();
     slot.present = true;
@@ -406,19 +465,16 @@ int AddressText(AddrListSlot& slot, std::string_view typed) {
     auto blank = [](char c) {
         return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
     };
-    // A full-width blank separates words as a blank does.
+    // A full-width blank separates words as a blank does; blanks between numbers, or around the
+    // dash between them, separate them as one dash does.
     const std::string blanks = WideBlanksAsBlanks(typed);
     std::string_view text = blanks;
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    std::string work = BoundedText(text);
+    std::string work = BoundedText(NumberBlanksAsDashes(text));
     if (work.empty()) return PrefectureStartList(slot);
     if (work.find(' ') != std::string::npos) return TypedWordsSearch(slot, work);
-    if (IsKanaQuery(work) == 1) {
-        const int n = ReadingSearch(slot, work);
-        if (n > 0) return n;
-    }
-    return NameSearch(slot, work);
+    return PrefixAndNumbers(slot, std::move(work));
 }
 
 int ExactName(AddrListSlot& slot, std::string_view text) {

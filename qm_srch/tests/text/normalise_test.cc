@@ -79,6 +79,14 @@ TEST(ToHalfWidthKana, PartExamples) {
     EXPECT_EQ(ToHalfWidthKana(Sjis("abcｶﾅ")), Sjis("abcｶﾅ"));
 }
 
+// "‐" (0x815D) and "―" (0x815C) are typed for "－": they are read as it is.
+TEST(ToHalfWidthKana, DashesTypedForTheMinus) {
+    EXPECT_EQ(ToHalfWidthKana(Sjis("１‐２―３")), "1-2-3");
+    std::string text = Sjis("まるのうち1‐9―1");
+    EXPECT_EQ(IsKanaQuery(text), 1);
+    EXPECT_EQ(ToHalfWidthKana(Sjis("―")), "-");  // trail byte 0x5C is no ASCII backslash here
+}
+
 namespace {
 
 // The Unicode normalisation vectors: NFKC and NFD of each code point.
@@ -241,6 +249,9 @@ TEST(ParseBanchiGo, Table) {
         {"３", true, 0, 0},
         {"－３－４", true, 3, 4},
         {"の３", true, 3, 0},
+        {"１２‐３", false, 12, 3},
+        {"１２―３", false, 12, 3},
+        {"‐３―４", true, 3, 4},
     };
     for (const Case& c : cases) {
         const BanchiGo r = ParseBanchiGo(Sjis(c.rest), c.chome);
@@ -278,4 +289,70 @@ TEST(SplitTrailingNumber, Table) {
         EXPECT_EQ(n.banchi, c.banchi) << c.text;
         EXPECT_EQ(n.go, c.go) << c.text;
     }
+}
+
+// Numbers typed as words of their own or with blanks around their dashes read as one number;
+// other blanks stay.
+TEST(NumberBlanksAsDashes, Table) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"丸の内1 - 9 - 1", "丸の内1-9-1"},
+        {"丸の内 1 - 9 - 1", "丸の内 1-9-1"},
+        {"丸の内1 -9- 1", "丸の内1-9-1"},
+        {"丸の内１ － ９", "丸の内１－９"},
+        {"丸の内1 ‐ ―9", "丸の内1‐9"},
+        {"丸の内1 ー 9", "丸の内1ー9"},
+        {"大手町 1 1", "大手町 1-1"},
+        {"大手町1 1", "大手町1-1"},
+        {"大手町 1丁目 1", "大手町 1丁目-1"},
+        {"丸の内1丁目 9番地 1号", "丸の内1丁目-9番地-1号"},
+        {"丸の内1丁目 9番 1号", "丸の内1丁目-9番-1号"},
+        // Not between a number and a digit.
+        {"千代田区 丸の内", "千代田区 丸の内"},
+        {"丸の内 1", "丸の内 1"},
+        {"1 丸の内", "1 丸の内"},
+        {"1 - 丸の内", "1 - 丸の内"},
+        {"丸の内 - 1", "丸の内 - 1"},
+        {"ｺｰﾋｰ 1", "ｺｰﾋｰ 1"},
+        {"丁目 1", "丁目 1"},
+        {"1 ", "1 "},
+        {"丸の内1-9-1", "丸の内1-9-1"},
+        {"", ""},
+    };
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(NumberBlanksAsDashes(Sjis(text)), Sjis(want)) << text;
+}
+
+TEST(CountersAsReadings, CountersAfterDigits) {
+    EXPECT_EQ(CountersAsReadings(Sjis("まるのうち1丁目9番1号")),
+              Sjis("まるのうち1ちょうめ9ばん1ごう"));
+    EXPECT_EQ(CountersAsReadings(Sjis("ぎんざ４丁目６番地１６号")),
+              Sjis("ぎんざ４ちょうめ６ばんち１６ごう"));
+    EXPECT_EQ(CountersAsReadings(Sjis("丁目1 番")), Sjis("丁目1 番"));  // not after a digit
+    EXPECT_EQ(CountersAsReadings(""), "");
+}
+
+TEST(IsNumberWord, DigitsDashesAndCounters) {
+    for (const char* word :
+         {"1", "１２", "1丁目", "9番地", "9番", "1号", "1-9-1", "１－９", "1‐9―1", "1丁目9番1号"})
+        EXPECT_TRUE(IsNumberWord(Sjis(word))) << word;
+    for (const char* word : {"", "丁目", "大手町1", "1a", "-1", "1丁目東", "1 2"})
+        EXPECT_FALSE(IsNumberWord(Sjis(word))) << word;
+}
+
+TEST(TrailingReadingStart, TheKanaBeforeTheNumbers) {
+    const std::string npos = "npos";
+    auto start = [](const char* text) {
+        const std::size_t at = TrailingReadingStart(Sjis(text));
+        return at == std::string::npos ? std::string("npos") : std::to_string(at);
+    };
+    EXPECT_EQ(start("千代田区まるのうち1-9-1"), "8");
+    EXPECT_EQ(start("千代田区 まるのうち"), "8");
+    EXPECT_EQ(start("まるのうち1丁目"), "0");
+    EXPECT_EQ(start("東京都ﾏﾙﾉｳﾁ"), "6");
+    EXPECT_EQ(start("丸のうち1"), "2");
+    EXPECT_EQ(start("丸の内1-9-1"), npos);
+    EXPECT_EQ(start("千代田区"), npos);
+    EXPECT_EQ(start("千代田区 1-9"), npos);  // signs without a kana
+    EXPECT_EQ(start("1まるのうち"), npos);
+    EXPECT_EQ(start(""), npos);
 }

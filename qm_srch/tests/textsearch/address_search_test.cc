@@ -65,8 +65,9 @@ TEST(AddressTextSearch, QueryTable) {
     }
 }
 
-// The ways people write an address: widths, kana, blanks of either width between any words,
-// 丁目, 番, 番地 and 号, and the dashes of the separator table. Every form finds the house.
+// The ways people write an address: widths, kana, blanks of either width between any words and
+// around dashes, 丁目, 番, 番地 and 号 after a name or its reading, and the dashes of the
+// separator table. Every form finds the house, or the level above it that it names.
 TEST(AddressTextSearch, TheWaysPeopleWriteAnAddress) {
     SampleListFolder folder;
     struct House {
@@ -83,7 +84,11 @@ TEST(AddressTextSearch, TheWaysPeopleWriteAnAddress) {
          "東京都千代田区丸の内１丁目９番地１号"},
         {"新宿区", "西新宿", "にししんじゅく", "ニシシンジュク", "ﾆｼｼﾝｼﾞｭｸ", 2, 8, 1,
          "東京都新宿区西新宿２丁目８番地１号"},
-        {"中央区", "銀座", "ぎんざ", "ギンザ", "ｷﾞﾝｻﾞ", 4, 6, 16, "東京都中央区銀座４丁目６番地１６号"},
+        {"中央区", "銀座", "ぎんざ", "ギンザ", "ｷﾞﾝｻﾞ", 4, 6, 16,
+         "東京都中央区銀座４丁目６番地１６号"},
+        // The chome's number is a word of its name, as a number typed alone is.
+        {"千代田区", "大手町", "おおてまち", "オオテマチ", "ｵｵﾃﾏﾁ", 1, 1, 2,
+         "東京都千代田区大手町１丁目１番地２号"},
     };
     // {W} ward, {N} name, {H} {K} {h} its reading in hiragana, katakana and half-width kana;
     // {c} {b} {g} chome, banchi and go in ASCII digits, {C} {B} {G} in full-width digits.
@@ -122,10 +127,58 @@ TEST(AddressTextSearch, TheWaysPeopleWriteAnAddress) {
         "{H} {c}-{b}-{g}",
         "{K}　{C}－{B}－{G}",
         "{h} {c} {b}-{g}",
+        // Numbers as words of their own, after the name or after a number.
+        "{N}{c} {b} {g}",
+        "{N} {c}丁目 {b} {g}",
+        "{N}　{c}丁目　{b}　{g}",
+        // Blanks around the dashes, and the other dashes.
+        "{N}{c} - {b} - {g}",
+        "{N} {c} - {b} - {g}",
+        "{N}　{C}　－　{B}　－　{G}",
+        "{N}{c} -{b}- {g}",
+        "{H} {c} - {b} - {g}",
+        "{N}{c}‐{b}‐{g}",
+        "{N}{C}―{B}―{G}",
+        "{H}{c}‐{b}‐{g}",
+        "{K}{C}―{B}―{G}",
+        // A reading with 丁目, 番, 番地 and 号 written in kanji.
+        "{H}{c}丁目{b}番{g}号",
+        "{H}{C}丁目{B}番{G}号",
+        "{K}{c}丁目{b}番地{g}号",
+        "{h}{c}丁目{b}-{g}",
+        "{H}{c}丁目 {b}番 {g}号",
+        // A written ward or prefecture before a reading.
+        "{W}{H}{c}-{b}-{g}",
+        "{W}{H}{c}丁目{b}番地{g}号",
+        "{W}　{H}{c}丁目{b}番{g}号",
+        "東京都{W}{H}{c}-{b}-{g}",
+        "東京都{W}{K}{C}－{B}－{G}",
+    };
+    // The levels above the house, written in the same ways: each finds what the name with digits
+    // and dashes finds.
+    const char* const districtForms[] = {"{N}", "{W}{H}", "{W} {H}", "東京都{W}{H}"};
+    const char* const chomeForms[] = {
+        "{N}{c}",     "{N}{c}丁目", "{N} {c}",    "{N} {c}丁目", "{H}{c}",        "{H}{c}丁目",
+        "{H}{C}丁目", "{K}{c}丁目", "{h}{c}丁目", "{W}{H}{c}",   "{W}{H}{c}丁目", "{W} {H}{c}丁目",
+    };
+    const char* const banchiForms[] = {
+        "{N}{c}-{b}",      "{N} {c}-{b}",        "{N} {c} {b}",       "{N}{c} {b}",
+        "{N} {c}丁目 {b}", "{N}{c}丁目 {b}番地", "{N}{c} - {b}",      "{N} {c} － {b}",
+        "{N}{c}‐{b}",      "{N}{c}―{b}",         "{H}{c}丁目{b}番地", "{H}{c}丁目{b}番",
+        "{H} {c} {b}",     "{H}{c}‐{b}",         "{W}{H}{c}-{b}",     "{W}{H}{c}丁目{b}番地",
     };
     auto zen = [](int n) { return Utf8(qmsrch::NumHanToZen(std::to_string(n)).c_str()); };
     for (const House& h : houses) {
-        for (const char* form : forms) {
+        const std::string house = h.expect;
+        const std::string chome = house.substr(0, house.find("丁目") + std::string("丁目").size());
+        const std::string banchi = house.substr(0, house.find("番地") + std::string("番地").size());
+        const std::string district = chome.substr(0, chome.size() - (zen(h.chome) + "丁目").size());
+        std::vector<std::pair<const char*, std::string>> rows;
+        for (const char* form : forms) rows.emplace_back(form, house);
+        for (const char* form : districtForms) rows.emplace_back(form, district);
+        for (const char* form : chomeForms) rows.emplace_back(form, chome);
+        for (const char* form : banchiForms) rows.emplace_back(form, banchi);
+        for (const auto& [form, expect] : rows) {
             std::string text = form;
             auto put = [&](const std::string& key, const std::string& value) {
                 for (std::size_t at; (at = text.find(key)) != std::string::npos;)
@@ -144,7 +197,7 @@ TEST(AddressTextSearch, TheWaysPeopleWriteAnAddress) {
             put("{G}", zen(h.go));
             SCOPED_TRACE(text);
             EXPECT_EQ(CreateBarStrSearchAddrList(Sj(text.c_str()).c_str()), 1);
-            EXPECT_EQ(StrNames(true), std::vector<std::string>{h.expect});
+            EXPECT_EQ(StrNames(true), std::vector<std::string>{expect});
         }
     }
     // Words that are no place still find nothing, and the list is empty.
