@@ -172,9 +172,9 @@ TEST_F(QMRTTolls, RouteWithoutTollsAndNoRouteHeld) {
 
 // A route whose goal lies on the highway between H6 and H7, where no highway link near its end
 // names an exit (the links to H5, H6 and H7 lose their exit entries in every body): no body can
-// price the toll road, and every body kind with data counts -1 instead of "no toll"; the whole
-// route's object is still there. Then, in a row, a route that leaves the highway at a gate
-// counts its records again.
+// price the toll road, and every body kind counts -1 instead of "no toll", those without data
+// (kinds 5 and 6) too; the whole route's object is still there. Then, in a row, a route that
+// leaves the highway at a gate counts its records again for every kind with data.
 TEST_F(QMRTTolls, ARouteEndingOnTheHighwayCountsItsTollsUnpriced) {
     datakit::GridSpec spec;
     spec.tolls = true;
@@ -207,7 +207,7 @@ TEST_F(QMRTTolls, ARouteEndingOnTheHighwayCountsItsTollsUnpriced) {
     SetPoint(c, 11, 320 + 640 * 6 + 320, 960);  // the highway runs along y = 960
     ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
     for (int kind = 1; kind <= 6; ++kind)
-        EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(kind)}), kind <= 4 ? "-1" : "0") << kind;
+        EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(kind)}), "-1") << kind;
     // The whole route's object is still handed out, without records.
     auto t = TollInfo(c.d(), 1, 0);
     EXPECT_EQ(Call(t.get(), "NormalCharge"), "0");
@@ -218,7 +218,8 @@ TEST_F(QMRTTolls, ARouteEndingOnTheHighwayCountsItsTollsUnpriced) {
     ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
     ASSERT_GE(c.ctrl->HeldTollCount(), 1u);
     for (int kind = 1; kind <= 6; ++kind)
-        EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(kind)}), std::to_string(c.ctrl->HeldTollCount()))
+        EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(kind)}),
+                  kind <= 4 ? std::to_string(c.ctrl->HeldTollCount()) : std::string("-1"))
             << kind;
 }
 
