@@ -30,7 +30,8 @@ struct RouteTableHeader {
 struct RouteRecordHeader {
     std::uint32_t kind;          // 3
     std::uint32_t distance;      // metres
-    std::uint32_t time;          // seconds
+    std::uint32_t time;          // seconds: the sum of the route's piece times (OVRteGetTime), not
+                                 // the client calculation's summary time
     std::uint32_t sectionCount;  // 1 to 11
     std::uint32_t reserved[4];
     std::uint32_t sectionOffset[kRouteMaxSections];  // 0 = none (ends a walk)

@@ -82,6 +82,12 @@ OVRTE_API int OVRteCalculationServer(RteCalcRequest* request, void** result, std
 // summary (37 words: highway, other and ferry time in seconds, then the metres by road class and
 // highway flag) and the toll records with their count; kOVRteFailed or one of -69 to -63 on
 // failure, when no output argument is written. `routeDataNo` selects the route volume.
+// The summary's times are the route data's own: each link's time (and the time of the
+// connection it is entered over), under the speed factors of the route data version, the access
+// pieces at 20 km/h. The route control shows these for a local route (words 0 and 1, ferries
+// left out). They are not the result's times that OVRteGetTime and the other time accessors
+// give for the same route: those price each route piece by its travel time (VICS links or its
+// road class speed) and add its turn time, so the two differ.
 OVRTE_API int OVRteCalculationClient(RteCalcRequest* request, std::uint32_t* routeDataNo, void** result,
                                      std::uint32_t* size, std::uint32_t* summary, std::uint32_t* tollCount,
                                      void** tollRecords);
@@ -101,12 +107,21 @@ OVRTE_API int OVRteGetCrossCount(const void* result, std::int32_t route);
 OVRTE_API int OVRteGetCrossData(const void* result, std::int32_t route, std::uint32_t index,
                                 char* longitude, char* latitude, char* name,
                                 std::int32_t* tollFlag);
+//
+// Times (seconds) of a result are the route record's piece times: every route piece priced at
+// the running time by its travel time (along its VICS links, else its length at its road class
+// speed) with the turn time of its entry added, on highways and elsewhere. For a client
+// calculation they are not the times of its route summary (the data's link and connection
+// times, which the route control shows for a local route): the same route reads longer here.
 OVRTE_API int OVRteGetDistance(const void* result, std::int32_t route);
+// The route's time: the sum of its piece times (see above), not the summary's highway and other
+// time.
 OVRTE_API int OVRteGetTime(const void* result, std::int32_t route);
 OVRTE_API int OVRteGetHighWayDistance(const void* result, std::int32_t route);
+// The piece times of the route's highway pieces (see above).
 OVRTE_API int OVRteGetHighWayTime(const void* result, std::int32_t route);
 // Writes words 0 to 3 of each section (11 entries at most per array) and returns the number of
-// sections; -1 when there is no such route.
+// sections; -1 when there is no such route. The section times are piece times, as OVRteGetTime's.
 OVRTE_API int OVRteGetRouteCalcPointInfo(const void* result, std::int32_t route,
                                          std::uint32_t* distance, std::uint32_t* time,
                                          std::uint32_t* highwayDistance,

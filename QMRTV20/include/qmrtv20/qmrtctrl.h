@@ -109,6 +109,11 @@ public:
     void SetRteServerPassword(const std::string& v);
 
     // ---- _DQMRT methods: calculation ----
+    // The time (and highway time) in seconds that a calculation gives: for a local route the
+    // route engine's summary (highway and other time of the data's link and connection times,
+    // ferries left out); for a route of the route server the result's piece times
+    // (OVRteGetTime, OVRteGetHighWayTime). The result's piece times of a local route differ
+    // from its summary: a host that reads OVRteGetTime on it gets a longer time than shown here.
     std::int32_t CalcRoute(std::int32_t* time, std::int32_t* distance, std::int32_t* sections);
     std::int32_t CalcRoute2(std::int32_t* time, std::int32_t* distance, std::int32_t* sections);
     std::int32_t CalcRouteSep(std::int32_t* time, std::int32_t* distance, std::int32_t* highwayTime,

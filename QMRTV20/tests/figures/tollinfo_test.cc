@@ -96,8 +96,9 @@ TEST_F(QMRTTolls, ChargesAndGatesOfEachTollSectionAndOfTheWholeRoute) {
     Build(spec, datakit::RouteDataForm::Volumes);
     RunningCtrl c;
     TollRoute(c);
+    // Toll bodies 5 and 6 have no data: their kinds are not priced, which is not "no toll".
     for (int kind = 1; kind <= 6; ++kind)
-        EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(kind)}), "3") << kind;
+        EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(kind)}), kind <= 4 ? "3" : "-1") << kind;
 
     // Each section: its gates, its line and per body kind the fare between its gates.
     std::vector<std::pair<int, int>> gates;
@@ -112,7 +113,7 @@ TEST_F(QMRTTolls, ChargesAndGatesOfEachTollSectionAndOfTheWholeRoute) {
             EXPECT_GE(a, gates.back().second);
         }
         gates.push_back({a, b});
-        for (int kind = 1; kind <= 6; ++kind) {
+        for (int kind = 1; kind <= 4; ++kind) {
             t = TollInfo(c.d(), kind, s);
             EXPECT_EQ(Call(t.get(), "NormalCharge"), std::to_string(Charge(a, b, kind))) << kind;
             EXPECT_EQ(Call(t.get(), "ETCCharge"), "0");
@@ -157,8 +158,9 @@ TEST_F(QMRTTolls, RouteWithoutTollsAndNoRouteHeld) {
     RunningCtrl c;
     Ready(c);
     EXPECT_EQ(Call(c.d(), "TollWayChargeInfo", {Variant::I4(1), Variant::I4(0)}), kNoResult);
+    // A route that keeps off the highway (along y = 200; the highway runs along y = 960).
     SetPoint(c, 0, 300, 200);
-    SetPoint(c, 11, 7300, 4900);
+    SetPoint(c, 11, 1500, 200);
     ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
     EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(2)}), "0");
     auto t = TollInfo(c.d(), 2, 0);
@@ -168,13 +170,19 @@ TEST_F(QMRTTolls, RouteWithoutTollsAndNoRouteHeld) {
     // After CalcRoute2 no route is held.
     ASSERT_EQ(Calc(c.d(), "CalcRoute2"), 0);
     EXPECT_EQ(Call(c.d(), "TollWayChargeInfo", {Variant::I4(2), Variant::I4(0)}), kNoResult);
+    // A route over the highway of this data set, which has no toll bodies: its tolls are not
+    // known for any body kind.
+    SetPoint(c, 11, 7300, 4900);
+    ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
+    for (int kind = 1; kind <= 6; ++kind)
+        EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(kind)}), "-1") << kind;
 }
 
 // A route whose goal lies on the highway between H6 and H7, where no highway link near its end
 // names an exit (the links to H5, H6 and H7 lose their exit entries in every body): no body can
-// price the toll road, and every body kind with data counts -1 instead of "no toll"; the whole
-// route's object is still there. Then, in a row, a route that leaves the highway at a gate
-// counts its records again.
+// price the toll road, and every body kind counts -1 instead of "no toll", those without data
+// (kinds 5 and 6) too; the whole route's object is still there. Then, in a row, a route that
+// leaves the highway at a gate counts its records again for every kind with data.
 TEST_F(QMRTTolls, ARouteEndingOnTheHighwayCountsItsTollsUnpriced) {
     datakit::GridSpec spec;
     spec.tolls = true;
@@ -207,7 +215,7 @@ TEST_F(QMRTTolls, ARouteEndingOnTheHighwayCountsItsTollsUnpriced) {
     SetPoint(c, 11, 320 + 640 * 6 + 320, 960);  // the highway runs along y = 960
     ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
     for (int kind = 1; kind <= 6; ++kind)
-        EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(kind)}), kind <= 4 ? "-1" : "0") << kind;
+        EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(kind)}), "-1") << kind;
     // The whole route's object is still handed out, without records.
     auto t = TollInfo(c.d(), 1, 0);
     EXPECT_EQ(Call(t.get(), "NormalCharge"), "0");
@@ -218,7 +226,8 @@ TEST_F(QMRTTolls, ARouteEndingOnTheHighwayCountsItsTollsUnpriced) {
     ASSERT_EQ(Calc(c.d(), "CalcRoute"), 0);
     ASSERT_GE(c.ctrl->HeldTollCount(), 1u);
     for (int kind = 1; kind <= 6; ++kind)
-        EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(kind)}), std::to_string(c.ctrl->HeldTollCount()))
+        EXPECT_EQ(Call(c.d(), "TollWayChargeCount", {Variant::I4(kind)}),
+                  kind <= 4 ? std::to_string(c.ctrl->HeldTollCount()) : std::string("-1"))
             << kind;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "access/access_paths.h"
@@ -53,6 +54,9 @@ constexpr std::uint32_t kDistanceWeightTollPreferred = 34;
 // A search that failed to leave the start after taking more than this many queue elements has
 // its start side retried; any other failure its end side.
 constexpr std::uint32_t kStartRetryPops = 20;
+// The traffic cache takes at most this many parcels of the middle-level and the top-level list.
+constexpr std::size_t kUpperTrafficMiddleLimit = 32;
+constexpr std::size_t kUpperTrafficTopLimit = 80;
 
 using CandidateArray = std::array<RteCandidate, kCandidatesPerSide>;
 
@@ -86,6 +90,24 @@ std::uint16_t CountOf(const CandidateArray& a) {
 bool LoadNationwide(std::uint16_t kind) {
     if (RteMeshIsLoaded(kind, 0) == 0) return true;
     return RteMeshLoadKind(kind, nullptr) == 0;
+}
+
+// The traffic cache of a far section's upper level: with the jam or regulation bit of the
+// traffic mode, the cache slots of the middle-level and top-level parcels of the key lists, each
+// located through the link-area table of the upper-parcel block (kind 0x3010: u16 word 8 the
+// word offset of a u16 count and its 8-byte records). Without the block nothing is requested.
+void RequestUpperLevelTraffic(const RteUpperLists& upper) {
+    const std::uint8_t traffic = RteSearchConditions().trafficBits;
+    if (!(traffic & 0x3)) return;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    if (RteReadBlockSized(kKindUpperParcels, 0, &data, &size) != 0 || data == nullptr || size < 18) return;
+    const std::size_t at = 2u * RteWord(data + 16);
+    if (at > size - 2) return;
+    const std::size_t count = std::min<std::size_t>(RteWord(data + at), (size - at - 2) / 8);
+    const std::span<const std::uint8_t> table(data + at + 2, 8 * count);
+    vics_request_link_meshes(traffic, table, kUpperTrafficMiddleLimit, upper.middle.data());
+    vics_request_link_meshes(traffic, table, kUpperTrafficTopLimit, upper.top.data());
 }
 
 // Every network block of the section unloaded (and evicted, since the search changed them).
@@ -542,8 +564,13 @@ std::uint16_t RteSearchSection(std::uint16_t mode) {
             const int c = RteSelectCorridor(lists.areaKeys.data(), ends.firstPrimary, ends.firstDigits,
                                             ends.secondPrimary, ends.secondDigits, lists.quadrantO, lists.quadrantD);
             if (c != 0) return Fail(kDriverStepFailed);
+            RequestUpperLevelTraffic(upper);
             upperUse = static_cast<std::uint16_t>(RteSizeMiddleList(upper.middle.data()) +
                                                   RteSizeTopList(upper.top.data()));
+        } else if (strategy == 1) {
+            // A second retry keeps the corridor; its traffic cache slots were used up by the
+            // attempt before.
+            RequestUpperLevelTraffic(upper);
         } else if (strategy == 0) {
             upper.middle.fill(kLevelListEnd);
             upper.top.fill(kLevelListEnd);

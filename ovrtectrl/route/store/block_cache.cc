@@ -60,17 +60,33 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-FileIdentity IdentityOf(const std::string& host) {
+RteStoreClock g_clock = nullptr;
+RteStoreFileTimes g_fileTimes = nullptr;
+
+// What a status call tells of a file, its times as the store's file-times hook gives them.
+FileIdentity IdentityOfStat(const struct stat& st) {
     FileIdentity id;
-    struct stat st {};
-    if (host.empty() || ::stat(host.c_str(), &st) != 0) return id;
     id.exists = true;
     id.device = static_cast<std::uint64_t>(st.st_dev);
     id.inode = static_cast<std::uint64_t>(st.st_ino);
     id.size = static_cast<std::uint64_t>(st.st_size);
     id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     id.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    if (g_fileTimes != nullptr) g_fileTimes(id.device, id.inode, &id.modified, &id.changed);
     return id;
+}
+
+FileIdentity IdentityOf(const std::string& host) {
+    struct stat st {};
+    if (host.empty() || ::stat(host.c_str(), &st) != 0) return {};
+    return IdentityOfStat(st);
+}
+
+// What an open file is (as IdentityOf tells a named one).
+FileIdentity IdentityOfOpen(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {};
+    return IdentityOfStat(st);
 }
 
 // A file the open data set was made from (or looked for and did not find), as it was before it
@@ -245,14 +261,25 @@ void Watch(const std::string& systemPath) {
     }
 }
 
-// A file system keeps its times in ticks of a few milliseconds: a file changed this shortly
-// before it was noted may change again without its times telling.
-constexpr std::int64_t kSettledNanoseconds = 100'000'000;
+// A file's times tell a change from the one before only when the two lie in different ticks of
+// its file system's clock: whole seconds on many file systems (ext2 and ext3 with small inodes,
+// several network and FUSE file systems), two seconds on FAT and exFAT; and the times a file
+// gets lag the system's clock by up to a tick of the kernel's own. A file whose last change lies
+// less than this before the moment it was noted may change again without its times telling, so
+// nothing read from it is kept for later.
+constexpr std::int64_t kSettledNanoseconds = 2'000'000'000 + 100'000'000;
 
 std::int64_t WallClockNanoseconds() {
+    if (g_clock != nullptr) return g_clock();
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// Whether a file noted at `notedAt` as `id` had settled then: its last change (modification or
+// status change) lies a whole settling time before.
+bool SettledAt(const FileIdentity& id, std::int64_t notedAt) {
+    return id.modified < notedAt - kSettledNanoseconds && id.changed < notedAt - kSettledNanoseconds;
 }
 
 // True when the data path still lies where it lay and every watched file is still the file it
@@ -323,8 +350,7 @@ void OpenVolumes(const char* path, int routeDataNo) {
             Store& s = S();
             s.settled = true;
             for (const WatchedFile& w : s.watched)
-                if (w.identity.modified + kSettledNanoseconds >= at || w.identity.changed + kSettledNanoseconds >= at)
-                    s.settled = false;
+                if (!SettledAt(w.identity, at)) s.settled = false;
         }
     } settle{openedAt};
     Watch(st.path);
@@ -335,23 +361,25 @@ void OpenVolumes(const char* path, int routeDataNo) {
     Watch(listPath);
     std::vector<std::uint8_t> list;
     const std::string listHost = Store::HostPathOf(listPath);
-    if (listHost.empty() || !geodata::FileLoadWhole(listHost, &list, geodata::kVolumeListMaxBytes)) {
-        return;
+    std::vector<std::string> names;
+    if (!listHost.empty() && geodata::FileLoadWhole(listHost, &list, geodata::kVolumeListMaxBytes))
+        names = geodata::VolumeListNames(list);
+    if (!names.empty()) {
+        for (const std::string& name : names) {
+            std::string volumePath;
+            if (geodata::VolumeJoinPath(st.path, name, &volumePath)) Watch(volumePath);
+        }
+        st.volumes.open(st.path);
     }
-    const std::vector<std::string> names = geodata::VolumeListNames(list);
-    if (names.empty()) return;  // every block from block files
 
-    for (const std::string& name : names) {
-        std::string volumePath;
-        if (geodata::VolumeJoinPath(st.path, name, &volumePath)) Watch(volumePath);
-    }
-    st.volumes.open(st.path);
-
+    // The toll bodies are volumes of their own in both forms of the data set: a data directory
+    // of block files holds them as the volumes form does.
     for (int b = 0; b < kTollBodies; ++b) {
         char name[32];
         std::snprintf(name, sizeof name, "BODY%02d\\OVCHG001.STD", b);
         st.bodies[static_cast<std::size_t>(b)] = OpenVolumeFile(st.path, name);
     }
+    if (names.empty()) return;  // every other block from block files
 
     if (routeDataNo != 0) {
         char name[48];
@@ -515,10 +543,7 @@ std::string UpperAscii(std::string_view name) {
 }
 
 // Whether a folder listed at `listedAt` had settled then.
-bool ListedSettled(const KeptFolder& f) {
-    return f.identity.modified + kSettledNanoseconds < f.listedAt &&
-           f.identity.changed + kSettledNanoseconds < f.listedAt;
-}
+bool ListedSettled(const KeptFolder& f) { return SettledAt(f.identity, f.listedAt); }
 
 // Reads the names of the folder at `host`: false when it is not a folder that can be read.
 bool ListFolder(const std::string& host, KeptFolder* f) {
@@ -654,20 +679,6 @@ int OpenBlockFile(std::uint32_t k1, std::uint32_t k2, std::uint32_t k3, std::str
     return plat::OpenRegularFileNative(host->c_str(), O_RDONLY);
 }
 
-// What an open file is (as IdentityOf tells a named one).
-FileIdentity IdentityOfOpen(int fd) {
-    FileIdentity id;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return id;
-    id.exists = true;
-    id.device = static_cast<std::uint64_t>(st.st_dev);
-    id.inode = static_cast<std::uint64_t>(st.st_ino);
-    id.size = static_cast<std::uint64_t>(st.st_size);
-    id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    id.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return id;
-}
-
 // Reads a whole block file of `size` bytes, at most `max`: 0, -2 for a file of 24 bytes or
 // less, -5 for one larger than `max` or that cannot be read.
 std::int8_t ReadBlockFile(int fd, std::uint64_t size, std::uint64_t max, std::vector<std::uint8_t>* bytes) {
@@ -749,6 +760,8 @@ std::int8_t LoadFileBlock(std::uint16_t s) {
     std::string host;
     const int fd = OpenBlockFile(k1, k2, k3, &host);
     if (fd < 0) return kCacheNotFound;
+    // The moment the file is noted: before its status is taken and its bytes read.
+    const std::int64_t notedAt = WallClockNanoseconds();
     const FileIdentity identity = IdentityOfOpen(fd);
     if (!identity.exists) {
         ::close(fd);
@@ -776,13 +789,11 @@ std::int8_t LoadFileBlock(std::uint16_t s) {
     if (n != 0) std::memcpy(block->data, decoded, n);
     // Kept for the next load when there is room and the file had settled (a file changed too
     // shortly before might change again without its times telling).
-    const std::int64_t now = WallClockNanoseconds();
     if (kept != st.decoded.end()) {
         st.decodedBytes -= kept->second.data.size();
         st.decoded.erase(kept);
     }
-    if (st.decodedBytes + n <= kDecodedKeepBytes && identity.modified + kSettledNanoseconds < now &&
-        identity.changed + kSettledNanoseconds < now) {
+    if (st.decodedBytes + n <= kDecodedKeepBytes && SettledAt(identity, notedAt)) {
         try {
             DecodedFile d;
             d.host = host;
@@ -829,7 +840,24 @@ int ReadVolumeKept(const Located& at, void* buffer) {
 // The reader's read operation, for slot s in state 1: the outcome, which the slot takes.
 std::int8_t ReaderRead(std::uint16_t s) {
     Store& st = S();
-    if (!VolumesOpen()) return LoadFileBlock(s);
+    if (!VolumesOpen()) {
+        if (ClassOf(st.slots[s].kind) != 5) return LoadFileBlock(s);
+        // Toll data without map volumes: from the selected body's volume.
+        Located at;
+        const std::int8_t outcome = LocateBlock(s, &at);
+        if (outcome != 0) return outcome;
+        MemPoolBlock* block = AllocUnderBudget(at.size);
+        if (block == nullptr) return kCacheReadFailed;
+        if (ReadVolumeKept(at, block->data) != 0) {
+            RteBlockFree(block);
+            return kCacheReadFailed;
+        }
+        RteCacheSlot& r = st.slots[s];
+        r.block = block;
+        r.address = at.address;
+        r.size = at.size;
+        return kCacheLoaded;
+    }
     // At most one round over the volumes, starting at the current one.
     std::int8_t outcome = kCacheNotFound;
     const std::size_t volumes = st.volumes.count();
@@ -899,6 +927,10 @@ bool RteReuseDataSet(const char* path, int routeDataNo) {
 }
 
 void RteEndKeptReads() { S().keepReads = false; }
+
+void RteStoreSetClock(RteStoreClock clock) { g_clock = clock; }
+
+void RteStoreSetFileTimes(RteStoreFileTimes times) { g_fileTimes = times; }
 
 int RteReadDataSetFile(std::string_view systemPath, std::uint64_t maxBytes, std::vector<std::uint8_t>* bytes) {
     bytes->clear();

@@ -18,7 +18,9 @@
 //     found through the directory (top-level kinds) or through the index block that lists its
 //     kind, and read at its byte address; or
 //   - block files: without any listed volume, every block of classes 1, 3 and 4 is its own file
-//     "<path>\%08X\%08X\%08X.STD" (a 24-byte header of six u32 words, then an LzwBlock).
+//     "<path>\%08X\%08X\%08X.STD" (a 24-byte header of six u32 words, then an LzwBlock); the
+//     toll-body files are volumes as in the other form and opened alike, so that the tolls of a
+//     route are priced whichever form the data set takes.
 //
 // The cache holds at most 512 blocks and 4 MB of block data. Slots run on two circular lists,
 // the free list and the used list (most recently used first); a slot is held by up to two users
@@ -118,6 +120,20 @@ bool RteReuseDataSet(const char* path, int routeDataNo);
 // decoded block files kept, the same way; each folder and decoded file is looked at (one status
 // call) once per calculation, and at every use outside one.
 void RteEndKeptReads();
+// What is kept between calculations (the open data set with the bytes read from its volumes,
+// the listed folders, the decoded block files) is taken again only when each file it came from
+// had settled when it was noted: its last change lay more than two seconds and a clock tick
+// before that moment, so that any later change gives it other times, on file systems that count
+// times in whole seconds or in two seconds too. The moment is the wall clock's, the times are
+// those of the status calls; a test plays a file system of coarse times with a clock of its own
+// (nanoseconds since the epoch) and a hook that rewrites the times each status call gave for the
+// file of a device and inode. Null restores the wall clock and the times as given.
+using RteStoreClock = std::int64_t (*)();
+using RteStoreFileTimes = void (*)(std::uint64_t device, std::uint64_t inode, std::int64_t* modified,
+                                   std::int64_t* changed);
+void RteStoreSetClock(RteStoreClock clock);
+void RteStoreSetFileTimes(RteStoreFileTimes times);
+
 // Reads the whole file of the data set at `systemPath` (found as the path lookup finds it; within
 // a calculation through the listed folders of the data path): 1 with its bytes, 0 when there is
 // no such regular file, -1 when it is larger than `maxBytes` or cannot be read.

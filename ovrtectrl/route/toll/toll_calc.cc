@@ -629,12 +629,18 @@ std::array<bool, 7> RteTollUnpriced(const RteTollBodyResults& bodies, std::size_
 
 int RteCalcTollBodies(const std::vector<RteTollLink>& route, RteTollBodyResults* results) {
     int priced = 0;
+    // A body whose fare volume is not open cannot price a route that takes a toll road: it
+    // counts as failed, so that its "no result" does not read as "no toll".
+    const bool tolled = std::any_of(route.begin(), route.end(), IsToll);
     for (int body = 0; body < kTollBodies; ++body) {
         const auto k = static_cast<std::size_t>(body);
         (*results)[k].reset();
         results->failed[k] = false;
         std::string directory;
-        if (RteSelectBody(body, &directory) != 0) continue;
+        if (RteSelectBody(body, &directory) != 0) {
+            results->failed[k] = tolled;
+            continue;
+        }
         RteCacheReset();
         if (RteCalcToll(directory, route, &(*results)[k]) != 0)
             results->failed[k] = true;

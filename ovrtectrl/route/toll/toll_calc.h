@@ -7,8 +7,9 @@
 // pass each), gates and lines are named, and the body's special charges are added. The per-body results merge into one list of TollRecord entries that carries the charge
 // of every body side by side (the fare x 10; 0 for a body without result).
 //
-// A body whose data is missing or damaged has no result (its run answers -1 and its column
-// stays 0); the route itself is never refused for its tolls. What a run finds goes to the
+// A body whose data is missing or damaged has no result (its run answers -1, or its file is not
+// open, and its column stays 0) and, on a route with toll links, counts as failed: its tolls
+// read as not priced, never as none. The route itself is never refused for its tolls. What a run finds goes to the
 // toll log (RteTollSetLog) in the system's texts.
 #pragma once
 
@@ -98,8 +99,9 @@ std::vector<TollRecord> RteMergeTollRecords(const RteTollBodyResults& bodies);
 // none of their charges reach the `records` merged records.
 std::array<bool, 7> RteTollUnpriced(const RteTollBodyResults& bodies, std::size_t records);
 
-// Every body in turn: selects it (a body whose file is not open has no result), empties the
-// block cache and runs RteCalcToll; then selects no body. The number of bodies with a result.
+// Every body in turn: selects it, empties the block cache and runs RteCalcToll; then selects no
+// body. A body whose file is not open has no result, and counts as failed when the route has a
+// toll link (its tolls are not known, which is not "no toll"). The number of bodies with a result.
 int RteCalcTollBodies(const std::vector<RteTollLink>& route, RteTollBodyResults* results);
 
 // The toll log: every text a run reports (CP932), to one hook; null removes it.

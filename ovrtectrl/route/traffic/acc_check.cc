@@ -89,6 +89,12 @@ std::int32_t acc_collect_records(std::uint32_t* count, const std::uint8_t** list
     return *count > 0 ? 0 : -1;
 }
 
+void virtual_link_origin(std::uint16_t slot, std::uint16_t link, std::uint16_t* originSlot,
+                         std::uint16_t* originLink) {
+    if (originSlot != nullptr) *originSlot = slot;
+    if (originLink != nullptr) *originLink = link;
+}
+
 void acc_attach_all() {
     for (std::uint16_t m = 0; m < kMeshSlots; ++m) RteMeshSlotMutable(m)->regulationCount = 0;
     std::vector<const std::uint8_t*> records(kAccRecordsMax);

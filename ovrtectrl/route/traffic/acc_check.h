@@ -64,6 +64,10 @@ std::int32_t acc_record_vics_count(const std::uint8_t* record, std::uint32_t* co
 // The id of the last element of the link's VICS sequence that has one (0xFFFFFFFF none); -1
 // when the sequence cannot be built.
 std::int32_t last_vics_link(std::uint16_t mesh, std::uint16_t link, std::uint32_t* id);
+// Where a link of the search lies for the regulation and cost lookups: the slot and link as
+// given (a virtual start or end link stays in its own slot, which holds no mesh).
+void virtual_link_origin(std::uint16_t slot, std::uint16_t link, std::uint16_t* originSlot,
+                         std::uint16_t* originLink);
 // The VICS link id of the first preferred id that lies along the link, else the first element's;
 // 0xFFFFFFFF when the sequence cannot be built or is empty. `lengthWord` is the link's packed
 // length word (4 m units).

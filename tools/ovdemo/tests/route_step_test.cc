@@ -217,12 +217,18 @@ TEST_F(RouteStep, DrawsTheSamplesRouteThroughTheControlsAndPrintsTheirFigures) {
     EXPECT_LT(changed, bare.Width() * bare.Height() / 4);  // the same map under the route
 }
 
-// Both forms of the sample hold the route data: the installed data directory gives the same
-// route as the CD image (its distance, time and highway portion).
+// Both forms of the sample hold the route data and the toll bodies: the installed data directory
+// gives the same route as the CD image (its distance, time and highway portion) and the same
+// tolls (the charge, the toll sections and each section's gates and charge).
 TEST_F(RouteStep, TheDataDirectoryGivesTheSameRoute) {
     const auto figures = [](const std::string& out) {
         const std::size_t at = out.find("ovroute: distance");
-        return at == std::string::npos ? std::string() : out.substr(at, out.find("ovroute: toll") - at);
+        if (at == std::string::npos) return std::string();
+        std::size_t end = at;
+        for (std::size_t toll = out.find("ovroute: toll", at); toll != std::string::npos;
+             toll = out.find("ovroute: toll", toll + 1))
+            end = out.find('\n', toll) + 1;
+        return out.substr(at, end - at);
     };
     makeSample("data");
     if (HasFatalFailure()) return;
@@ -234,6 +240,7 @@ TEST_F(RouteStep, TheDataDirectoryGivesTheSameRoute) {
     const Ran image = ovroute();
     ASSERT_EQ(image.status, 0) << image.out;
     EXPECT_NE(figures(data.out).find("on highways"), std::string::npos) << data.out;
+    EXPECT_NE(figures(image.out).find("toll section 1:"), std::string::npos) << image.out;
     EXPECT_EQ(figures(data.out), figures(image.out));
 }
 

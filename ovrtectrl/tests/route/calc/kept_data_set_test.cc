@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +22,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The wall clock three seconds on: what a file changed now looks like once it has settled (the
+// store keeps what it read from it), without waiting for it.
+std::int64_t ThreeSecondsLater() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+               .count() +
+           3'000'000'000;
+}
 
 // What a caller gets from a calculation: its code, the result block's bytes and the summary.
 struct Route {
@@ -53,7 +60,10 @@ protected:
         datakit::writeSyntheticRouteData(b_, onlyB_.path());
     }
     // The data set stays open after a calculation; the process is left without one, as it began.
-    void TearDown() override { rte::RteCloseDataSet(); }
+    void TearDown() override {
+        rte::RteCloseDataSet();
+        rte::RteStoreSetClock(nullptr);
+    }
 
     Route Calculate(const std::string& folder) const {
         RteCalcRequest r;
@@ -123,7 +133,7 @@ TEST_P(KeptDataSet, ReplacedFilesGiveTheNewDataRoute) {
                 datakit::writeSyntheticRouteData(data, staging.path());
                 MoveFilesOver(staging.path(), host_.path());
             }
-            if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            rte::RteStoreSetClock(settled ? &ThreeSecondsLater : nullptr);
         };
         put(a_);
         EXPECT_EQ(Calculate(host_.path()), routeA);

@@ -432,14 +432,12 @@ TEST(RouteStore, WithoutListedVolumesEveryBlockComesFromBlockFiles) {
         b.data = Pattern(12, static_cast<std::uint8_t>(m.kind));
         datakit::writeFile(dir.path() + rel, datakit::buildStdFile(b));
     }
-    // A toll body file exists but is not opened without volumes.
-    datakit::writeFile(dir / "BODY00/OVCHG001.STD", Bytes(40000, 0));
 
     rte::RteOpenDataSet(dir.path().c_str(), 3);
     const rte::RteDataSetInfo info = rte::RteDataSetState();
     EXPECT_EQ(info.mapVolumes, 0u);
     EXPECT_FALSE(info.routeVolume);
-    EXPECT_EQ(info.bodies, 0u);
+    EXPECT_EQ(info.bodies, 0u);  // no toll body files (see TollBodiesOfADataDirectoryAreRead)
     for (int body = 0; body < rte::kTollBodies; ++body)
         EXPECT_EQ(rte::RteSelectBody(body, nullptr), -1);
     EXPECT_EQ(rte::RteSelectBody(-1, nullptr), 0);
@@ -460,6 +458,46 @@ TEST(RouteStore, WithoutListedVolumesEveryBlockComesFromBlockFiles) {
     // other classes.
     for (std::uint32_t kind : {0x51101u, 0x10002u, 0x10000u, 0x20001u})
         EXPECT_EQ(LoadState(kind, 1), rte::kCacheNotFound) << std::hex << kind;
+    rte::RteCloseDataSet();
+}
+
+// The toll bodies of a data directory of block files are volumes as in the volumes form: they
+// open, and the toll blocks of the selected body are read from its volume (the mesh group table
+// from its block file).
+TEST(RouteStore, TollBodiesOfADataDirectoryAreRead) {
+    TempDir dir;
+    datakit::RouteDataSet set;
+    set.form = datakit::RouteDataForm::Directory;
+    set.emptyVolumeList = true;
+    set.routeDataNo = 3;
+    set.groupStarts = std::vector<std::uint16_t>{0x0010, 0x0100};
+    set.blocks.push_back(RouteBlock(0x32104, 0x0000C5A0, Pattern(50, 4)));
+    std::vector<Expected> tolls;
+    auto addToll = [&](std::uint32_t kind, std::uint32_t key, std::uint8_t seed) {
+        set.tollBodies[2].push_back(RouteBlock(kind, key, Pattern(30, seed)));
+        tolls.push_back({kind, key, Pattern(30, seed)});
+    };
+    addToll(0x51101, 0x00000001, 70);
+    addToll(0x51291, 0x00070008, 71);
+    addToll(0x51293, 0x00090001, 72);
+    addToll(0x51221, 0x02000000, 73);
+    set.tollBodies[5].push_back(RouteBlock(0x51101, 0x00000001, Pattern(30, 90)));
+    datakit::writeRouteDataSet(set, dir.path());
+
+    rte::RteOpenDataSet(dir.path().c_str(), 3);
+    const rte::RteDataSetInfo info = rte::RteDataSetState();
+    EXPECT_EQ(info.mapVolumes, 0u);
+    EXPECT_EQ(info.bodies, (1u << 2) | (1u << 5));
+    EXPECT_EQ(rte::RteSelectBody(0, nullptr), -1);
+    std::string bodyDirectory;
+    ASSERT_EQ(rte::RteSelectBody(2, &bodyDirectory), 0);
+    EXPECT_EQ(bodyDirectory, dir.path() + "\\BODY02");
+    for (const Expected& e : tolls) ExpectBlock(e.kind, e.key, e.data);
+    ExpectBlock(0x32104, 0x0000C5A0, Pattern(50, 4));
+    // Another body's blocks are its own.
+    ASSERT_EQ(rte::RteSelectBody(5, nullptr), 0);
+    ExpectBlock(0x51101, 0x00000001, Pattern(30, 90));
+    EXPECT_EQ(LoadState(0x51291, 0x00070008), rte::kCacheNotFound);
     rte::RteCloseDataSet();
 }
 

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../route_store_fixture.h"
@@ -20,6 +19,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The wall clock three seconds on: what a file changed now looks like once it has settled (the
+// store keeps what it read from it), without waiting for it.
+std::int64_t ThreeSecondsLater() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+               .count() +
+           3'000'000'000;
+}
 using routefix::TempDir;
 
 // What the path lookup reads: 1 with the bytes, 0 when it finds no file.
@@ -49,6 +56,7 @@ protected:
     void TearDown() override {
         rte::RteEndKeptReads();
         rte::RteCloseDataSet();
+        rte::RteStoreSetClock(nullptr);
     }
 
     // One calculation's reads of `paths` (relative system paths), each checked against the path
@@ -113,7 +121,7 @@ TEST_F(DataSetFiles, ChangesBetweenCalculationsAreRead) {
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
             step.change(Dir());
-            if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            rte::RteStoreSetClock(settled ? &ThreeSecondsLater : nullptr);
             ReadInOneCalculation(paths);
             ReadInOneCalculation(paths);
         }

@@ -4,8 +4,11 @@
 // freed result.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "../calc/route_point_text.h"
@@ -96,8 +99,8 @@ protected:
 };
 
 // A goal on the highway between H6 and H7, where no link near the route's end names an exit:
-// every body kind whose toll body has data reads -1, the others 0; the route itself is
-// calculated.
+// every body kind reads -1, whether its toll body has data that cannot price the route or has
+// none (toll bodies 5 and 6); the route itself is calculated.
 // Then, in a row, a route that does not take the highway (0 for every body), one that leaves it
 // at a gate (the records' count), and the first result once freed (-1, not a result).
 TEST_F(TollCount, ARouteEndingOnTheHighwayReadsUnpricedPerBody) {
@@ -111,8 +114,7 @@ TEST_F(TollCount, ARouteEndingOnTheHighwayReadsUnpricedPerBody) {
     EXPECT_EQ(onHighway.tolls, nullptr);
     // Body index b is body kind b + 1, whose charges are those of toll body b + 1.
     for (std::int32_t body = 0; body < 6; ++body)
-        EXPECT_EQ(OVRteTollWayChargeCount(onHighway.result, body), graph_.tollBodyPercent[body + 1] != 0 ? -1 : 0)
-            << "body " << body;
+        EXPECT_EQ(OVRteTollWayChargeCount(onHighway.result, body), -1) << "body " << body;
 
     const auto plain = Calculate(Request(300, 200, 1500, 200, false));
     ASSERT_EQ(plain.code, 0);
@@ -121,14 +123,75 @@ TEST_F(TollCount, ARouteEndingOnTheHighwayReadsUnpricedPerBody) {
     const auto priced = Calculate(Request(300, 200, 7300, 4900));
     ASSERT_EQ(priced.code, 0);
     ASSERT_GE(priced.tollCount, 1u);
+    // Toll bodies 5 and 6 have no data: their kinds are not priced, which is not "no toll".
     for (std::int32_t body = 0; body < 6; ++body)
-        EXPECT_EQ(OVRteTollWayChargeCount(priced.result, body), static_cast<std::int32_t>(priced.tollCount));
+        EXPECT_EQ(OVRteTollWayChargeCount(priced.result, body),
+                  graph_.tollBodyPercent[static_cast<std::size_t>(body) + 1] != 0
+                      ? static_cast<std::int32_t>(priced.tollCount)
+                      : -1)
+            << "body " << body;
 
     OVRteFreeResult(onHighway.result, onHighway.tolls);
     EXPECT_EQ(OVRteTollWayChargeCount(onHighway.result, 0), -1);
     EXPECT_EQ(OVRteTollWayChargeCount(priced.result, 0), static_cast<std::int32_t>(priced.tollCount));
     OVRteFreeResult(plain.result, plain.tolls);
     OVRteFreeResult(priced.result, priced.tolls);
+}
+
+// The data set as a data directory of block files holds the same toll bodies as the volumes
+// form, and the route is priced alike: the same records, the same count per body kind. Without
+// the folder BODY03 body kind 3 reads -1 and its charges 0, the other kinds as before.
+TEST_F(TollCount, TheDataDirectoryPricesTheTollsAsTheVolumesDo) {
+    struct Priced {
+        std::uint32_t count = 0;
+        std::vector<std::uint8_t> records;
+        std::array<std::int32_t, 6> perKind{};
+    };
+    const auto price = [&](const std::string& folder) {
+        RteCalcRequest r = Request(300, 200, 7300, 4900);
+        std::snprintf(r.dataPath, sizeof r.dataPath, "%s", folder.c_str());
+        const Outcome o = Calculate(r);
+        Priced p;
+        EXPECT_EQ(o.code, 0);
+        if (o.code != 0) return p;
+        p.count = o.tollCount;
+        const auto* bytes = static_cast<const std::uint8_t*>(o.tolls);
+        if (bytes != nullptr) p.records.assign(bytes, bytes + 84u * o.tollCount);
+        for (std::int32_t body = 0; body < 6; ++body)
+            p.perKind[static_cast<std::size_t>(body)] = OVRteTollWayChargeCount(o.result, body);
+        OVRteFreeResult(o.result, o.tolls);
+        return p;
+    };
+    datakit::writeSyntheticRouteData(data_, dir_.path());
+    const Priced volumes = price(dir_.path());
+    ASSERT_GE(volumes.count, 1u);
+
+    routefix::TempDir directory;
+    const datakit::SyntheticRouteData blockFiles =
+        datakit::buildSyntheticRouteData(graph_, datakit::RouteDataForm::Directory);
+    datakit::writeSyntheticRouteData(blockFiles, directory.path());
+    const Priced files = price(directory.path());
+    EXPECT_EQ(files.count, volumes.count);
+    EXPECT_EQ(files.records, volumes.records);
+    EXPECT_EQ(files.perKind, volumes.perKind);
+
+    std::filesystem::remove_all(std::filesystem::path(directory.path()) / "BODY03");
+    const Priced without = price(directory.path());
+    ASSERT_EQ(without.count, volumes.count);
+    for (std::int32_t body = 0; body < 6; ++body)
+        EXPECT_EQ(without.perKind[static_cast<std::size_t>(body)],
+                  body == 2 ? -1 : volumes.perKind[static_cast<std::size_t>(body)])
+            << "body " << body;
+    for (std::uint32_t i = 0; i < without.count; ++i)
+        for (std::size_t k = 0; k < 7; ++k) {
+            std::uint32_t got = 0, before = 0;
+            std::memcpy(&got, without.records.data() + 84 * i + 56 + 4 * k, 4);
+            std::memcpy(&before, volumes.records.data() + 84 * i + 56 + 4 * k, 4);
+            EXPECT_EQ(got, k == 3 ? 0u : before) << "record " << i << " body " << k;
+            if (k == 3) {
+                EXPECT_NE(before, 0u);
+            }
+        }
 }
 
 }  // namespace

@@ -466,7 +466,8 @@ TEST_F(TollCalcTest, AFareBoundaryInsideASectionIsPricedInTwoSegments) {
 
 // The boundary's gate must be found again among the toll links after it; in a body where the
 // link that leaves H3 names no entrance, the section cannot go on (the next link's gate H4 would
-// leave H3 to H4 unpaid) and that body prices nothing, while the others price both segments.
+// leave H3 to H4 unpaid) and that body prices nothing, while the others with data price both
+// segments; the bodies without data (5 and 6) price nothing either.
 TEST_F(TollCalcTest, ASectionThatCannotGoOnPastItsBoundaryLeavesItsBodyUnpriced) {
     const std::vector<int> west = {0, 1, 2, 3};
     std::vector<int> east;
@@ -486,19 +487,20 @@ TEST_F(TollCalcTest, ASectionThatCannotGoOnPastItsBoundaryLeavesItsBodyUnpriced)
     EXPECT_EQ(rte::RteCalcTollBodies(route, &results), 4);
     EXPECT_TRUE(results.failed[2]);
     EXPECT_FALSE(results.failed[0]);
-    EXPECT_FALSE(results.failed[5]) << "a body without data has nothing to fail";
+    EXPECT_TRUE(results.failed[5]) << "a body without data cannot price the toll road";
     const auto records = rte::RteMergeTollRecords(results);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].charge[0], 1000u);  // H2 to H3
     EXPECT_EQ(records[1].charge[0], 2000u);  // H3 to H5
     EXPECT_EQ(records[1].charge[2], 0u);
     const auto unpriced = rte::RteTollUnpriced(results, records.size());
-    EXPECT_EQ(unpriced, (std::array<bool, 7>{false, false, true, false, false, false, false}));
+    EXPECT_EQ(unpriced, (std::array<bool, 7>{false, false, true, false, false, true, true}));
 }
 
 // A route that ends on the toll road, where no link near its end names an exit: no section has
-// both gates, every body with data fails, and the result says so per body instead of reading as
-// a route without tolls. A route without toll links in a row after it is "no toll".
+// both gates, every body with data fails, as does every body without (5 and 6), and the result
+// says so per body instead of reading as a route without tolls. A route without toll links in a
+// row after it is "no toll" for every body.
 TEST_F(TollCalcTest, ARouteEndingOnTheTollRoadIsReportedUnpriced) {
     std::vector<rte::RteTollLink> route;
     AppendTrip(2, 5, &route);
@@ -513,7 +515,7 @@ TEST_F(TollCalcTest, ARouteEndingOnTheTollRoadIsReportedUnpriced) {
     const auto records = rte::RteMergeTollRecords(results);
     EXPECT_TRUE(records.empty());
     EXPECT_EQ(rte::RteTollUnpriced(results, records.size()),
-              (std::array<bool, 7>{true, true, true, true, true, false, false}));
+              (std::array<bool, 7>{true, true, true, true, true, true, true}));
     EXPECT_NE(std::find(g_log.begin(), g_log.end(), plat::Sjis("有料道路の入口／出口節ＩＤサーチ失敗[-1]")), g_log.end());
 
     std::vector<rte::RteTollLink> plain = {OrdinaryAt(graph_.tollGates[3].node, true),

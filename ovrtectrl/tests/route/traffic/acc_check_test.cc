@@ -209,6 +209,18 @@ TEST_F(Regulations, MomentBeforeTheEpoch) {
     EXPECT_EQ(rte::acc_time_check(50, Network::Slot(y), 0, Network::Slot(y), y.link), -1);
 }
 
+// A link of the search, real or virtual, is looked up where it lies: its own slot and link.
+TEST(VirtualLinkOrigin, SlotAndLinkPassThrough) {
+    const std::uint16_t cases[][2] = {{0, 0}, {411, 0x3FFF}, {0xFFFF, 1}, {12, 0xFFFF}};
+    for (const auto& c : cases) {
+        std::uint16_t slot = 7, link = 7;
+        rte::virtual_link_origin(c[0], c[1], &slot, &link);
+        EXPECT_EQ(slot, c[0]);
+        EXPECT_EQ(link, c[1]);
+    }
+    rte::virtual_link_origin(3, 4, nullptr, nullptr);  // no output asked for
+}
+
 TEST(TrafficLinkCost, Weights) {
     struct Case {
         std::uint16_t attributes;
