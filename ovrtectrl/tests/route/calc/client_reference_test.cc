@@ -1,6 +1,7 @@
 // Client calculations between points off the middles of their roads on random synthetic grids
-// (one-way roads, turn bans), against a Dijkstra of the test's own over the true costs: the route
-// the engine keeps costs what the cheapest way from the start point to the goal point costs.
+// (a highway with toll gates, mixed road classes, one-way roads, turn bans, links that cannot be entered),
+// against a Dijkstra of the test's own over the true costs: the route the engine keeps costs what the
+// cheapest way from the start point to the goal point costs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,13 +9,16 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "../random_grid_reference.h"
 #include "../route_store_fixture.h"
 #include "datakit/route_reference.h"
 #include "datakit/route_synth.h"
+#include "calc/calculation.h"
 #include "ovrtectrl.h"
+#include "request/request_intake.h"
 #include "result/result_slot.h"
 #include "route_point_text.h"
 #include "search/link_cost.h"
@@ -36,43 +40,60 @@ std::vector<LinkId> RouteLinks() {
 
 // The start point 15 to 85 percent along one random road, the goal point along another, each on
 // its road's line; the request carries them as coordinate texts, as a host writes them. The
-// reference takes every direction of each road that may be driven, prices only the driven part
-// of each end link (the goal link from its start to the point, the start link from the point to
-// its end, the share of the link's cost in proportion to the share of its length) and keeps the
-// cheapest route of all; the engine's route, priced the same way, costs as much.
-// In the distance method the same holds with lengths for costs (the driven parts of the end
-// links are shares of their lengths).
+// grids hold a highway row with toll gates, roads of mixed classes and lanes, and links that may
+// be left but never entered (every turn onto them banned); half the start points lie on a road
+// with such a link. The reference takes every direction of each road that may be driven, prices
+// only the driven part of each end link (the goal link from its start to the point, the start
+// link from the point to its end, the share of the link's travel time in proportion to the share
+// of its length; a link without connections travels its length at its class's speed) and keeps
+// the cheapest route of all; the engine's route, priced the same way, costs as much. In the
+// distance method the same holds with lengths for costs. The host's request turns turn
+// weighting off; the engine's own request, with the same points, turns it on.
 TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
     struct Method {
         const char* name;
         std::uint8_t distancePriority;
-        std::uint16_t condition;  // the client request's condition word: no turn weighting, toll roads and ferries allowed
+        bool turnWeighting;  // the engine's own request (the host's turns it off)
+        int routed = 0, equal = 0, dearer = 0, ties = 0, unreachable = 0, unconnectedStarts = 0;
     };
-    for (const Method& method : {Method{"time", 0, 0x5404}, Method{"distance", 1, 0x5804}}) {
-    SCOPED_TRACE(method.name);
-    int pairs = 0, equal = 0, ties = 0, unreachable = 0;
-    for (unsigned seed : {5u, 41u, 97u}) {
+    std::vector<Method> methods{{"time, turn weighting", 0, true},
+                                {"distance, turn weighting", 1, true},
+                                {"time, host request", 0, false}};
+    for (unsigned seed : {5u, 41u, 97u, 131u}) {
         SCOPED_TRACE(seed);
-        const auto g = routefix::RandomGrid(seed);
+        const auto g = routefix::RandomGrid(seed, {true, true, 60});
         ASSERT_GE(g.bans.size(), 300u);
         const auto data = datakit::buildSyntheticRouteData(g);
         routefix::TempDir dir;
         datakit::writeSyntheticRouteData(data, dir.path());
-        const datakit::ReferenceConditions conditions{method.condition};
         std::mt19937 rng(seed * 13 + 7);
         struct End {
             LinkId link;
             std::uint16_t foot;  // from the point to the link's end, in the link's length units
         };
-        const auto lengthOf = [&](const LinkId& l) {
+        const auto linkOf = [&](const LinkId& l) -> const datakit::RouteLink& {
             for (const auto& b : data.set.networks)
                 if (b.parcel == l.parcel) return b.links[l.link];
             throw std::logic_error("no such link");
         };
-        for (int pair = 0; pair < 40; ++pair) {
-            const std::uint32_t ra = rng() % g.roads.size(), rb = rng() % g.roads.size();
+        // The network roads with a link that cannot be entered, and those with one that can.
+        std::vector<std::uint32_t> closedRoads, openRoads;
+        for (std::uint32_t r = 0; r < g.roads.size(); ++r) {
+            if (!data.roads[r].network) continue;
+            bool closed = false, open = false;
+            for (bool forward : {true, false}) {
+                if (!forward && !data.roads[r].backward) continue;
+                (linkOf(data.link({r, forward})).connections.empty() ? closed : open) = true;
+            }
+            if (closed) closedRoads.push_back(r);
+            if (open) openRoads.push_back(r);
+        }
+        ASSERT_GE(closedRoads.size(), 40u);
+        for (int pair = 0; pair < 36; ++pair) {
+            const std::uint32_t ra = pair % 2 ? closedRoads[rng() % closedRoads.size()] : openRoads[rng() % openRoads.size()];
+            const std::uint32_t rb = openRoads[rng() % openRoads.size()];
             const unsigned pa = 15 + rng() % 71, pb = 15 + rng() % 71;
-            if (ra == rb || !data.roads[ra].network || !data.roads[rb].network) continue;
+            if (ra == rb) continue;
             // A road, a point `percent` along it (frame units) and its links with their feet.
             struct Point {
                 int x, y;
@@ -87,7 +108,7 @@ TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
                 for (bool forward : {true, false}) {
                     if (!forward && !data.roads[road].backward) continue;
                     const LinkId l = data.link({road, forward});
-                    const std::uint16_t length = lengthOf(l).length;
+                    const std::uint16_t length = linkOf(l).length;
                     const auto along = static_cast<std::uint16_t>(std::lround(length * share));
                     p.ends.push_back({l, static_cast<std::uint16_t>(forward ? length - along : along)});
                 }
@@ -97,77 +118,100 @@ TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
             if (origin.x % datakit::kDetailUnits == 0 || destination.x % datakit::kDetailUnits == 0 ||
                 origin.y % datakit::kDetailUnits == 0 || destination.y % datakit::kDetailUnits == 0)
                 continue;  // on a detailed mesh edge
-
-            // The reference: every goal link and start link, the cheapest.
-            std::uint64_t best = ~0ull;
-            int cheapest = 0;
-            bool bestUnique = false;
-            std::map<LinkId, std::uint64_t> seedPrices;
             std::map<LinkId, std::vector<datakit::NetworkBlock>> startBlocks;
-            for (const End& d : destination.ends) {
-                const auto& dl = lengthOf(d.link);
-                ASSERT_LT(dl.length, 2048);
-                const auto dShare = static_cast<std::uint16_t>(dl.cost - std::min<std::uint32_t>(dl.cost, d.foot * dl.cost / dl.length));
-                const auto dLength = static_cast<std::uint16_t>(dl.length - std::min(dl.length, d.foot));
-                const std::uint64_t seedPrice = routefix::SharePrice(data.set.networks, d.link, dShare, conditions, dLength);
-                seedPrices[d.link] = seedPrice;
-                for (const End& o : origin.ends) {
-                    auto blocks = data.set.networks;
-                    for (auto& b : blocks)
-                        if (b.parcel == o.link.parcel) {
-                            auto& l = b.links[o.link.link];
-                            ASSERT_LT(l.length, 2048);
-                            l.cost = static_cast<std::uint16_t>(l.cost * o.foot / l.length);
-                            l.length = o.foot;
+            for (const End& o : origin.ends) startBlocks[o.link] = routefix::StartShareBlocks(data.set.networks, o.link, o.foot);
+
+            for (Method& method : methods) {
+                SCOPED_TRACE(method.name);
+                RteCalcRequest r;
+                std::memset(&r, 0, sizeof r);
+                std::snprintf(r.dataPath, sizeof r.dataPath, "%s", dir.path().c_str());
+                routefix::SetRoutePoint(data, r, 0, origin.x, origin.y);
+                routefix::SetRoutePoint(data, r, 11, destination.x, destination.y);
+                r.tollRoadUse = 1;
+                r.ferryUse = 1;
+                r.distancePriority = method.distancePriority;
+                rte::RteInternalRequest in;
+                std::memset(&in, 0, sizeof in);
+                std::string avoid;
+                auto copy = r;
+                rte::IntakeRequest(copy, in, avoid);
+                if (method.turnWeighting) in.turnWeightingOff = 0;
+                const datakit::ReferenceConditions conditions{rte::RteConditionWord(in, 1)};
+
+                // The reference: every goal link and start link, the cheapest.
+                std::uint64_t best = ~0ull;
+                int cheapest = 0;
+                bool bestUnique = false, bestUnconnected = false;
+                std::map<LinkId, std::uint64_t> seedPrices;
+                for (const End& d : destination.ends) {
+                    const auto& dl = linkOf(d.link);
+                    ASSERT_LT(dl.length, 2048);
+                    const auto dShare = static_cast<std::uint16_t>(dl.cost - std::min<std::uint32_t>(dl.cost, d.foot * dl.cost / dl.length));
+                    const auto dLength = static_cast<std::uint16_t>(dl.length - std::min(dl.length, d.foot));
+                    const std::uint64_t seedPrice = routefix::SharePrice(data.set.networks, d.link, dShare, conditions, dLength);
+                    seedPrices[d.link] = seedPrice;
+                    for (const End& o : origin.ends) {
+                        const auto ref = datakit::referenceShortestPath(startBlocks[o.link], d.link, {o.link}, conditions,
+                                                                        static_cast<std::uint32_t>(seedPrice));
+                        if (!ref.found) continue;
+                        if (ref.cost < best) {
+                            best = ref.cost;
+                            cheapest = 1;
+                            bestUnique = ref.unique;
+                            bestUnconnected = linkOf(o.link).connections.empty();
+                        } else if (ref.cost == best) {
+                            ++cheapest;
                         }
-                    startBlocks[o.link] = blocks;
-                    const auto ref = datakit::referenceShortestPath(blocks, d.link, {o.link}, conditions,
-                                                                    static_cast<std::uint32_t>(seedPrice));
-                    if (!ref.found) continue;
-                    if (ref.cost < best) {
-                        best = ref.cost;
-                        cheapest = 1;
-                        bestUnique = ref.unique;
-                    } else if (ref.cost == best) {
-                        ++cheapest;
                     }
                 }
-            }
 
-            RteCalcRequest r;
-            std::memset(&r, 0, sizeof r);
-            std::snprintf(r.dataPath, sizeof r.dataPath, "%s", dir.path().c_str());
-            routefix::SetRoutePoint(data, r, 0, origin.x, origin.y);
-            routefix::SetRoutePoint(data, r, 11, destination.x, destination.y);
-            r.tollRoadUse = 1;
-            r.ferryUse = 1;
-            r.distancePriority = method.distancePriority;
-            std::uint32_t no = static_cast<std::uint32_t>(data.set.routeDataNo), size = 0, summary[37] = {}, tollCount = 0;
-            void *result = nullptr, *tolls = nullptr;
-            const int code = OVRteCalculationClient(&r, &no, &result, &size, summary, &tollCount, &tolls);
-            if (best == ~0ull) {
-                ++unreachable;
-                EXPECT_NE(code, 0) << ra << " -> " << rb;
-                continue;
+                int code = -1;
+                std::vector<LinkId> got;
+                if (method.turnWeighting) {
+                    rte::RteOutputHeader header;
+                    rte::RouteSummary summary;
+                    std::uint32_t no = static_cast<std::uint32_t>(data.set.routeDataNo);
+                    code = rte::RteCalculate(in, &no, avoid.data(), avoid.size(), &header, &summary);
+                    if (code == 0) got = RouteLinks();
+                } else {
+                    std::uint32_t no = static_cast<std::uint32_t>(data.set.routeDataNo), size = 0, summary[37] = {}, tollCount = 0;
+                    void *result = nullptr, *tolls = nullptr;
+                    code = OVRteCalculationClient(&r, &no, &result, &size, summary, &tollCount, &tolls);
+                    if (code == 0) {
+                        got = RouteLinks();
+                        OVRteFreeResult(result, tolls);
+                    }
+                }
+                if (best == ~0ull) {
+                    ++method.unreachable;
+                    EXPECT_NE(code, 0) << ra << " -> " << rb;
+                    continue;
+                }
+                ++method.routed;
+                if (bestUnconnected) ++method.unconnectedStarts;
+                ASSERT_EQ(code, 0) << ra << " -> " << rb;
+                EXPECT_EQ(rte::RteSearchConditions().condition, conditions.condition);
+                ASSERT_GE(got.size(), 1u);
+                ASSERT_TRUE(startBlocks.count(got.front()) && seedPrices.count(got.back()))
+                    << "a route between the points' roads: " << ra << " -> " << rb;
+                const std::uint64_t cost = routefix::TrueCost(startBlocks[got.front()], got, seedPrices[got.back()], conditions);
+                EXPECT_EQ(cost, best) << ra << " (" << pa << "%) -> " << rb << " (" << pb << "%), the engine's own cost "
+                                      << rte::RteLastSearchStats().chosenCost << ", start link without connections: "
+                                      << linkOf(got.front()).connections.empty();
+                if (cost == best) ++method.equal;
+                if (cost > best) ++method.dearer;
+                if (cheapest > 1 || !bestUnique) ++method.ties;
             }
-            ++pairs;
-            ASSERT_EQ(code, 0) << ra << " -> " << rb;
-            EXPECT_EQ(rte::RteSearchConditions().condition, conditions.condition);
-            const auto got = RouteLinks();
-            OVRteFreeResult(result, tolls);
-            ASSERT_GE(got.size(), 1u);
-            ASSERT_TRUE(startBlocks.count(got.front()) && seedPrices.count(got.back()))
-                << "a route between the points' roads: " << ra << " -> " << rb;
-            const std::uint64_t cost = routefix::TrueCost(startBlocks[got.front()], got, seedPrices[got.back()], conditions);
-            EXPECT_EQ(cost, best) << ra << " (" << pa << "%) -> " << rb << " (" << pb << "%)";
-            if (cost == best) ++equal;
-            if (cheapest > 1 || !bestUnique) ++ties;
         }
     }
-    std::printf("%s: %d pairs routed, %d costing the reference's optimum, %d with more than one cheapest path, "
-                "%d without a route\n",
-                method.name, pairs, equal, ties, unreachable);
-    EXPECT_GT(pairs, 60);
+    for (const Method& method : methods) {
+        std::printf("%s: %d pairs routed (%d cheapest from a start link without connections), %d costing the "
+                    "reference's optimum, %d dearer, %d with more than one cheapest path, %d without a route\n",
+                    method.name, method.routed, method.unconnectedStarts, method.equal, method.dearer, method.ties,
+                    method.unreachable);
+        EXPECT_GT(method.routed, 80) << method.name;
+        EXPECT_GT(method.unconnectedStarts, 10) << method.name;
     }
 }
 
