@@ -178,6 +178,52 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
             e.candidateLink = p.link;
             e.candidateLength = lengthWord;
             out[n++] = e;
+            // Both points on the link: no route can enter it, so the stretch between them is
+            // the only way from the one to the other on it. As on a split link, a connector that
+            // stands for the other list's candidate, priced by the stretch, leads to a head of no
+            // length that stands for this one.
+            if (mode != 0) {
+                void* vdata = nullptr;
+                if (RteWorkSlotGet(virtualSlot, &vdata) != 0 || vdata == nullptr) return -1;
+                std::uint8_t* vb = static_cast<std::uint8_t*>(vdata);
+                const std::uint16_t linkCount = RteWord(vb + 26), connCount = RteWord(vb + 30);
+                if (linkCount + 2 > kVirtualLinkRoom || connCount + 1 > kVirtualConnectionRoom || n + 2 > kVirtualEntriesMax)
+                    continue;  // no room: as a candidate that gives no entry
+                const auto record = [&](std::uint16_t index, std::uint16_t firstConn) {
+                    std::uint8_t* r = vb + 32 + kLinkRecordBytes * index;
+                    r[0] = 0xFF;
+                    r[1] = static_cast<std::uint8_t>(virtualSlot);
+                    RteSetWord(r + 2, firstConn);
+                    RteSetWord(r + 4, RteWord(L + 4));
+                    RteSetWord(r + 6, 0x7FFF);
+                    RteSetWord(r + 8, classBits);
+                };
+                const std::uint16_t connector = linkCount, head = static_cast<std::uint16_t>(linkCount + 1);
+                record(connector, connCount);
+                record(head, 0xFFFF);
+                std::uint8_t* con = vb + 3072 + kConnectionBytes * connCount;
+                RteSetWord(con, Packed((footP - pos) * time / len));
+                RteSetWord(con + 2, static_cast<std::uint16_t>(head | 0x4000));
+                g_lengthShares.push_back({virtualSlot, connector, footP - pos, q->accessLength});
+                g_lengthShares.push_back({virtualSlot, head, 0, p.accessLength});
+                RteVirtualLink ce = e;
+                ce.side = 1;
+                ce.rank = q->rank;
+                ce.initialCost = static_cast<std::uint16_t>(q->distance);
+                ce.meshSlot = virtualSlot;
+                ce.link = connector;
+                ce.candidateParcel = q->parcel;
+                ce.candidateLink = q->link;
+                out[n++] = ce;
+                RteVirtualLink he = e;
+                he.side = 0;
+                he.rank = p.rank;
+                he.meshSlot = virtualSlot;
+                he.link = head;
+                out[n++] = he;
+                RteSetWord(vb + 26, static_cast<std::uint16_t>(linkCount + 2));
+                RteSetWord(vb + 30, static_cast<std::uint16_t>(connCount + 1));
+            }
             continue;
         }
 

@@ -290,3 +290,76 @@ TEST(ClientRoutes, StartAndGoalOnOneRoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// Start and goal on a link that no turn leads onto (every turn onto it banned where it starts),
+// the goal ahead of the start: the route is the stretch between the two points on that link
+// alone, on a two-way road and on a one-way one, and its length (through the accessor) is the
+// stretch's. With the goal behind the start on the two-way road the route is the stretch on the
+// other link of the road.
+TEST(ClientRoutes, StartAndGoalOnALinkThatCannotBeEntered) {
+    for (const bool oneWay : {false, true}) {
+        SCOPED_TRACE(oneWay);
+        datakit::GridSpec spec;
+        spec.frame.meshesX = 3;
+        spec.frame.meshesY = 2;
+        spec.spacing = 640;
+        spec.highwayRow = 1000;
+        auto g = datakit::makeGridGraph(spec);
+        // A horizontal network road without shape points between two crossings.
+        std::uint32_t road = 0;
+        for (; road < g.roads.size(); ++road) {
+            const auto& r = g.roads[road];
+            const auto& a = g.nodes[r.from];
+            const auto& b = g.nodes[r.to];
+            if (!r.local && r.oneWay == oneWay && a.y == b.y && std::abs(b.x - a.x) >= 600 && r.shape.empty()) break;
+        }
+        ASSERT_LT(road, g.roads.size());
+        const datakit::DirectedRoad closed{road, true};
+        const std::uint32_t n = g.roads[road].from;
+        for (std::uint32_t r = 0; r < g.roads.size(); ++r) {
+            if (r == road || g.roads[r].local || (g.roads[r].from != n && g.roads[r].to != n)) continue;
+            const datakit::DirectedRoad in{r, g.roads[r].to == n};
+            if (g.roads[r].oneWay && !in.forward) continue;
+            g.bans.push_back({in, closed});
+        }
+        const auto data = datakit::buildSyntheticRouteData(g);
+        routefix::TempDir dir;
+        datakit::writeSyntheticRouteData(data, dir.path());
+        for (const auto& b : data.set.networks)
+            if (b.parcel == data.link(closed).parcel) {
+                ASSERT_TRUE(b.links[data.link(closed).link].connections.empty());
+            }
+        const auto& a = g.nodes[g.roads[road].from];
+        const auto& b = g.nodes[g.roads[road].to];
+        const auto at = [&](int percent) {
+            const int x = a.x + (b.x - a.x) * percent / 100;
+            return x % datakit::kDetailUnits == 0 ? x + 1 : x;
+        };
+        std::vector<std::pair<int, int>> cases{{20, 75}};
+        if (!oneWay) cases.push_back({75, 20});
+        for (const auto& [from, to] : cases) {
+            SCOPED_TRACE(testing::Message() << from << " -> " << to);
+            RteCalcRequest r;
+            std::memset(&r, 0, sizeof r);
+            std::snprintf(r.dataPath, sizeof r.dataPath, "%s", dir.path().c_str());
+            routefix::SetRoutePoint(data, r, 0, at(from), a.y);
+            routefix::SetRoutePoint(data, r, 11, at(to), a.y);
+            r.tollRoadUse = 1;
+            r.ferryUse = 1;
+            std::uint32_t no = static_cast<std::uint32_t>(data.set.routeDataNo), size = 0, summary[37] = {}, tollCount = 0;
+            void *result = nullptr, *tolls = nullptr;
+            ASSERT_EQ(OVRteCalculationClient(&r, &no, &result, &size, summary, &tollCount, &tolls), 0);
+            const auto got = RouteLinks();
+            const int distance = OVRteGetDistance(result, 1);
+            OVRteFreeResult(result, tolls);
+            const LinkId drive = data.link({road, to > from});
+            EXPECT_EQ(got, std::vector<LinkId>{drive});
+            const double stretch = std::abs(at(to) - at(from)) * datakit::kDetailWidthMetres / datakit::kDetailUnits;
+            EXPECT_NEAR(distance, stretch, 12);
+        }
+    }
+}
+
+}  // namespace
