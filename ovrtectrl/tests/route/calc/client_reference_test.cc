@@ -89,7 +89,7 @@ TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
             if (open) openRoads.push_back(r);
         }
         ASSERT_GE(closedRoads.size(), 40u);
-        for (int pair = 0; pair < 36; ++pair) {
+        for (int pair = 0; pair < 200; ++pair) {
             const std::uint32_t ra = pair % 2 ? closedRoads[rng() % closedRoads.size()] : openRoads[rng() % openRoads.size()];
             const std::uint32_t rb = openRoads[rng() % openRoads.size()];
             const unsigned pa = 15 + rng() % 71, pb = 15 + rng() % 71;
@@ -98,6 +98,7 @@ TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
             struct Point {
                 int x, y;
                 std::vector<End> ends;
+                bool clear = true;  // each foot lies near a whole length unit, so no rounding can move it
             };
             const auto point = [&](std::uint32_t road, unsigned percent) {
                 const auto& r = g.roads[road];
@@ -110,6 +111,7 @@ TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
                     const LinkId l = data.link({road, forward});
                     const std::uint16_t length = linkOf(l).length;
                     const auto along = static_cast<std::uint16_t>(std::lround(length * share));
+                    if (std::abs(length * share - along) > 0.2) p.clear = false;
                     p.ends.push_back({l, static_cast<std::uint16_t>(forward ? length - along : along)});
                 }
                 return p;
@@ -118,6 +120,7 @@ TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
             if (origin.x % datakit::kDetailUnits == 0 || destination.x % datakit::kDetailUnits == 0 ||
                 origin.y % datakit::kDetailUnits == 0 || destination.y % datakit::kDetailUnits == 0)
                 continue;  // on a detailed mesh edge
+            if (!origin.clear || !destination.clear) continue;
             std::map<LinkId, std::vector<datakit::NetworkBlock>> startBlocks;
             for (const End& o : origin.ends) startBlocks[o.link] = routefix::StartShareBlocks(data.set.networks, o.link, o.foot);
 
@@ -184,8 +187,13 @@ TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
                     }
                 }
                 if (best == ~0ull) {
+                    // No way between the points' roads: the engine fails, or its retry with other
+                    // candidates answers a route that starts or ends on another road.
                     ++method.unreachable;
-                    EXPECT_NE(code, 0) << ra << " -> " << rb;
+                    if (code == 0) {
+                        EXPECT_FALSE(!got.empty() && startBlocks.count(got.front()) && seedPrices.count(got.back()))
+                            << ra << " -> " << rb;
+                    }
                     continue;
                 }
                 ++method.routed;
