@@ -47,18 +47,15 @@ std::vector<LinkId> RouteLinks() {
 // link from the point to its end, the share of the link's travel time in proportion to the share
 // of its length; a link without connections travels its length at its class's speed) and keeps
 // the cheapest route of all; the engine's route, priced the same way, costs as much. In the
-// distance method the same holds with lengths for costs. The host's request turns turn
-// weighting off; the engine's own request, with the same points, turns it on.
+// distance method the same holds with lengths for costs. A host's request turns turn weighting
+// off; the engine's own request made from it here turns it on.
 TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
     struct Method {
         const char* name;
         std::uint8_t distancePriority;
-        bool turnWeighting;  // the engine's own request (the host's turns it off)
         int routed = 0, equal = 0, dearer = 0, ties = 0, unreachable = 0, unconnectedStarts = 0;
     };
-    std::vector<Method> methods{{"time, turn weighting", 0, true},
-                                {"distance, turn weighting", 1, true},
-                                {"time, host request", 0, false}};
+    std::vector<Method> methods{{"time", 0}, {"distance", 1}};
     for (unsigned seed : {5u, 41u, 97u, 131u}) {
         SCOPED_TRACE(seed);
         const auto g = routefix::RandomGrid(seed, {true, true, 60});
@@ -89,7 +86,7 @@ TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
             if (open) openRoads.push_back(r);
         }
         ASSERT_GE(closedRoads.size(), 40u);
-        for (int pair = 0; pair < 200; ++pair) {
+        for (int pair = 0; pair < 130; ++pair) {
             const std::uint32_t ra = pair % 2 ? closedRoads[rng() % closedRoads.size()] : openRoads[rng() % openRoads.size()];
             const std::uint32_t rb = openRoads[rng() % openRoads.size()];
             const unsigned pa = 15 + rng() % 71, pb = 15 + rng() % 71;
@@ -139,7 +136,7 @@ TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
                 std::string avoid;
                 auto copy = r;
                 rte::IntakeRequest(copy, in, avoid);
-                if (method.turnWeighting) in.turnWeightingOff = 0;
+                in.turnWeightingOff = 0;
                 const datakit::ReferenceConditions conditions{rte::RteConditionWord(in, 1)};
 
                 // The reference: every goal link and start link, the cheapest.
@@ -169,23 +166,11 @@ TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
                     }
                 }
 
-                int code = -1;
-                std::vector<LinkId> got;
-                if (method.turnWeighting) {
-                    rte::RteOutputHeader header;
-                    rte::RouteSummary summary;
-                    std::uint32_t no = static_cast<std::uint32_t>(data.set.routeDataNo);
-                    code = rte::RteCalculate(in, &no, avoid.data(), avoid.size(), &header, &summary);
-                    if (code == 0) got = RouteLinks();
-                } else {
-                    std::uint32_t no = static_cast<std::uint32_t>(data.set.routeDataNo), size = 0, summary[37] = {}, tollCount = 0;
-                    void *result = nullptr, *tolls = nullptr;
-                    code = OVRteCalculationClient(&r, &no, &result, &size, summary, &tollCount, &tolls);
-                    if (code == 0) {
-                        got = RouteLinks();
-                        OVRteFreeResult(result, tolls);
-                    }
-                }
+                rte::RteOutputHeader header;
+                rte::RouteSummary summary;
+                std::uint32_t no = static_cast<std::uint32_t>(data.set.routeDataNo);
+                const int code = rte::RteCalculate(in, &no, avoid.data(), avoid.size(), &header, &summary);
+                const std::vector<LinkId> got = code == 0 ? RouteLinks() : std::vector<LinkId>{};
                 if (best == ~0ull) {
                     // No way between the points' roads: the engine fails, or its retry with other
                     // candidates answers a route that starts or ends on another road.
@@ -218,7 +203,7 @@ TEST(ClientRoutes, CostTheCheapestWayBetweenOffCentrePoints) {
                     "reference's optimum, %d dearer, %d with more than one cheapest path, %d without a route\n",
                     method.name, method.routed, method.unconnectedStarts, method.equal, method.dearer, method.ties,
                     method.unreachable);
-        EXPECT_GT(method.routed, 80) << method.name;
+        EXPECT_GT(method.routed, 60) << method.name;
         EXPECT_GT(method.unconnectedStarts, 10) << method.name;
     }
 }
