@@ -17,6 +17,18 @@ constexpr std::uint16_t kExtraWeight = 0x0100;
 constexpr std::uint16_t kBit9 = 0x0200;
 
 
+// The change addend of a move from a link with attributes `from` onto one with `to`: when
+// the highway bit differs (a ferry counts as no highway) or the road classes are 1 and 2.
+std::uint32_t ChangeAddend(std::uint16_t from, std::uint16_t to) {
+    if (from & kFerry) from &= static_cast<std::uint16_t>(~kHighway);
+    if (to & kFerry) to &= static_cast<std::uint16_t>(~kHighway);
+    const bool distance = (RteSearchConditions().condition & 0x0C00) == 0x0800;
+    const unsigned fromClass = (from >> 4) & 0xF, toClass = (to >> 4) & 0xF;
+    if (((from ^ to) & kHighway) || (fromClass == 1 && toClass == 2) || (fromClass == 2 && toClass == 1))
+        return 4 * (distance ? 333 : 30);
+    return 0;
+}
+
 }  // namespace
 
 RteSearchSettings& RteSearchConditions() {
@@ -35,11 +47,8 @@ std::uint32_t RteLinkCost(std::uint32_t base, std::uint16_t turn, std::uint16_t 
         toLevel = 0;
     }
     if ((from & kBit9) && (to & kBit9) && turn == 0xC000) return kCostImpassable;
-    std::uint64_t b = base == 0 ? 1 : base;
-    const bool distance = (condition & 0x0C00) == 0x0800;
-    const unsigned fromClass = (from >> 4) & 0xF, toClass = (to >> 4) & 0xF;
-    if (((from ^ to) & kHighway) || (fromClass == 1 && toClass == 2) || (fromClass == 2 && toClass == 1))
-        b += 4 * (distance ? 333 : 30);
+    const std::uint64_t b = (base == 0 ? 1 : base) + ChangeAddend(from, to);
+    const unsigned toClass = (to >> 4) & 0xF;
 
     std::uint32_t w = 0;
     if (to & kFerry) {
@@ -72,6 +81,12 @@ std::uint32_t RteLinkCost(std::uint32_t base, std::uint16_t turn, std::uint16_t 
     return static_cast<std::uint32_t>(b * w);
 }
 
+std::uint32_t RteTurnWeight(std::uint16_t turn, std::uint16_t fromAttributes) {
+    if (fromAttributes & kFerry) fromAttributes &= static_cast<std::uint16_t>(~kHighway);
+    if ((fromAttributes & kHighway) || (RteSearchConditions().condition & 0x0004)) return 0;
+    return kTurnTerm[turn >> 14];
+}
+
 std::uint16_t RteSearchLinkTime(const std::uint8_t* link, const std::uint8_t* connections,
                                 std::uint16_t count) {
     const std::uint16_t first = RteWord(link + 2);
@@ -86,10 +101,10 @@ std::uint16_t RteSearchLinkTime(const std::uint8_t* link, const std::uint8_t* co
 RteMove RteMoveCost(std::uint32_t cost, std::uint32_t elapsed, std::uint16_t fromAttributes,
                     bool poppedFlag, std::uint16_t costWord, const std::uint8_t* target,
                     const std::uint8_t* connections, std::uint16_t connectionCount, std::uint32_t linkTime,
-                    std::uint32_t length, bool splitPart) {
+                    std::uint32_t length, bool splitPart, std::uint16_t timeCode, std::uint32_t extraWeight) {
     RteMove m;
     if ((costWord & 0x3FFF) == kCostCodeFull) return m;
-    const std::uint16_t code = RteSearchLinkTime(target, connections, connectionCount);
+    const std::uint16_t code = timeCode != 0xFFFF ? timeCode : RteSearchLinkTime(target, connections, connectionCount);
     const std::uint32_t time = linkTime != kCostImpassable ? linkTime : RteCostValue(code & 0x3FFF);
     if (time > kCostImpassable / 4) return m;
     std::uint32_t base = time * 4;
@@ -107,7 +122,17 @@ RteMove RteMoveCost(std::uint32_t cost, std::uint32_t elapsed, std::uint16_t fro
         base = (length != kCostImpassable ? RteCostValue(RteCostCode(length)) : RteCostValue(lengthWord & 0x3FFF)) * 4;
     std::uint32_t c = RteLinkCost(base, turn, lengthWord & 0xC000, fromAttributes, toAttributes);
     if (c == kCostImpassable) return m;
-    if (splitPart && base == 0) c = 0;
+    // A part of no length or time costs nothing but the change onto its road: a route entering
+    // a candidate link at the point where the link ends pays that change as on the link whole.
+    if (splitPart && base == 0) {
+        const std::uint32_t addend = ChangeAddend(fromAttributes, toAttributes);
+        c = addend == 0 ? 0 : c / (addend + 1) * addend;
+    }
+    if (extraWeight != 0) {
+        const std::uint64_t more = std::uint64_t{base} * extraWeight + c;
+        if (more >= kCostImpassable) return m;
+        c = static_cast<std::uint32_t>(more);
+    }
     std::uint32_t next = cost + c;
     if (next < cost) return m;
     std::uint32_t penalty = 0;

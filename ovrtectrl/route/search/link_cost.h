@@ -65,10 +65,19 @@ struct RteMove {
 // place of the target's length code (a start link driven from a point on it). A `splitPart`
 // target is a candidate link split at its point or one of its virtual links: a part of no
 // length or time costs nothing (a route through a candidate link pays for the link once).
+// `timeCode`, when not 0xFFFF, is the cost code of the target's travel time in place of the one
+// its record gives (a start link without connections driven from a point on it). `extraWeight`
+// is added to the target's weight (a part of a split candidate link weighted, as the part before
+// it was, with the turn term of the move that entered the link).
 RteMove RteMoveCost(std::uint32_t cost, std::uint32_t elapsed, std::uint16_t fromAttributes,
                     bool poppedFlag, std::uint16_t costWord, const std::uint8_t* target,
                     const std::uint8_t* connections, std::uint16_t connectionCount,
                     std::uint32_t linkTime = kCostImpassable, std::uint32_t length = kCostImpassable,
-                    bool splitPart = false);
+                    bool splitPart = false, std::uint16_t timeCode = 0xFFFF, std::uint32_t extraWeight = 0);
+
+// The turn term of the weight of a move over a connection of turn class `turn` from a link with
+// the attribute word `fromAttributes`, under the current search conditions (0 when turn
+// weighting is off or the link is a highway).
+std::uint32_t RteTurnWeight(std::uint16_t turn, std::uint16_t fromAttributes);
 
 }  // namespace rte

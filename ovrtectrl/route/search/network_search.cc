@@ -337,13 +337,69 @@ std::uint32_t AccessPrice(const View& v, std::uint16_t link) {
 // foot point: in a backward search an origin head is not driven, so its own price is taken off
 // its label again (its label is the start link's, from the foot point on, plus that price). The
 // route starts (searching forwards: ends) on the target's candidate and pays its access path once.
-std::uint32_t TargetValue(std::uint16_t slot, std::uint16_t link, std::uint32_t label) {
-    if (label == kUnset || !IsVirtualTarget(slot, link)) return label;
+// The price of the move that gave each virtual link of the running search its label (kUnset:
+// none, the link's own price stands for it); a virtual link's index is below kWorkSlotLabels.
+std::vector<std::uint32_t> g_partPrice;
+
+std::uint32_t PartPrice(const View& v, std::uint16_t link) {
+    if (link < g_partPrice.size() && g_partPrice[link] != kUnset) return g_partPrice[link];
+    return OwnPrice(v, link);
+}
+
+// The turn term of the move that entered split candidate link `l` (a real link whose cross
+// connections lead into the virtual block): the connection of its predecessor onto it, weighted
+// from the predecessor. A route through the link pays it on every part of the link, as on the
+// link whole. 0 when the link has no predecessor or the connection is not found.
+std::uint32_t EnteringWeight(const View& lv, std::uint16_t l) {
+    const std::uint8_t* rec = lv.link(l);
+    const std::uint16_t x = RteWord(rec + 6) & 0x7FFF;
+    View xv;
+    if (x == kNoPredecessor || !TablesOf(rec[0], &xv) || x >= xv.t.linkCount) return 0;
+    const std::uint8_t* xrec = xv.link(x);
+    const std::uint16_t first = RteWord(xrec + 2);
+    if (first == 0xFFFF) return 0;
+    std::uint32_t weight = kUnset;
+    for (std::size_t j = 0; j < kMaxConnections && first + j < xv.t.connectionCount; ++j) {
+        const std::uint8_t* con = xv.connection(static_cast<std::uint16_t>(first + j));
+        const std::uint16_t word0 = RteWord(con), word1 = RteWord(con + 2);
+        const std::uint16_t slot = (word1 & kCrossConnection) ? xrec[1] : xv.slot;
+        if ((word1 & 0x3FFF) == l && slot == lv.slot) weight = std::min(weight, RteTurnWeight(word0 & 0xC000, RteWord(xrec + 4)));
+        if (word1 & kLastConnection) break;
+    }
+    return weight == kUnset ? 0 : weight;
+}
+
+// The turn term that moves from the current link onto the virtual links of its candidate link
+// carry: the entering move's when the current link is a split candidate link, or a connector
+// entered from one; else 0. The time-dependent costs weigh no turn; a forward search is left as
+// it prices.
+std::uint32_t PartWeight() {
+    const RteSearchSettings& s = RteSearchConditions();
+    if (g.virtualSlot == 0xFFFF || s.reverse || (s.costAtSearch != 0 && (s.trafficBits & 0x4))) return 0;
+    if (g.curMesh != g.virtualSlot) return g.curNeighbour == g.virtualSlot ? EnteringWeight(g.own, g.curLink) : 0;
+    const std::uint8_t* rec = g.own.link(g.curLink);
+    const std::uint16_t l = RteWord(rec + 6) & 0x7FFF;
+    View lv;
+    if (l == kNoPredecessor || rec[0] == g.virtualSlot || !TablesOf(rec[0], &lv) || l >= lv.t.linkCount ||
+        lv.link(l)[1] != g.virtualSlot)
+        return 0;
+    return EnteringWeight(lv, l);
+}
+
+// A start link without connections is a target itself: its label already prices only the part
+// from the point on, and its access path is paid as at a virtual target. `price`, when given, is
+// the price of the move onto a virtual target that gives it `label`.
+std::uint32_t TargetValue(std::uint16_t slot, std::uint16_t link, std::uint32_t label, std::uint32_t price = kUnset) {
+    if (label == kUnset) return label;
+    const bool virtualTarget = IsVirtualTarget(slot, link);
+    if (!virtualTarget && !(g.virtualSlot != 0xFFFF && RteAnyUnconnectedTarget() &&
+                            RteUnconnectedTimeCode(slot, link) != 0xFFFF))
+        return label;
     View v;
     if (!TablesOf(slot, &v)) return label;
     std::uint32_t value = label;
-    if (!RteSearchConditions().reverse) {
-        const std::uint32_t price = OwnPrice(v, link);
+    if (virtualTarget && !RteSearchConditions().reverse) {
+        if (price == kUnset) price = PartPrice(v, link);
         if (price != kUnset && price <= label) value = label - price;
     }
     const std::uint32_t access = AccessPrice(v, link);
@@ -380,6 +436,7 @@ int ExpandElement(const RteQueueEntry& e) {
         if (r != 0) return r;
     }
     const View& own = g.own;
+    const std::uint32_t partWeight = PartWeight();
     for (std::size_t j = 0;; ++j) {
         if (j >= kMaxConnections) {
             SearchError(kErrTooManyConnections, g.curLink, g.curNeighbour);
@@ -400,24 +457,34 @@ int ExpandElement(const RteQueueEntry& e) {
                 // the moment the elapsed seconds of the current link give.
                 const std::uint8_t traffic = RteSearchConditions().trafficBits;
                 std::uint32_t linkTime = kCostImpassable;
+                // A start link without connections (searching forwards: an end link) is driven
+                // from its point only: the move onto it prices that part of its time.
+                const std::uint16_t drivenTime = g.virtualSlot != 0xFFFF && RteAnyUnconnectedTarget() &&
+                                                         RteWord(trec + 2) == 0xFFFF
+                                                     ? RteUnconnectedTimeCode(tv.slot, t)
+                                                     : 0xFFFF;
                 bool forbidden = (traffic & 0x1) && acc_time_check(g.curElapsed, g.curMesh, g.curLink, tv.slot, t) == -1;
                 if (!forbidden && (traffic & 0x4)) {
-                    const std::uint16_t code = RteSearchLinkTime(trec, tv.t.connections, tv.t.connectionCount);
+                    const std::uint16_t code = drivenTime != 0xFFFF
+                                                   ? drivenTime
+                                                   : RteSearchLinkTime(trec, tv.t.connections, tv.t.connectionCount);
                     linkTime = trv_link_cost(static_cast<std::uint16_t>((code & 0x3FFF) | (word0 & 0xC000)),
                                              g.curElapsed, tv.slot, t, trec);
                     forbidden = linkTime == kCostImpassable;
                 }
                 // A candidate link split at its point and its virtual links: the distance method
                 // prices their parts of the candidate link's length.
-                const bool split = g.virtualSlot != 0xFFFF && (tv.slot == g.virtualSlot || trec[1] == g.virtualSlot);
+                const bool split = g.virtualSlot != 0xFFFF &&
+                                   (tv.slot == g.virtualSlot || trec[1] == g.virtualSlot || drivenTime != 0xFFFF);
                 const std::uint32_t length = split && (RteSearchConditions().condition & 0x0C00) == 0x0800
                                                  ? RteSplitLengthShare(tv.slot, t)
                                                  : kUnset;
                 const RteMove m = forbidden ? RteMove{}
                                             : RteMoveCost(g.curCost, g.curElapsed, g.curAttr, popped, word0, trec,
-                                                          tv.t.connections, tv.t.connectionCount, linkTime, length, split);
+                                                          tv.t.connections, tv.t.connectionCount, linkTime, length, split,
+                                                          drivenTime, tv.slot == g.virtualSlot ? partWeight : 0);
                 std::uint32_t tCost = kUnset, tElapsed = kUnset;
-                if (m.passable && TargetValue(tv.slot, t, m.cost) < g.best) {
+                if (m.passable && TargetValue(tv.slot, t, m.cost, m.cost - g.curCost) < g.best) {
                     LabelOf(tv.slot, t, &tCost, &tElapsed);
                     if (m.cost < tCost) {
                         std::uint16_t flag = 0;
@@ -432,6 +499,7 @@ int ExpandElement(const RteQueueEntry& e) {
                             g.newCost = m.cost;
                             g.newElapsed = m.elapsed;
                             if (QueueUpdate(tv, t, flag, &tv == &g.own ? 1 : 2) != 0) return -1;
+                            if (tv.slot == g.virtualSlot && t < g_partPrice.size()) g_partPrice[t] = m.cost - g.curCost;
                         }
                     }
                 }
@@ -697,6 +765,7 @@ std::uint16_t RteInitBucketQueue(const RteVirtualLink* targets, const RteVirtual
     g.own = View{};
     g.targets = targets;
     g.seeds = seeds;
+    g_partPrice.assign(kVirtualLinkRoom, kUnset);
     g.stats = RteSearchStats{};
     g.requested = seeds[0].meshSlot;
     if (g.requested >= kMeshSlots) {

@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::uint16_t kHeaderTemplate[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
                                                2,      0xFFFF, 0xFFFF, 0xFFFF, 16,     0,      1536,   0};
-constexpr std::uint16_t kVirtualLinkRoom = 304;
 constexpr std::uint16_t kVirtualConnectionRoom = 1792;
 constexpr std::size_t kClearedBytes = 2048;
 
@@ -33,6 +32,15 @@ struct LengthShare {
     std::uint16_t access;
 };
 std::vector<LengthShare> g_lengthShares;
+
+// The candidate links without connections that stand for themselves in the target table: the
+// cost code of the part of their travel time that a route starting (searching forwards: ending)
+// there drives.
+struct UnconnectedShare {
+    std::uint16_t slot, link;
+    std::uint16_t timeCode;
+};
+std::vector<UnconnectedShare> g_unconnected;
 
 
 RteVirtualLink EndEntry() {
@@ -66,6 +74,14 @@ std::uint32_t RteSplitLengthShare(std::uint16_t slot, std::uint16_t link) {
         if (s.slot == slot && s.link == link) return s.length;
     return kCostImpassable;
 }
+
+std::uint16_t RteUnconnectedTimeCode(std::uint16_t slot, std::uint16_t link) {
+    for (const UnconnectedShare& u : g_unconnected)
+        if (u.slot == slot && u.link == link) return u.timeCode;
+    return 0xFFFF;
+}
+
+bool RteAnyUnconnectedTarget() { return !g_unconnected.empty(); }
 
 std::uint16_t RteSplitAccessLength(std::uint16_t slot, std::uint16_t link) {
     for (const LengthShare& s : g_lengthShares)
@@ -135,6 +151,22 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
 
         if (first == 0xFFFF) {
             if (n >= kVirtualEntriesMax) continue;
+            // The link cannot be entered, so it is not split: it stands for itself, as the
+            // search's target where a route starts on it (searching forwards: ends). Such a
+            // route drives only the part from the point to the link's end (forwards: from its
+            // start to the point) and pays the candidate's access path once, as on a split link:
+            // a move onto the link is priced by that part of its travel time (the time its
+            // length gives at its class's speed) or, in the distance method, of its length.
+            // The candidate is the other list's where the entry takes its rank from there.
+            const RteCandidate& c = (mode != 0 && side == 1) ? *q : p;
+            const std::uint32_t at = std::min<std::uint32_t>(Foot(c), len);
+            const std::uint32_t driven = reverse ? len - at : at;
+            const std::uint32_t time = RteCostValue(RteSearchLinkTime(L, real.connections, real.connectionCount) & 0x3FFF);
+            // The entry goes to the target table unless it is one of the second list's own.
+            if (mode != 0 || side == 0) {
+                g_unconnected.push_back({static_cast<std::uint16_t>(realSlot), p.link, Packed(time * driven / len)});
+                g_lengthShares.push_back({static_cast<std::uint16_t>(realSlot), p.link, driven, c.accessLength});
+            }
             RteSetWord(L + 6, 0x7FFF);
             RteVirtualLink e{};
             e.side = mode != 0 ? side : 0;
@@ -146,6 +178,52 @@ int RteSplitCandidateLinks(std::uint16_t side, std::uint16_t virtualSlot, RteCan
             e.candidateLink = p.link;
             e.candidateLength = lengthWord;
             out[n++] = e;
+            // Both points on the link: no route can enter it, so the stretch between them is
+            // the only way from the one to the other on it. As on a split link, a connector that
+            // stands for the other list's candidate, priced by the stretch, leads to a head of no
+            // length that stands for this one.
+            if (mode != 0) {
+                void* vdata = nullptr;
+                if (RteWorkSlotGet(virtualSlot, &vdata) != 0 || vdata == nullptr) return -1;
+                std::uint8_t* vb = static_cast<std::uint8_t*>(vdata);
+                const std::uint16_t linkCount = RteWord(vb + 26), connCount = RteWord(vb + 30);
+                if (linkCount + 2 > kVirtualLinkRoom || connCount + 1 > kVirtualConnectionRoom || n + 2 > kVirtualEntriesMax)
+                    continue;  // no room: as a candidate that gives no entry
+                const auto record = [&](std::uint16_t index, std::uint16_t firstConn) {
+                    std::uint8_t* r = vb + 32 + kLinkRecordBytes * index;
+                    r[0] = 0xFF;
+                    r[1] = static_cast<std::uint8_t>(virtualSlot);
+                    RteSetWord(r + 2, firstConn);
+                    RteSetWord(r + 4, RteWord(L + 4));
+                    RteSetWord(r + 6, 0x7FFF);
+                    RteSetWord(r + 8, classBits);
+                };
+                const std::uint16_t connector = linkCount, head = static_cast<std::uint16_t>(linkCount + 1);
+                record(connector, connCount);
+                record(head, 0xFFFF);
+                std::uint8_t* con = vb + 3072 + kConnectionBytes * connCount;
+                RteSetWord(con, Packed((footP - pos) * time / len));
+                RteSetWord(con + 2, static_cast<std::uint16_t>(head | 0x4000));
+                g_lengthShares.push_back({virtualSlot, connector, footP - pos, q->accessLength});
+                g_lengthShares.push_back({virtualSlot, head, 0, p.accessLength});
+                RteVirtualLink ce = e;
+                ce.side = 1;
+                ce.rank = q->rank;
+                ce.initialCost = static_cast<std::uint16_t>(q->distance);
+                ce.meshSlot = virtualSlot;
+                ce.link = connector;
+                ce.candidateParcel = q->parcel;
+                ce.candidateLink = q->link;
+                out[n++] = ce;
+                RteVirtualLink he = e;
+                he.side = 0;
+                he.rank = p.rank;
+                he.meshSlot = virtualSlot;
+                he.link = head;
+                out[n++] = he;
+                RteSetWord(vb + 26, static_cast<std::uint16_t>(linkCount + 2));
+                RteSetWord(vb + 30, static_cast<std::uint16_t>(connCount + 1));
+            }
             continue;
         }
 
@@ -271,6 +349,7 @@ int RteInsertVirtualLinks(RteCandidate* first, RteCandidate* second, RteVirtualL
     if (RteWorkSlotGet(slot, &data) != 0 || data == nullptr) return -1;
     g_virtualSlot = slot;
     g_lengthShares.clear();
+    g_unconnected.clear();
     std::uint8_t* vb = static_cast<std::uint8_t*>(data);
     std::memset(vb, 0, kClearedBytes);
     for (int i = 0; i < 16; ++i) RteSetWord(vb + 2 * i, kHeaderTemplate[i]);

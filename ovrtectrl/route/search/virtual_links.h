@@ -10,6 +10,10 @@
 // connections). Its connections carry packed cost codes like those of a prepared block, so a
 // share of 2,048 or more is priced right.
 //
+// A candidate link without connections cannot be entered and is not split: it stands for itself
+// in the target table, and a move onto it is priced by the part of it that a route starting
+// there (searching forwards: ending there) drives, its access path paid once on top.
+//
 // The parts of a split candidate link carry the link's own cost alone: a route that drives
 // through the link pays for the link once, whatever the candidate's access path. The access
 // length is paid by a route that starts or ends on the candidate, where the search seeds or
@@ -26,6 +30,7 @@
 namespace rte {
 
 inline constexpr std::uint32_t kVirtualBlockBytes = 10240;
+inline constexpr std::uint16_t kVirtualLinkRoom = 304;  // links the virtual block has room for
 inline constexpr std::size_t kVirtualEntriesMax = 130;
 inline constexpr std::size_t kVirtualTableSlots = kVirtualEntriesMax + 1;  // with the end entry
 
@@ -36,6 +41,12 @@ std::uint16_t RteVirtualSlot();
 // itself: its driven part; a virtual link: its own part), what the distance method prices in
 // place of the link's length; kCostImpassable for a link that is neither.
 std::uint32_t RteSplitLengthShare(std::uint16_t slot, std::uint16_t link);
+
+// The cost code of the part of its travel time that a candidate link without connections, a
+// target of the running section, stands for (the part a route starting or ending there drives);
+// 0xFFFF for any other link. RteAnyUnconnectedTarget: whether the section has such a target.
+std::uint16_t RteUnconnectedTimeCode(std::uint16_t slot, std::uint16_t link);
+bool RteAnyUnconnectedTarget();
 
 // The access length of the candidate that a virtual link of the tables stands for (a head: its
 // candidate's; a connector between two points on one link: the other list's candidate's), what a

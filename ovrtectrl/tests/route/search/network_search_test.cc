@@ -602,13 +602,9 @@ TEST(NetworkSearch, CheapestWayAlongTheStartAndGoalRoads) {
                 const std::uint64_t seedPrice = SharePrice(data.set.networks, d.link, dShare, conditions);
                 seedPrices[d.link] = seedPrice;
                 for (const End& o : origin) {
-                    auto blocks = data.set.networks;
-                    for (auto& b : blocks)
-                        if (b.parcel == o.link.parcel) {
-                            auto& l = b.links[o.link.link];
-                            ASSERT_LT(l.length, 2048);
-                            l.cost = static_cast<std::uint16_t>(l.cost * o.foot / l.length);
-                        }
+                    // The start link cut to its driven part (a link without connections, which
+                    // no turn leads onto, travels its length at its class's speed).
+                    const auto blocks = routefix::StartShareBlocks(data.set.networks, o.link, o.foot);
                     startBlocks[o.link] = blocks;
                     const auto ref = datakit::referenceShortestPath(blocks, d.link, {o.link}, conditions,
                                                                     static_cast<std::uint32_t>(seedPrice));
