@@ -7,11 +7,12 @@
 # installed libraries, it fails on each declared function that no installed library exports.
 #
 #   export_refs.py INCLUDE_DIR HEADERS_CC AST_DUMP OUT_CC
+import os
 import re
 import sys
 
 include_dir, headers_cc, dump_file, out_cc = sys.argv[1:5]
-include_dir = include_dir.rstrip("/") + "/"
+include_dir = os.path.normpath(include_dir) + "/"
 
 LOC = re.compile(r"(<?)((?:/[^:<>,]+)|line|col):(\d+)(?::(\d+))?")
 DECL = re.compile(r"^([-| `]*)(\w+) 0x[0-9a-f]+ (?:parent 0x[0-9a-f]+ )?(?:prev 0x[0-9a-f]+ )?<")
@@ -52,7 +53,7 @@ with open(dump_file, encoding="utf-8", errors="replace") as dump:
             continue
         pending = None
         parents = stack[:-1]
-        if not file_here.startswith(include_dir) or any(k not in SCOPES for _, k, _ in parents):
+        if not os.path.normpath(file_here).startswith(include_dir) or any(k not in SCOPES for _, k, _ in parents):
             continue
         if " inline" in line or "constexpr" in line.split("'")[0]:
             continue
