@@ -95,9 +95,19 @@ endif()
 file(MAKE_DIRECTORY ${WORK}/unregistered)
 execute_process(COMMAND ${prefix}/bin/ovcontainer QMV20.QMV20Ctrl.1 --set MapDir=${WORK}/unregistered
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(rc EQUAL 0 OR NOT err MATCHES "neither the registered data set.*mksample --register")
+if(rc EQUAL 0 OR NOT err MATCHES "neither the registered data set.*unregistered, but the registered data set \\(InstallImage\\) is .*mksample --register")
   message(FATAL_ERROR "kit test: ovcontainer took an unregistered data folder (${rc}):\n${out}\n${err}")
 endif()
+# The registered data set named relative to the current folder and with a trailing separator:
+# the map view and the route control take it as they take its absolute path.
+foreach(path sample/image sample/image/ ./sample//image)
+  execute_process(COMMAND ${prefix}/bin/ovcontainer QMV20.QMV20Ctrl.1 --set MapDir=${path} --call IsMapDirOK
+                  --control QMRT20.QMRT20Ctrl.1 --set RouteDataDir=${path} --get RouteDataDir
+                  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "IsMapDirOK -> True" OR NOT out MATCHES "RouteDataDir = \"${path}\"")
+    message(FATAL_ERROR "kit test: ovcontainer did not take the data set as ${path} (${rc}):\n${out}\n${err}")
+  endif()
+endforeach()
 
 # With find_package.
 run("configuring the host" ${CMAKE_COMMAND} -S ${host_src} -B ${WORK}/host-cmake -G ${GENERATOR}

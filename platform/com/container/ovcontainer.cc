@@ -181,13 +181,14 @@ std::string DataPathRefused(TestContainer& c, const std::string& name, const std
     }
     if (!refused) return {};
     const std::string path = Utf8ToCp932(value).value_or(value);
-    std::string why = geodata::DataPathRefusal(path);
-    if (why.empty())
-        why = route ? "it is the registered data set, but it holds no route data (the folders 00030000 and 00040000 "
-                      "of a data directory)"
-                    : "it is the registered data set, but it holds no map data";
-    return "the control cannot use " + value + " as its " + name +
-           ": it is neither the registered data set nor the root of a CD-ROM drive of the drive table: " + why +
+    const std::string why = geodata::DataPathRefusal(path);
+    const std::string because =
+        !why.empty() ? "it is neither the registered data set nor the root of a CD-ROM drive of the drive table "
+                       "holding MAPDATA.INF: " + why
+        : route      ? "it is the registered data set, but without route data (the folders 00030000 and 00040000 "
+                       "of a data directory)"
+                     : "it is the registered data set, but it holds no map data";
+    return "the control cannot use " + value + " as its " + name + ": " + because +
            " (mksample --register image DIR builds the sample and registers DIR/image; see mksample --help)";
 }
 
