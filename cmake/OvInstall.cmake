@@ -117,11 +117,38 @@ function(_ov_kit_library_name target out)
   set(${out} ${name} PARENT_SCOPE)
 endfunction()
 
-# Installs the headers of `dir` (a folder named include) and returns the names they go by.
+# Headers of the libraries' include folders that only the kit's own sources use, by the name
+# they go by: the controls' implementation classes (a host reaches the controls through
+# automation by ProgID, never through their classes) and the platform's hooks for tests. They are
+# not installed, so that a host sees the interface and not the insides.
+set(OV_KIT_PRIVATE_HEADERS "qmv20/*" "qmrtv20/*" "qmfigv20/*" "platform/testhooks.h")
+
+function(_ov_kit_private_header name out)
+  set(private FALSE)
+  foreach(pattern IN LISTS OV_KIT_PRIVATE_HEADERS)
+    string(REPLACE "*" "[^/]*" regex "^${pattern}$")
+    if(name MATCHES "${regex}")
+      set(private TRUE)
+    endif()
+  endforeach()
+  set(${out} ${private} PARENT_SCOPE)
+endfunction()
+
+# Installs the headers of `dir` (a folder named include) that a host may use and returns the
+# names they go by.
 function(_ov_kit_install_header_dir dir out)
   file(GLOB_RECURSE headers RELATIVE ${dir} ${dir}/*.h)
-  install(DIRECTORY ${dir}/ DESTINATION ${OV_KIT_INCLUDEDIR} COMPONENT kit FILES_MATCHING PATTERN "*.h")
-  set(${out} ${headers} PARENT_SCOPE)
+  set(public "")
+  foreach(h IN LISTS headers)
+    _ov_kit_private_header(${h} private)
+    if(private)
+      continue()
+    endif()
+    get_filename_component(sub ${h} DIRECTORY)
+    install(FILES ${dir}/${h} DESTINATION ${OV_KIT_INCLUDEDIR}/${sub} COMPONENT kit)
+    list(APPEND public ${h})
+  endforeach()
+  set(${out} ${public} PARENT_SCOPE)
 endfunction()
 
 function(ov_kit_install)
@@ -199,8 +226,13 @@ function(ov_kit_install)
   list(REMOVE_DUPLICATES helper_dirs)
   set(todo "")
   foreach(dir IN LISTS header_dirs)
-    file(GLOB_RECURSE files ${dir}/*.h)
-    list(APPEND todo ${files})
+    file(GLOB_RECURSE files RELATIVE ${dir} ${dir}/*.h)
+    foreach(f IN LISTS files)
+      _ov_kit_private_header(${f} private)
+      if(NOT private)
+        list(APPEND todo ${dir}/${f})
+      endif()
+    endforeach()
   endforeach()
   while(todo)
     list(POP_FRONT todo file)
@@ -346,7 +378,8 @@ Cflags: -I\${includedir}
 endfunction()
 
 # The install test: installs the kit into a fresh prefix in the build tree, builds a small host
-# program against it with find_package and with pkg-config, and runs both. Sanitizer builds
+# program and the README's host program against it with find_package and with pkg-config, as the
+# README says, and runs them. Sanitizer builds
 # build the host with the same sanitizer, as their libraries need its runtime.
 function(ov_kit_add_test)
   get_property(deliverables GLOBAL PROPERTY OV_KIT_DELIVERABLES)
@@ -361,7 +394,8 @@ function(ov_kit_add_test)
   endif()
   add_test(NAME kit_install
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DWORK=${PROJECT_BINARY_DIR}/kit-test
+            -DREADME=${PROJECT_SOURCE_DIR}/README.md
             -DCXX=${CMAKE_CXX_COMPILER} -DFLAGS=${flags} -DGENERATOR=${CMAKE_GENERATOR}
             -P ${PROJECT_SOURCE_DIR}/cmake/tests/kit/kit_test.cmake)
-  set_tests_properties(kit_install PROPERTIES TIMEOUT 240)
+  set_tests_properties(kit_install PROPERTIES TIMEOUT 400)
 endfunction()

@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace geodata {
 
@@ -60,8 +61,9 @@ bool PathIsLocalDrive(std::string_view path) {
         const std::string letter(path.substr(0, 2));
         return plat::GetDriveType(letter.c_str()) != plat::DRIVE_REMOTE;
     }
-    if (path.empty() || (path[0] != '/' && path[0] != '\\')) return false;
-    const std::optional<std::string> native = plat::NativePath(path);
+    // A drive spec without a drive letter ("1:\QM") names no folder of this machine.
+    if (path.empty() || (path.size() >= 2 && path[1] == ':')) return false;
+    const std::optional<std::string> native = plat::FullNativePath(path);
     if (!native) return false;
     const plat::DWORD drives = plat::GetLogicalDrives();
     for (int i = 0; i < 26; ++i) {
@@ -70,6 +72,34 @@ bool PathIsLocalDrive(std::string_view path) {
         if (m && m->type == plat::DRIVE_REMOTE && Inside(*native, m->folder)) return false;
     }
     return true;
+}
+
+bool SameDataPath(std::string_view a, std::string_view b) {
+    const std::optional<std::string> x = plat::FullNativePath(a);
+    if (!x) return false;
+    const std::optional<std::string> y = plat::FullNativePath(b);
+    return y && *x == *y;
+}
+
+std::string DataPathRefusal(std::string_view path) {
+    const std::string given = plat::Cp932ToUtf8(path).value_or(std::string(path));
+    const std::optional<std::string> native = plat::FullNativePath(path);
+    if (!native) return given + " names no folder of this machine (an unknown drive letter or an invalid name)";
+    std::string installed;
+    const int kind = RegGetInstallPath(&installed);
+    const std::string install = plat::Cp932ToUtf8(installed).value_or(installed);
+    const std::string names = *native == given ? given : given + " names " + *native;
+    if (kind == kInstallNone)
+        return names + ", and no data set is registered";
+    const char* value = kind == kInstallImage ? kInstallImageValue : kInstallDataValue;
+    if (!PathIsLocalDrive(installed))
+        return names + ", but the registered data set (" + value + ") " + install + " is on a network drive";
+    if (!SameDataPath(path, installed)) {
+        const std::optional<std::string> other = plat::FullNativePath(installed);
+        return names + ", but the registered data set (" + value + ") is " + install +
+               (other && *other != install ? " (" + *other + ")" : std::string());
+    }
+    return {};
 }
 
 bool DataIsCdromRoot(std::string_view path) {

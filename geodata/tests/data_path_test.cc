@@ -27,7 +27,7 @@ TEST_F(SharedDataPath, LocalDrives) {
     };
     for (const Case& c : {Case{"E:\\QM", true}, Case{"e:", true}, Case{"D:\\", true},
                           Case{"F:\\QM", false}, Case{"Z:\\QM", true}, Case{"1:\\QM", false},
-                          Case{"qm", false}, Case{"", false}, Case{"/srv/qm", true},
+                          Case{"qm", true}, Case{"", false}, Case{"/srv/qm", true},
                           Case{at("net"), false}, Case{at("net/QM"), false},
                           Case{at("network"), true}}) {
         EXPECT_EQ(geodata::PathIsLocalDrive(c.path), c.local) << c.path;

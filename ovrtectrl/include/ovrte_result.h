@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geodata/coords.h"  // RouteBasePoint, RouteShapePoint
+#include "geodata/coord_types.h"  // RouteBasePoint, RouteShapePoint
 
 // Bit 31 of the first word: the block is a route table, else it is one bare route record.
 inline constexpr std::uint32_t kRouteTableFlag = 0x80000000u;

@@ -1,10 +1,14 @@
 #include "platform/path.h"
 
 #include <dirent.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "internal.h"
@@ -123,6 +127,28 @@ std::optional<std::string> NativePath(std::string_view path) {
         out = std::move(next);
     }
     if (out.empty()) out = ".";
+    return out;
+}
+
+std::optional<std::string> FullNativePath(std::string_view path) {
+    std::optional<std::string> native = NativePath(path);
+    if (!native) return std::nullopt;
+    std::filesystem::path p = *native;
+    if (p.is_relative()) {
+        std::unique_ptr<char, decltype(&::free)> cwd(::getcwd(nullptr, 0), &::free);
+        if (!cwd) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return std::nullopt;
+        }
+        p = std::filesystem::path(cwd.get()) / p;
+    }
+    p = p.lexically_normal();
+    // The part that exists with its links resolved; the rest as written.
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(p, ec);
+    if (!ec) p = std::move(resolved);
+    std::string out = p.string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
     return out;
 }
 

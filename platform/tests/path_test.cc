@@ -65,6 +65,27 @@ TEST_F(PathTest, RelativePathsStartAtTheCurrentFolder) {
     ASSERT_EQ(::chdir(old.c_str()), 0);
 }
 
+// What a path names, as one text: relative and absolute paths, a drive letter and the drive's
+// folder, a trailing separator, "." and "..", and a link to the folder give the same text.
+TEST_F(PathTest, FullPathsOfOneFolderAreOneText) {
+    const std::string old = std::filesystem::current_path();
+    std::filesystem::create_directory_symlink(std::string(dir / "hd"), std::string(dir / "link"));
+    ASSERT_EQ(::chdir((dir / "hd").c_str()), 0);
+    const std::string mixed = std::filesystem::canonical(std::string(dir / "hd/Mixed")).string();
+    for (const std::string& p : {std::string("mixed"), std::string("Mixed/"), std::string("./Mixed//"),
+                                 std::string("..\\hd\\MIXED"), std::string("E:\\Mixed\\"), std::string("e:mixed"),
+                                 dir / "hd/Mixed/", dir / "link/mixed", dir / "hd/Dup/../Mixed"}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(FullNativePath(p), mixed);
+    }
+    // A name that does not exist stays as written, below the folder that does.
+    EXPECT_EQ(FullNativePath("Mixed/New/"), mixed + "/New");
+    EXPECT_NE(FullNativePath("Dup"), FullNativePath("Mixed"));
+    EXPECT_EQ(FullNativePath("Q:\\x"), std::nullopt);  // a drive that is not in the table
+    EXPECT_EQ(FullNativePath(""), std::nullopt);
+    ASSERT_EQ(::chdir(old.c_str()), 0);
+}
+
 TEST_F(PathTest, RefusesBadPaths) {
     struct Case {
         std::string in;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "geodata/data_path.h"
 #include "platform/dispatch.h"
 #include "platform/error.h"
 #include "platform/registry.h"
@@ -54,6 +55,13 @@ inline std::string InstalledDataPath() {
     }
     RegCloseKey(key);
     return out;
+}
+
+// Why the engines refuse a data path, as ": PATH names ..., but the registered data set is ..."
+// (empty when the path is the registered data set).
+inline std::string WhyRefused(const std::string& path) {
+    const std::string why = geodata::DataPathRefusal(plat::Utf8ToCp932(path).value_or(path));
+    return why.empty() ? why : ": " + why;
 }
 
 // A CP932 text as UTF-8 for the console.

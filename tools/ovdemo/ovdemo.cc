@@ -10,6 +10,7 @@
 //
 //   ovdemo [--register LIBRARY] [--figures FIGURE_LIBRARY] [--pins PIN_FILE] [--search SEARCH_LIBRARY]
 //          [--out DIR] [DATA_PATH]
+//   ovdemo --help            what each option does, on standard output
 //
 // --register calls the control library's registration entry point first (it writes the class
 // into the registry store); --figures does the same for the figure control library before the
@@ -18,7 +19,8 @@
 // data set of the registry store (the CD image, else the data directory). The PNG files go to DIR
 // (default: the current folder). Exit status 0 when every view was drawn and written; 1 otherwise,
 // with a message, also when nothing of the map could be read for a view (its picture is then not
-// written).
+// written); 2 for a command line it does not understand. A control's error is printed with its
+// Japanese text and that text's English meaning.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -37,6 +39,7 @@
 #include "demo_views.h"
 #include "figure_view.h"
 #include "geodata/coords.h"
+#include "meaning/text_meaning.h"
 #include "platform/error.h"
 #include "platform/dispatch.h"
 #include "platform/modal.h"
@@ -51,11 +54,39 @@ using namespace plat;
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: ovdemo [--register LIBRARY] [--figures FIGURE_LIBRARY] [--pins PIN_FILE] [--search SEARCH_LIBRARY]\n"
+    "              [--out DIR] [DATA_PATH]\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: ovdemo [--register LIBRARY] [--figures FIGURE_LIBRARY] [--pins PIN_FILE] "
-                 "[--search SEARCH_LIBRARY] [--out DIR] [DATA_PATH]\n");
+    std::fputs(kUsage, stderr);
+    std::fputs("(ovdemo --help says more)\n", stderr);
     return 2;
+}
+
+int help() {
+    std::fputs(kUsage, stdout);
+    std::fputs(
+        "\n"
+        "Draws the sample data set through the map view control (QMV20.QMV20Ctrl.1) in a headless window:\n"
+        "Tokyo station at scale steps 6, 8 and 10 and the city blocks east of it at step 11, each north up\n"
+        "and turned by 45 degrees, then Tokyo station once more with pins and figures, into PNG files.\n"
+        "\n"
+        "  --register LIBRARY        register the map view control library (libQMV20.so) first\n"
+        "  --figures FIGURE_LIBRARY  the figure control library (libQMFIGV20.so) for the view with pins and\n"
+        "                            figures (default: the one built with the demo)\n"
+        "  --pins PIN_FILE           the pin file of that view (default: the one shipped with the demo)\n"
+        "  --search SEARCH_LIBRARY   also ask the search library (libqm_srch.so) for the address of each\n"
+        "                            centre, and find a place by name and by an address text\n"
+        "  --out DIR                 where the PNG files go (default: the current folder)\n"
+        "  DATA_PATH                 the data set to draw (default: the installed data set registered in\n"
+        "                            the registry store; mksample --register image DIR registers the sample)\n"
+        "  --help                    this text\n"
+        "\n"
+        "Exit status 0 when every view was drawn and written; 1 when one was not (its picture is then not\n"
+        "written); 2 for a command line it does not understand.\n",
+        stdout);
+    return 0;
 }
 
 using ovdemo::utf8;
@@ -131,11 +162,11 @@ using ovdemo::putByName;
 
 std::string cp932(const Bstr& b) { return detail::Cp932OfBstr(b).value_or(std::string()); }
 
-// The map view's last error text, UTF-8.
+// The map view's last error text, UTF-8, with its English meaning.
 std::string lastError(TestContainer& map) {
     Bstr text;
     map.Call("GetLastErr", {Variant::RefStr(&text)});
-    return utf8(cp932(text));
+    return ovtext::WithMeaning(cp932(text));
 }
 
 // Where a position is in the window, as "(x, y)".
@@ -223,7 +254,7 @@ bool drawFigureView(TestContainer& map, const std::string& figureLibrary, const 
                 map.Call("RemoveLinkLayer", {Variant::Dispatch(figures)});
             } catch (const AutomationError& e) {
                 std::fprintf(stderr, "ovdemo: unlinking the figure control failed: %s\n",
-                             utf8(e.description()).c_str());
+                             ovtext::WithMeaning(e.description()).c_str());
             }
         }
     } link{map, figures.Dispatch()};
@@ -303,7 +334,7 @@ bool drawFigureView(TestContainer& map, const std::string& figureLibrary, const 
         std::printf("ovdemo: scale step %d (1:%d) with pins and figures: %s\n", kFigureStep, kFigureDenominator,
                     file.c_str());
     } catch (const AutomationError& e) {
-        return notDrawn(doing + " failed: " + utf8(e.description()));
+        return notDrawn(doing + " failed: " + ovtext::WithMeaning(e.description()));
     } catch (const std::exception& e) {
         return notDrawn(doing + " failed: " + e.what());
     }
@@ -318,7 +349,9 @@ int main(int argc, char** argv) {
     std::string figureLibrary = OVDEMO_FIGURE_LIBRARY, pinFile = OVDEMO_PIN_FILE;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--register" && i + 1 < argc) {
+        if (a == "--help") {
+            return help();
+        } else if (a == "--register" && i + 1 < argc) {
             library = argv[++i];
         } else if (a == "--figures" && i + 1 < argc) {
             figureLibrary = argv[++i];
@@ -341,7 +374,9 @@ int main(int argc, char** argv) {
     if (!searchLibrary.empty() && !search.load(searchLibrary)) return 1;
     if (dataPath.empty()) dataPath = ovdemo::InstalledDataPath();
     if (dataPath.empty()) {
-        std::fprintf(stderr, "ovdemo: no data path given and no installed data set registered\n");
+        std::fprintf(stderr,
+                     "ovdemo: no data path given and no installed data set registered: give the data set's "
+                     "folder as DATA_PATH, or build and register the sample with mksample --register image DIR\n");
         return 1;
     }
     std::error_code ec;
@@ -371,8 +406,9 @@ int main(int argc, char** argv) {
         if (c.Call("IsMapDirOK").ToBool() != true) {
             std::fprintf(stderr,
                          "ovdemo: the map engine did not take the data path %s: it is neither the registered data "
-                         "set nor the root of a CD-ROM drive (mksample --register image DIR registers the sample)\n",
-                         dataPath.c_str());
+                         "set nor the root of a CD-ROM drive%s (mksample --register image DIR registers the "
+                         "sample)\n",
+                         dataPath.c_str(), ovdemo::WhyRefused(dataPath).c_str());
             return 1;
         }
         std::printf("ovdemo: data path %s\n", dataPath.c_str());
@@ -441,7 +477,7 @@ int main(int argc, char** argv) {
         }
     } catch (const AutomationError& e) {
         std::fprintf(stderr, "ovdemo: %s failed: %08X %s\n", doing.c_str(), static_cast<unsigned>(e.scode()),
-                     utf8(e.description()).c_str());
+                     ovtext::WithMeaning(e.description()).c_str());
         status = 1;
     }
     if (!drawFigureView(c, figureLibrary, pinFile, dataPath, out))
@@ -454,7 +490,7 @@ int main(int argc, char** argv) {
         search.end();
     }
     for (const ModalScript::Record& r : modal.records())
-        std::printf("ovdemo: the control showed a message: %s\n", utf8(r.text).c_str());
+        std::printf("ovdemo: the control showed a message: %s\n", ovtext::WithMeaning(r.text).c_str());
     c.Close();
     if (status == 0) {
         std::printf("ovdemo: the PNG files are in %s\n", out.c_str());

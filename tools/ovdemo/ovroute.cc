@@ -6,6 +6,7 @@
 // reports them, and writes the map view with the route drawn into a PNG file.
 //
 //   ovroute [--register LIBRARY]... [--out DIR] [DATA_PATH]
+//   ovroute --help            what each option does, on standard output
 //
 // Each --register calls that control library's registration entry point first (the map view
 // control's and the route control's libraries). DATA_PATH is the map data set and the route
@@ -35,6 +36,7 @@
 #include "platform/testcontainer.h"
 #include "platform/text.h"
 #include "demo_host.h"
+#include "meaning/text_meaning.h"
 #include "route_view.h"
 
 namespace fs = std::filesystem;
@@ -42,9 +44,35 @@ using namespace plat;
 
 namespace {
 
+constexpr const char* kUsage = "usage: ovroute [--register LIBRARY]... [--out DIR] [DATA_PATH]\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: ovroute [--register LIBRARY]... [--out DIR] [DATA_PATH]\n");
+    std::fputs(kUsage, stderr);
+    std::fputs("(ovroute --help says more)\n", stderr);
     return 2;
+}
+
+int help() {
+    std::fputs(kUsage, stdout);
+    std::fputs(
+        "\n"
+        "The demo's route step: creates the route control (QMRT20.QMRT20Ctrl.1) and a map view control\n"
+        "(QMV20.QMV20Ctrl.1) in a headless window, links them, calculates the route from Tokyo station to\n"
+        "Setagaya on the route data of DATA_PATH, prints its distance, time, highway portion, toll and first\n"
+        "named crossings, and writes the map with the route drawn into DIR/route.png.\n"
+        "\n"
+        "  --register LIBRARY  register a control library first (libQMV20.so, libQMRTV20.so); may be\n"
+        "                      given more than once\n"
+        "  --out DIR           where route.png goes (default: the current folder)\n"
+        "  DATA_PATH           the map data set and route data path (default: the installed data set\n"
+        "                      registered in the registry store; mksample --register image DIR registers\n"
+        "                      the sample)\n"
+        "  --help              this text\n"
+        "\n"
+        "Exit status 0 when the route was calculated and drawn; 1 when it was not (no picture is then left);\n"
+        "2 for a command line it does not understand.\n",
+        stdout);
+    return 0;
 }
 
 using ovdemo::utf8;
@@ -112,8 +140,9 @@ int routeStep(TestContainer& map, TestContainer& route, const std::string& dataP
         if (map.Call("IsMapDirOK").ToBool() != true) {
             std::fprintf(stderr,
                          "ovroute: the map engine did not take the data path %s: it is neither the registered data "
-                         "set nor the root of a CD-ROM drive (mksample --register image DIR registers the sample)\n",
-                         dataPath.c_str());
+                         "set nor the root of a CD-ROM drive%s (mksample --register image DIR registers the "
+                         "sample)\n",
+                         dataPath.c_str(), ovdemo::WhyRefused(dataPath).c_str());
             return 1;
         }
         std::printf("ovroute: data path %s\n", dataPath.c_str());
@@ -121,10 +150,14 @@ int routeStep(TestContainer& map, TestContainer& route, const std::string& dataP
         doing = "setting RouteDataDir";
         route.Put("RouteDataDir", Variant::Text(dataPath));
         if (text(route.Get("RouteDataDir")).empty()) {
+            const std::string why = ovdemo::WhyRefused(dataPath);
             std::fprintf(stderr,
-                         "ovroute: no route data in %s: the route engine does not take it as its data path, so "
-                         "no route can be calculated there\n",
-                         dataPath.c_str());
+                         "ovroute: no route data in %s: the route engine does not take it as its route data path%s, "
+                         "so no route can be calculated there\n",
+                         dataPath.c_str(),
+                         why.empty() ? ": it is the registered data set, but without the route data folders "
+                                       "00030000 and 00040000"
+                                     : why.c_str());
             return 1;
         }
         std::printf("ovroute: route data path %s\n", text(route.Get("RouteDataDir")).c_str());
@@ -213,7 +246,7 @@ int routeStep(TestContainer& map, TestContainer& route, const std::string& dataP
                     centreX.c_str(), centreY.c_str(), file.c_str());
     } catch (const AutomationError& e) {
         std::fprintf(stderr, "ovroute: %s failed: %08X %s\n", doing.c_str(), static_cast<unsigned>(e.scode()),
-                     utf8(e.description()).c_str());
+                     ovtext::WithMeaning(e.description()).c_str());
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ovroute: %s failed: %s\n", doing.c_str(), e.what());
@@ -230,7 +263,9 @@ int main(int argc, char** argv) {
     std::string outDir = ".", dataPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--register" && i + 1 < argc) {
+        if (a == "--help") {
+            return help();
+        } else if (a == "--register" && i + 1 < argc) {
             libraries.push_back(argv[++i]);
         } else if (a == "--out" && i + 1 < argc) {
             outDir = argv[++i];
@@ -246,7 +281,9 @@ int main(int argc, char** argv) {
         if (!ovdemo::RegisterControlLibrary("ovroute", library, "control")) return 1;
     if (dataPath.empty()) dataPath = ovdemo::InstalledDataPath();
     if (dataPath.empty()) {
-        std::fprintf(stderr, "ovroute: no data path given and no installed data set registered\n");
+        std::fprintf(stderr,
+                     "ovroute: no data path given and no installed data set registered: give the data set's "
+                     "folder as DATA_PATH, or build and register the sample with mksample --register image DIR\n");
         return 1;
     }
     std::error_code ec;
@@ -269,7 +306,7 @@ int main(int argc, char** argv) {
     const int status = routeStep(map, route, dataPath, file);
     if (status != 0) fs::remove(file, ec);
     for (const ModalScript::Record& r : modal.records())
-        std::printf("ovroute: a control showed a message: %s\n", utf8(r.text).c_str());
+        std::printf("ovroute: a control showed a message: %s\n", ovtext::WithMeaning(r.text).c_str());
     // The map view unlinks itself before the route control goes.
     try {
         if (route.Call("GetRouteID", {Variant::Dispatch(map.Dispatch())}).i4() > 0)

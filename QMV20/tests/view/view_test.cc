@@ -796,6 +796,29 @@ TEST_F(QMV20ViewTest, ContainerProgramDrawsTheMapSetByName) {
         EXPECT_FALSE(fs::exists(png));
     }
 
+    // Properties set before --show: the first of them makes the window, as the window is what
+    // the map view draws into, and the map is drawn as when the window came first.
+    UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "data").string() + ":cdrom");
+    {
+        const std::string png = (dir / "early.png").string();
+        ProgramRun r = RunContainer("--set DirVisible=0 --set ScaleVisible=0 --set MapDir=Q: --set CenterX=" +
+                                    std::string(kLon) + " --set CenterY=" + kLat + " --set MapScale=10 --size 400x300" +
+                                    " --png " + png);
+        EXPECT_EQ(r.status, 0) << r.output;
+        const plat::Dib early = ReadPng(png);
+        ASSERT_TRUE(early) << r.output;
+        EXPECT_GE(Colours(early), 8u);
+        EXPECT_LT(Differing(early, map10), pixels / 100);
+    }
+    // A refused value: the control's code and text, and the English meaning of that text.
+    {
+        ProgramRun r = RunContainer("--set MapScale=99");
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("--set: 800A017C: ｽｹｰﾙの値が不正です。 (invalid scale step)"), std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("invalid property value"), std::string::npos) << r.output;
+    }
+
     // A member with out-parameters: they come back after the result.
     UseDrives("C=" + (dir / "c").string() + ":fixed;Q=" + (dir / "data").string() + ":cdrom");
     ProgramRun r = RunContainer("--size 400x300 --show --set MapDir=Q: --set CenterX=" + std::string(kLon) +

@@ -1,11 +1,15 @@
 # The kit installed and used as a host program would: installs the build's kit into a fresh
 # prefix, then builds the host program (host/) against the installed tree twice, with
 # find_package and with pkg-config, checks that each loads the kit's libraries from the prefix,
-# and runs each; and compiles every installed header with the kit's flags.
+# and runs each; and compiles every installed header with the kit's flags. Then it takes the host
+# program that the README prints ("Using the kit in a program"), with the README's find_package
+# lines and its pkg-config command line, builds it both ways against the prefix and runs it from
+# a folder that holds the sample as the README sets it up: it must draw, route (code 0) and find
+# a place.
 #
-#   cmake -DBUILD_DIR=... -DWORK=... -DCXX=... -DFLAGS=... -DGENERATOR=... -P kit_test.cmake
+#   cmake -DBUILD_DIR=... -DWORK=... -DREADME=... -DCXX=... -DFLAGS=... -DGENERATOR=... -P kit_test.cmake
 cmake_minimum_required(VERSION 3.25)
-foreach(v BUILD_DIR WORK CXX GENERATOR)
+foreach(v BUILD_DIR WORK README CXX GENERATOR)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "kit test: ${v} is not set")
   endif()
@@ -25,7 +29,11 @@ endfunction()
 # The host's libraries must come from the prefix, never from the build tree.
 function(check_loads exe)
   run("ldd ${exe}" ldd ${exe})
-  foreach(lib ovmapctrl ovrtectrl ovplatformwin)
+  set(libs ${ARGN})
+  if(NOT libs)
+    set(libs ovmapctrl ovrtectrl ovplatformwin)
+  endif()
+  foreach(lib ${libs})
     if(NOT run_out MATCHES "lib${lib}\\.so => ${prefix}/lib/lib${lib}\\.so")
       message(FATAL_ERROR "kit test: ${exe} does not load lib${lib}.so from ${prefix}/lib:\n${run_out}")
     endif()
@@ -77,7 +85,7 @@ if(NOT run_out MATCHES "--register LIBRARY")
 endif()
 run("building the sample with bin/mksample" ${prefix}/bin/mksample --register image ${WORK}/sample)
 run("registering the controls with bin/ovcontainer" ${prefix}/bin/ovcontainer --register
-    ${prefix}/lib/libQMV20.so ${prefix}/lib/libQMRTV20.so)
+    ${prefix}/lib/libQMV20.so ${prefix}/lib/libQMRTV20.so ${prefix}/lib/libQMFIGV20.so)
 run("bin/ovcontainer with the map view control" ${prefix}/bin/ovcontainer QMV20.QMV20Ctrl.1
     --set MapDir=${WORK}/sample/image --call IsMapDirOK)
 if(NOT run_out MATCHES "IsMapDirOK -> True")
@@ -87,9 +95,19 @@ endif()
 file(MAKE_DIRECTORY ${WORK}/unregistered)
 execute_process(COMMAND ${prefix}/bin/ovcontainer QMV20.QMV20Ctrl.1 --set MapDir=${WORK}/unregistered
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(rc EQUAL 0 OR NOT err MATCHES "neither the registered data set.*mksample --register")
+if(rc EQUAL 0 OR NOT err MATCHES "neither the registered data set.*unregistered, but the registered data set \\(InstallImage\\) is .*mksample --register")
   message(FATAL_ERROR "kit test: ovcontainer took an unregistered data folder (${rc}):\n${out}\n${err}")
 endif()
+# The registered data set named relative to the current folder and with a trailing separator:
+# the map view and the route control take it as they take its absolute path.
+foreach(path sample/image sample/image/ ./sample//image)
+  execute_process(COMMAND ${prefix}/bin/ovcontainer QMV20.QMV20Ctrl.1 --set MapDir=${path} --call IsMapDirOK
+                  --control QMRT20.QMRT20Ctrl.1 --set RouteDataDir=${path} --get RouteDataDir
+                  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "IsMapDirOK -> True" OR NOT out MATCHES "RouteDataDir = \"${path}\"")
+    message(FATAL_ERROR "kit test: ovcontainer did not take the data set as ${path} (${rc}):\n${out}\n${err}")
+  endif()
+endforeach()
 
 # With find_package.
 run("configuring the host" ${CMAKE_COMMAND} -S ${host_src} -B ${WORK}/host-cmake -G ${GENERATOR}
@@ -128,9 +146,114 @@ file(WRITE ${WORK}/headers.cc "${unit}")
 run("compiling every installed header" ${CXX} -std=c++20 -fsyntax-only ${all_cflags} ${WORK}/headers.cc)
 list(LENGTH headers n)
 message(STATUS "the ${n} installed headers compile")
+# No header only the kit's own sources use is installed (the controls' implementation classes,
+# the platform's test hooks).
+foreach(h IN LISTS headers)
+  if(h MATCHES "^(qmv20|qmrtv20|qmfigv20)/" OR h MATCHES "(^|/)(testhooks|qmv20ctrl|qmrtctrl|progress|aboutbox)\\.h$")
+    message(FATAL_ERROR "kit test: ${h} is installed, but only the kit's own sources use it")
+  endif()
+endforeach()
+# Every function that the installed headers declare links from the installed libraries: a program
+# that takes the address of each (listed from clang's dump of the headers) links against every
+# library of the kit.
+find_program(CLANGXX NAMES clang++ clang++-14)
+find_program(PYTHON NAMES python3)
+if(NOT CLANGXX OR NOT PYTHON)
+  message(FATAL_ERROR "kit test: clang++ and python3 list the functions the installed headers declare; "
+                      "scripts/setup installs them")
+endif()
+execute_process(COMMAND ${CLANGXX} -std=c++20 -fsyntax-only -Xclang -ast-dump ${all_cflags} ${WORK}/headers.cc
+                OUTPUT_FILE ${WORK}/headers.ast RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "kit test: clang++ cannot read the installed headers (${rc}):\n${err}")
+endif()
+run("listing the declared functions" ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/export_refs.py
+    ${prefix}/include/orvandel ${WORK}/headers.cc ${WORK}/headers.ast ${WORK}/exports.cc)
+string(STRIP "${run_out}" declared)
+file(GLOB pcs RELATIVE ${prefix}/lib/pkgconfig ${prefix}/lib/pkgconfig/*.pc)
+string(REPLACE ".pc" "" pcs "${pcs}")
+run("pkg-config --libs of every library" pkg-config --libs ${pcs})
+string(STRIP "${run_out}" every_lib)
+separate_arguments(every_lib UNIX_COMMAND "${every_lib}")
+run("linking a reference to each of the ${declared} functions the installed headers declare"
+    ${CXX} -std=c++20 ${flags} ${all_cflags} ${WORK}/exports.cc -o ${WORK}/exports -Wl,--no-as-needed ${every_lib}
+    -Wl,-rpath,${prefix}/lib)
+run("running the references" ${WORK}/exports)
+message(STATUS "the ${declared} functions the installed headers declare link from the installed libraries")
+file(REMOVE ${WORK}/headers.ast)
 
 run("compiling the host with pkg-config" ${CXX} -std=c++20 ${flags} ${host_src}/kithost.cc
     -o ${WORK}/kithost-pc ${pc} -Wl,-rpath,${prefix}/lib)
 check_host(${WORK}/kithost-pc)
+
+# ---- The README's host, as printed --------------------------------------------------------
+file(READ ${README} readme)
+string(FIND "${readme}" "**A host.**" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "kit test: the README has no section \"A host.\"")
+endif()
+string(SUBSTRING "${readme}" ${at} -1 rest)
+string(FIND "${rest}" "```cpp\n" begin)
+string(FIND "${rest}" "\n```\n" end)
+if(begin EQUAL -1 OR end EQUAL -1 OR end LESS begin)
+  message(FATAL_ERROR "kit test: the README's host program is not a ```cpp block after \"A host.\"")
+endif()
+math(EXPR begin "${begin} + 7")
+math(EXPR length "${end} - ${begin} + 1")
+string(SUBSTRING "${rest}" ${begin} ${length} host_code)
+set(readme_host ${WORK}/readme-host)
+file(MAKE_DIRECTORY ${readme_host})
+file(WRITE ${readme_host}/host.cc "${host_code}")
+
+# The README's CMake lines (find_package and target_link_libraries) in a project of their own.
+string(REGEX MATCH "\n    (find_package\\(Orvandel[^\n]*)\n    (target_link_libraries\\(host[^\n]*)\n" found "${readme}")
+if(NOT found)
+  message(FATAL_ERROR "kit test: the README gives no find_package and target_link_libraries lines")
+endif()
+set(find_line "${CMAKE_MATCH_1}")
+set(link_line "${CMAKE_MATCH_2}")
+file(WRITE ${readme_host}/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)
+project(host LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+add_executable(host host.cc)
+${find_line}
+${link_line}
+")
+run("configuring the README's host" ${CMAKE_COMMAND} -S ${readme_host} -B ${readme_host}/build -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}" -DCMAKE_FIND_PACKAGE_NO_PACKAGE_REGISTRY=ON)
+run("building the README's host with find_package" ${CMAKE_COMMAND} --build ${readme_host}/build)
+
+# The README's pkg-config command line, for the prefix it names and this compiler.
+string(REGEX MATCH "\n    export PKG_CONFIG_PATH=([^\n]*)/lib/pkgconfig\n    g\\+\\+ ([^\n]*)\n" found "${readme}")
+if(NOT found)
+  message(FATAL_ERROR "kit test: the README gives no pkg-config command line")
+endif()
+set(readme_prefix "${CMAKE_MATCH_1}")
+string(REPLACE "${readme_prefix}" "${prefix}" pc_line "${CMAKE_MATCH_2}")
+run("building the README's host with pkg-config (${pc_line})" sh -c "cd ${readme_host} && ${CXX} ${FLAGS} ${pc_line} -o host-pc")
+
+# Both run where the README's setting holds: the sample built and registered in sample/ of the
+# current folder (its default data path sample/image is relative), the controls registered.
+foreach(exe ${readme_host}/build/host ${readme_host}/host-pc)
+  check_loads(${exe} qm_srch ovcomcontainer ovplatformwin)
+  file(REMOVE ${WORK}/map.png ${WORK}/route.png)
+  execute_process(COMMAND ${exe} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message(STATUS "${exe} (${rc}):\n${out}${err}")
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "route: code 0, [1-9][0-9]* m, [1-9][0-9]* s\n" OR
+     NOT out MATCHES "found [^\n]+ at E[0-9.]+ N[0-9.]+\n")
+    message(FATAL_ERROR "kit test: the README's host ${exe} did not draw, route and find (${rc}):\n${out}\n${err}")
+  endif()
+  foreach(png map.png route.png)
+    if(NOT EXISTS ${WORK}/${png})
+      message(FATAL_ERROR "kit test: the README's host ${exe} wrote no ${png}")
+    endif()
+    file(SIZE ${WORK}/${png} bytes)
+    if(bytes LESS 20000)
+      message(FATAL_ERROR "kit test: the README's host ${exe} wrote a ${png} of ${bytes} bytes: no map drawn")
+    endif()
+  endforeach()
+endforeach()
 
 file(REMOVE_RECURSE ${WORK})

@@ -27,9 +27,16 @@ enum InstallKind : int {
 // The installed data set's kind and its path from the registry (a string value of at most 259
 // characters); kInstallNone with the path untouched when there is none.
 int RegGetInstallPath(std::string* path);
-// A drive-letter path on a drive that is not a network drive, or an absolute folder of this
-// machine outside every network drive's folder.
+// A drive-letter path on a drive that is not a network drive, or a folder of this machine
+// (absolute, or relative to the current folder) outside every network drive's folder.
 bool PathIsLocalDrive(std::string_view path);
+// The two paths name one folder: each made absolute and normalised, the drive table applied
+// (plat::FullNativePath), so that a relative path, one with a trailing separator and the
+// registered absolute path of the same data set compare equal. False when either names nothing.
+bool SameDataPath(std::string_view a, std::string_view b);
+// Why `path` (CP932) is not the registered data set, as an English UTF-8 text that names the path and what it
+// names ("... names /x/y, but the registered data set (InstallImage) is /x/z"); empty when it is.
+std::string DataPathRefusal(std::string_view path);
 // The path (at most 260 characters, one trailing separator dropped) is on a CD-ROM drive and
 // "%s\MAPDATA.INF" opens for reading.
 bool DataIsCdromRoot(std::string_view path);

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geodata/coords.h"
+#include "geodata/coord_types.h"
 #include "platform/gdi_objects.h"
 
 #ifndef OVMAP_EXPORT

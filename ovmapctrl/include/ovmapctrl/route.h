@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geodata/coords.h"
+#include "geodata/coord_types.h"
 
 #ifndef OVMAP_EXPORT
 #define OVMAP_EXPORT extern "C" __attribute__((visibility("default")))

@@ -68,19 +68,10 @@ bool TakePath(const char* given, std::string* out) {
     return true;
 }
 
-// The registry's path names the given one: the first two characters compared without regard
-// to case (the drive letter), the rest exactly.
+// The registry's path names the given one: both name one folder (geodata::SameDataPath), so
+// that a relative path or one written another way reaches the registered data set.
 bool SameInstallPath(std::string_view given, std::string_view installed) {
-    if (given.size() != installed.size()) return false;
-    for (std::size_t i = 0; i < given.size(); ++i) {
-        char a = given[i], b = installed[i];
-        if (i < 2) {
-            if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-            if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-        }
-        if (a != b) return false;
-    }
-    return true;
+    return geodata::SameDataPath(given, installed);
 }
 
 // Writes a path to an export's 260-byte out buffer.

@@ -95,18 +95,24 @@ TEST_F(MapSourceTest, AVolumeListTooLargeOrNoFileFailsTheExportCleanly) {
               0);
 }
 
-TEST_F(MapSourceTest, InstalledImageMatchesOnlyTheDriveLetterCaseBlind) {
+// A path is the installed one when it names the same folder: the drive letter's and the names'
+// case, a trailing separator, "." and ".." do not matter; a folder below it is another folder.
+TEST_F(MapSourceTest, InstalledImageNamedAnotherWay) {
     InstallImage();
     srcfix::Machine::SetInstall("InstallImage", "C:\\QMIMG");
-    EXPECT_EQ(OVMapSetPath("C:\\qmimg"), 0);
     EXPECT_EQ(OVMapSetPath("C:\\QMIMG\\extra"), 0);
+    EXPECT_EQ(OVMapSetPath("C:\\QMIMG\\00010005"), 0);
     EXPECT_EQ(DataSourceGetMode(), kDataSourceNone);
     EXPECT_EQ(OVMapSetPath("c:\\QMIMG\\"), 1);
     EXPECT_EQ(DataSourceGetMode(), kDataSourceImage);
     EXPECT_EQ(GetPath(), "c:\\QMIMG");
     EXPECT_EQ(DataVolumeCount(), 2u);
-    EXPECT_EQ(OVMapCheckPath("C:\\QMIMG"), 1);
-    EXPECT_EQ(OVMapCheckPath("C:\\QMIMg"), 0);
+    for (const char* p : {"C:\\QMIMG", "C:\\QMIMg", "C:\\qmimg", "C:/QMIMG/", "C:\\x\\..\\QMIMG"}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(OVMapCheckPath(p), 1);
+    }
+    EXPECT_EQ(OVMapSetPath("C:\\qmimg"), 1);
+    EXPECT_EQ(GetPath(), "C:\\qmimg");
 }
 
 TEST_F(MapSourceTest, InstalledImageAsAFolderOfThisMachine) {
@@ -186,7 +192,7 @@ TEST_F(MapSourceTest, LocalDriveTest) {
         bool local;
     } const cases[] = {
         {"C:\\QM", true}, {"c:", true},  {"Q:\\", true},  {"R:\\QM", false},
-        {"/srv/qm", true}, {"qm", false}, {"1:\\QM", false}, {"", false},
+        {"/srv/qm", true}, {"qm", true}, {"1:\\QM", false}, {"", false},
         {"Z:\\QM", true},  // not in the table, but not a network drive either
     };
     for (const Case& c : cases) EXPECT_EQ(PathIsLocalDrive(c.path), c.local) << c.path;

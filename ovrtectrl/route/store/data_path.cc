@@ -1,6 +1,5 @@
 // Finding and checking the route data path: the installed data set or a CD-ROM that holds it.
 // Finding it is the map engine's operation, shared through geodata.
-#include <cctype>
 #include <cstring>
 
 #include "geodata/data_path.h"
@@ -32,14 +31,10 @@ OVRTE_API int OVRteCheckPath(const char* path) {
     std::string install;
     const int kind = geodata::RegGetInstallPath(&install);
     if (kind == geodata::kInstallNone || !geodata::PathIsLocalDrive(install)) return 0;
-    // The first two characters (the drive letter and colon) match without regard to case.
-    if (p.size() != install.size()) return 0;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        const bool same = i < 2 ? std::tolower(static_cast<unsigned char>(p[i])) ==
-                                      std::tolower(static_cast<unsigned char>(install[i]))
-                                : p[i] == install[i];
-        if (!same) return 0;
-    }
+    // The path must name the registered data set: compared by the folder each names (absolute,
+    // normalised, the drive table applied), so that a relative path or one written another way
+    // is taken as the engine that reads it takes it.
+    if (!geodata::SameDataPath(p, install)) return 0;
     if (kind == geodata::kInstallImage) return 1;
     const auto entries = plat::ListDirectory(p);
     if (!entries) return 0;

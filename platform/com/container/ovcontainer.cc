@@ -8,8 +8,9 @@
 // Options and actions run in the order given:
 //   --bag FILE            load the control's properties from a property bag (else defaults)
 //   --design              the container is in design mode (ambient user mode off)
-//   --size WxH            size of the window (default 400x300), before --show
-//   --show                create the window now (the first action that needs it does so)
+//   --size WxH            size of the window (default 400x300)
+//   --show                create the window now (the first action that needs it does so:
+//                         --set, --get, --call, mouse input, --pump, --png, --open-pages)
 //   --set NAME=VALUE      set a property; VALUE is a decimal integer, true, false or a text
 //   --get NAME            print a property
 //   --call NAME[=A,B,..]  call a method with arguments as for --set; print its result, then
@@ -37,7 +38,9 @@
 // Events are printed as they arrive ("event Name(args)", "event N Name(args)" for a control
 // other than the first), and so are message boxes and dialogs
 // ("modal box "text" -> answer", "modal dialog ID "title" -> answer"). Texts on the command line and in the
-// output are UTF-8; the control sees CP932. Exit status 0, or 1 after the first failure.
+// output are UTF-8; the control sees CP932. A control's error is printed with its code, its own
+// text and the English meaning of that text where one is known. Exit status 0; 1 after the first
+// failure; 2 for a command line it does not understand (checked whole before anything is done).
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -52,6 +55,8 @@
 #include <utility>
 #include <vector>
 
+#include "geodata/data_path.h"
+#include "meaning/text_meaning.h"
 #include "platform/dlg.h"
 #include "platform/modal.h"
 #include "platform/proppage.h"
@@ -134,48 +139,26 @@ bool SetPageItems(PropertyFrame& frame, const std::vector<PageItem>& items) {
     return true;
 }
 
-// What the controls' error codes (the low word of an automation error 0x800A....) mean, in
-// English beside the control's own text.
-const char* CodeMeaning(std::uint32_t scode) {
-    if ((scode & 0xFFFF0000u) != 0x800A0000u) return nullptr;
-    switch (scode & 0xFFFFu) {
-        case 380: return "invalid property value";
-        case 2007: return "no map data there";
-        case 2011: return "out of memory";
-        case 2033: return "the view is outside the map of Japan";
-        case 2041: return "the map cannot be shown";
-        case 2045: return "the map data is damaged";
-        case 20001: return "invalid longitude";
-        case 20002: return "invalid latitude";
-        case 20003: return "invalid scale";
-        case 20004: return "invalid direction";
-        case 20005: return "invalid layer id";
-        case 20006: return "invalid unit id";
-        case 20007: return "invalid pin icon id";
-        case 20016: return "invalid bearing list";
-        case 20017: return "invalid link layer";
-        case 20018: return "invalid figure";
-        case 20020: return "invalid link route";
-        case 40018: return "invalid kind number";
-        case 40019: return "invalid item index";
-        case 40023: return "invalid setting method";
-    }
-    return nullptr;
-}
-
-// "XXXXXXXX (meaning): text" of an automation error.
+// "XXXXXXXX: text (meaning)" of an automation error: the meaning is that of the control's own
+// text (ovtext::EnglishMeaning), never one guessed from the code, which several texts share.
 std::string DescribeError(std::uint32_t scode, const std::string& cp932) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08X", scode);
     std::string out = hex;
-    if (const char* meaning = CodeMeaning(scode)) out += std::string(" (") + meaning + ")";
-    if (!cp932.empty()) out += ": " + ToUtf8(cp932);
+    if (!cp932.empty()) out += ": " + ovtext::WithMeaning(cp932);
     return out;
 }
 
 int Fail(const std::string& what) {
     std::fprintf(stderr, "ovcontainer: %s\n", what.c_str());
     return 1;
+}
+
+// A command line the tool does not understand: exit status 2.
+int Usage(const std::string& what) {
+    std::fprintf(stderr, "ovcontainer: %s\n", what.c_str());
+    std::fprintf(stderr, "usage: ovcontainer PROGID [option or action]... (ovcontainer --help says more)\n");
+    return 2;
 }
 
 std::string Hex(HRESULT hr) {
@@ -185,22 +168,28 @@ std::string Hex(HRESULT hr) {
 }
 
 // A data path the control did not take (the map view's MapDir that IsMapDirOK refuses, the route
-// control's RouteDataDir that reads back empty): why, else null.
-const char* DataPathRefused(TestContainer& c, const std::string& name, const std::string& value) {
-    static std::string why;
+// control's RouteDataDir that reads back empty): which path and why, else empty.
+std::string DataPathRefused(TestContainer& c, const std::string& name, const std::string& value) {
     bool refused = false;
     auto named = [&](const char* want) { return strcasecmp(name.c_str(), want) == 0; };
+    const bool route = named("RouteDataDir");
     if (named("MapDir") && c.Driver().IdOfName("IsMapDirOK")) {
         refused = c.Call("IsMapDirOK").ToBool() != true;
-    } else if (named("RouteDataDir") && !value.empty()) {
+    } else if (route && !value.empty()) {
         const Variant v = c.Get("RouteDataDir");
         refused = v.vt() == VT_BSTR && detail::Cp932OfBstr(v.bstr()).value_or("").empty();
     }
-    if (!refused) return nullptr;
-    why = "the control cannot use " + value + " as its " + name +
-          ": it is neither the registered data set nor the root of a CD-ROM drive of the drive table "
-          "(mksample --register image DIR builds the sample and registers DIR/image; see mksample --help)";
-    return why.c_str();
+    if (!refused) return {};
+    const std::string path = Utf8ToCp932(value).value_or(value);
+    const std::string why = geodata::DataPathRefusal(path);
+    const std::string because =
+        !why.empty() ? "it is neither the registered data set nor the root of a CD-ROM drive of the drive table "
+                       "holding MAPDATA.INF: " + why
+        : route      ? "it is the registered data set, but without route data (the folders 00030000 and 00040000 "
+                       "of a data directory)"
+                     : "it is the registered data set, but it holds no map data";
+    return "the control cannot use " + value + " as its " + name + ": " + because +
+           " (mksample --register image DIR builds the sample and registers DIR/image; see mksample --help)";
 }
 
 constexpr const char* kHelp =
@@ -213,7 +202,8 @@ constexpr const char* kHelp =
     "  --bag FILE            load the control's properties from a property bag (else defaults)\n"
     "  --design              the container is in design mode (ambient user mode off)\n"
     "  --size WxH            size of the window (default 400x300)\n"
-    "  --show                create the window now (the first action that needs it does so)\n"
+    "  --show                create the window now; the first action that needs it makes it\n"
+    "                        (--set, --get, --call, mouse input, --pump, --png, --open-pages)\n"
     "  --set NAME=VALUE      set a property; VALUE is a decimal integer, true, false or a text\n"
     "  --get NAME            print a property\n"
     "  --call NAME[=A,B,..]  call a method; prints its result, then each out-parameter\n"
@@ -234,20 +224,19 @@ constexpr const char* kHelp =
     "  --use N               what follows addresses control N (counted from 1)\n"
     "A VALUE of the form @N is the dispatch interface of control N; @0 is no object.\n"
     "Events, message boxes and dialogs are printed as they arrive. Texts are UTF-8 here; the\n"
-    "control sees CP932.\n"
+    "control sees CP932. A control's error is printed with its code and its own text, followed by\n"
+    "the text's English meaning where one is known.\n"
     "\n"
     "--register loads each control library (a path to its .so) and calls its DllRegisterServer,\n"
     "which writes its class ids, ProgIDs and path to the registry store (the file named by\n"
     "ORVANDEL_REGISTRY, else ~/.config/orvandel/registry); --unregister calls DllUnregisterServer.\n"
     "\n"
-    "Exit status 0; 1 after the first failure; 2 for a command line it does not understand.\n";
+    "Exit status 0; 1 after the first failure; 2 for a command line it does not understand\n"
+    "(the whole command line is checked before anything is done).\n";
 
 // --register and --unregister: each library in turn, stopping at the first failure.
 int RegisterLibraries(int argc, char** argv, bool unregister) {
-    if (argc < 3) {
-        std::fprintf(stderr, "ovcontainer: %s needs a library\n", argv[1]);
-        return 2;
-    }
+    if (argc < 3) return Usage(std::string(argv[1]) + " needs a library");
     for (int i = 2; i < argc; ++i) {
         std::string why;
         const HRESULT hr = RegisterServerLibrary(argv[i], unregister, &why);
@@ -259,6 +248,67 @@ int RegisterLibraries(int argc, char** argv, bool unregister) {
     return 0;
 }
 
+// The options and whether each takes a value.
+struct OptionKind {
+    const char* name;
+    bool value;
+};
+constexpr OptionKind kOptions[] = {
+    {"--bag", true},      {"--design", false},  {"--size", true},     {"--show", false},   {"--set", true},
+    {"--get", true},      {"--call", true},     {"--click", true},    {"--rclick", true},  {"--dblclick", true},
+    {"--move", true},     {"--pump", true},     {"--png", true},      {"--save-bag", true}, {"--answer", true},
+    {"--pages", false},   {"--item", true},     {"--open-pages", true}, {"--control", true}, {"--use", true},
+};
+
+bool ParseSize(const std::string& s, int& w, int& h) {
+    const auto x = s.find('x');
+    long long a = 0, b = 0;
+    if (x == std::string::npos || !ParseInt(s.substr(0, x), a) || !ParseInt(s.substr(x + 1), b) || a < 1 ||
+        b < 1 || a > 16384 || b > 16384)
+        return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
+}
+
+bool ParseItem(const std::string& s, long long& n, long long& id) {
+    const auto comma = s.find(','), eq = s.find('=');
+    return comma != std::string::npos && eq != std::string::npos && eq > comma && ParseInt(s.substr(0, comma), n) &&
+           n >= 1 && ParseInt(s.substr(comma + 1, eq - comma - 1), id) && id >= INT32_MIN && id <= INT32_MAX;
+}
+
+// What is wrong with the options and actions after the ProgID (argv[first..]); empty when the
+// tool understands them all.
+std::string CheckCommandLine(int argc, char** argv, int first) {
+    long long controls = 1;
+    for (int i = first; i < argc; ++i) {
+        const std::string opt = argv[i];
+        const OptionKind* kind = nullptr;
+        for (const OptionKind& k : kOptions)
+            if (opt == k.name) kind = &k;
+        if (!kind) return "unknown option " + opt;
+        if (!kind->value) continue;
+        if (i + 1 >= argc) return opt + " needs a value";
+        const std::string v = argv[++i];
+        long long n = 0, id = 0;
+        int x = 0, y = 0;
+        if (opt == "--size" && !ParseSize(v, x, y)) return "bad size " + v + " (WxH, from 1x1 to 16384x16384)";
+        if (opt == "--set" && (v.find('=') == std::string::npos || v.find('=') == 0))
+            return "--set needs NAME=VALUE, not " + v;
+        if ((opt == "--get" || opt == "--call") && (v.empty() || v[0] == '=')) return opt + " needs a member name";
+        if ((opt == "--click" || opt == "--rclick" || opt == "--dblclick" || opt == "--move") && !ParsePoint(v, x, y))
+            return "bad point " + v + " for " + opt + " (X,Y)";
+        if (opt == "--pump" && (!ParseInt(v, n) || n < 0 || n > UINT32_MAX)) return "bad time " + v + " (milliseconds)";
+        if ((opt == "--answer" || opt == "--open-pages") && (!ParseInt(v, n) || n < INT32_MIN || n > INT32_MAX))
+            return "bad answer " + v + " for " + opt;
+        if (opt == "--item" && !ParseItem(v, n, id)) return "--item needs N,ID=VALUE, not " + v;
+        if (opt == "--control") ++controls;
+        if (opt == "--use" && (!ParseInt(v, n) || n < 1 || n > controls))
+            return "--use " + v + " names no control placed before it";
+    }
+    return {};
+}
+
 // The controls placed so far and what has been done with them; each option or action is one
 // member. A member returns 0 to go on, else the exit status.
 class Session {
@@ -266,6 +316,10 @@ public:
     bool Place(const std::string& progId) {
         Slot slot;
         HRESULT hr = slot.container->Create(progId);
+        if (hr == CO_E_CLASSSTRING || hr == REGDB_E_CLASSNOTREG) {
+            Fail("cannot create " + progId + ": not registered: run ovcontainer --register LIBRARY (" + Hex(hr) + ")");
+            return false;
+        }
         if (FAILED(hr)) {
             Fail("cannot create " + progId + ": " + Hex(hr));
             return false;
@@ -309,7 +363,7 @@ public:
         if (opt == "--show") return EnsureShown() ? 0 : Fail("cannot show the control");
         if (opt == "--set") return Set(c, value());
         if (opt == "--get") {
-            if (!EnsureLoaded()) return Fail("cannot initialise the control");
+            if (!EnsureShown()) return Fail("cannot show the control");
             std::string name = value();
             std::printf("%s = %s\n", name.c_str(), Show(c.Get(name)).c_str());
             return 0;
@@ -318,7 +372,7 @@ public:
         if (opt == "--click" || opt == "--rclick" || opt == "--dblclick" || opt == "--move") return Mouse(c, opt, value());
         if (opt == "--pump") {
             long long ms = 0;
-            if (!ParseInt(value(), ms) || ms < 0) return Fail("bad time");
+            if (!ParseInt(value(), ms) || ms < 0) return Usage("bad time");
             if (!EnsureShown()) return Fail("cannot show the control");
             c.PumpUntil([] { return false; }, static_cast<std::uint32_t>(ms));
             return 0;
@@ -331,7 +385,7 @@ public:
         }
         if (opt == "--answer") {
             long long n = 0;
-            if (!ParseInt(value(), n)) return Fail("bad answer");
+            if (!ParseInt(value(), n)) return Usage("bad answer");
             modal_.Answer(static_cast<int>(n));
             return 0;
         }
@@ -345,7 +399,7 @@ public:
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             return out && (out << text) ? 0 : Fail("cannot write " + path);
         }
-        return Fail("unknown option " + opt);
+        return Usage("unknown option " + opt);
     }
 
     // The controls are closed in the order they were placed.
@@ -377,7 +431,7 @@ private:
     int Use(const std::string& which) {
         long long n = 0;
         if (!ParseInt(which, n) || n < 1 || n > static_cast<long long>(slots_.size()))
-            return Fail("no control " + which);
+            return Usage("no control " + which);
         current_ = static_cast<std::size_t>(n - 1);
         return 0;
     }
@@ -399,12 +453,10 @@ private:
     }
 
     int Size(TestContainer& c, const std::string& s) {
-        auto x = s.find('x');
-        long long w = 0, h = 0;
-        if (x == std::string::npos || !ParseInt(s.substr(0, x), w) || !ParseInt(s.substr(x + 1), h))
-            return Fail("bad size " + s);
-        slots_[current_].width = static_cast<int>(w);
-        slots_[current_].height = static_cast<int>(h);
+        int w = 0, h = 0;
+        if (!ParseSize(s, w, h)) return Usage("bad size " + s);
+        slots_[current_].width = w;
+        slots_[current_].height = h;
         if (c.Frame() && FAILED(c.Resize(slots_[current_].width, slots_[current_].height)))
             return Fail("the control refused the size");
         return 0;
@@ -412,17 +464,17 @@ private:
 
     int Set(TestContainer& c, const std::string& s) {
         auto eq = s.find('=');
-        if (eq == std::string::npos) return Fail("--set needs NAME=VALUE");
-        if (!EnsureLoaded()) return Fail("cannot initialise the control");
+        if (eq == std::string::npos) return Usage("--set needs NAME=VALUE");
+        if (!EnsureShown()) return Fail("cannot show the control");
         const std::string name = s.substr(0, eq), value = s.substr(eq + 1);
         c.Put(name, ValueOf(value));
-        if (const char* why = DataPathRefused(c, name, value)) return Fail(why);
+        if (const std::string why = DataPathRefused(c, name, value); !why.empty()) return Fail(why);
         return 0;
     }
 
     int Mouse(TestContainer& c, const std::string& opt, const std::string& at) {
         int x = 0, y = 0;
-        if (!ParsePoint(at, x, y)) return Fail("bad point");
+        if (!ParsePoint(at, x, y)) return Usage("bad point " + at);
         if (!EnsureShown()) return Fail("cannot show the control");
         bool ok = opt == "--click"      ? c.Click(x, y)
                   : opt == "--rclick"   ? c.RightClick(x, y)
@@ -434,7 +486,7 @@ private:
     // --call NAME[=A,B,..]: the parameters the member declares by reference get a variant of
     // their own, passed by reference, whose value is printed after the call.
     int CallMember(TestContainer& c, const std::string& s) {
-        if (!EnsureLoaded()) return Fail("cannot initialise the control");
+        if (!EnsureShown()) return Fail("cannot show the control");
         auto eq = s.find('=');
         std::string name = s.substr(0, eq);
         std::vector<Variant> args;
@@ -508,7 +560,7 @@ private:
         long long n = 0, id = 0;
         if (comma == std::string::npos || eq == std::string::npos || eq < comma || !ParseInt(s.substr(0, comma), n) ||
             n < 1 || !ParseInt(s.substr(comma + 1, eq - comma - 1), id) || id < INT32_MIN || id > INT32_MAX)
-            return Fail("--item needs N,ID=VALUE");
+            return Usage("--item needs N,ID=VALUE");
         const std::string value = s.substr(eq + 1);
         items_.push_back(
             PageItem{static_cast<std::size_t>(n - 1), static_cast<int>(id), Utf8ToCp932(value).value_or(value)});
@@ -517,7 +569,7 @@ private:
 
     int OpenPages(TestContainer& c, const std::string& answerText) {
         long long answer = 0;
-        if (!ParseInt(answerText, answer)) return Fail("bad answer");
+        if (!ParseInt(answerText, answer)) return Usage("bad answer");
         if (!EnsureShown()) return Fail("cannot show the control");
         bool itemsSet = true;
         std::vector<PageItem> items = std::move(items_);
@@ -553,20 +605,15 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && (std::strcmp(argv[1], "--register") == 0 || std::strcmp(argv[1], "--unregister") == 0))
         return RegisterLibraries(argc, argv, std::strcmp(argv[1], "--unregister") == 0);
-    if (argc < 2 || argv[1][0] == '-') {
-        if (argc >= 2) std::fprintf(stderr, "ovcontainer: unknown option %s\n", argv[1]);
-        std::fprintf(stderr, "usage: ovcontainer PROGID [option or action]... (ovcontainer --help says more)\n");
-        return 2;
-    }
+    if (argc < 2) return Usage("no control named");
+    if (argv[1][0] == '-') return Usage(std::string("unknown option ") + argv[1]);
+    if (const std::string wrong = CheckCommandLine(argc, argv, 2); !wrong.empty()) return Usage(wrong);
     Session session;
     if (!session.Place(argv[1])) return 1;
     for (int i = 2; i < argc; ++i) {
         const std::string opt = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "ovcontainer: %s needs a value\n", opt.c_str());
-                std::exit(2);
-            }
+            if (i + 1 >= argc) std::exit(Usage(opt + " needs a value"));
             return argv[++i];
         };
         try {

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -518,7 +519,10 @@ TEST_F(ControlTest, TheContainerToolRegistersControlLibraries) {
     int status = 0;
     std::string out = run(std::string(kProgId) + " --get Count", &status);
     EXPECT_NE(status, 0) << out;  // not registered in that store yet
-    EXPECT_NE(out.find("cannot create"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("cannot create ") + kProgId +
+                       ": not registered: run ovcontainer --register LIBRARY"),
+              std::string::npos)
+        << out;
 
     out = run(std::string("--register ") + PLATCOM_TESTSERVER, &status);
     EXPECT_EQ(status, 0) << out;
@@ -539,6 +543,23 @@ TEST_F(ControlTest, TheContainerToolRegistersControlLibraries) {
     out = run("--frobnicate", &status);
     EXPECT_NE(status, 0) << out;
     EXPECT_NE(out.find("unknown option --frobnicate"), std::string::npos) << out;
+    // Every command line it does not understand exits 2, before anything is done: nothing is
+    // printed of the actions before the fault.
+    struct Wrong {
+        const char* args;
+        const char* says;
+    };
+    for (const Wrong& w : {Wrong{" --get Count --frobnicate", "unknown option --frobnicate"},
+                           Wrong{" --size abc", "bad size abc"}, Wrong{" --size 0x10", "bad size 0x10"},
+                           Wrong{" --get Count --set Count", "--set needs NAME=VALUE"},
+                           Wrong{" --click 3", "bad point 3"}, Wrong{" --pump soon", "bad time soon"},
+                           Wrong{" --answer yes", "bad answer yes"}, Wrong{" --use 2", "--use 2 names no control"},
+                           Wrong{" --item 1=2", "--item needs N,ID=VALUE"}, Wrong{" --get", "--get needs a value"}}) {
+        out = run(std::string(kProgId) + w.args, &status);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << w.args << "\n" << out;
+        EXPECT_NE(out.find(w.says), std::string::npos) << w.args << "\n" << out;
+        EXPECT_EQ(out.find("Count = "), std::string::npos) << w.args << "\n" << out;
+    }
     std::string cmd = std::string(PLATCOM_CONTAINER_TOOL) + " --help 2>/dev/null";
     FILE* f = ::popen(cmd.c_str(), "r");
     ASSERT_TRUE(f);

@@ -27,4 +27,11 @@ namespace PLAT_VISIBLE plat {
 
 std::optional<std::string> NativePath(std::string_view path);
 
+// What a system path names, as one text for comparing paths: NativePath made absolute from the
+// current folder, without "." and ".." names or a trailing "/", and with symbolic links resolved
+// as far as the path exists. Two paths that name one folder (relative and absolute, with a
+// trailing separator or not, through a drive letter or the drive's folder) answer the same
+// text. Fails as NativePath does, or when the current folder cannot be read.
+std::optional<std::string> FullNativePath(std::string_view path);
+
 }  // namespace plat

@@ -7,6 +7,7 @@
 // with pins and figures without its figure control library or with a damaged pin file.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -368,4 +369,25 @@ TEST(Demo, FailsTheFigureViewWithoutItsLibraryOrPinFile) {
         EXPECT_EQ(said.find("the PNG files are in"), std::string::npos) << said;
         EXPECT_TRUE(fs::is_regular_file(m.dir / "png" / pngName(ovdemo::kViews[0], 0)));
     }
+}
+
+// --help says what each option does, on standard output; without a data path and with no data
+// set registered, the demo says what to do; a command line it does not understand exits 2.
+TEST(Demo, HelpAndWhatToDoWithoutData) {
+    const DemoMachine m;
+    const std::string help = (m.dir / "help.txt").string();
+    ASSERT_EQ(std::system((std::string(OVDEMO_EXE) + " --help > " + help + " 2>/dev/null").c_str()), 0);
+    const std::string said = slurp(help);
+    for (const char* option : {"--register LIBRARY", "--figures FIGURE_LIBRARY", "--pins PIN_FILE",
+                               "--search SEARCH_LIBRARY", "--out DIR", "DATA_PATH", "Exit status"})
+        EXPECT_NE(said.find(option), std::string::npos) << option << "\n" << said;
+    const std::string out = (m.dir / "none.txt").string();
+    const int rc = std::system((std::string(OVDEMO_EXE) + " --out " + (m.dir / "png").string() + " > " + out +
+                                " 2>&1").c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    EXPECT_NE(slurp(out).find("no installed data set registered: give the data set's folder as DATA_PATH, or "
+                              "build and register the sample with mksample --register image DIR"),
+              std::string::npos)
+        << slurp(out);
+    EXPECT_EQ(WEXITSTATUS(std::system((std::string(OVDEMO_EXE) + " --bogus 2>/dev/null").c_str())), 2);
 }

@@ -293,4 +293,46 @@ TEST_F(RouteStep, FailsWithAMessageAndNoPicture) {
     EXPECT_EQ(run(std::string(OVROUTE_EXE) + " --bogus").status, 2);
 }
 
+// The registered data set named from the current folder, with a trailing separator, and by its
+// absolute path: the map view and the route control take each, and the route is the same.
+TEST_F(RouteStep, ThePathOfTheRegisteredDataSetWrittenAnotherWayRoutesAlike) {
+    const auto figures = [](const std::string& out) {
+        const std::size_t at = out.find("ovroute: distance");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find("ovroute: toll") - at);
+    };
+    makeSample("image");
+    if (HasFatalFailure()) return;
+    const std::string in = "cd " + dir.string() + " && ";
+    const Ran absolute = ovroute(" " + (dir / "sample/image").string());
+    ASSERT_EQ(absolute.status, 0) << absolute.out;
+    ASSERT_NE(figures(absolute.out), "") << absolute.out;
+    for (const char* path : {"sample/image", "sample/image/", "./sample//image"}) {
+        SCOPED_TRACE(path);
+        const Ran r = run(in + OVROUTE_EXE + " --out " + (dir / "png").string() + " " + path);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(std::string("ovroute: route data path ") + path + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(figures(r.out), figures(absolute.out));
+    }
+    // A folder beside it: the message names the path, what it names and the registered data set.
+    fs::create_directories(dir / "sample/other/00010005");
+    const Ran r = run(in + OVROUTE_EXE + " sample/other");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("sample/other names " + fs::weakly_canonical(dir / "sample/other").string() +
+                         ", but the registered data set (InstallImage) is " + (dir / "sample/image").string()),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(RouteStep, HelpSaysWhatEachOptionDoes) {
+    const Ran r = run(std::string(OVROUTE_EXE) + " --help 2>/dev/null");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* option : {"--register LIBRARY", "--out DIR", "DATA_PATH", "--help", "Exit status"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
+    // Without a data path or a registered data set it says what to do.
+    ::setenv("ORVANDEL_REGISTRY", (dir / "none").c_str(), 1);
+    const Ran none = run(std::string(OVROUTE_EXE) + " --out " + (dir / "png").string());
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.out.find("mksample --register image DIR"), std::string::npos) << none.out;
+}
+
 }  // namespace

@@ -17,7 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DataPath : public pathfix::Machine {};
+class DataPath : public pathfix::Machine {
+protected:
+    // What a path of the machine's folder names, links resolved (the temporary folder may be
+    // reached through one).
+    std::string real(const std::string& rel) const { return fs::weakly_canonical(root_ / rel).string(); }
+};
 
 TEST_F(DataPath, CdromRootWithTheVolumeList) {
     file("cd1/MAPDATA.INF");
@@ -48,11 +53,16 @@ TEST_F(DataPath, InstalledDataDirectoryNeedsBothDataFolders) {
         {"E:\\QMDATA", 1},
         {"e:\\QMDATA", 1},     // the drive letter's case does not matter
         {"E:\\QMDATA\\", 1},   // one trailing backslash is dropped
-        {"E:\\qmdata", 0},     // the rest must match exactly
-        {"E:\\QMDATA\\\\", 0},
-        {"E:/QMDATA", 0},
+        // Paths that name the same folder another way: the names' case (the path layer finds
+        // them without regard to case), doubled or forward separators, "." and "..".
+        {"E:\\qmdata", 1},
+        {"E:\\QMDATA\\\\", 1},
+        {"E:/QMDATA/", 1},
+        {"E:\\.\\other\\..\\QMDATA", 1},
         {"E:\\QMDAT", 0},
         {"E:\\QMDATA\\00030000", 0},
+        {"G:\\QMDATA", 0},     // another drive
+        {"Q:\\QMDATA", 0},     // a drive that is not in the table
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -92,8 +102,60 @@ TEST_F(DataPath, FolderInstallPathsOutsideNetworkDrives) {
     EXPECT_EQ(OVRteCheckPath(at("disk/IMAGE").c_str()), 1);
     install("InstallImage", at("net/IMAGE"));
     EXPECT_EQ(OVRteCheckPath(at("net/IMAGE").c_str()), 0);
-    EXPECT_FALSE(geodata::PathIsLocalDrive("relative\\path"));
     EXPECT_TRUE(geodata::PathIsLocalDrive(at("network").c_str()));  // only a prefix of "net"
+    EXPECT_FALSE(geodata::PathIsLocalDrive(at("net/IMAGE/../IMAGE").c_str()));
+}
+
+// The registered data set named by a path relative to the current folder, by the drive's
+// folder, with a trailing separator and through a link: each is the registered data set, as the
+// map engine takes it; another folder is refused, and the text of the refusal names both paths.
+TEST_F(DataPath, PathsNamingTheRegisteredDataSetAnotherWayAreAccepted) {
+    install("InstallData", "E:\\sample\\data");
+    dir("disk/sample/data/00030000");
+    dir("disk/sample/data/00040000");
+    dir("disk/sample/other");
+    fs::create_directory_symlink(root_ / "disk/sample", root_ / "link");
+    const fs::path before = fs::current_path();
+    fs::current_path(root_ / "disk");
+    struct Case {
+        std::string path;
+        int ok;
+    };
+    const Case cases[] = {
+        {"sample/data", 1},
+        {"sample/data/", 1},
+        {"./sample\\data", 1},
+        {"other/../sample/data", 1},
+        {at("disk/sample/data"), 1},
+        {at("disk/sample/data") + "/", 1},
+        {at("link/data"), 1},
+        {"sample/other", 0},
+        {"sample", 0},
+        {"data", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(OVRteCheckPath(c.path.c_str()), c.ok);
+        EXPECT_EQ(geodata::DataPathRefusal(c.path).empty(), c.ok == 1);
+    }
+    const std::string why = geodata::DataPathRefusal("sample/other");
+    EXPECT_NE(why.find("sample/other names " + real("disk/sample/other")), std::string::npos) << why;
+    EXPECT_NE(why.find("the registered data set (InstallData) is E:\\sample\\data (" + real("disk/sample/data") + ")"),
+              std::string::npos)
+        << why;
+    // From another folder the relative path names another folder.
+    fs::current_path(root_);
+    EXPECT_EQ(OVRteCheckPath("sample/data"), 0);
+    EXPECT_EQ(OVRteCheckPath("disk/sample/data"), 1);
+    fs::current_path(before);
+}
+
+TEST_F(DataPath, TheRefusalSaysWhenNoDataSetIsRegistered) {
+    const std::string why = geodata::DataPathRefusal("E:\\anything");
+    EXPECT_NE(why.find("E:\\anything names " + real("disk/anything") + ", and no data set is registered"),
+              std::string::npos)
+        << why;
+    EXPECT_NE(geodata::DataPathRefusal("Q:\\x").find("names no folder"), std::string::npos);
 }
 
 TEST_F(DataPath, InitPathPrefersTheInstalledPath) {

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "geodata/mesh.h"
+#include "geodata/mesh_types.h"
 #include "platform/win.h"
 
 #define OVMAPSRVR_API extern "C" __attribute__((visibility("default")))

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "geodata/mesh.h"
+#include "geodata/mesh_types.h"
 #include "platform/win.h"
 
 #define OVTRFSRVR_API extern "C" __attribute__((visibility("default")))
