@@ -411,20 +411,28 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
 }
 
 AtomicFile AtomicFile::Create(std::string_view path) {
-    AtomicFile out;
     auto native = NativePath(path);
-    if (!native) return out;
+    if (!native) return AtomicFile();
+    return CreateNative(*native);
+}
+
+AtomicFile AtomicFile::CreateNative(const std::string& nativePath) {
+    AtomicFile out;
+    if (nativePath.empty() || nativePath.find('\0') != std::string::npos) {
+        SetLastError(ERROR_INVALID_NAME);
+        return out;
+    }
     struct stat st;
-    if (::stat(native->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return out;
     }
     std::string temp;
-    const int fd = internal::CreateTempBeside(*native, temp, 0666);
+    const int fd = internal::CreateTempBeside(nativePath, temp, 0666);
     if (fd < 0) return out;
     out.file_ = FileInternals::adopt(fd);
     out.temp_ = std::move(temp);
-    out.target_ = std::move(*native);
+    out.target_ = nativePath;
     return out;
 }
 

@@ -78,6 +78,9 @@ public:
     AtomicFile& operator=(AtomicFile&& other) noexcept;
 
     static AtomicFile Create(std::string_view path);
+    // The same for a path of this machine as it stands (no drive letter, no CP932), such as a
+    // printer's output file.
+    static AtomicFile CreateNative(const std::string& nativePath);
 
     bool IsOpen() const { return file_.IsOpen(); }
     explicit operator bool() const { return IsOpen(); }
