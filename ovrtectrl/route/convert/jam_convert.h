@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/converted_stamp.h"
 #include "platform/file.h"
 
 namespace rte {
@@ -160,13 +161,14 @@ struct ConvertedRouteMesh {
 // Moves a converted file to a position in 16-byte units.
 bool converted_seek(plat::File& f, std::uint64_t position);
 
+
 // Writes the heads of both converted files and commits them: the layer-1 head (`written`, then
 // the position of every mesh of the mesh list) and the layer-2 head (the count of route meshes,
 // then `routeMeshes` entries of `entryBytes`: the route mesh, its count of positions and the
-// positions; 0xFFFF marks an unused entry). False on a file error.
+// positions; 0xFFFF marks an unused entry), and `stamp` in both. False on a file error.
 bool converted_finish(plat::AtomicFile& out2, plat::AtomicFile& out3, std::uint32_t written,
                       const std::vector<std::uint32_t>& positions, const std::vector<ConvertedRouteMesh>& routes,
-                      std::size_t entryBytes, std::size_t routeMeshes);
+                      std::size_t entryBytes, std::size_t routeMeshes, std::uint32_t stamp);
 
 // What one kind of traffic file brings to the conversion driver: the mapping of a mesh's data
 // onto route links and the writing of what it mapped to each layer.
