@@ -21,8 +21,9 @@
 //     position 7,068;
 //   block: u32 record count n, then n congestion records of 44 bytes sorted by (mesh word, link
 //     index & 0x3FFF); the next block starts at position + (44 n + 4) / 16 + 1.
-// Both files are written to temporary files and replace the old ones only when the conversion
-// ran to its end; a file error leaves the old files as they were.
+// Both files carry the conversion's stamp (convert/converted_stamp.h) in the free bytes before
+// their first block. Both are written to temporary files and replace the old ones only when the
+// conversion ran to its end; a file error leaves the old files as they were.
 #pragma once
 
 #include <array>
