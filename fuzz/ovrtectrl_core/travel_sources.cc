@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "../fuzz_files.h"
@@ -36,6 +37,13 @@ struct Cutter {
         return out;
     }
 };
+
+// a + b, held at the ends of int64 (the context's times come from damaged files).
+std::int64_t Plus(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
 
 void Write(const std::string& path, const std::string& bytes) {
     fuzzfiles::WriteFile(path, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -101,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         record.link = static_cast<std::uint16_t>(roadClass << 12 | m);
                         if (!rte::vics_find_rows(context, &record)) continue;
                         const std::int64_t spread = static_cast<std::int64_t>((size * 2654435761u + m) % 172800);
-                        for (std::int64_t clock : {context.day1 - 10, context.day1 + spread, context.forecastTime + 950,
-                                                   context.day2 + 86399}) {
+                        for (std::int64_t clock : {Plus(context.day1, -10), Plus(context.day1, spread),
+                                                   Plus(context.forecastTime, 950), Plus(context.day2, 86399)}) {
                             for (std::int32_t step : {1, -1}) {
                                 rte::VicsSlotRecord r = record;
                                 r.clock = clock;

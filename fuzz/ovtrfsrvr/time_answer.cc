@@ -9,6 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An exact-size copy, so that a read past the answer's end is caught.
     std::vector<std::uint8_t> body(data, data + size);
     std::int32_t time = -1;
-    if (TrfSrvrReadTime(body.data(), body.size(), &time) && (time < 0 || time > 9999)) __builtin_trap();
+    // A time read is one of a day: hours 0 to 23, minutes 0 to 59.
+    if (TrfSrvrReadTime(body.data(), body.size(), &time) && (time < 0 || time / 100 > 23 || time % 100 > 59))
+        __builtin_trap();
     return 0;
 }

@@ -58,6 +58,7 @@ void setErrorFor(int err, const std::string& native) {
 
 std::mutex g_hookMutex;
 std::function<bool(const std::string&, const std::string&)> g_beforeReplace;
+std::atomic<bool> g_noHardLinks{false};
 
 bool writeAll(int fd, const void* data, std::size_t n) {
     const char* p = static_cast<const char*>(data);
@@ -74,6 +75,56 @@ bool writeAll(int fd, const void* data, std::size_t n) {
     return true;
 }
 
+// Keeps the content of `target` (whose status is `st`) under `kept`, the temporary file just
+// made for it and open as `fd`: a hard link to the same file, or, where the file system has no
+// hard links, a copy forced to the disk. Closes `fd`; false with the last error set.
+bool keepOldContent(int fd, const std::string& target, const std::string& kept, const struct stat& st) {
+    ::close(fd);
+    if (::unlink(kept.c_str()) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return false;
+    }
+    int linkErr = 0;
+    if (g_noHardLinks) {
+        linkErr = ENOTSUP;
+    } else if (::link(target.c_str(), kept.c_str()) != 0) {
+        linkErr = errno;
+    }
+    if (linkErr == 0) return true;
+    if (linkErr != EPERM && linkErr != ENOTSUP && linkErr != EOPNOTSUPP && linkErr != EMLINK) {
+        SetLastError(ErrorFromErrno(linkErr));
+        return false;
+    }
+    const int out = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return false;
+    }
+    const int in = OpenRegularFileNative(target.c_str(), O_RDONLY);
+    bool ok = in >= 0;
+    char buf[65536];
+    while (ok) {
+        const ssize_t r = ::read(in, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) SetLastError(ErrorFromErrno(errno));
+        if (r <= 0) {
+            ok = r == 0;
+            break;
+        }
+        ok = writeAll(out, buf, static_cast<std::size_t>(r));
+    }
+    if (in >= 0) ::close(in);
+    if (ok && (::fchmod(out, st.st_mode & 07777) != 0 || ::fsync(out) != 0)) {
+        SetLastError(ErrorFromErrno(errno));
+        ok = false;
+    }
+    if (::close(out) != 0 && ok) {
+        SetLastError(ErrorFromErrno(errno));
+        ok = false;
+    }
+    return ok;
+}
+
 }  // namespace
 
 namespace testhooks {
@@ -81,6 +132,7 @@ void SetBeforeReplaceHook(std::function<bool(const std::string&, const std::stri
     std::lock_guard lock(g_hookMutex);
     g_beforeReplace = std::move(hook);
 }
+void SetNoHardLinks(bool noHardLinks) { g_noHardLinks = noHardLinks; }
 }  // namespace testhooks
 
 namespace internal {
@@ -411,20 +463,28 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
 }
 
 AtomicFile AtomicFile::Create(std::string_view path) {
-    AtomicFile out;
     auto native = NativePath(path);
-    if (!native) return out;
+    if (!native) return AtomicFile();
+    return CreateNative(*native);
+}
+
+AtomicFile AtomicFile::CreateNative(const std::string& nativePath) {
+    AtomicFile out;
+    if (nativePath.empty() || nativePath.find('\0') != std::string::npos) {
+        SetLastError(ERROR_INVALID_NAME);
+        return out;
+    }
     struct stat st;
-    if (::stat(native->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return out;
     }
     std::string temp;
-    const int fd = internal::CreateTempBeside(*native, temp, 0666);
+    const int fd = internal::CreateTempBeside(nativePath, temp, 0666);
     if (fd < 0) return out;
     out.file_ = FileInternals::adopt(fd);
     out.temp_ = std::move(temp);
-    out.target_ = std::move(*native);
+    out.target_ = nativePath;
     return out;
 }
 
@@ -457,9 +517,8 @@ bool AtomicFile::CommitPair(AtomicFile& first, AtomicFile& second) {
             second.Abandon();
             return false;
         }
-        ::close(fd);
-        if (::unlink(kept.c_str()) != 0 || ::link(first.target_.c_str(), kept.c_str()) != 0) {
-            const DWORD code = ErrorFromErrno(errno);
+        if (!keepOldContent(fd, first.target_, kept, st)) {
+            const DWORD code = GetLastError();
             ::unlink(kept.c_str());
             first.Abandon();
             second.Abandon();

@@ -166,6 +166,78 @@ TEST(Files, AtomicReplaceKeepsTheOldFileUntilCommit) {
     EXPECT_FALSE(WriteFileAtomic(dir / "no\\such\\folder.dat", fresh));
 }
 
+// Two files replaced as a pair, with hard links and without (the first file's old content is
+// then kept by a copy): both new, or both old when either cannot be put in place, with the
+// first file's permissions, and no temporary file left.
+TEST(Files, APairIsReplacedTogether) {
+    for (const bool noHardLinks : {false, true}) {
+        SCOPED_TRACE(noHardLinks ? "without hard links" : "with hard links");
+        fixture::TempDir dir;
+        const std::string first = dir / "layer.rte2", second = dir / "layer.rte3";
+        fixture::writeFile(first, "old first");
+        fixture::writeFile(second, "old second");
+        ::chmod(first.c_str(), 0640);
+        testhooks::SetNoHardLinks(noHardLinks);
+        auto commit = [&](const std::string& a, const std::string& b, const char* failing) {
+            AtomicFile f = AtomicFile::Create(first), g = AtomicFile::Create(second);
+            EXPECT_TRUE(f.Write(a.data(), a.size()));
+            EXPECT_TRUE(g.Write(b.data(), b.size()));
+            testhooks::SetBeforeReplaceHook([&](const std::string&, const std::string& target) {
+                return failing == nullptr || fs::path(target).filename() != failing;
+            });
+            const bool ok = AtomicFile::CommitPair(f, g);
+            testhooks::SetBeforeReplaceHook({});
+            return ok;
+        };
+        EXPECT_TRUE(commit("new first", "new second", nullptr));
+        EXPECT_EQ(fixture::readFile(first), "new first");
+        EXPECT_EQ(fixture::readFile(second), "new second");
+        for (const char* failing : {"layer.rte3", "layer.rte2"}) {
+            SCOPED_TRACE(failing);
+            EXPECT_FALSE(commit("lost first", "lost second", failing));
+            EXPECT_EQ(fixture::readFile(first), "new first");
+            EXPECT_EQ(fixture::readFile(second), "new second");
+            EXPECT_EQ(fixture::modeOf(first), 0640u);
+            EXPECT_EQ(namesIn(dir.str()), (std::vector<std::string>{"layer.rte2", "layer.rte3"}));
+        }
+        testhooks::SetNoHardLinks(false);
+    }
+}
+
+// A writer stopped between the two renames of a pair: what it left beside the files goes with
+// the next pair replaced, which puts both files in place.
+TEST(Files, APairAfterAStopBetweenItsRenames) {
+    fixture::TempDir dir;
+    const std::string first = dir / "layer.rte2", second = dir / "layer.rte3";
+    fixture::writeFile(first, "old first");
+    fixture::writeFile(second, "old second");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        testhooks::SetBeforeReplaceHook([](const std::string&, const std::string& target) {
+            if (fs::path(target).filename() == "layer.rte3") ::_exit(0);
+            return true;
+        });
+        AtomicFile f = AtomicFile::Create(first), g = AtomicFile::Create(second);
+        const bool written = f.Write("stopped", 7) && g.Write("stopped", 7);
+        AtomicFile::CommitPair(f, g);
+        ::_exit(written ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(namesIn(dir.str()).size(), 2u);  // the stopped writer's temporary files
+
+    AtomicFile f = AtomicFile::Create(first), g = AtomicFile::Create(second);
+    ASSERT_TRUE(f.Write("next first", 10));
+    ASSERT_TRUE(g.Write("next second", 11));
+    ASSERT_TRUE(AtomicFile::CommitPair(f, g));
+    EXPECT_EQ(fixture::readFile(first), "next first");
+    EXPECT_EQ(fixture::readFile(second), "next second");
+    EXPECT_EQ(namesIn(dir.str()), (std::vector<std::string>{"layer.rte2", "layer.rte3"}));
+}
+
 std::vector<std::string> allLines(TextReader r) {
     std::vector<std::string> lines;
     std::string line;

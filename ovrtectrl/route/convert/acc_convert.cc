@@ -370,6 +370,10 @@ private:
 
 }  // namespace
 
+// The stamps of the pair lie before the first block or record of each file.
+static_assert(kConvertedStamp1At + 4 <= std::size_t{kAccLayer1FirstBlock} * 16);
+static_assert(converted_stamp2_at(kAccRouteEntryBytes, kAccRouteMeshes) + 4 <= std::size_t{kAccLayer2FirstRecord} * 16);
+
 std::int32_t cnv_acc(const char* inputName, std::span<const std::uint8_t> icnvTable,
                      std::span<const std::uint8_t> meshList) {
     static constexpr ConvertedLayout kLayout{"cnv_acc", kAccLayer1FirstBlock, kAccLayer2FirstRecord,

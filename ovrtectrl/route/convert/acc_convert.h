@@ -23,8 +23,9 @@
 //     (0xFFFF ends the list), u16 number of records (at most 1,600), 1,600 u32 record
 //     positions}; records from position 44,028, each at its own position, the next at position +
 //     (8 entries + 20) / 16 + 1. The route mesh of a record is the mesh word of its first entry.
-// Both files are written to temporary files and replace the old ones only when the conversion
-// ran to its end; a file error leaves the old files as they were.
+// Both files carry the conversion's stamp (convert/converted_stamp.h) in the free bytes before
+// their first block or record. Both are written to temporary files and replace the old ones only
+// when the conversion ran to its end; a file error leaves the old files as they were.
 #pragma once
 
 #include <array>

@@ -2,8 +2,11 @@
 // mesh that both file-mode conversions map VICS links through.
 #include "convert/jam_convert.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bitset>
+#include <chrono>
 #include <new>
 #include <optional>
 
@@ -481,9 +484,20 @@ bool converted_seek(plat::File& f, std::uint64_t position) {
     return f.Seek(static_cast<std::int64_t>(position * 16));
 }
 
+std::uint32_t converted_stamp(std::span<const std::uint8_t> file, std::size_t at) {
+    if (at > file.size() || file.size() - at < 4) return 0;
+    return U32(file.data() + at);
+}
+
+bool converted_pair_matches(std::span<const std::uint8_t> layer1, std::span<const std::uint8_t> layer2,
+                            std::size_t entryBytes, std::size_t routeMeshes) {
+    return converted_stamp(layer1, kConvertedStamp1At) ==
+           converted_stamp(layer2, converted_stamp2_at(entryBytes, routeMeshes));
+}
+
 bool converted_finish(plat::AtomicFile& out2, plat::AtomicFile& out3, std::uint32_t written,
                       const std::vector<std::uint32_t>& positions, const std::vector<ConvertedRouteMesh>& routes,
-                      std::size_t entryBytes, std::size_t routeMeshes) {
+                      std::size_t entryBytes, std::size_t routeMeshes, std::uint32_t stamp) {
     std::vector<std::uint8_t> head2(4 + 4 * positions.size());
     Put32(head2.data(), written);
     for (std::size_t i = 0; i < positions.size(); ++i) Put32(head2.data() + 4 + 4 * i, positions[i]);
@@ -499,11 +513,47 @@ bool converted_finish(plat::AtomicFile& out2, plat::AtomicFile& out3, std::uint3
         Put16(p + 2, static_cast<std::uint32_t>(routes[i].positions.size()));
         for (std::size_t k = 0; k < routes[i].positions.size(); ++k) Put32(p + 4 + 4 * k, routes[i].positions[k]);
     }
+    std::uint8_t stampBytes[4];
+    Put32(stampBytes, stamp);
     return converted_seek(out2.file(), 0) && write_items(head2.data(), 1, head2.size(), out2.file()) == 0 &&
-           converted_seek(out3.file(), 0) && write_items(head3.data(), 1, head3.size(), out3.file()) == 0 &&
+           out2.file().Seek(static_cast<std::int64_t>(kConvertedStamp1At)) &&
+           write_items(stampBytes, 1, 4, out2.file()) == 0 && converted_seek(out3.file(), 0) &&
+           write_items(head3.data(), 1, head3.size(), out3.file()) == 0 &&
+           out3.file().Seek(static_cast<std::int64_t>(converted_stamp2_at(entryBytes, routeMeshes))) &&
+           write_items(stampBytes, 1, 4, out3.file()) == 0 &&
            // Readers take the two layers together: they are replaced as a pair.
            plat::AtomicFile::CommitPair(out2, out3);
 }
+
+// The stamps lie after the heads and before the first block of each file.
+static_assert(kConvertedStamp1At == 4 + 4 * kMeshListEntries);
+static_assert(kConvertedStamp1At + 4 <= std::size_t{kJamLayer1FirstBlock} * 16);
+static_assert(converted_stamp2_at(kJamRouteEntryBytes, kJamRouteMeshes) + 4 <= std::size_t{kJamLayer2FirstBlock} * 16);
+
+namespace {
+
+// A stamp for a new pair of converted files: not 0 (no stamp), and not the stamp of the layer-2
+// file now in place, which a stop between the two renames leaves beside the new layer-1 file.
+std::uint32_t NewStamp(const std::string& name3, const ConvertedLayout& layout) {
+    std::uint32_t old = 0;
+    if (plat::File f = plat::File::Open(name3, plat::FileAccess::Read)) {
+        std::uint8_t b[4];
+        if (f.Seek(static_cast<std::int64_t>(converted_stamp2_at(layout.routeEntryBytes, layout.routeMeshes))) &&
+            f.ReadExact(b, 4))
+            old = U32(b);
+    }
+    // A mix of the clock and the process, so that stamps of runs in a row differ.
+    std::uint64_t x = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                      (static_cast<std::uint64_t>(::getpid()) << 32);
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    std::uint32_t stamp = static_cast<std::uint32_t>(x ^ (x >> 32));
+    while (stamp == 0 || stamp == old) ++stamp;
+    return stamp;
+}
+
+}  // namespace
 
 std::int32_t converted_convert(const char* inputName, std::span<const std::uint8_t> icnvTable,
                                std::span<const std::uint8_t> meshList, const ConvertedLayout& layout,
@@ -561,7 +611,8 @@ std::int32_t converted_convert(const char* inputName, std::span<const std::uint8
             if (!failed && has3 && !mapping.WriteLayer2(out3.file(), &routes, &pos3)) failed = true;
         }
         if (!failed)
-            failed = !converted_finish(out2, out3, written, positions, routes, layout.routeEntryBytes, layout.routeMeshes);
+            failed = !converted_finish(out2, out3, written, positions, routes, layout.routeEntryBytes, layout.routeMeshes,
+                                       NewStamp(name3, layout));
         if (failed) {
             vlog_print("%s: cannot write the converted files\n", layout.name);
             out2.Abandon();

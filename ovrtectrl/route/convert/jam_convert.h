@@ -21,8 +21,9 @@
 //     position 7,068;
 //   block: u32 record count n, then n congestion records of 44 bytes sorted by (mesh word, link
 //     index & 0x3FFF); the next block starts at position + (44 n + 4) / 16 + 1.
-// Both files are written to temporary files and replace the old ones only when the conversion
-// ran to its end; a file error leaves the old files as they were.
+// Both files carry the conversion's stamp (convert/converted_stamp.h) in the free bytes before
+// their first block. Both are written to temporary files and replace the old ones only when the
+// conversion ran to its end; a file error leaves the old files as they were.
 #pragma once
 
 #include <array>
@@ -33,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/converted_stamp.h"
 #include "platform/file.h"
 
 namespace rte {
@@ -160,13 +162,14 @@ struct ConvertedRouteMesh {
 // Moves a converted file to a position in 16-byte units.
 bool converted_seek(plat::File& f, std::uint64_t position);
 
+
 // Writes the heads of both converted files and commits them: the layer-1 head (`written`, then
 // the position of every mesh of the mesh list) and the layer-2 head (the count of route meshes,
 // then `routeMeshes` entries of `entryBytes`: the route mesh, its count of positions and the
-// positions; 0xFFFF marks an unused entry). False on a file error.
+// positions; 0xFFFF marks an unused entry), and `stamp` in both. False on a file error.
 bool converted_finish(plat::AtomicFile& out2, plat::AtomicFile& out3, std::uint32_t written,
                       const std::vector<std::uint32_t>& positions, const std::vector<ConvertedRouteMesh>& routes,
-                      std::size_t entryBytes, std::size_t routeMeshes);
+                      std::size_t entryBytes, std::size_t routeMeshes, std::uint32_t stamp);
 
 // What one kind of traffic file brings to the conversion driver: the mapping of a mesh's data
 // onto route links and the writing of what it mapped to each layer.

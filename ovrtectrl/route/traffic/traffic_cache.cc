@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/icnv_table.h"
+#include "convert/converted_stamp.h"
 #include "request/rte_error.h"
 #include "search/area_plan.h"
 
@@ -310,6 +311,10 @@ std::int32_t ifm_lib_bind_files(const char* jam1, const char* jam2, const char* 
     TableSet set;
     if (!ReadWhole(jam1, &set.jam1) || !ReadWhole(jam2, &set.jam2) || !ReadWhole(acc1, &set.acc1) ||
         !ReadWhole(acc2, &set.acc2))
+        return -1;
+    // The two layers of a kind are of one conversion, or the set is refused as a damaged one.
+    if (!converted_pair_matches(set.jam1, set.jam2, kJamEntryBytes, kRouteMeshes) ||
+        !converted_pair_matches(set.acc1, set.acc2, kAccEntryBytesL2, kRouteMeshes))
         return -1;
     set.bound = true;
     g_set = std::move(set);

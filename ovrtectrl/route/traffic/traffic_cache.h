@@ -98,7 +98,8 @@ void vics_request_mesh_list(std::uint8_t option);
 // ---- the converted-table set ----
 
 // Binds the four tables from files (congestion layer 1 and 2, regulation layer 1 and 2), read
-// whole: 0, or -1 when a file cannot be read (nothing is bound then).
+// whole: 0, or -1 when a file cannot be read or the two layers of a kind are not of one
+// conversion (their stamps differ, convert/jam_convert.h); nothing is bound then.
 std::int32_t ifm_lib_bind_files(const char* jam1, const char* jam2, const char* acc1, const char* acc2);
 // Forgets the tables and the mesh list.
 void ifm_lib_unbind();

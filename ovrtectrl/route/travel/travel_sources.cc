@@ -1,6 +1,8 @@
 // The travel-time sources under the forecast folder: opening and closing their handles.
 #include "travel/travel_sources.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -122,8 +124,10 @@ std::int64_t forecast_time_read(std::string_view folder, std::int64_t now) {
     plat::TextReader reader = plat::TextReader::Open(path, kTmpNameMax);
     std::string line;
     if (!reader.IsOpen() || !reader.ReadLine(line)) return now;
+    errno = 0;
     const long long value = std::strtoll(line.c_str(), nullptr, 10);
-    return value != 0 ? static_cast<std::int64_t>(value) : now;
+    if (errno != 0 || value <= 0 || value > static_cast<long long>(UINT32_MAX)) return now;
+    return static_cast<std::int64_t>(value);
 }
 
 std::int32_t tt_open_forecast(std::int64_t, std::string_view folder, TravelTimeSource* source) {

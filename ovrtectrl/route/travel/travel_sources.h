@@ -9,7 +9,7 @@
 //   2 the short-term forecast: the shared segment whose key and size the line of id 2 of
 //     "tmp/shm_id.lst" names ("%d %d %ld": id, key, bytes), rows of 36 u16 slot values, one per
 //     VICS link; its time is the number on the first line of "tmp/tanki_time.txt" (the current
-//     time when that is missing, empty or 0);
+//     time when that is missing, empty, 0 or not a time the handle's u32 holds);
 //   3 the statistics of a day: "stt/<YYYY><MM><suffix>.vst", else the same name ending ".bak",
 //     rows of 288 u16 slot values (the five-minute slots of the day from local midnight), the
 //     suffix by the day type of the day: "_WEK" weekday, "_SAT" Saturday, "_SUN" Sunday or
@@ -73,7 +73,8 @@ void tt_close_segment(TravelTimeSource* source);
 // false when the file is missing or has no such line (or its size is not a usable one).
 bool forecast_segment_lookup(std::string_view folder, std::uint32_t* key, std::size_t* size);
 // The forecast time from "<folder>/tmp/tanki_time.txt", or `now` when the file is missing, empty
-// or holds 0.
+// or holds 0. A number below 0 or above 0xFFFFFFFF (the handle's u32 time) is a damaged file and
+// gives `now` as well: the time context adds spans of hours to the forecast time.
 std::int64_t forecast_time_read(std::string_view folder, std::int64_t now);
 
 // The local midnight of the day of `time` (seconds since 1 January 1970, 00:00 UTC), `days`

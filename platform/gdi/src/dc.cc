@@ -22,9 +22,9 @@ DcImpl::~DcImpl() {
     if (pdf) {
         cairo_surface_finish(pdf);
         cairo_surface_destroy(pdf);
-        // A job that was never ended leaves no file behind.
-        if (inDoc) std::remove(printer.outputPath.c_str());
     }
+    // A job that was never ended leaves the output file as it was.
+    pdfFile.Abandon();
 }
 
 Rect DcImpl::drawable() const {
@@ -457,6 +457,33 @@ int Dc::GetDeviceCaps(DeviceCap cap) const {
 
 // ---- Printing
 
+namespace {
+
+// cairo's writer of a print job's PDF stream: into the job's temporary file.
+cairo_status_t writePdf(void* closure, const unsigned char* data, unsigned int length) {
+    auto* d = static_cast<DcImpl*>(closure);
+    if (d->pdfWriteFailed || !d->pdfFile.Write(data, length)) {
+        d->pdfWriteFailed = true;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Ends the PDF surface of a job; true when all of it reached the job's file.
+bool finishPdf(DcImpl& d) {
+    if (d.cr) cairo_destroy(d.cr);
+    d.cr = nullptr;
+    cairo_surface_finish(d.pdf);
+    const bool ok = cairo_surface_status(d.pdf) == CAIRO_STATUS_SUCCESS && !d.pdfWriteFailed;
+    cairo_surface_destroy(d.pdf);
+    d.pdf = nullptr;
+    d.inDoc = false;
+    d.inPage = false;
+    return ok;
+}
+
+}  // namespace
+
 bool Dc::StartDoc(std::string_view docName) {
     DcImpl& d = *impl_;
     if (d.kind != Kind::Printer || d.inDoc) return false;
@@ -468,9 +495,15 @@ bool Dc::StartDoc(std::string_view docName) {
     const PrinterSettings& p = d.printer;
     double wPt = p.paperWidthTenthMm / 254.0 * 72.0;
     double hPt = p.paperHeightTenthMm / 254.0 * 72.0;
-    cairo_surface_t* s = cairo_pdf_surface_create(p.outputPath.c_str(), wPt, hPt);
+    // The document goes to a temporary file beside the output file, which replaces the output
+    // file only when the job ends well: a failed or abandoned job leaves the old file whole.
+    d.pdfFile = AtomicFile::CreateNative(p.outputPath);
+    if (!d.pdfFile) return false;
+    d.pdfWriteFailed = false;
+    cairo_surface_t* s = cairo_pdf_surface_create_for_stream(writePdf, &d, wPt, hPt);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
+        d.pdfFile.Abandon();
         return false;
     }
     if (auto title = plat::Cp932ToUtf8(docName)) {
@@ -514,14 +547,9 @@ bool Dc::EndDoc() {
     if (d.recording) d.record(d.call(DcOp::EndDoc));
     if (d.inPage) EndPage();
     bool ok = cairo_status(d.cr) == CAIRO_STATUS_SUCCESS && d.pages > 0;
-    cairo_destroy(d.cr);
-    d.cr = nullptr;
-    cairo_surface_finish(d.pdf);
-    ok = ok && cairo_surface_status(d.pdf) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(d.pdf);
-    d.pdf = nullptr;
-    d.inDoc = false;
-    if (!ok) std::remove(d.printer.outputPath.c_str());
+    ok = finishPdf(d) && ok;
+    if (ok) ok = d.pdfFile.Commit();
+    d.pdfFile.Abandon();
     return ok;
 }
 
@@ -529,14 +557,8 @@ bool Dc::AbortDoc() {
     DcImpl& d = *impl_;
     if (d.kind != Kind::Printer || !d.inDoc) return false;
     if (d.recording) d.record(d.call(DcOp::AbortDoc));
-    cairo_destroy(d.cr);
-    d.cr = nullptr;
-    cairo_surface_finish(d.pdf);
-    cairo_surface_destroy(d.pdf);
-    d.pdf = nullptr;
-    d.inDoc = false;
-    d.inPage = false;
-    std::remove(d.printer.outputPath.c_str());
+    finishPdf(d);
+    d.pdfFile.Abandon();
     return true;
 }
 

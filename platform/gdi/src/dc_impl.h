@@ -14,6 +14,7 @@
 
 #include "impl.h"
 #include "platform/dc.h"
+#include "platform/file.h"
 #include "workers.h"
 
 namespace plat::gdi_detail {
@@ -72,6 +73,9 @@ struct DcImpl {
     Dib bitmap;
     cairo_surface_t* pdf = nullptr;
     cairo_t* cr = nullptr;
+    // A print job's file, written beside the printer's output file until the job ends.
+    AtomicFile pdfFile;
+    bool pdfWriteFailed = false;
 
     PrinterSettings printer;
     bool inDoc = false;

@@ -1,9 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "datakit/bytes.h"
 #include "platform/gdi.h"
+#include "platform/testhooks.h"
 #include "test_util.h"
 
 using namespace plat;
@@ -16,6 +30,60 @@ PrinterSettings A4(const std::string& path) {
     PrinterSettings s;
     s.outputPath = path;
     return s;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A bitmap of noise, which no compression makes small: `side` x `side` pixels.
+Dib Noise(int side, unsigned seed) {
+    Dib d = Dib::Create(side, side);
+    std::mt19937 gen(seed);
+    for (int y = 0; y < side; ++y) {
+        std::uint32_t* row = d.Row(y);
+        for (int x = 0; x < side; ++x) row[x] = gen() & 0xFFFFFFu;
+    }
+    d.MarkChanged();
+    return d;
+}
+
+// Prints `pages` pages, each a copy of `picture`; the result of EndDoc.
+bool PrintPages(const std::string& path, const Dib& picture, int pages) {
+    auto dc = Dc::CreatePrinter(A4(path));
+    auto mem = Dc::CreateMemory(picture);
+    if (!dc || !mem || !dc->StartDoc("job")) return false;
+    for (int i = 0; i < pages; ++i) {
+        if (!dc->StartPage()) return false;
+        dc->StretchBlt(0, 0, picture.Width() * 4, picture.Height() * 4, *mem, 0, 0,
+                       picture.Width(), picture.Height(), Rop::SrcCopy);
+        dc->EndPage();
+    }
+    return dc->EndDoc();
+}
+
+// The exit code of a forked child's work; nothing of it, an exception neither, goes back into
+// the test runner.
+template <class Work>
+int InChild(Work work) {
+    try {
+        return work();
+    } catch (...) {
+        return 99;
+    }
+}
+
+std::string PdfPages(const std::string& path) {
+    int status = 0;
+    std::string info = gditest::Run("pdfinfo '" + path + "' 2>&1", &status);
+    if (status != 0) return "unreadable: " + info;
+    auto at = info.find("Pages:");
+    return at == std::string::npos ? info : info.substr(at, info.find('\n', at) - at);
 }
 
 }  // namespace
@@ -128,4 +196,131 @@ TEST(Printer, JobsWithoutPagesOrAbortedLeaveNoFile) {
     PrinterSettings bad = A4("/nonexistent-folder/x.pdf");
     auto dc = Dc::CreatePrinter(bad);
     EXPECT_FALSE(dc->StartDoc("x"));
+}
+
+// A job that fails or is given up leaves the file that was there whole, and nothing beside it;
+// a job that ends well replaces it.
+TEST(Printer, AFailedOrAbandonedJobKeepsTheOldFile) {
+    const std::string folder = gditest::TempPath("keep-print");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/map.pdf";
+    const Dib picture = Noise(32, 1);
+    ASSERT_TRUE(PrintPages(path, picture, 2));
+    const datakit::Bytes before = datakit::readFile(path);
+    ASSERT_EQ(PdfPages(path), "Pages:           2");
+
+    {  // no page
+        auto dc = Dc::CreatePrinter(A4(path));
+        ASSERT_TRUE(dc->StartDoc("empty"));
+        EXPECT_FALSE(dc->EndDoc());
+    }
+    {  // aborted
+        auto dc = Dc::CreatePrinter(A4(path));
+        ASSERT_TRUE(dc->StartDoc("aborted"));
+        ASSERT_TRUE(dc->StartPage());
+        EXPECT_TRUE(dc->AbortDoc());
+        EXPECT_EQ(datakit::readFile(path), before);
+    }
+    {  // the context dropped during a page
+        auto dc = Dc::CreatePrinter(A4(path));
+        ASSERT_TRUE(dc->StartDoc("dropped"));
+        ASSERT_TRUE(dc->StartPage());
+        EXPECT_EQ(datakit::readFile(path), before);  // nothing visible during the job
+    }
+    // The machine stops after the new file is written, before it replaces the old one.
+    plat::testhooks::SetBeforeReplaceHook([](const std::string&, const std::string&) { return false; });
+    const bool stopped = PrintPages(path, picture, 1);
+    plat::testhooks::SetBeforeReplaceHook({});
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(datakit::readFile(path), before);
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"map.pdf"});
+
+    ASSERT_TRUE(PrintPages(path, picture, 1));
+    EXPECT_EQ(PdfPages(path), "Pages:           1");
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"map.pdf"});
+    std::filesystem::remove_all(folder);
+}
+
+// A print killed during the job leaves the old file whole; the next print removes what the
+// killed one left and replaces the file.
+TEST(Printer, AKilledJobKeepsTheOldFile) {
+    const std::string folder = gditest::TempPath("kill-print");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/map.pdf";
+    const Dib picture = Noise(64, 2);
+    ASSERT_TRUE(PrintPages(path, picture, 1));
+    const datakit::Bytes before = datakit::readFile(path);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(InChild([&] {
+        ::close(ready[0]);
+        auto dc = Dc::CreatePrinter(A4(path));
+        auto mem = Dc::CreateMemory(picture);
+        if (!dc || !mem || !dc->StartDoc("killed")) return 1;
+        for (int i = 0;; ++i) {
+            dc->StartPage();
+            dc->StretchBlt(0, 0, 256, 256, *mem, 0, 0, 64, 64, Rop::SrcCopy);
+            dc->EndPage();
+            if (i == 3) {
+                const char c = 'p';
+                if (::write(ready[1], &c, 1) != 1) return 2;
+            }
+        }
+    }));
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);  // some pages are out
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_EQ(datakit::readFile(path), before);
+    EXPECT_EQ(NamesIn(folder).size(), 2u);  // the file and the killed job's temporary file
+    ASSERT_TRUE(PrintPages(path, picture, 2));
+    EXPECT_EQ(PdfPages(path), "Pages:           2");
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"map.pdf"});
+    std::filesystem::remove_all(folder);
+}
+
+// A print to a file system that fills up during the job fails, keeps the old file whole and
+// leaves nothing beside it; a job that fits then replaces the file. The small file system is a
+// tmpfs mounted in a mount namespace of a child process of its own.
+TEST(Printer, AFullFileSystemKeepsTheOldFile) {
+    const std::string folder = gditest::TempPath("full-print");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(InChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=128k") != 0) {
+            return 77;
+        }
+        const std::string path = folder + "/map.pdf";
+        if (!PrintPages(path, Noise(16, 3), 1)) return 10;
+        const datakit::Bytes before = datakit::readFile(path);
+        if (before.empty()) return 11;
+        // 256 x 256 pixels of noise take about 190 KiB in any PDF.
+        if (PrintPages(path, Noise(256, 4), 1)) return 12;  // reported as done
+        if (datakit::readFile(path) != before) return 13;    // the old file lost
+        if (NamesIn(folder) != std::vector<std::string>{"map.pdf"}) return 14;
+        if (!PrintPages(path, Noise(24, 5), 1)) return 15;
+        if (datakit::readFile(path) == before) return 16;
+        if (PdfPages(path) != "Pages:           1") return 17;
+        return 0;
+    }));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a small file system";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

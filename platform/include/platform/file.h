@@ -78,6 +78,9 @@ public:
     AtomicFile& operator=(AtomicFile&& other) noexcept;
 
     static AtomicFile Create(std::string_view path);
+    // The same for a path of this machine as it stands (no drive letter, no CP932), such as a
+    // printer's output file.
+    static AtomicFile CreateNative(const std::string& nativePath);
 
     bool IsOpen() const { return file_.IsOpen(); }
     explicit operator bool() const { return IsOpen(); }
@@ -86,9 +89,12 @@ public:
     File& file() { return file_; }
     bool Commit();
     // Commits two files that readers take together: the first file's old content is kept aside
-    // until the second one is in place too, and comes back when the second fails, so that a new
-    // file never stands beside an old one. False (both old files as they were, both temporary
-    // files removed) when either cannot be committed.
+    // (a hard link, or a copy where the file system has none) until the second one is in place
+    // too, and comes back when the second fails, so that a new file never stands beside an old
+    // one. False (both old files as they were, both temporary files removed) when either cannot
+    // be committed. A process stopped between the two renames leaves the new first file beside
+    // the old second one: readers that must not mix them mark both files of a pair with the same
+    // stamp and refuse a pair whose stamps differ.
     static bool CommitPair(AtomicFile& first, AtomicFile& second);
     // Drops the new content and removes the temporary file.
     void Abandon();

@@ -17,6 +17,11 @@ namespace testhooks {
 void SetBeforeReplaceHook(
     std::function<bool(const std::string& temp, const std::string& target)> hook);
 
+// While set, AtomicFile::CommitPair finds no hard links on the file system (link() fails with
+// ENOTSUP, as on file systems that have none), so that it keeps the first file's old content
+// by a copy.
+void SetNoHardLinks(bool noHardLinks);
+
 // The number of threads now blocked in a wait on a platform object or in Sleep under a
 // ManualClock, so that a test can advance the clock once its waiters are in place.
 std::size_t BlockedWaits();

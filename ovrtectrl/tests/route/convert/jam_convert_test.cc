@@ -3,6 +3,7 @@
 // travel times split over links, record order, failures and reruns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "convert/jam_convert.h"
@@ -323,6 +324,34 @@ TEST_F(JamConvert, AFailedReplacementKeepsBothOldLayers) {
                                                 "t_JAM.rte2", "t_JAM.rte3"};
         EXPECT_EQ(Leftovers(), names);
     }
+}
+
+// Every conversion stamps its pair anew: two conversions of the same input in a row give pairs
+// of different stamps, and a layer of one beside a layer of the other is refused.
+TEST_F(JamConvert, EveryConversionStampsItsPairAnew) {
+    Build();
+    ASSERT_EQ(Run(OneMesh(kRef, {JamRun{0, 5, {Link(1)}}})), 0);
+    const datakit::Bytes first2 = Out("t_JAM.rte2"), first3 = Out("t_JAM.rte3");
+    ASSERT_EQ(Run(OneMesh(kRef, {JamRun{0, 5, {Link(1)}}})), 0);
+    const datakit::Bytes second2 = Out("t_JAM.rte2"), second3 = Out("t_JAM.rte3");
+    const std::size_t at2 = rte::converted_stamp2_at(rte::kJamRouteEntryBytes, rte::kJamRouteMeshes);
+    EXPECT_NE(rte::converted_stamp(first2, rte::kConvertedStamp1At), 0u);
+    EXPECT_EQ(rte::converted_stamp(first2, rte::kConvertedStamp1At), rte::converted_stamp(first3, at2));
+    EXPECT_NE(rte::converted_stamp(first2, rte::kConvertedStamp1At), rte::converted_stamp(second2, rte::kConvertedStamp1At));
+    EXPECT_TRUE(rte::converted_pair_matches(second2, second3, rte::kJamRouteEntryBytes, rte::kJamRouteMeshes));
+    EXPECT_FALSE(rte::converted_pair_matches(second2, first3, rte::kJamRouteEntryBytes, rte::kJamRouteMeshes));
+    EXPECT_FALSE(rte::converted_pair_matches(first2, second3, rte::kJamRouteEntryBytes, rte::kJamRouteMeshes));
+    // Apart from the stamps, the two conversions wrote the same files.
+    datakit::Bytes a = first2, b = second2;
+    std::fill_n(a.begin() + rte::kConvertedStamp1At, 4, 0);
+    std::fill_n(b.begin() + rte::kConvertedStamp1At, 4, 0);
+    EXPECT_EQ(a, b);
+    // Files without stamps (a writer that leaves those bytes 0) are still one pair.
+    a = first2;
+    b = first3;
+    std::fill_n(a.begin() + rte::kConvertedStamp1At, 4, 0);
+    std::fill_n(b.begin() + at2, 4, 0);
+    EXPECT_TRUE(rte::converted_pair_matches(a, b, rte::kJamRouteEntryBytes, rte::kJamRouteMeshes));
 }
 
 TEST(JamTimeSplit, SharesBySpeed) {

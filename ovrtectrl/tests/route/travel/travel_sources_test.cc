@@ -170,7 +170,10 @@ TEST_F(TravelSources, TheForecastIsTheSegmentOfIdTwoWithTheTimeOfItsTimeFile) {
 
 TEST_F(TravelSources, ForecastTimeIsNowWhenTheTimeFileSaysNothing) {
     datakit::writeSegmentList(Folder(), {{2, 0x2002, 720}});
-    const std::vector<std::string> texts = {"0\n", "", "not a number\n"};
+    // A damaged file's number beyond the times the source holds counts as none.
+    const std::vector<std::string> texts = {"0\n", "", "not a number\n", "9223372036854775800\n",
+                                            "99999999999999999999\n", "-9223372036854775800\n", "-1\n",
+                                            "4294967296\n"};
     for (const std::string& text : texts) {
         datakit::writeForecastTimeText(Folder(), text);
         const std::int64_t before = std::time(nullptr);
