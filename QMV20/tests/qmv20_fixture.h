@@ -1,7 +1,8 @@
 // The fixture of the control's tests: a temporary folder holding the registry store and the
 // folder of drive C:, a drive table with that one fixed drive (and the sample data set on a
 // CD-ROM drive for the tests that draw), a modal hook that records every
-// message box and dialog instead of showing it, and a test container.
+// message box and dialog instead of showing it, and a test container. The libraries the control
+// loads are met as a host that has just loaded them, and left so.
 #pragma once
 
 #include <dlfcn.h>
@@ -12,7 +13,9 @@
 #include <cstdio>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,12 +54,32 @@ inline ProgramRun RunContainer(const std::string& args) {
     return RunContainerProgram("QMV20.QMV20Ctrl.1 " + args);
 }
 
+// The libraries under the control keep process-wide state: the engine its data path, data kind
+// and maps, the find library its directory, the server clients their memory caches (which a
+// new server address does not empty). Each is unloaded and loaded afresh through its reload
+// for tests.
+inline void ReloadLibraries() {
+    for (const char* name : {"OVMapTestReload", "OVMapSrvrTestReload", "OVTrfSrvrTestReload"}) {
+        auto reload = reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, name));
+        ASSERT_TRUE(reload) << name;
+        EXPECT_EQ(reload(), 1) << name;
+    }
+    auto reset = reinterpret_cast<void (*)()>(::dlsym(RTLD_DEFAULT, "OVFndTestReset"));
+    ASSERT_TRUE(reset);
+    reset();
+}
+
 class QMV20Fixture : public ::testing::Test {
 protected:
     // The temporary folder is named "<folderPrefix>-XXXXXX".
     explicit QMV20Fixture(std::string folderPrefix) : folderPrefix_(std::move(folderPrefix)) {}
 
     void SetUp() override {
+        for (const char* name : kEnvironment) {
+            const char* v = std::getenv(name);
+            environment_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+        }
+        ReloadLibraries();
         std::string tmpl =
             (std::filesystem::temp_directory_path() / (folderPrefix_ + "-XXXXXX")).string();
         ASSERT_TRUE(::mkdtemp(tmpl.data()));
@@ -73,8 +96,16 @@ protected:
     void TearDown() override {
         c.Close();
         plat::SetModalHook({});
+        ReloadLibraries();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
+        for (std::size_t i = 0; i < environment_.size(); ++i) {
+            if (environment_[i]) {
+                ::setenv(kEnvironment[i], environment_[i]->c_str(), 1);
+            } else {
+                ::unsetenv(kEnvironment[i]);
+            }
+        }
     }
     void UseDrives(const std::string& table) { ::setenv("ORVANDEL_DRIVES", table.c_str(), 1); }
     // Writes the sample data set into the folder "data" and puts it in the CD-ROM drive Q:.
@@ -133,6 +164,9 @@ protected:
     std::vector<std::string> titles;  // of each box or dialog in `modal`
 
 private:
+    // The machine's settings that the tests change: they come back as they were.
+    static constexpr const char* kEnvironment[] = {"ORVANDEL_REGISTRY", "ORVANDEL_DRIVES", "XDG_CACHE_HOME"};
+    std::vector<std::optional<std::string>> environment_;
     std::string folderPrefix_;
 };
 

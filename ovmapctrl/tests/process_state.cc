@@ -1,6 +1,7 @@
-// After every test of this binary the engine is unloaded and loaded afresh and the machine's
-// settings (registry store and drive table) come back as they were, so that each test meets the
-// library as a host that has just loaded it: the tests run whole in one process.
+// After every test of this binary the engine and the server clients are unloaded and loaded
+// afresh and the machine's settings (registry store and drive table) come back as they were, so
+// that each test meets the library as a host that has just loaded it: the tests run whole in one
+// process.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,11 @@
 
 #include "map_instance.h"
 #include "platform/win.h"
+
+// The server clients' reloads for tests (their libraries' memory caches outlive a change of
+// server address).
+extern "C" int OVMapSrvrTestReload();
+extern "C" int OVTrfSrvrTestReload();
 
 namespace {
 
@@ -20,6 +26,8 @@ public:
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
         MapEngineReload();
+        EXPECT_EQ(OVMapSrvrTestReload(), 1);
+        EXPECT_EQ(OVTrfSrvrTestReload(), 1);
         // Messages the test left in the thread's queue (map events, timers) go unread; paints
         // are made anew while a window needs one, so they are left to the windows.
         plat::MSG msg;

@@ -217,6 +217,19 @@ OVFNDCTRL_API int OVFndSetPath(const char* dataDir) {
     }
 }
 
+// For the tests of the libraries that load this one: no directory kept, as at load. No host
+// calls it.
+extern "C" OVFNDCTRL_API void OVFndTestReset() {
+    try {
+        State& s = Lib();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.dir.clear();
+        s.hasDir = false;
+        s.nodes.reset();
+    } catch (...) {
+    }
+}
+
 OVFNDCTRL_API int OVFndGetPath(char* path) {
     if (path == nullptr) return 0;
     try {

@@ -297,6 +297,13 @@ void MapEngineReload() {
     MapEngineAttach();
 }
 
+// For the tests of the libraries that load the engine: MapEngineReload through the C interface.
+// No host calls it.
+OVMAP_EXPORT int OVMapTestReload() try {
+    MapEngineReload();
+    return 1;
+} OVMAP_EXPORT_GUARD
+
 namespace {
 
 void OnUnload() { MapEngineDetach(); }

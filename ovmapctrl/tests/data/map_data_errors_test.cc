@@ -89,6 +89,7 @@ void UnreadableThenMissing(int slot) {
 }
 
 TEST_F(MapDataErrorsTest, UnreadableAndMissingMeshesStoreAResult) {
+    g_loads = 0;
     DataApplyServerUsed(1);  // the server source is never retried with coarser data
     DataSetServerLoader(UnreadableThenMissing);
     EXPECT_EQ(OVMapRefresh(id), 0);

@@ -457,6 +457,7 @@ void TestServerLoader(int slot) {
 }
 
 TEST_F(MeshCacheTest, ServerSource) {
+    g_serverCalls = 0;
     DataApplyServerUsed(1);
     EXPECT_EQ(DataSourceGetMode(), kDataSourceServer);
     // Without the server client's loader every mesh is missing.

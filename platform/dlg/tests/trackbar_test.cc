@@ -68,6 +68,7 @@ public:
 class TrackBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        g_made = 0;  // counts the controls of this test's dialog alone
         AddDialog();
         WNDCLASS wc;
         wc.lpfnWndProc = DefWindowProc;

@@ -108,6 +108,10 @@ bool MapSrvrLibraryReload() {
     return true;
 }
 
+// For the tests of the libraries that load this one: MapSrvrLibraryReload through the C
+// interface, 1 or 0. No host calls it.
+OVMAPSRVR_API int OVMapSrvrTestReload() { return MapSrvrLibraryReload() ? 1 : 0; }
+
 // The exports. Each starts the library on first use; after the library has ended they refuse.
 
 OVMAPSRVR_API int OVMapSrvrStartDownload(plat::HWND window, plat::UINT message, const MeshRange* range,

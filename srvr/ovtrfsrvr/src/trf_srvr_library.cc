@@ -125,6 +125,10 @@ bool TrfSrvrLibraryReload() {
     return true;
 }
 
+// For the tests of the libraries that load this one: TrfSrvrLibraryReload through the C
+// interface, 1 or 0. No host calls it.
+OVTRFSRVR_API int OVTrfSrvrTestReload() { return TrfSrvrLibraryReload() ? 1 : 0; }
+
 // The exports. Each starts the library on first use; after the library has ended they refuse.
 
 OVTRFSRVR_API int OVTrfSrvrTimeDownload(plat::HWND window, plat::UINT message) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "geodata/mesh.h"
 #include "https_test_server.h"
@@ -22,6 +23,8 @@ plat::LRESULT Proc(plat::HWND h, plat::UINT m, plat::WPARAM w, plat::LPARAM l) {
 
 TEST(TrfSrvrUnload, UnloadingDuringASlowAnswerEndsTheWorkers) {
     ovtest::HttpsTestServer server;
+    const char* registryBefore = std::getenv("ORVANDEL_REGISTRY");
+    const std::string registry = registryBefore ? registryBefore : "";
     setenv("ORVANDEL_REGISTRY", (server.dir() + "/registry").c_str(), 1);
     ASSERT_TRUE(server.Start(
         R"({"routes": [{"match": {"RCM": "50"}, "response": {"headers": [["GetVicsData-Status", "0"]], "delay_before_headers": 30, "body": "x"}},
@@ -59,6 +62,13 @@ TEST(TrfSrvrUnload, UnloadingDuringASlowAnswerEndsTheWorkers) {
     EXPECT_EQ(cancelled, 6);
     EXPECT_EQ(server.CountRequests("/trf?RCM=5"), 4);
     plat::DestroyWindow(w);
+    // The class and the registry folder are the test's own: the process gets them back as it was.
+    EXPECT_TRUE(plat::UnregisterClass("TrfUnloadTest"));
+    if (registryBefore) {
+        setenv("ORVANDEL_REGISTRY", registry.c_str(), 1);
+    } else {
+        unsetenv("ORVANDEL_REGISTRY");
+    }
 }
 
 }  // namespace

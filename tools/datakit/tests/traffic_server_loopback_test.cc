@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "datakit/traffic_block.h"
 #include "https_test_server.h"
 #include "ovtrfsrvr/ovtrfsrvr.h"
 #include "platform/win.h"
+#include "trf_srvr.h"
 
 namespace {
 
@@ -54,9 +56,33 @@ std::optional<Bytes> Cached(std::int32_t column, std::int32_t row) {
     return out;
 }
 
+// The client as a fresh load finds it (empty cache, address from the registry) and the registry
+// folder of the test; both come back as they were when the test ends.
+class ClientScope {
+public:
+    explicit ClientScope(const std::string& registry) {
+        const char* before = std::getenv("ORVANDEL_REGISTRY");
+        if (before) registryBefore_ = before;
+        setenv("ORVANDEL_REGISTRY", registry.c_str(), 1);
+        EXPECT_TRUE(TrfSrvrLibraryReload());
+    }
+    ~ClientScope() {
+        EXPECT_TRUE(TrfSrvrLibraryReload());
+        plat::UnregisterClass("TrafficServerLoopback");
+        if (registryBefore_) {
+            setenv("ORVANDEL_REGISTRY", registryBefore_->c_str(), 1);
+        } else {
+            unsetenv("ORVANDEL_REGISTRY");
+        }
+    }
+
+private:
+    std::optional<std::string> registryBefore_;
+};
+
 TEST(TrafficServerLoopback, ClientFetchesTheTimeAndTheBlocksAsWritten) {
     ovtest::HttpsTestServer server;
-    setenv("ORVANDEL_REGISTRY", (server.dir() + "/registry").c_str(), 1);
+    ClientScope scope(server.dir() + "/registry");
 
     TrafficBlockDesc tokyo;
     TrafficParking park;
