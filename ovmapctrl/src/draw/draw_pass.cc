@@ -285,11 +285,11 @@ void DrawLabel(const DrawLabelRecord* label) {
         TextExtent(dc, &w, &h, std::string_view(label->text, std::size_t(length)));
         GeoRect box{};
         TextAnchorRect(kTextAnchorCentre, b.x, b.y, &box, w, h);
-        const AbsolutePoint corner[5] = {{box.left - 3, box.top - 2},
-                                         {box.right + 3, box.top - 2},
-                                         {box.right + 3, box.bottom},
-                                         {box.left - 3, box.bottom},
-                                         {box.left - 3, box.top - 2}};
+        const std::int32_t left = Clamp32(std::int64_t(box.left) - 3);
+        const std::int32_t top = Clamp32(std::int64_t(box.top) - 2);
+        const std::int32_t right = Clamp32(std::int64_t(box.right) + 3);
+        const AbsolutePoint corner[5] = {
+            {left, top}, {right, top}, {right, box.bottom}, {left, box.bottom}, {left, top}};
         for (int side = 0; side < 4; ++side) {
             AbsolutePoint cross{};
             if (GeoSegmentIntersect(&a, &b, &corner[side], &corner[side + 1], &cross) == 1) {
