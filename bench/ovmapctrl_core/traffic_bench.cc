@@ -3,7 +3,9 @@
 // 1:12,500 (level-4 data), the traffic pass's own time as a counter, and the same redraw with the
 // traffic switched off beside it; at 1:12,500 with the block of the centre's mesh also stacking
 // 100,000 signs on the centre (signs 1), or signing every point of the traffic grid over the
-// whole window, about one sign a dot (signs 2). Windows of 1920 x 1080 and 640 x 480.
+// whole window, about one sign a dot (signs 2). Windows of 1920 x 1080 and 640 x 480. Beside
+// them, as the cost of drawing the window once, a full redraw of the base map without traffic
+// (full 1).
 //
 // The base map comes from the dense synthetic mesh set in memory; the traffic blocks (written by
 // the datakit writer: per mesh nine groups of congestion runs, regulations and obstacles with
@@ -315,7 +317,8 @@ void TrafficOverlayRedraw(benchmark::State& state) {
     }
     g_trafficSeconds = 0;
     MapSetPassObserver(Observe);
-    for (auto _ : state) benchmark::DoNotOptimize(OVMapRedraw(map.id));
+    const bool full = state.range(5) != 0;
+    for (auto _ : state) benchmark::DoNotOptimize(full ? OVMapRefresh(map.id) : OVMapRedraw(map.id));
     MapSetPassObserver(nullptr);
     state.counters["traffic_ms"] =
         benchmark::Counter(g_trafficSeconds * 1000.0 / double(state.iterations()));
@@ -323,16 +326,18 @@ void TrafficOverlayRedraw(benchmark::State& state) {
     if (map.signs > 0) state.counters["every_point_signs"] = double(map.signs);
 }
 BENCHMARK(TrafficOverlayRedraw)
-    ->ArgNames({"step", "traffic", "signs", "width", "height"})
-    ->Args({8, 1, 0, 1920, 1080})
-    ->Args({8, 0, 0, 1920, 1080})
-    ->Args({10, 1, 0, 1920, 1080})
-    ->Args({10, 0, 0, 1920, 1080})
-    ->Args({10, 1, 1, 1920, 1080})
-    ->Args({10, 1, 2, 1920, 1080})
-    ->Args({10, 1, 0, 640, 480})
-    ->Args({10, 0, 0, 640, 480})
-    ->Args({10, 1, 2, 640, 480})
+    ->ArgNames({"step", "traffic", "signs", "width", "height", "full"})
+    ->Args({8, 1, 0, 1920, 1080, 0})
+    ->Args({8, 0, 0, 1920, 1080, 0})
+    ->Args({10, 1, 0, 1920, 1080, 0})
+    ->Args({10, 0, 0, 1920, 1080, 0})
+    ->Args({10, 0, 0, 1920, 1080, 1})
+    ->Args({10, 1, 1, 1920, 1080, 0})
+    ->Args({10, 1, 2, 1920, 1080, 0})
+    ->Args({10, 1, 0, 640, 480, 0})
+    ->Args({10, 0, 0, 640, 480, 0})
+    ->Args({10, 0, 0, 640, 480, 1})
+    ->Args({10, 1, 2, 640, 480, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
