@@ -103,15 +103,9 @@ void DrawFramedTextOn(plat::Dc& dc, const GeoRect& clip, DrawTextRecord* record,
     TextExtent(dc, &w, &h, s);
     GeoRect box{};
     TextAnchorRect(record->anchor, x, y, &box, w, h);
-    // Nothing of a text whose frame lies wholly outside the clip rectangle would show.
     const std::int32_t frameLeft = Saturate(std::int64_t(box.left) - kFrameLeft);
     const std::int32_t frameTop = Saturate(std::int64_t(box.top) - kFrameTop);
     const std::int32_t frameRight = Saturate(std::int64_t(box.right) + kFrameRight);
-    // (The halo reaches one dot further.)
-    if (std::int64_t(frameRight) + 1 < clip.left || std::int64_t(frameLeft) - 1 > clip.right ||
-        std::int64_t(box.bottom) + 1 < clip.top || std::int64_t(frameTop) - 1 > clip.bottom) {
-        return;
-    }
     const plat::Point frame[5] = {{frameLeft, frameTop},
                                   {frameRight, frameTop},
                                   {frameRight, box.bottom},
