@@ -1,8 +1,11 @@
-// The traffic overlay of a 1920 x 1080 map over a warm base map: an overlay redraw over the saved
-// base image with the traffic of every secondary mesh under the surface, at 1:50,000 (level-3
-// data) and 1:12,500 (level-4 data), the traffic pass's own time as a counter, and the same redraw
-// with the traffic switched off beside it; and at 1:12,500 with the block of the centre's mesh
-// also stacking 100,000 signs on the centre.
+// The traffic overlay of a map over a warm base map: an overlay redraw over the saved base image
+// with the traffic of every secondary mesh under the surface, at 1:50,000 (level-3 data) and
+// 1:12,500 (level-4 data), the traffic pass's own time as a counter, and the same redraw with the
+// traffic switched off beside it; at 1:12,500 with the block of the centre's mesh also stacking
+// 100,000 signs on the centre (signs 1), or signing every point of the traffic grid over the
+// whole window, about one sign a dot (signs 2). Windows of 1920 x 1080 and 640 x 480. Beside
+// them, as the cost of drawing the window once, a full redraw of the base map without traffic
+// (full 1).
 //
 // The base map comes from the dense synthetic mesh set in memory; the traffic blocks (written by
 // the datakit writer: per mesh nine groups of congestion runs, regulations and obstacles with
@@ -22,6 +25,7 @@
 #include "../../ovmapctrl/src/traffic/traffic_draw.h"
 #include "../../ovmapctrl/src/view/map_instance.h"
 #include "../../ovmapctrl/src/view/map_scale.h"
+#include "../../ovmapctrl/src/view/map_view_ops.h"
 #include "datakit/traffic_block.h"
 #include "dense_meshes.h"
 #include "https_test_server.h"
@@ -159,6 +163,46 @@ TrafficBlockDesc DenseTraffic(std::int32_t column, std::int32_t row, bool stacke
     return d;
 }
 
+// A regulation whose one-point runs sign every point of the traffic grid over the window's
+// absolute rectangle [left, right] x [bottom, top], in groups of 1,024 x 1,024 points; the
+// number of signs in *count.
+std::vector<TrafficGroup<TrafficRegulation>> EveryPoint(std::int64_t left, std::int64_t bottom,
+                                                        std::int64_t right, std::int64_t top,
+                                                        std::int64_t* count) {
+    constexpr std::int64_t kUnitsX = 1310720, kUnitsY = 1966080;
+    // Group bases a whole number of seconds apart, less than 1,024 points of 64 units.
+    constexpr std::int64_t kStepX = 178, kStepY = 119;
+    auto absX = [](std::int64_t sec) { return (sec * kUnitsX + 1800) / 3600; };
+    auto absY = [](std::int64_t sec) { return ((sec + 90 * 3600) * kUnitsY + 1800) / 3600; };
+    std::vector<TrafficGroup<TrafficRegulation>> groups;
+    *count = 0;
+    for (std::int64_t lon = left * 3600 / kUnitsX - 1; absX(lon) <= right; lon += kStepX) {
+        for (std::int64_t lat = bottom * 3600 / kUnitsY - 90 * 3600 - 1; absY(lat) <= top;
+             lat += kStepY) {
+            TrafficRegulation g;
+            g.kindA = 3;
+            g.values = std::array<std::uint8_t, 2>{255, 0};
+            for (std::int64_t j = 0; j < 1024; ++j) {
+                const std::int64_t y = absY(lat) + 64 * j;
+                if (y >= absY(lat + kStepY)) break;
+                if (y < bottom || y > top) continue;
+                for (std::int64_t i = 0; i < 1024; ++i) {
+                    const std::int64_t x = absX(lon) + 64 * i;
+                    if (x >= absX(lon + kStepX)) break;
+                    if (x < left || x > right) continue;
+                    g.lines.runs.push_back(
+                        {TrafficLinePoint{std::uint16_t(i), std::uint16_t(j), true}});
+                }
+            }
+            if (g.lines.runs.empty()) continue;
+            *count += std::int64_t(g.lines.runs.size());
+            groups.push_back(TrafficGroup<TrafficRegulation>{
+                datakit::TrafficBase::fromSeconds(std::uint32_t(lon), std::uint32_t(lat)), {g}});
+        }
+    }
+    return groups;
+}
+
 int Wait(plat::HWND w, plat::UINT message) {
     plat::MSG msg{};
     if (plat::GetMessageTimeout(&msg, w, message, message, 60000) != 1) return -2;
@@ -186,12 +230,15 @@ struct TrafficMap {
     plat::HWND messages = nullptr;
     int id = 0;
     int meshes = 0;
+    std::int64_t signs = 0;  // of the every-point regulation
     bool ok = false;
 
-    explicit TrafficMap(int step, bool stacked = false) {
+    // signs: 0 the traffic alone, 1 also signs stacked on the centre, 2 also a sign on every
+    // point of the traffic grid over the window.
+    TrafficMap(int step, int extraSigns, int width, int height) {
         setenv("ORVANDEL_REGISTRY", (server.dir() + "/registry").c_str(), 1);
         DataSetServerLoader(densemesh::DenseLoader);
-        window = Window("TrafficBench", 1920, 1080, plat::WS_VISIBLE);
+        window = Window("TrafficBench", width, height, plat::WS_VISIBLE);
         messages = Window("TrafficBenchMessages", 10, 10, 0);
         id = OVMapSetWindow(window);
         OVMapSetServerUsed(id, 1);
@@ -209,8 +256,17 @@ struct TrafficMap {
         for (std::int32_t row = range.firstRow; row <= range.lastRow; ++row) {
             for (std::int32_t col = range.firstColumn; col <= range.lastColumn; ++col) {
                 const bool centreMesh = col == centre.column && row == centre.row;
-                served.push_back(
-                    TrafficServedMesh{col, row, DenseTraffic(col, row, stacked && centreMesh)});
+                served.push_back(TrafficServedMesh{
+                    col, row, DenseTraffic(col, row, extraSigns == 1 && centreMesh)});
+                if (extraSigns == 2 && centreMesh) {
+                    AbsolutePoint a{}, b{};
+                    const MapDot topLeft{0, 0}, bottomRight{width - 1, height - 1};
+                    if (!MapWindowToAbs(&a, &topLeft) || !MapWindowToAbs(&b, &bottomRight)) return;
+                    for (auto& g : EveryPoint(std::min(a.x, b.x), std::min(a.y, b.y),
+                                              std::max(a.x, b.x), std::max(a.y, b.y), &signs)) {
+                        served.back().block.regulations->groups.push_back(std::move(g));
+                    }
+                }
             }
         }
         meshes = int(served.size());
@@ -243,7 +299,8 @@ struct TrafficMap {
 };
 
 void TrafficOverlayRedraw(benchmark::State& state) {
-    TrafficMap map(int(state.range(0)), state.range(2) != 0);
+    TrafficMap map(int(state.range(0)), int(state.range(2)), int(state.range(3)),
+                   int(state.range(4)));
     if (!map.ok) {
         state.SkipWithError("the traffic could not be fetched from the loopback server");
         return;
@@ -260,19 +317,27 @@ void TrafficOverlayRedraw(benchmark::State& state) {
     }
     g_trafficSeconds = 0;
     MapSetPassObserver(Observe);
-    for (auto _ : state) benchmark::DoNotOptimize(OVMapRedraw(map.id));
+    const bool full = state.range(5) != 0;
+    for (auto _ : state) benchmark::DoNotOptimize(full ? OVMapRefresh(map.id) : OVMapRedraw(map.id));
     MapSetPassObserver(nullptr);
     state.counters["traffic_ms"] =
         benchmark::Counter(g_trafficSeconds * 1000.0 / double(state.iterations()));
     state.counters["meshes"] = map.meshes;
+    if (map.signs > 0) state.counters["every_point_signs"] = double(map.signs);
 }
 BENCHMARK(TrafficOverlayRedraw)
-    ->ArgNames({"step", "traffic", "stacked"})
-    ->Args({8, 1, 0})
-    ->Args({8, 0, 0})
-    ->Args({10, 1, 0})
-    ->Args({10, 0, 0})
-    ->Args({10, 1, 1})
+    ->ArgNames({"step", "traffic", "signs", "width", "height", "full"})
+    ->Args({8, 1, 0, 1920, 1080, 0})
+    ->Args({8, 0, 0, 1920, 1080, 0})
+    ->Args({10, 1, 0, 1920, 1080, 0})
+    ->Args({10, 0, 0, 1920, 1080, 0})
+    ->Args({10, 0, 0, 1920, 1080, 1})
+    ->Args({10, 1, 1, 1920, 1080, 0})
+    ->Args({10, 1, 2, 1920, 1080, 0})
+    ->Args({10, 1, 0, 640, 480, 0})
+    ->Args({10, 0, 0, 640, 480, 0})
+    ->Args({10, 0, 0, 640, 480, 1})
+    ->Args({10, 1, 2, 640, 480, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The hidden map copy: a disabled, invisible child window with a copy of a map instance.
 #include <mutex>
 
+#include "../print/printmesh.h"
 #include "export.h"
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/source.h"
@@ -24,10 +25,19 @@ void RegisterHideMapWndClass() {
     });
 }
 
-// Whether a map's scale step draws data of level 4 or 5: steps 9 to 16, and from step 7 with
-// the road map type that uses level-4 data there.
-bool DetailedLevel(int map) {
-    const int step = OVMapGetScale(map);
+// The step the engine draws a denominator at: the step whose range (below the next larger
+// step's denominator, down to its own) holds it.
+int StepOfDenominator(std::int32_t denominator) {
+    for (int i = 0; i + 1 < kPrintScaleSteps; ++i) {
+        if (ScaleDenominator(i + 1) < denominator && denominator <= ScaleDenominator(i)) return i;
+    }
+    return kPrintScaleSteps - 1;
+}
+
+// Whether a scale step draws data of level 4 or 5: steps 9 to 16, and from step 7 with the road
+// map type that uses level-4 data there. Taken from what the copy was asked to show: the view
+// it holds may be none at all (the copy of a map whose last move failed shows nothing).
+bool DetailedLevel(int map, int step) {
     return step >= 9 || (step >= 7 && OVMapGetRoadMapType(map) == 1);
 }
 
@@ -78,7 +88,8 @@ bool CHideMapWnd::CreateMapCopy(std::int32_t source, std::int32_t width, std::in
     // the engine, after its coarser attempts, draws nothing and keeps the picture it had,
     // which shows another place: that copy is refused. Too many meshes only leaves the surplus
     // undrawn.
-    if (result == 1006 || OVMapGetServerUsed() != 0 || !DetailedLevel(copy)) return true;
+    const int step = denominator ? StepOfDenominator(denominator) : scaleStep;
+    if (result == 1006 || OVMapGetServerUsed() != 0 || !DetailedLevel(copy, step)) return true;
     result_ = result;
     return false;
 }

@@ -1,6 +1,8 @@
-// The outside find library behind the find window: its blocks measured by their own counts
-// and copied, then handed back to it.
+// The outside find library behind the find window: its blocks measured by their own counts,
+// checked against the heap block that holds them, copied, then handed back to it.
 #include "find_library.h"
+
+#include <malloc.h>
 
 #include "ovfndctrl.h"
 
@@ -24,6 +26,10 @@ struct Block {
     void* p = nullptr;
     ~Block() { OVFndFreeInfo(p); }
     const std::uint8_t* bytes() const { return static_cast<const std::uint8_t*>(p); }
+    // The bytes that may be read of it. The library's blocks are C heap blocks (it frees them
+    // with free), so the heap's own measure of the block bounds them, whatever the block's
+    // count says.
+    std::size_t size() const { return p != nullptr ? malloc_usable_size(p) : 0; }
 };
 
 }  // namespace
@@ -34,11 +40,15 @@ std::optional<std::vector<std::uint8_t>> OvFndLibrary::GetInfo(const std::string
     Block block;
     int k = 0;
     if (!OVFndGetInfo(path.c_str(), &block.p, &k, all ? 1 : 0) || block.p == nullptr) return std::nullopt;
-    // The block's size follows from its count: a list of other kinds is its count alone.
+    // The block's size follows from its count (a list of other kinds is its count alone); a
+    // block shorter than its count says is refused as a failed query.
+    const std::size_t held = block.size();
+    if (held < 4) return std::nullopt;
     const std::uint64_t count = U32(block.bytes());
     std::uint64_t size = 4;
     if (k == kFndKindList) size = 4 + count * kFndListRecordSize;
     if (k == kFndKindPlace) size = 8 + count * kFndPlaceRecordSize;
+    if (size > held) return std::nullopt;
     *kind = k;
     return std::vector<std::uint8_t>(block.bytes(), block.bytes() + size);
 }
@@ -54,6 +64,7 @@ bool OvFndLibrary::ChangeBearing(const std::array<std::uint16_t, 4>& position, s
 std::optional<std::vector<std::uint8_t>> OvFndLibrary::GetDetail(const std::string& path) {
     Block record;
     if (!OVFndGetDetail(path.c_str(), &record.p) || record.p == nullptr) return std::nullopt;
+    if (record.size() < kOvFndDetailRecordBytes) return std::nullopt;
     return std::vector<std::uint8_t>(record.bytes(), record.bytes() + kOvFndDetailRecordBytes);
 }
 

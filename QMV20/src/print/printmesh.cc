@@ -43,8 +43,9 @@ std::int32_t ScaleDenominator(std::int32_t step) {
 
 CellSize PrintCellSize(std::int32_t paperWidthMm, std::int32_t paperHeightMm, std::int32_t step) {
     const double d = ScaleDenominator(step);
-    const double w = double(paperWidthMm - kOverlapMm) * d * 0.001 * kUnitsPerMetreX;
-    const double h = double(paperHeightMm - kOverlapMm) * d * 0.001 * kUnitsPerMetreY;
+    // (In floating point: a printer may report any width, down to the end of the range.)
+    const double w = (double(paperWidthMm) - kOverlapMm) * d * 0.001 * kUnitsPerMetreX;
+    const double h = (double(paperHeightMm) - kOverlapMm) * d * 0.001 * kUnitsPerMetreY;
     CellSize c;
     // A page too small to hold anything (or a printer with no area) gets the smallest cells.
     if (w < 1.0 || h < 1.0 || w > 2e9 || h > 2e9) return c;

@@ -386,6 +386,40 @@ TEST_F(ExportTest, APlaceWithoutMapDataIsRefused) {
     EXPECT_EQ(ReadFile(C("copy.bmp")), ReadFile(C("own.bmp")));
 }
 
+// The control's own view left where a move found no data (none at all, or only the coarse
+// levels) does not make an export of such a place pass: at steps 9 and 11 neither a file nor a
+// sheet is made and no print is reported, whatever the control shows; a covered place still
+// exports afterwards.
+TEST_F(ExportTest, APlaceWithoutMapDataIsRefusedWhereverTheOwnViewIs) {
+    ASSERT_TRUE(SetDefaultPrinter("C:\\real.pdf"));
+    const std::string missing = Sjis("地図が存在しません。");
+    struct Place {
+        const char* x;
+        const char* y;
+    } places[] = {
+        {"E135.3000", "N34.4000"},  // outside the data set
+        {"E139.5400", "N35.5100"},  // inside the level-2 mesh only
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.x);
+        // The own view is moved there; the move finds no data to show.
+        c.Call("JumpMap", {Variant::Text(p.x), Variant::Text(p.y), Variant::I4(11), Variant::I4(0)});
+        c.Repaint();
+        for (int scale : {9, 11}) {
+            SCOPED_TRACE(scale);
+            EXPECT_FALSE(SaveExMapBmp("C:\\far.bmp", 400, 300, p.x, p.y, scale, 0));
+            ExpectError(static_cast<SCODE>(0x800A2712), 2007, missing);
+            EXPECT_FALSE(PrintExMapDirect(p.x, p.y, scale, 0));
+            ExpectError(static_cast<SCODE>(0x800A2712), 2007, missing);
+        }
+        EXPECT_FALSE(fs::exists(C("far.bmp")));
+        EXPECT_FALSE(fs::exists(C("real.pdf")));
+        EXPECT_EQ(Printed(), 0u);
+    }
+    ASSERT_TRUE(SaveExMapBmp("C:\\near.bmp", 400, 300, kLon, kLat, kScale, 0));
+    EXPECT_EQ(imagetools::Identify(C("near.bmp")), "BMP3 400 300 8");
+}
+
 // The checks in their order, the engine's refusal of the centre, sizes no window can have and
 // a missing printer: FALSE, the error recorded, nothing written or printed.
 TEST_F(ExportTest, HiddenCopyFailures) {

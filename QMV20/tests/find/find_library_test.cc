@@ -1,8 +1,13 @@
 // The find window over the outside find library itself (the control's default), reading a place
 // file written by the data kit: the lists, a kana row, the detail dialog, and OK moving the map
-// with the find mark and OnFindComplete; a damaged place file leaves the lists empty.
+// with the find mark and OnFindComplete; a damaged place file leaves the lists empty; blocks
+// that state more than the library's block holds are refused.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +28,45 @@
 using namespace plat;
 using namespace qmv20;
 using qmv20_test::Click;
+
+// The find library's two block-giving exports as the control calls them: the library's own
+// answers, except for the one path a test names, where the block handed out is the test's bytes
+// in a heap block of just their size, whatever count they state.
+namespace lying {
+struct Block {
+    std::string path;
+    int kind = 0;
+    std::vector<std::uint8_t> bytes;
+};
+Block info, detail;
+
+void* HeapCopy(const std::vector<std::uint8_t>& bytes) {
+    void* p = std::malloc(bytes.size());
+    if (p != nullptr) std::memcpy(p, bytes.data(), bytes.size());
+    return p;
+}
+}  // namespace lying
+
+extern "C" int OVFndGetInfo(const char* path, void** block, int* kind, int all) {
+    using Fn = int (*)(const char*, void**, int*, int);
+    static const auto real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "OVFndGetInfo"));
+    if (path != nullptr && !lying::info.path.empty() && lying::info.path == path) {
+        *block = lying::HeapCopy(lying::info.bytes);
+        *kind = lying::info.kind;
+        return *block != nullptr ? 1 : 0;
+    }
+    return real(path, block, kind, all);
+}
+
+extern "C" int OVFndGetDetail(const char* path, void** record) {
+    using Fn = int (*)(const char*, void**);
+    static const auto real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "OVFndGetDetail"));
+    if (path != nullptr && !lying::detail.path.empty() && lying::detail.path == path) {
+        *record = lying::HeapCopy(lying::detail.bytes);
+        return *record != nullptr ? 1 : 0;
+    }
+    return real(path, record);
+}
 
 namespace {
 
@@ -173,6 +217,107 @@ TEST_F(FindLibraryDlgTest, TheLastPlaceFileOfTheFolderIsRead) {
     EXPECT_FALSE(CallShowFind(Sjis("駅")));
     EXPECT_EQ(script->unexpected(), 0);
     EXPECT_TRUE(c.EventsNamed("OnFindComplete").empty());
+}
+
+// A block of the library whose count states more records than it holds is refused as a failed
+// query: the list stays as it was with the error box, nothing is read past the block. The same
+// for a place list and a detail record shorter than a record.
+class LyingBlockTest : public FindLibraryDlgTest {
+protected:
+    void TearDown() override {
+        lying::info = {};
+        lying::detail = {};
+        FindLibraryDlgTest::TearDown();
+    }
+    // A list block stating `stated` records of which it holds the first `held` names.
+    static std::vector<std::uint8_t> ListBlock(std::uint32_t stated, const std::vector<std::string>& held,
+                                               std::size_t recordSize, std::size_t head) {
+        std::vector<std::uint8_t> b(head + held.size() * recordSize, 0);
+        for (int i = 0; i < 4; ++i) b[std::size_t(i)] = std::uint8_t(stated >> (8 * i));
+        for (std::size_t i = 0; i < held.size(); ++i)
+            std::memcpy(b.data() + head + i * recordSize, held[i].data(), held[i].size());
+        return b;
+    }
+    std::vector<std::uint32_t> Boxes() {
+        std::vector<std::uint32_t> styles;
+        for (const auto& r : script->records())
+            if (r.kind == ModalKind::MessageBox) {
+                EXPECT_EQ(r.text, Sjis("検索に失敗しました。"));
+                styles.push_back(r.style);
+            }
+        return styles;
+    }
+};
+
+TEST_F(LyingBlockTest, AListBlockStatingMoreEntriesThanItHoldsIsRefused) {
+    lying::info = {Sjis("\\駅\\東京都"), 1,
+                   ListBlock(5, {Sjis("千代田区"), Sjis("中央区")}, 128, 4)};
+    OnFind([this](C_FindDlg& d) {
+        script->Answer(IDOK);  // the message box
+        HWND list = d.Item(kIdFindList);
+        Click(list, 10, ListBox::kItemHeight + 8);
+        Click(d.Item(kIdFindForward), 5, 5);
+        EXPECT_EQ(Rows(list), S({"神奈川県", "東京都"}));
+        EXPECT_EQ(d.ItemControl<Static>(kIdFindLevelLabel)->Text(), "");
+        Click(d.Item(IDCANCEL), 5, 5);
+    });
+    EXPECT_FALSE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(Boxes().size(), 1u);
+    // The same block telling its true count is listed.
+    lying::info.bytes[0] = 2;
+    OnFind([](C_FindDlg& d) {
+        HWND list = d.Item(kIdFindList);
+        Click(list, 10, ListBox::kItemHeight + 8);
+        Click(d.Item(kIdFindForward), 5, 5);
+        EXPECT_EQ(Rows(list), S({"千代田区", "中央区"}));
+        Click(d.Item(IDCANCEL), 5, 5);
+    });
+    EXPECT_FALSE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(script->unexpected(), 0);
+}
+
+TEST_F(LyingBlockTest, ShortPlaceBlocksAndDetailRecordsAreRefused) {
+    const std::string chiyoda = Sjis("\\駅\\東京都\\千代田区");
+    // A place list stating three places and holding two; then one holding its places, whose
+    // detail record is shorter than a record.
+    lying::info = {chiyoda, 3, ListBlock(3, {Sjis("神田駅"), Sjis("東京駅")}, 136, 8)};
+    lying::info.bytes[4] = 1;  // details are available
+    auto open = [](C_FindDlg& d) {
+        HWND list = d.Item(kIdFindList);
+        Click(list, 10, ListBox::kItemHeight + 8);
+        Click(d.Item(kIdFindForward), 5, 5);
+        Click(d.Item(kIdFindForward), 5, 5);
+    };
+    OnFind([this, open](C_FindDlg& d) {
+        script->Answer(IDOK);
+        open(d);
+        EXPECT_EQ(Rows(d.Item(kIdFindList)), S({"千代田区"}));
+        EXPECT_FALSE(IsWindowEnabled(d.Item(IDOK)));
+        Click(d.Item(IDCANCEL), 5, 5);
+    });
+    EXPECT_FALSE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(Boxes().size(), 1u);
+
+    lying::info = {};
+    lying::detail = {chiyoda + Sjis("\\東京駅"), 0, {0x64, 0, 5, 0, 3, 0}};
+    std::string shown = "?";
+    OnFind([this, open, &shown](C_FindDlg& d) {
+        open(d);
+        Click(d.Item(kIdFindList), 10, ListBox::kItemHeight + 8);
+        script->Answer([&shown](ModalRequest& r) {
+            auto* e = dynamic_cast<C_FindDetailDlg*>(Dialog::FromRequest(r));
+            if (e == nullptr) return IDCANCEL;
+            shown = e->ItemControl<Edit>(kIdDetailText)->Text();
+            return IDCANCEL;
+        });
+        Click(d.Item(kIdFindInfo), 5, 5);
+        Click(d.Item(IDCANCEL), 5, 5);
+    });
+    EXPECT_FALSE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(shown, Sjis("詳細情報はありません"));
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(script->unexpected(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // mesh file read from bytes laid out by hand.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,23 @@ TEST(PrintMesh, PageSizeOnTheGround) {
     EXPECT_EQ(c.height, 10);
     EXPECT_EQ(ScaleDenominator(0), 12800000);
     EXPECT_EQ(ScaleDenominator(17), 0);
+}
+
+// A printer reporting a printable area at the ends of the range: no page can be laid out on
+// nothing, so the cells are the smallest; a width beyond any ground the scale can cover likewise.
+TEST(PrintMesh, PrintableAreasAtTheEndsOfTheRange) {
+    struct Case {
+        std::int32_t width, height, step;
+    } cases[] = {
+        {INT32_MIN, 287, 9},       {200, INT32_MIN, 9},       {INT32_MIN, INT32_MIN, 0},
+        {INT32_MIN + 9, 287, 16},  {INT32_MAX, 287, 0},       {200, INT32_MAX, 9},
+        {INT32_MAX, INT32_MAX, 16},
+    };
+    for (const Case& k : cases) {
+        const CellSize c = PrintCellSize(k.width, k.height, k.step);
+        EXPECT_EQ(c.width, 10) << k.width << " x " << k.height;
+        EXPECT_EQ(c.height, 10) << k.width << " x " << k.height;
+    }
 }
 
 TEST(PrintMesh, GridCellsCountFromTheAnchorsPage) {

@@ -285,11 +285,11 @@ void DrawLabel(const DrawLabelRecord* label) {
         TextExtent(dc, &w, &h, std::string_view(label->text, std::size_t(length)));
         GeoRect box{};
         TextAnchorRect(kTextAnchorCentre, b.x, b.y, &box, w, h);
-        const AbsolutePoint corner[5] = {{box.left - 3, box.top - 2},
-                                         {box.right + 3, box.top - 2},
-                                         {box.right + 3, box.bottom},
-                                         {box.left - 3, box.bottom},
-                                         {box.left - 3, box.top - 2}};
+        const std::int32_t left = Clamp32(std::int64_t(box.left) - 3);
+        const std::int32_t top = Clamp32(std::int64_t(box.top) - 2);
+        const std::int32_t right = Clamp32(std::int64_t(box.right) + 3);
+        const AbsolutePoint corner[5] = {
+            {left, top}, {right, top}, {right, box.bottom}, {left, box.bottom}, {left, top}};
         for (int side = 0; side < 4; ++side) {
             AbsolutePoint cross{};
             if (GeoSegmentIntersect(&a, &b, &corner[side], &corner[side + 1], &cross) == 1) {
@@ -315,7 +315,20 @@ void DrawLabel(const DrawLabelRecord* label) {
         PenPolyline(dc, dots, lineCount, 1, 1, std::int32_t(PaletteWin(kLeaderPalette)), -1);
     }
 
-    // The box and the text, centred on the box centre.
+    // The box and the text, centred on the box centre. A box centre outside the clip rectangle
+    // (a label moved far off) is measured first: a box and frame wholly outside it show nothing
+    // and are not drawn.
+    if (b.x < clip.left || b.x > clip.right || b.y < clip.top || b.y > clip.bottom) {
+        std::int32_t w = 0, h = 0;
+        TextExtent(dc, &w, &h, std::string_view(label->text, std::size_t(length)));
+        GeoRect box{};
+        TextAnchorRect(kTextAnchorCentre, b.x, b.y, &box, w, h);
+        // The frame reaches 3 dots left, 2 right and above, the halo 1 beyond the box.
+        if (std::int64_t(box.right) + 3 < clip.left || std::int64_t(box.left) - 4 > clip.right ||
+            std::int64_t(box.bottom) + 1 < clip.top || std::int64_t(box.top) - 3 > clip.bottom) {
+            return;
+        }
+    }
     DrawStyle style{};
     for (std::int32_t& c : style.Colour) c = -1;
     style.Colour[0] = label->textColour;

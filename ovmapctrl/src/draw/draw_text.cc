@@ -3,6 +3,7 @@
 #include "draw_text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "draw_pen.h"
@@ -23,26 +24,39 @@ void TextExtent(const plat::Dc& dc, std::int32_t* width, std::int32_t* height,
     if (height) *height = h;
 }
 
+namespace {
+
+// A coordinate past the ends of the 32-bit range held at the nearest end.
+std::int32_t Saturate(std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 void TextAnchorRect(int kind, std::int32_t x, std::int32_t y, GeoRect* out, std::int32_t w,
                     std::int32_t h) {
-    std::int32_t hw = (w + 1) / 2, hh = (h + 1) / 2;
+    // A point near the ends of the range (a label moved far off) keeps its box at the end
+    // rather than wrapping it round to the other side.
+    const std::int64_t hw = (std::int64_t(w) + 1) / 2, hh = (std::int64_t(h) + 1) / 2;
+    const std::int64_t px = x, py = y;
+    std::int64_t l = px, t = py, r = px + w, b = py + h;
     switch (kind) {
         case kTextAnchorTop:
-            *out = GeoRect{x - hw, y, x + hw, y + h};
+            l = px - hw, t = py, r = px + hw, b = py + h;
             break;
         case kTextAnchorLeft:
-            *out = GeoRect{x, y - hh, x + w, y + hh};
+            l = px, t = py - hh, r = px + w, b = py + hh;
             break;
         case kTextAnchorCentre:
-            *out = GeoRect{x - hw, y - hh, x + hw, y + hh};
+            l = px - hw, t = py - hh, r = px + hw, b = py + hh;
             break;
         case kTextAnchorBottom:
-            *out = GeoRect{x - hw, y - h, x + hw, y};
+            l = px - hw, t = py - h, r = px + hw, b = py;
             break;
         default:
-            *out = GeoRect{x, y, x + w, y + h};
             break;
     }
+    *out = GeoRect{Saturate(l), Saturate(t), Saturate(r), Saturate(b)};
 }
 
 namespace {
@@ -89,11 +103,14 @@ void DrawFramedTextOn(plat::Dc& dc, const GeoRect& clip, DrawTextRecord* record,
     TextExtent(dc, &w, &h, s);
     GeoRect box{};
     TextAnchorRect(record->anchor, x, y, &box, w, h);
-    const plat::Point frame[5] = {{box.left - kFrameLeft, box.top - kFrameTop},
-                                  {box.right + kFrameRight, box.top - kFrameTop},
-                                  {box.right + kFrameRight, box.bottom},
-                                  {box.left - kFrameLeft, box.bottom},
-                                  {box.left - kFrameLeft, box.top - kFrameTop}};
+    const std::int32_t frameLeft = Saturate(std::int64_t(box.left) - kFrameLeft);
+    const std::int32_t frameTop = Saturate(std::int64_t(box.top) - kFrameTop);
+    const std::int32_t frameRight = Saturate(std::int64_t(box.right) + kFrameRight);
+    const plat::Point frame[5] = {{frameLeft, frameTop},
+                                  {frameRight, frameTop},
+                                  {frameRight, box.bottom},
+                                  {frameLeft, box.bottom},
+                                  {frameLeft, frameTop}};
 
     plat::ColorRef oldText = dc.GetTextColor();
     plat::BkMode oldMode = dc.SetBkMode(plat::BkMode::Transparent);
@@ -116,7 +133,7 @@ void DrawFramedTextOn(plat::Dc& dc, const GeoRect& clip, DrawTextRecord* record,
         if (colour != kNoColour) Text(dc, s, box, colour, 0, 0);
 
         if (record->selected == 1) {
-            plat::Rect mark{box.left - kFrameLeft, box.top - kFrameTop, box.right + kFrameRight, box.bottom};
+            plat::Rect mark{frameLeft, frameTop, frameRight, box.bottom};
             dc.DrawFocusRect(mark);
             dc.InvertRect(mark);
         }

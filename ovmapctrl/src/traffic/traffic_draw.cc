@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <new>
-#include <set>
-#include <tuple>
 #include <vector>
 
 #include "draw_pass.h"
@@ -18,6 +16,7 @@
 #include "ovtrfsrvr/ovtrfsrvr.h"
 #include "palette.h"
 #include "style_convert.h"
+#include "traffic_bitmaps.h"
 #include "traffic_cache.h"
 #include "view_table.h"
 
@@ -142,18 +141,48 @@ bool BoxMeetsClip(const MapDot& d, const std::int32_t box[4]) {
            std::int64_t(d.y) + box[1] <= c.bottom && std::int64_t(d.y) + box[3] >= c.top;
 }
 
-// The signs of the current traffic drawing, by dot and picture. Each picture is drawn once on a
-// dot: a block from the server that stacks marks on a few dots costs no more than the dots it
-// signs.
-std::set<std::tuple<std::int32_t, std::int32_t, const SymbolRecord*>> g_signed;
+// The signs of one drawing entry (parking, areas, obstacle marks, regulation marks) take cells
+// of a sign's size over the drawn area, one sign a cell, the first one drawn keeping it: a block
+// from the server that puts signs on every dot, or stacks them on a few, costs a redraw no more
+// than signs side by side over the whole surface. The cells live with the map and start empty
+// in every entry.
+constexpr std::int32_t kSignCellWidth = kTrafficSymbolWidth;
+constexpr std::int32_t kSignCellHeight = kTrafficSymbolHeight;
+// How far a sign's point may lie outside the clip rectangle with its box still meeting it.
+constexpr std::int32_t kSignReachLeft = 16, kSignReachRight = 25, kSignReachUp = 12,
+                       kSignReachDown = 12;
+static_assert(kSignReachLeft >= kAreaBox[2] && kSignReachLeft >= kSignBox[2] &&
+              kSignReachRight >= -kSignBox[0] && kSignReachRight >= -kAreaBox[0] &&
+              kSignReachUp >= kSignBox[3] && kSignReachDown >= -kSignBox[1]);
 
-void Sign(const SymbolRecord* symbol, const MapDot& d, const std::int32_t box[4]) {
-    if (symbol == nullptr || !BoxMeetsClip(d, box)) return;
+void SignCellsBegin(MapInstance* inst) { inst->traffic.signCells.clear(); }
+
+// Takes the cell of a sign's point for a sign; false when a sign holds it already.
+bool TakeSignCell(std::vector<std::uint8_t>* cells, const MapDot& d) {
+    const GeoRect c = DrawPassClip();
+    const std::int64_t left = std::int64_t(c.left) - kSignReachLeft;
+    const std::int64_t top = std::int64_t(c.top) - kSignReachUp;
+    const std::int64_t width = std::int64_t(c.right) + kSignReachRight - left + 1;
+    const std::int64_t height = std::int64_t(c.bottom) + kSignReachDown - top + 1;
+    const std::int64_t columns = (width + kSignCellWidth - 1) / kSignCellWidth;
+    const std::int64_t rows = (height + kSignCellHeight - 1) / kSignCellHeight;
+    const std::int64_t x = d.x - left, y = d.y - top;
+    if (x < 0 || y < 0 || x >= width || y >= height) return true;  // outside every box's reach
     try {
-        if (!g_signed.emplace(d.x, d.y, symbol).second) return;
+        if (cells->empty()) cells->assign(std::size_t(columns * rows), 0);
     } catch (const std::bad_alloc&) {
-        // Without room to remember it the sign is drawn all the same.
+        return true;  // without room to remember it the sign is drawn all the same
     }
+    std::uint8_t& cell = (*cells)[std::size_t(y / kSignCellHeight * columns + x / kSignCellWidth)];
+    if (cell != 0) return false;
+    cell = 1;
+    return true;
+}
+
+void Sign(MapInstance* inst, const SymbolRecord* symbol, const MapDot& d,
+          const std::int32_t box[4]) {
+    if (symbol == nullptr || !BoxMeetsClip(d, box)) return;
+    if (!TakeSignCell(&inst->traffic.signCells, d)) return;
     DrawStyle s{};
     StyleFromSymbol(*symbol, &s);
     DrawSymbol(kZoomNormal, d.x, d.y, s);
@@ -224,7 +253,7 @@ void DrawItemMarks(const TrafficScene& s, const Item& item, const std::int32_t f
                 d = MapDot{d.x + v.x, d.y + v.y};
             }
         }
-        Sign(symbol, d, kSignBox);
+        Sign(s.inst, symbol, d, kSignBox);
     });
 }
 
@@ -234,6 +263,7 @@ template <class Item, class Read>
 void DrawLinesOrMarks(int marks, RoadKindFlags field, Read read) {
     TrafficScene s{};
     if (!Scene(&s)) return;
+    if (marks) SignCellsBegin(s.inst);
     std::vector<AbsolutePoint> run;
     EachSection(
         s, read,
@@ -306,7 +336,6 @@ int TrafficRoadKindShown(const std::int32_t flags[kTrafficRoadKinds], std::uint3
 }
 
 void TrafficDrawBegin() {
-    g_signed.clear();
     MapInstance* inst = MapCurrentInstance();
     if (inst == nullptr) return;
     inst->traffic.drawn = 0;
@@ -354,12 +383,13 @@ void TrafficDrawCongestion() {
 void TrafficDrawParking() {
     TrafficScene s{};
     if (!Scene(&s) || !s.inst->traffic.parking) return;
+    SignCellsBegin(s.inst);
     auto draw = [&](const TrafficParkingItem& item) {
         const SymbolRecord* symbol = TrafficParkingSymbol(item.record.p >> 29);
         if (symbol == nullptr) return;
         const AbsolutePoint at = TrafficPointToAbs(item.base, item.point);
         MapDot d{};
-        if (MapAbsToSurface(s.view, &at, &d)) Sign(symbol, d, kSignBox);
+        if (MapAbsToSurface(s.view, &at, &d)) Sign(s.inst, symbol, d, kSignBox);
     };
     EachSection(s, [](const TrafficBlockReader& b, auto& v) { return b.Parking(v); }, draw, true);
 }
@@ -367,12 +397,13 @@ void TrafficDrawParking() {
 void TrafficDrawAreas() {
     TrafficScene s{};
     if (!Scene(&s) || !s.inst->traffic.serviceAreas) return;
+    SignCellsBegin(s.inst);
     auto draw = [&](const TrafficAreaItem& item) {
         const SymbolRecord* symbol = TrafficAreaSymbol(
             TrafficAreaSymbolNumber(item.record.name, kTrafficTextBytes - 1));
         const AbsolutePoint at = TrafficPointToAbs(item.base, item.point);
         MapDot d{};
-        if (MapAbsToSurface(s.view, &at, &d)) Sign(symbol, d, kAreaBox);
+        if (MapAbsToSurface(s.view, &at, &d)) Sign(s.inst, symbol, d, kAreaBox);
     };
     EachSection(s, [](const TrafficBlockReader& b, auto& v) { return b.Areas(v); }, draw, true);
 }
@@ -398,7 +429,6 @@ void TrafficDrawAll() {
     TrafficDrawRegulations(0);
     TrafficDrawObstacles(1);
     TrafficDrawRegulations(1);
-    g_signed.clear();
 }
 
 void TrafficInstallHooks(MapLayerHooks* hooks) { hooks->traffic = TrafficDrawAll; }

@@ -1,6 +1,6 @@
 // The traffic settings of one map: what the traffic overlay shows per section and road kind,
-// what its last drawing found, and the items of its last hit test. They start with the map:
-// nothing shown, no traffic time, no hits.
+// what its last drawing found, the items of its last hit test, and the signs its drawing has
+// placed. They start with the map: nothing shown, no traffic time, no hits.
 #pragma once
 
 #include <cstdint>
@@ -28,4 +28,6 @@ struct MapTrafficSettings {
     std::vector<TrafficHitObstacle> hitObstacles;
     std::vector<TrafficHitParking> hitParking;
     std::vector<TrafficHitArea> hitAreas;
+    // The cells of the sign drawing under way that hold a sign already (see the traffic drawing).
+    std::vector<std::uint8_t> signCells;
 };

@@ -3,6 +3,9 @@
 // the order with the pins; a copied map; point figures after a pin picture goes.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include "fig_fixture.h"
 
 namespace {
@@ -397,6 +400,68 @@ TEST_F(FigDrawTest, DeletingAPinPictureRenumbersPointFigures) {
     Redraw();
     EXPECT_EQ(Count(300, 220, 40, 40, kRed), 12 * 12);
     EXPECT_EQ(OVMapDeletePinIcon(id, 8), 0);
+}
+
+// A label moved to the ends of the coordinate range lies far outside the window: the figure is
+// drawn, no box or text shows, and a leader line (mode 1) leaves the anchor toward the label,
+// clipped to the window. Nothing else in the window changes.
+TEST_F(FigDrawTest, LabelOffsetsAtTheEndsOfTheRangeDrawNoBox) {
+    FigRecord r = Filled(1, kRedRef, 300, 220, 340, 260);  // the label's anchor: (320, 240)
+    ASSERT_EQ(OVFigAddRect(id, layer, &r), 1);
+    Redraw();
+    auto snapshot = [this] {
+        std::vector<std::uint32_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(maphost::WindowPixels(window, &px, &w, &h));
+        EXPECT_EQ(w, 640);
+        return px;
+    };
+    const std::vector<std::uint32_t> plain = snapshot();
+    constexpr std::int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    struct Case {
+        std::int32_t dx, dy;
+        int sx, sy;  // the side of the anchor the leader line runs to (-1, 0, 1)
+    } cases[] = {
+        {kMax, kMax, 1, 1}, {kMin, kMin, -1, -1}, {kMax, kMin, 1, -1},
+        {kMin, kMax, -1, 1}, {kMax, 0, 1, 0},     {0, kMin, 0, -1},
+    };
+    std::strcpy(r.polygon.head.Detail, "FAR");
+    r.polygon.head.DetailVisible = 1;
+    for (const Case& k : cases) {
+        for (std::int32_t line : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << k.dx << "," << k.dy << " line " << line);
+            r.polygon.head.xDetailOffset = k.dx;
+            r.polygon.head.yDetailOffset = k.dy;
+            r.polygon.head.CommentLineVisible = line;
+            ASSERT_EQ(OVFigSetRect(id, layer, &r), 1);
+            Redraw();
+            const std::vector<std::uint32_t> now = snapshot();
+            ASSERT_EQ(now.size(), plain.size());
+            int changed = 0, astray = 0;
+            for (std::size_t i = 0; i < now.size(); ++i) {
+                if (now[i] == plain[i]) continue;
+                ++changed;
+                const int x = int(i % 640) - 320, y = int(i / 640) - 240;
+                // On the leader line: beside the anchor on the side of the label.
+                const bool side = (k.sx == 0 ? std::abs(x) <= 1 : x * k.sx >= -1) &&
+                                  (k.sy == 0 ? std::abs(y) <= 1 : y * k.sy >= -1);
+                if (!side || now[i] != 0x000033) ++astray;
+            }
+            EXPECT_EQ(astray, 0);
+            if (line == 0) {
+                EXPECT_EQ(changed, 0);
+            } else {
+                EXPECT_GT(changed, 150);  // the line reaches the window's edge
+            }
+        }
+    }
+    // A label near its figure still shows after them.
+    r.polygon.head.xDetailOffset = 0;
+    r.polygon.head.yDetailOffset = -60;
+    r.polygon.head.CommentLineVisible = 0;
+    ASSERT_EQ(OVFigSetRect(id, layer, &r), 1);
+    Redraw();
+    EXPECT_GT(Count(300, 170, 40, 20, kWhite), 40);
 }
 
 }  // namespace

@@ -232,6 +232,49 @@ TEST_F(TrafficDrawTest, SignsStackedOnADotShowOnceInEveryRedraw) {
     EXPECT_EQ(SignMismatches(*TrafficSymbolRecord(38), 100, 300), 0);
 }
 
+// Marks on every dot of an area show as signs side by side, each sign whole where it stands,
+// not as a smear of signs one dot from the next: however many signs a block puts on a window,
+// a redraw draws no more than the window holds side by side. The next block's signs show as
+// they stand.
+TEST_F(TrafficDrawTest, MarksOnEveryDotShowAsSignsSideBySide) {
+    TrafficBlockDesc d;
+    TrafficRegulation every = EastRegulation();
+    every.lines.runs.clear();
+    for (int y = 200; y < 310; ++y)
+        for (int x = 100; x < 250; ++x) every.lines.runs.push_back({LinePt(x, y, true)});
+    d.regulations = OneGroup<TrafficRegulation>({every});
+    ASSERT_EQ(ServeAndDraw(d), 1);
+    const SymbolRecord& sign = *TrafficSymbolRecord(38);
+    const std::uint8_t* b = sign.bitmap;
+    const int planes = b[0], w = b[1], h = b[2], stride = (w + 7) / 8;
+    const std::vector<std::uint32_t> px = Pixels();
+    // Whether the sign shows whole centred on a window point.
+    auto whole = [&](int cx, int cy) {
+        for (int p = 0; p < planes; ++p) {
+            const std::uint32_t colour = PaletteRgb(sign.planes[p]);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (!(b[3 + (p * h + y) * stride + x / 8] & (0x80 >> (x % 8)))) continue;
+                    const int wx = cx - w / 2 + x, wy = cy - h / 2 + y;
+                    if (px[std::size_t(wy) * 640 + std::size_t(wx)] != colour) return false;
+                }
+        }
+        return true;
+    };
+    int shown = 0;
+    for (int y = 195; y < 315; ++y)
+        for (int x = 95; x < 255; ++x) shown += whole(x, y) ? 1 : 0;
+    // The area holds 10 x 10 signs side by side and meets at most 11 x 11 places of one; signs
+    // beside its edges may be covered in part.
+    EXPECT_GE(shown, 64);
+    EXPECT_LE(shown, 121);
+
+    d.regulations = OneGroup<TrafficRegulation>({EastRegulation()});
+    ASSERT_EQ(ServeAndDraw(d), 1);
+    EXPECT_EQ(SignMismatches(sign, 100, 297), 0);
+    EXPECT_EQ(Count(PaletteRgb(sign.planes[0]), 120, 200, 250, 290), 0);
+}
+
 // Parking signs by kind (kind 3 shows sign 4, kind 5 none); area signs by the name's last two
 // characters read in CP932: "ＳＡ" and "SA" give sign 0, "ＰＡ", an empty name, and a name whose
 // last bytes spell "SA" only with a trail byte taken for "S" give sign 1.
