@@ -362,8 +362,8 @@ TEST_P(SyntheticStore, OpensAndFindsEveryBlockByKindAndMesh) {
     ASSERT_TRUE(closed.has_value());
     EXPECT_EQ(wordAt(closed->data, wordAt(closed->data, 8)), 1);
 
-    // Every toll body's volume names the highway line (a data directory opens no toll body).
-    for (int body = 0; body < 7 && GetParam() == datakit::RouteDataForm::Volumes; ++body) {
+    // Every toll body's file names the highway line, in either form of the data set.
+    for (int body = 0; body < 7; ++body) {
         ASSERT_EQ(rte::RteSelectBody(body, nullptr), 0) << body;
         std::uint16_t slot = 0;
         void* names = nullptr;
@@ -372,9 +372,6 @@ TEST_P(SyntheticStore, OpensAndFindsEveryBlockByKindAndMesh) {
         EXPECT_EQ(wordAt(n, 12), 1);
         EXPECT_EQ(n[2 * wordAt(n, 15)], 9);
         rte::RteCacheRelease(rte::kUserCaller, slot, 1);
-    }
-    if (GetParam() == datakit::RouteDataForm::Directory) {
-        EXPECT_EQ(rte::RteSelectBody(0, nullptr), -1);
     }
     rte::RteSelectBody(-1, nullptr);
 
