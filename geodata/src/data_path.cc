@@ -61,7 +61,7 @@ bool PathIsLocalDrive(std::string_view path) {
         const std::string letter(path.substr(0, 2));
         return plat::GetDriveType(letter.c_str()) != plat::DRIVE_REMOTE;
     }
-    // A drive spec without a drive letter ("1:\QM") names no folder of this machine.
+    // A drive prefix without a drive letter ("1:\QM") names no folder of this machine.
     if (path.empty() || (path.size() >= 2 && path[1] == ':')) return false;
     const std::optional<std::string> native = plat::FullNativePath(path);
     if (!native) return false;

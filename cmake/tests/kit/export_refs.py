@@ -60,9 +60,9 @@ with open(dump_file, encoding="utf-8", errors="replace") as dump:
                 name = rec.group(2)
                 access = "private" if rec.group(1) == "class" else "public"
         elif kind == "AccessSpecDecl" and stack and stack[-1][1] == "CXXRecordDecl":
-            spec = ACCESS.search(line)
-            if spec:
-                stack[-1][3] = spec.group(1)
+            label = ACCESS.search(line)
+            if label:
+                stack[-1][3] = label.group(1)
         stack.append([depth, kind, name, access])
         if kind not in ("FunctionDecl", "CXXMethodDecl"):
             continue
