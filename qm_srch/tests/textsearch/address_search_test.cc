@@ -301,7 +301,6 @@ TEST(AddressTextSearch, APostcodeOrNumbersInFrontFindWhatTheAddressFinds) {
         const char* alone;
         const char* house;
     };
-    const std::string nishi = "東京都新宿区西新宿２丁目８番地１号";
     const Row rows[] = {
         {"160-0023 西新宿2-8-1", "西新宿2-8-1", "東京都新宿区西新宿２丁目８番地１号"},
         {"160-0023　東京都新宿区西新宿2-8-1", "東京都新宿区西新宿2-8-1",
