@@ -47,7 +47,8 @@ struct SjisWords {
                 kataBanchi = plat::Sjis("バンチ"), halfBanchi = plat::Sjis("ﾊﾞﾝﾁ"),
                 go = plat::Sjis("号"), chome = plat::Sjis("丁目"),
                 chomeReading = plat::Sjis("ちょうめ"), banchiReading = plat::Sjis("ばんち"),
-                banReading = plat::Sjis("ばん"), goReading = plat::Sjis("ごう");
+                banReading = plat::Sjis("ばん"), goReading = plat::Sjis("ごう"),
+                postalMark = plat::Sjis("〒");
 };
 
 const SjisWords& Words() {
@@ -310,6 +311,48 @@ bool IsNumberWord(std::string_view word) {
         i += len;
     }
     return true;
+}
+
+std::size_t LeadingPostcodeLength(std::string_view text) {
+    const auto blanks = [&](std::size_t i) {
+        while (i < text.size()) {
+            if (text[i] == ' ')
+                ++i;
+            else if (CharLength(text, i) == 2 && CodeAt(text, i, 2) == kFullBlank)
+                i += 2;
+            else
+                break;
+        }
+        return i;
+    };
+    const auto digits = [&](std::size_t& i, int count) {
+        for (int n = 0; n < count; ++n) {
+            if (!DigitAt(text, i)) return false;
+            i += text[i] >= '0' && text[i] <= '9' ? 1 : 2;
+        }
+        return true;
+    };
+    std::size_t i = 0;
+    if (text.starts_with(Words().postalMark)) i = blanks(Words().postalMark.size());
+    if (!digits(i, 3)) return 0;
+    if (const std::size_t dash = DashAt(text, i)) i += dash;
+    if (!digits(i, 4) || DigitAt(text, i) || DashAt(text, i) > 0) return 0;
+    return blanks(i);
+}
+
+bool IsOnlyNumberSigns(std::string_view text) {
+    bool digit = false;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = CharLength(text, i);
+        if (DigitAt(text, i)) {
+            digit = true;
+        } else if (!(text[i] == ' ' || (len == 2 && CodeAt(text, i, 2) == kFullBlank) ||
+                     DashAt(text, i) > 0)) {
+            return false;
+        }
+        i += len == 0 ? 1 : len;
+    }
+    return digit;
 }
 
 std::size_t TrailingReadingStart(std::string_view text) {

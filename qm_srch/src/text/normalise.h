@@ -46,6 +46,14 @@ std::string CountersAsReadings(std::string_view text);
 // 丁目, 番地, 番 and 号.
 bool IsNumberWord(std::string_view word);
 
+// The length of a postal code at the start of a text, with the blanks after it: "〒" and blanks
+// (either width) if any, then seven digits written as three, a dash and four, or as seven in a
+// row (either width, no digit or dash after them). 0 when the text does not begin with one.
+std::size_t LeadingPostcodeLength(std::string_view text);
+
+// True for a text that holds a digit and nothing but digits, dashes and blanks (either width).
+bool IsOnlyNumberSigns(std::string_view text);
+
 // Where a name that ends in its reading begins to be typed in kana: the start of the run of
 // kana and signs of the reading tables that ends where the text's first digit is (or at its
 // end) and holds a kana; npos when there is none.

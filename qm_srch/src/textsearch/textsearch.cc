@@ -90,9 +90,12 @@ std::string_view LastWord(std::string_view prefix) {
 }
 
 // A prefix searched in the search's dictionary: the places that hold it (each of its words).
-// 0 with the nodes (null: none), or an error.
+// 0 with the nodes (null: none), or an error. A prefix of digits, dashes and blanks alone names
+// no place: the digits are found inside names (the 1 of 大手町１丁目) and would answer every
+// place that holds them.
 int SearchWord(Kind k, const std::string& prefix, NlistNode** out) {
     *out = nullptr;
+    if (IsOnlyNumberSigns(prefix)) return 0;
     int error = kNlistOk;
     const std::vector<std::string> words = WordsOf(prefix);
     if (k == Kind::Reading) {
@@ -445,10 +448,20 @@ int PrefixAndNumbers(AddrListSlot& slot, std::string work) {
 // dictionary's full-width form. A word that is only a number would be found inside names (the
 // 1 of 大手町１丁目), so with such a word, and when no place holds them all, the words are read
 // as a text whose last words may be banchi and go numbers, the longest run of words the
-// dictionary knows taken as the name. Without an answer the list is empty, as the search of
-// the words left it.
-int TypedWordsSearch(AddrListSlot& slot, const std::string& work) {
-    const std::vector<std::string> words = SplitWords(work);
+// dictionary knows taken as the name; numbers typed before the name words are read after them.
+// Without an answer the list is empty, as the search of the words left it.
+int TypedWordsSearch(AddrListSlot& slot, std::string work) {
+    std::vector<std::string> words = SplitWords(work);
+    // Numbers typed before the name are its numbers: the name is read first, as when they follow
+    // it, so that they are never searched alone.
+    const auto name = std::find_if(words.begin(), words.end(),
+                                   [](const std::string& w) { return !IsNumberWord(w); });
+    if (name != words.begin() && name != words.end() &&
+        std::none_of(name, words.end(), [](const std::string& w) { return IsNumberWord(w); })) {
+        std::rotate(words.begin(), name, words.end());
+        work.clear();
+        for (const std::string& w : words) work += (work.empty() ? "" : " ") + w;
+    }
     if (std::none_of(words.begin(), words.end(),
                      [](const std::string& w) { return IsNumberWord(w); })) {
         const int n = MultiWordWords(slot, NumHanToZen(work));
@@ -471,6 +484,12 @@ int AddressText(AddrListSlot& slot, std::string_view typed) {
     std::string_view text = blanks;
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    // A postal code in front of an address is no part of its name: the address behind it is
+    // searched as if it stood alone. A postal code alone stays the text (and names no place).
+    if (const std::size_t code = LeadingPostcodeLength(text); code > 0 && code < text.size()) {
+        text.remove_prefix(code);
+        while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    }
     std::string work = BoundedText(NumberBlanksAsDashes(text));
     if (work.empty()) return PrefectureStartList(slot);
     if (work.find(' ') != std::string::npos) return TypedWordsSearch(slot, work);

@@ -339,6 +339,43 @@ TEST(IsNumberWord, DigitsDashesAndCounters) {
         EXPECT_FALSE(IsNumberWord(Sjis(word))) << word;
 }
 
+// The text after a leading postal code, or the whole text when it begins with none.
+TEST(LeadingPostcodeLength, SevenDigitsWithOrWithoutTheMark) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"160-0023 西新宿2-8-1", "西新宿2-8-1"},
+        {"160-0023西新宿2-8-1", "西新宿2-8-1"},
+        {"1600023　西新宿", "西新宿"},
+        {"１６０－００２３　西新宿", "西新宿"},
+        {"１６０００２３西新宿", "西新宿"},
+        {"160ー0023 西新宿", "西新宿"},
+        {"〒160-0023 西新宿", "西新宿"},
+        {"〒 １６０－００２３西新宿", "西新宿"},
+        {"〒　1600023  1-1", "1-1"},
+        {"160-0023", ""},
+        // Not seven digits in the two groups, or more digits after them.
+        {"16-00023 西新宿", "16-00023 西新宿"},
+        {"1600-023 西新宿", "1600-023 西新宿"},
+        {"160-00231 西新宿", "160-00231 西新宿"},
+        {"16000231 西新宿", "16000231 西新宿"},
+        {"160-0023-1 西新宿", "160-0023-1 西新宿"},
+        {"160 0023 西新宿", "160 0023 西新宿"},
+        {"〒西新宿", "〒西新宿"},
+        {"3-1-1 霞が関", "3-1-1 霞が関"},
+        {"", ""},
+    };
+    for (const auto& [text, rest] : rows) {
+        const std::string t = Sjis(text);
+        EXPECT_EQ(t.substr(LeadingPostcodeLength(t)), Sjis(rest)) << text;
+    }
+}
+
+TEST(IsOnlyNumberSigns, DigitsDashesAndBlanks) {
+    for (const char* text : {"1", "１", "1-1", "１－１　２", "160-0023", "1 ー 2", "-1-"})
+        EXPECT_TRUE(IsOnlyNumberSigns(Sjis(text))) << text;
+    for (const char* text : {"", " ", "-", "1丁目", "〒160-0023", "１ 大手町", "大手町１", "ｱ1"})
+        EXPECT_FALSE(IsOnlyNumberSigns(Sjis(text))) << text;
+}
+
 TEST(TrailingReadingStart, TheKanaBeforeTheNumbers) {
     const std::string npos = "npos";
     auto start = [](const char* text) {

@@ -66,8 +66,9 @@ TEST(AddressTextSearch, QueryTable) {
 }
 
 // The ways people write an address: widths, kana, blanks of either width between any words and
-// around dashes, 丁目, 番, 番地 and 号 after a name or its reading, and the dashes of the
-// separator table. Every form finds the house, or the level above it that it names.
+// around dashes, 丁目, 番, 番地 and 号 after a name or its reading, the dashes of the separator
+// table, a postal code in front and the numbers typed before the name. Every form finds the
+// house, or the level above it that it names, and nothing outside the place it names.
 TEST(AddressTextSearch, TheWaysPeopleWriteAnAddress) {
     SampleListFolder folder;
     struct House {
@@ -76,22 +77,24 @@ TEST(AddressTextSearch, TheWaysPeopleWriteAnAddress) {
         const char* hiragana;
         const char* katakana;
         const char* halfKana;
+        const char* postcode;
         int chome, banchi, go;
         const char* expect;
     };
     const House houses[] = {
-        {"千代田区", "丸の内", "まるのうち", "マルノウチ", "ﾏﾙﾉｳﾁ", 1, 9, 1,
+        {"千代田区", "丸の内", "まるのうち", "マルノウチ", "ﾏﾙﾉｳﾁ", "100-0005", 1, 9, 1,
          "東京都千代田区丸の内１丁目９番地１号"},
-        {"新宿区", "西新宿", "にししんじゅく", "ニシシンジュク", "ﾆｼｼﾝｼﾞｭｸ", 2, 8, 1,
+        {"新宿区", "西新宿", "にししんじゅく", "ニシシンジュク", "ﾆｼｼﾝｼﾞｭｸ", "160-0023", 2, 8, 1,
          "東京都新宿区西新宿２丁目８番地１号"},
-        {"中央区", "銀座", "ぎんざ", "ギンザ", "ｷﾞﾝｻﾞ", 4, 6, 16,
+        {"中央区", "銀座", "ぎんざ", "ギンザ", "ｷﾞﾝｻﾞ", "104-0061", 4, 6, 16,
          "東京都中央区銀座４丁目６番地１６号"},
         // The chome's number is a word of its name, as a number typed alone is.
-        {"千代田区", "大手町", "おおてまち", "オオテマチ", "ｵｵﾃﾏﾁ", 1, 1, 2,
+        {"千代田区", "大手町", "おおてまち", "オオテマチ", "ｵｵﾃﾏﾁ", "100-0004", 1, 1, 2,
          "東京都千代田区大手町１丁目１番地２号"},
     };
     // {W} ward, {N} name, {H} {K} {h} its reading in hiragana, katakana and half-width kana;
-    // {c} {b} {g} chome, banchi and go in ASCII digits, {C} {B} {G} in full-width digits.
+    // {c} {b} {g} chome, banchi and go in ASCII digits, {C} {B} {G} in full-width digits;
+    // {P} the postal code as NNN-NNNN and {p} as NNNNNNN, {Z} and {z} the same in full width.
     const char* const forms[] = {
         "{N}{c}-{b}-{g}",
         "{N}{C}－{B}－{G}",
@@ -153,26 +156,71 @@ TEST(AddressTextSearch, TheWaysPeopleWriteAnAddress) {
         "{W}　{H}{c}丁目{b}番{g}号",
         "東京都{W}{H}{c}-{b}-{g}",
         "東京都{W}{K}{C}－{B}－{G}",
+        // A postal code in front, with or without 〒 and blanks, in either width.
+        "{P} {N}{c}-{b}-{g}",
+        "{P}　{N}{c}-{b}-{g}",
+        "{P}{N}{c}-{b}-{g}",
+        "{p} {N}{c}-{b}-{g}",
+        "{p}{N}{c}丁目{b}番地{g}号",
+        "{Z}{N}{C}－{B}－{G}",
+        "{z}　{N}{C}－{B}－{G}",
+        "〒{P} {N}{c}-{b}-{g}",
+        "〒{P}{N}{c}-{b}-{g}",
+        "〒 {P} {N}{c}-{b}-{g}",
+        "〒　{Z}　{N}{C}－{B}－{G}",
+        "〒{p}{N}{c}丁目{b}番{g}号",
+        "{P} {W}{N}{c}-{b}-{g}",
+        "{P}{W}{N}{c}-{b}-{g}",
+        "〒{Z}{W}{N}{C}－{B}－{G}",
+        "{P} {W} {N} {c}-{b}-{g}",
+        "{P}　東京都{W}{N}{c}-{b}-{g}",
+        "{P}東京都{W}{N}{c}-{b}-{g}",
+        "〒{P} 東京都{W}{N}{c}丁目{b}番地{g}号",
+        "{P} {N} {c} {b} {g}",
+        "{P} {H}{c}-{b}-{g}",
+        "〒{P}　{K}{C}－{B}－{G}",
+        "{P} {W}{H}{c}丁目{b}番地{g}号",
+        // The numbers typed before the name.
+        "{c}-{b}-{g} {N}",
+        "{c}-{b}-{g}　{N}",
+        "{C}－{B}－{G}　{N}",
+        "{c} {b} {g} {N}",
+        "{c}丁目{b}番地{g}号 {N}",
+        "{c}丁目{b}-{g} {N}",
+        "{c}-{b}-{g} {W}{N}",
+        "{c}-{b}-{g} {W} {N}",
+        "{c}-{b}-{g} 東京都{W}{N}",
+        "{c}-{b}-{g} {H}",
+        "{C}－{B}－{G}　{K}",
+        "{P} {c}-{b}-{g} {N}",
     };
     // The levels above the house, written in the same ways: each finds what the name with digits
     // and dashes finds.
-    const char* const districtForms[] = {"{N}", "{W}{H}", "{W} {H}", "東京都{W}{H}"};
+    const char* const districtForms[] = {"{N}",          "{W}{H}",  "{W} {H}",
+                                         "東京都{W}{H}", "{P} {N}", "〒{P}{W}{N}"};
     const char* const chomeForms[] = {
-        "{N}{c}",     "{N}{c}丁目", "{N} {c}",    "{N} {c}丁目", "{H}{c}",        "{H}{c}丁目",
-        "{H}{C}丁目", "{K}{c}丁目", "{h}{c}丁目", "{W}{H}{c}",   "{W}{H}{c}丁目", "{W} {H}{c}丁目",
+        "{N}{c}",     "{N}{c}丁目",      "{N} {c}",       "{N} {c}丁目",
+        "{H}{c}",     "{H}{c}丁目",      "{H}{C}丁目",    "{K}{c}丁目",
+        "{h}{c}丁目", "{W}{H}{c}",       "{W}{H}{c}丁目", "{W} {H}{c}丁目",
+        "{P} {N}{c}", "〒{p}{N}{c}丁目", "{c} {N}",       "{c}丁目 {N}",
     };
     const char* const banchiForms[] = {
         "{N}{c}-{b}",      "{N} {c}-{b}",        "{N} {c} {b}",       "{N}{c} {b}",
         "{N} {c}丁目 {b}", "{N}{c}丁目 {b}番地", "{N}{c} - {b}",      "{N} {c} － {b}",
         "{N}{c}‐{b}",      "{N}{c}―{b}",         "{H}{c}丁目{b}番地", "{H}{c}丁目{b}番",
         "{H} {c} {b}",     "{H}{c}‐{b}",         "{W}{H}{c}-{b}",     "{W}{H}{c}丁目{b}番地",
+        "{P} {N}{c}-{b}",  "〒{Z}{N}{C}－{B}",   "{c}-{b} {N}",       "{c} {b} {N}",
     };
-    auto zen = [](int n) { return Utf8(qmsrch::NumHanToZen(std::to_string(n)).c_str()); };
+    auto zen = [](const std::string& digits) { return Utf8(qmsrch::NumHanToZen(digits).c_str()); };
     for (const House& h : houses) {
         const std::string house = h.expect;
         const std::string chome = house.substr(0, house.find("丁目") + std::string("丁目").size());
         const std::string banchi = house.substr(0, house.find("番地") + std::string("番地").size());
-        const std::string district = chome.substr(0, chome.size() - (zen(h.chome) + "丁目").size());
+        const std::string district =
+            chome.substr(0, chome.size() - (zen(std::to_string(h.chome)) + "丁目").size());
+        const std::string postcode = h.postcode;
+        std::string digits = postcode;
+        digits.erase(digits.find('-'), 1);
         std::vector<std::pair<const char*, std::string>> rows;
         for (const char* form : forms) rows.emplace_back(form, house);
         for (const char* form : districtForms) rows.emplace_back(form, district);
@@ -192,12 +240,19 @@ TEST(AddressTextSearch, TheWaysPeopleWriteAnAddress) {
             put("{c}", std::to_string(h.chome));
             put("{b}", std::to_string(h.banchi));
             put("{g}", std::to_string(h.go));
-            put("{C}", zen(h.chome));
-            put("{B}", zen(h.banchi));
-            put("{G}", zen(h.go));
+            put("{C}", zen(std::to_string(h.chome)));
+            put("{B}", zen(std::to_string(h.banchi)));
+            put("{G}", zen(std::to_string(h.go)));
+            put("{P}", postcode);
+            put("{p}", digits);
+            put("{Z}", zen(postcode.substr(0, 3)) + "－" + zen(postcode.substr(4)));
+            put("{z}", zen(digits));
             SCOPED_TRACE(text);
             EXPECT_EQ(CreateBarStrSearchAddrList(Sj(text.c_str()).c_str()), 1);
-            EXPECT_EQ(StrNames(true), std::vector<std::string>{expect});
+            const std::vector<std::string> names = StrNames(true);
+            EXPECT_EQ(names, std::vector<std::string>{expect});
+            // Whatever a form finds lies under the place that its words name.
+            for (const std::string& name : names) EXPECT_TRUE(name.starts_with(district)) << name;
         }
     }
     // Words that are no place still find nothing, and the list is empty.
@@ -208,6 +263,90 @@ TEST(AddressTextSearch, TheWaysPeopleWriteAnAddress) {
     EXPECT_EQ(StrNames(true), std::vector<std::string>{"東京都千代田区丸の内"});
     EXPECT_EQ(CreateBarStrSearchAddrList(Sj("丸の内 1丁目").c_str()), 1);
     EXPECT_EQ(StrNames(true), std::vector<std::string>{"東京都千代田区丸の内１丁目"});
+}
+
+// The lists of a text through the three entry points that search a typed address: the Str and
+// BarStr families and the plain API's main list. The count of each, then the names of each.
+struct EntryLists {
+    int str = 0, bar = 0, plain = 0;
+    std::vector<std::string> strNames, barNames, plainNames;
+    bool operator==(const EntryLists&) const = default;
+};
+
+EntryLists SearchEverywhere(const std::string& utf8) {
+    const std::string text = Sj(utf8.c_str());
+    EntryLists out;
+    out.str = CreateStrSearchAddrList(text.c_str());
+    out.strNames = StrNames();
+    out.bar = CreateBarStrSearchAddrList(text.c_str());
+    out.barNames = StrNames(true);
+    char buffer[1024];
+    text.copy(buffer, sizeof buffer - 1);
+    buffer[std::min(text.size(), sizeof buffer - 1)] = 0;
+    out.plain = SearchPlaceName(buffer);
+    for (int i = 0; i < GetPlaceNameListCount(); ++i) {
+        char name[1024];
+        out.plainNames.push_back(GetPlaceNameList(i, name) == 1 ? Utf8(name) : "<none>");
+    }
+    return out;
+}
+
+// A postal code in front of an address is no place name, and numbers typed before the name are
+// the numbers of that name: each text finds, through every entry point, what the address
+// written without the postal code, or with its numbers after the name, finds there.
+TEST(AddressTextSearch, APostcodeOrNumbersInFrontFindWhatTheAddressFinds) {
+    SampleListFolder folder;
+    struct Row {
+        const char* text;
+        const char* alone;
+        const char* house;
+    };
+    const Row rows[] = {
+        {"160-0023 西新宿2-8-1", "西新宿2-8-1", "東京都新宿区西新宿２丁目８番地１号"},
+        {"160-0023　東京都新宿区西新宿2-8-1", "東京都新宿区西新宿2-8-1",
+         "東京都新宿区西新宿２丁目８番地１号"},
+        {"160-0023東京都新宿区西新宿2-8-1", "東京都新宿区西新宿2-8-1",
+         "東京都新宿区西新宿２丁目８番地１号"},
+        {"〒160-0023 西新宿2-8-1", "西新宿2-8-1", "東京都新宿区西新宿２丁目８番地１号"},
+        {"〒１６０００２３西新宿２－８－１", "西新宿２－８－１",
+         "東京都新宿区西新宿２丁目８番地１号"},
+        {"100-0013 霞が関3-1-1", "霞が関3-1-1", "東京都千代田区霞が関３丁目１番地１号"},
+        {"〒100-0013　霞が関３丁目１番１号", "霞が関３丁目１番１号",
+         "東京都千代田区霞が関３丁目１番地１号"},
+        {"3-1-1 霞が関", "霞が関3-1-1", "東京都千代田区霞が関３丁目１番地１号"},
+        {"1-1-2 大手町", "大手町1-1-2", "東京都千代田区大手町１丁目１番地２号"},
+        {"1-9-1 大手町", "大手町1-9-1", "東京都千代田区大手町１丁目９番地１号"},
+        {"1-1 霞が関", "霞が関1-1", "東京都千代田区霞が関１丁目１番地"},
+        {"100-0005 1丁目", "1丁目", "東京都千代田区丸の内１丁目"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const EntryLists alone = SearchEverywhere(row.alone);
+        ASSERT_GE(alone.str, 1);
+        EXPECT_EQ(alone.barNames.front(), row.house);
+        EXPECT_EQ(SearchEverywhere(row.text), alone);
+    }
+    // A text of digits, dashes and blanks alone names no place: nothing is found, in any form,
+    // also right after a list was made.
+    for (const char* text : {"1", "1-1", "1 1", "１－１", "160-0023", "〒160-0023", "1600023",
+                             "１６０－００２３　", "〒 160-0023 1-1"}) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(CreateBarStrSearchAddrList(Sj("丸の内").c_str()), 1);
+        const EntryLists found = SearchEverywhere(text);
+        EXPECT_LE(found.str, 0);
+        EXPECT_LE(found.bar, 0);
+        EXPECT_EQ(found.plain, 0);
+        EXPECT_TRUE(found.strNames.empty() && found.barNames.empty() && found.plainNames.empty());
+    }
+    // Numbers typed right before the name find the house under it, or nothing.
+    for (const auto& [text, place] : {std::pair{"3-1-1霞が関", "東京都千代田区霞が関"},
+                                      {"1-1-2大手町", "東京都千代田区大手町"},
+                                      {"100-00131-1霞が関", "東京都千代田区霞が関"}}) {
+        SCOPED_TRACE(text);
+        const EntryLists found = SearchEverywhere(text);
+        for (const auto* names : {&found.strNames, &found.barNames, &found.plainNames})
+            for (const std::string& name : *names) EXPECT_TRUE(name.starts_with(place)) << name;
+    }
 }
 
 // A text of block names (the same chome in several districts) lists each district's block, and
