@@ -295,6 +295,9 @@ function(ov_kit_install)
       endforeach()
       set_property(TARGET ${lib} PROPERTY INTERFACE_LINK_LIBRARIES "${kept}")
     endif()
+    # The public headers are C++20: a host that links a library builds with C++20 or later,
+    # whatever its compiler's default.
+    target_compile_features(${lib} INTERFACE cxx_std_20)
     set_property(TARGET ${lib} PROPERTY INSTALL_RPATH "$ORIGIN")
     install(TARGETS ${lib} EXPORT OrvandelTargets
       LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT kit)

@@ -212,10 +212,9 @@ if(NOT found)
 endif()
 set(find_line "${CMAKE_MATCH_1}")
 set(link_line "${CMAKE_MATCH_2}")
+# No C++ standard of the host's own: the kit's targets bring the one their headers need.
 file(WRITE ${readme_host}/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)
 project(host LANGUAGES CXX)
-set(CMAKE_CXX_STANDARD 20)
-set(CMAKE_CXX_STANDARD_REQUIRED ON)
 add_executable(host host.cc)
 ${find_line}
 ${link_line}
