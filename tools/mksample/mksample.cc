@@ -68,7 +68,8 @@ constexpr const char* kHelp =
     "  --register image|data record OUT_DIR/image (or OUT_DIR/data) as the installed data set in the\n"
     "                        registry store (the file named by ORVANDEL_REGISTRY, else\n"
     "                        ~/.config/orvandel/registry); the controls and engines find their\n"
-    "                        data there. Without it nothing is registered.\n"
+    "                        data there. Without it nothing is registered. A folder whose path\n"
+    "                        has a character that CP932 lacks cannot be registered.\n"
     "  --help                this text\n"
     "Exit status 0; 1 when the set cannot be built or registered; 2 for a command line it does not\n"
     "understand.\n";
