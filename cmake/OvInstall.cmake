@@ -295,6 +295,9 @@ function(ov_kit_install)
       endforeach()
       set_property(TARGET ${lib} PROPERTY INTERFACE_LINK_LIBRARIES "${kept}")
     endif()
+    # The public headers are C++20: a host that links a library builds with C++20 or later,
+    # whatever its compiler's default.
+    target_compile_features(${lib} INTERFACE cxx_std_20)
     set_property(TARGET ${lib} PROPERTY INSTALL_RPATH "$ORIGIN")
     install(TARGETS ${lib} EXPORT OrvandelTargets
       LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT kit)
@@ -397,5 +400,14 @@ function(ov_kit_add_test)
             -DREADME=${PROJECT_SOURCE_DIR}/README.md
             -DCXX=${CMAKE_CXX_COMPILER} -DFLAGS=${flags} -DGENERATOR=${CMAKE_GENERATOR}
             -P ${PROJECT_SOURCE_DIR}/cmake/tests/kit/kit_test.cmake)
-  set_tests_properties(kit_install PROPERTIES TIMEOUT 400)
+  # Once more with the prefix, the sample, the registry store and the hosts' current folder in a
+  # folder named in Japanese, as on a Japanese desktop; the parts the folder's name does not touch
+  # are left out.
+  add_test(NAME kit_install_japanese_folder
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DWORK=${PROJECT_BINARY_DIR}/地図/kit-test
+            -DFOLDER_RUN=ON -DREADME=${PROJECT_SOURCE_DIR}/README.md
+            -DCXX=${CMAKE_CXX_COMPILER} -DFLAGS=${flags} -DGENERATOR=${CMAKE_GENERATOR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/tests/kit/kit_test.cmake)
+  # Both install from the build tree, which records what it installed: one at a time.
+  set_tests_properties(kit_install kit_install_japanese_folder PROPERTIES TIMEOUT 400 RESOURCE_LOCK kit_install)
 endfunction()

@@ -18,12 +18,15 @@
 // refused with exit status 2; --help explains every option. When nothing of the map could be
 // read (no view was drawn) or data of the view could not be read (its volumes unreadable,
 // damaged blocks), it says so, writes no picture and exits with 1; meshes that the data set does
-// not hold are drawn as missing and noted.
+// not hold are drawn as missing and noted. The command line is UTF-8: the data folder goes to the
+// drive table as the machine's path, the centre and the picture's path to the kit in CP932 (a
+// text that CP932 cannot write is refused with exit status 1).
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,7 @@
 #include "ovmapctrl/style.h"
 #include "platform/dib.h"
 #include "platform/picture.h"
+#include "platform/text.h"
 #include "platform/win.h"
 
 namespace {
@@ -143,6 +147,20 @@ int main(int argc, char** argv) {
         }
     }
     if (rest.size() != 2) return Usage();
+    // What the kit is given is CP932.
+    const std::optional<std::string> pngKit = plat::Utf8ToCp932(rest[1]);
+    if (!pngKit) {
+        std::fprintf(stderr, "mapshot: cannot write %s: its path has a character that CP932 (the code page of the "
+                             "kit's paths) does not have\n",
+                     rest[1].c_str());
+        return 1;
+    }
+    const std::optional<std::string> lonKit = plat::Utf8ToCp932(lon), latKit = plat::Utf8ToCp932(lat);
+    if (!lonKit || !latKit) {
+        std::fprintf(stderr, "mapshot: the centre %s %s has a character that CP932 does not have\n", lon.c_str(),
+                     lat.c_str());
+        return 1;
+    }
     const std::string folder = std::filesystem::absolute(rest[0]).string();
     if (sample) datakit::writeDataSet(datakit::sampleDataSet(), folder);
 
@@ -182,7 +200,7 @@ int main(int argc, char** argv) {
     OVMapSetRoadType(id, roadType);
     OVMapSetGaikuType(id, blockType);
     if (!OVMapSetScale(id, step) || !OVMapSetDirEx(id, dir) ||
-        !OVMapSetCenter(id, lon.c_str(), lat.c_str())) {
+        !OVMapSetCenter(id, lonKit->c_str(), latKit->c_str())) {
         const int code = OVMapGetResult();
         if (code == 1007 || code == 1008 || code == 1009) {
             std::fprintf(stderr, "mapshot: bad view setting (%d)\n", code);
@@ -217,7 +235,7 @@ int main(int argc, char** argv) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) dib.SetPixel(x, y, pixels[std::size_t(y) * w + x] & 0xFFFFFF);
     }
-    if (!plat::WritePngFile(dib, rest[1])) {
+    if (!plat::WritePngFile(dib, *pngKit)) {
         std::fprintf(stderr, "mapshot: cannot write %s\n", rest[1].c_str());
         return 1;
     }

@@ -21,10 +21,15 @@
 // ORVANDEL_REGISTRY, else the user's) as the installed CD image ("InstallImage") or the installed
 // data directory ("InstallData"; the image value is then removed, as it would take precedence).
 // OUT_DIR must be empty, missing, or a folder mksample wrote before.
+// The command line's paths are the system's UTF-8; what the kit reads (the registry store's
+// values, config.vkt) holds them in CP932. An OUT_DIR that has no CP932 form is refused for
+// --register before anything is written, as the engines could not name it; without --register
+// it is built, and config.vkt is left out.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "builder.h"
@@ -38,6 +43,7 @@
 #include "route.h"
 #include "platform/error.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +68,8 @@ constexpr const char* kHelp =
     "  --register image|data record OUT_DIR/image (or OUT_DIR/data) as the installed data set in the\n"
     "                        registry store (the file named by ORVANDEL_REGISTRY, else\n"
     "                        ~/.config/orvandel/registry); the controls and engines find their\n"
-    "                        data there. Without it nothing is registered.\n"
+    "                        data there. Without it nothing is registered. A folder whose path\n"
+    "                        has a character that CP932 lacks cannot be registered.\n"
     "  --help                this text\n"
     "Exit status 0; 1 when the set cannot be built or registered; 2 for a command line it does not\n"
     "understand.\n";
@@ -136,6 +143,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mksample: %s is neither empty nor a sample folder\n", root.c_str());
             return 1;
         }
+        // The registry store's values are CP932, as every text the kit reads.
+        const fs::path registered = root / (registerWhat == "data" ? "data" : "image");
+        const std::optional<std::string> registeredCp932 = plat::Utf8ToCp932(registered.string());
+        if (!registerWhat.empty() && !registeredCp932) {
+            std::fprintf(stderr,
+                         "mksample: %s cannot be registered: its path has a character that CP932 (the code page of "
+                         "the kit's paths) does not have, so the engines could not name it; nothing was built or "
+                         "registered. Choose a folder whose path is written in characters of CP932\n",
+                         registered.c_str());
+            return 1;
+        }
         const mksample::Description d = mksample::readDescriptionFile(description);
         mksample::Sample sample = mksample::buildSample(d);
         const std::size_t addressElements = mksample::addAddressAreas(sample, datakit::sampleSearchData());
@@ -162,7 +180,11 @@ int main(int argc, char** argv) {
             meshAddressFiles = datakit::writeMeshAddressFiles(folder.string() + "/").files.size() - 1;
             datakit::writeFindPlaceFile(folder.string(), findPlaces);
         }
-        datakit::writeFile((root / "config.vkt").string(), datakit::cdromConfigText(image.string() + "/"));
+        // config.vkt is read by the search library: the image's path in CP932, or no file at all
+        // when the path has no CP932 form (one from an earlier run would name another folder).
+        const std::optional<std::string> imageCp932 = plat::Utf8ToCp932(image.string() + "/");
+        fs::remove(root / "config.vkt");
+        if (imageCp932) datakit::writeFile((root / "config.vkt").string(), datakit::cdromConfigText(*imageCp932));
 
         std::printf("mksample: %s\n", description.c_str());
         for (int level = 0; level < 6; ++level)
@@ -179,16 +201,18 @@ int main(int argc, char** argv) {
                     route.graph.graph.roads.size(), route.graph.graph.nodes.size(), route.graph.graph.upperLinks.size(),
                     route.graph.graph.tollGates.size(), imageRoute.blocks, imageRoute.tollBlocks, years.front(), years.back());
         std::printf("  find data in both: OVFIND.DAT (%zu places)\n", d.places.size());
-        std::printf("  config.vkt:     %s\n", (root / "config.vkt").c_str());
+        if (imageCp932)
+            std::printf("  config.vkt:     %s\n", (root / "config.vkt").c_str());
+        else
+            std::printf("  config.vkt:     none (the image's path has no CP932 form)\n");
         if (!registerWhat.empty()) {
-            const std::string path = (registerWhat == "image" ? image : data).string();
-            if (!registerPath(registerWhat, path)) {
+            if (!registerPath(registerWhat, *registeredCp932)) {
                 std::fprintf(stderr, "mksample: cannot write the registry store\n");
                 return 1;
             }
             std::printf("  registered as the installed %s: %s\n",
                         registerWhat == "image" ? "CD image (InstallImage)" : "data directory (InstallData)",
-                        path.c_str());
+                        registered.c_str());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mksample: %s\n", e.what());

@@ -1,5 +1,6 @@
 // What both demo programs do as hosts: register a control library in the registry store, find
-// the installed data set's path there, and call the members of controls and their objects by
+// the installed data set's path there, convert the system's texts (UTF-8: the command line, file
+// names) to the kit's (CP932) and back, and call the members of controls and their objects by
 // name as a script host does.
 #pragma once
 
@@ -36,7 +37,8 @@ inline bool RegisterControlLibrary(const char* program, const std::string& libra
     return true;
 }
 
-// The installed data set's path from the registry store ("InstallImage" first).
+// The installed data set's path from the registry store ("InstallImage" first), in CP932 as the
+// store holds it.
 inline std::string InstalledDataPath() {
     using namespace plat;
     HKEY key = nullptr;
@@ -57,15 +59,29 @@ inline std::string InstalledDataPath() {
     return out;
 }
 
-// Why the engines refuse a data path, as ": PATH names ..., but the registered data set is ..."
-// (empty when the path is the registered data set).
-inline std::string WhyRefused(const std::string& path) {
-    const std::string why = geodata::DataPathRefusal(plat::Utf8ToCp932(path).value_or(path));
+// Why the engines refuse a data path (CP932, as the controls were given it), as ": PATH names
+// ..., but the registered data set is ..." in UTF-8 (empty when the path is the registered data
+// set).
+inline std::string WhyRefused(const std::string& cp932Path) {
+    const std::string why = geodata::DataPathRefusal(cp932Path);
     return why.empty() ? why : ": " + why;
 }
 
 // A CP932 text as UTF-8 for the console.
 inline std::string utf8(const std::string& cp932) { return plat::Cp932ToUtf8(cp932).value_or(cp932); }
+
+// A text of the system (UTF-8: the command line, a file name) as the kit takes it (CP932);
+// nullopt, with a message that names it as `what`, when it has a character CP932 lacks, as the
+// kit could not be given it.
+inline std::optional<std::string> KitText(const char* program, const char* what, const std::string& text) {
+    std::optional<std::string> cp932 = plat::Utf8ToCp932(text);
+    if (!cp932)
+        std::fprintf(stderr,
+                     "%s: %s %s has a character that CP932 (the code page of the kit's texts and paths) does not "
+                     "have, so the kit cannot be given it; use a path written in characters of CP932\n",
+                     program, what, text.c_str());
+    return cp932;
+}
 
 // A member of a control or one of its objects called by name, as a script host calls it; a name
 // the object does not have is a failure of the demo.

@@ -20,7 +20,9 @@
 // (default: the current folder). Exit status 0 when every view was drawn and written; 1 otherwise,
 // with a message, also when nothing of the map could be read for a view (its picture is then not
 // written); 2 for a command line it does not understand. A control's error is printed with its
-// Japanese text and that text's English meaning.
+// Japanese text and that text's English meaning. The command line's paths are UTF-8 and go to the
+// controls and the search library in CP932 (a path without a CP932 form is refused with status
+// 1); the kit's texts are printed in UTF-8.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -222,8 +224,11 @@ void printPins(TestContainer& map) {
 // The view with pins and figures: Tokyo station at 1:12,500, north up, the pins of the pin file
 // and figures of five kinds from a figure control created by its ProgID and linked to the map
 // view. False, with a message, when the view cannot be drawn; its picture is then not written.
+// `pinFile` and `shownDataPath` are UTF-8, `pinFileKit` and `outKit` (the folder `out` in CP932)
+// what the kit is given.
 bool drawFigureView(TestContainer& map, const std::string& figureLibrary, const std::string& pinFile,
-                    const std::string& dataPath, const fs::path& out) {
+                    const std::string& pinFileKit, const std::string& shownDataPath, const fs::path& out,
+                    const std::string& outKit) {
     using namespace ovdemo;
     const fs::path file = out / kFigurePng;
     std::error_code gone;
@@ -267,13 +272,13 @@ bool drawFigureView(TestContainer& map, const std::string& figureLibrary, const 
         map.Repaint();
         const Dib bare = map.Snapshot();
         if (!bare || isBlank(bare))
-            return notDrawn("nothing of the map could be read from " + dataPath + " at scale step " +
+            return notDrawn("nothing of the map could be read from " + shownDataPath + " at scale step " +
                             std::to_string(kFigureStep));
         std::printf("ovdemo: centre %s %s (Tokyo station), scale step %d (1:%d), with pins and figures\n",
                     kCircleCentre.x, kCircleCentre.y, kFigureStep, kFigureDenominator);
 
         doing = "importing the pin file";
-        if (map.Call("AddCSVLayer", {Variant::Text(pinFile)}).ToBool() != true)
+        if (map.Call("AddCSVLayer", {Variant::Text(pinFileKit)}).ToBool() != true)
             return notDrawn("the pin file " + pinFile + " was not imported: " + lastError(map));
         std::printf("ovdemo: imported the pin file %s\n", pinFile.c_str());
         printPins(map);
@@ -330,7 +335,7 @@ bool drawFigureView(TestContainer& map, const std::string& figureLibrary, const 
         map.Repaint();
         const Dib shot = map.Snapshot();
         if (!shot) return notDrawn("the control gave no picture");
-        if (!WritePngFile(shot, file.string())) return notDrawn("cannot write " + file.string());
+        if (!WritePngFile(shot, outKit + "/" + kFigurePng)) return notDrawn("cannot write " + file.string());
         std::printf("ovdemo: scale step %d (1:%d) with pins and figures: %s\n", kFigureStep, kFigureDenominator,
                     file.c_str());
     } catch (const AutomationError& e) {
@@ -372,16 +377,28 @@ int main(int argc, char** argv) {
     if (!library.empty() && !ovdemo::RegisterControlLibrary("ovdemo", library, "control")) return 1;
     SearchLibrary search;
     if (!searchLibrary.empty() && !search.load(searchLibrary)) return 1;
-    if (dataPath.empty()) dataPath = ovdemo::InstalledDataPath();
+    // The data path as the kit takes it (CP932) and as the console shows it (UTF-8).
+    if (!dataPath.empty()) {
+        const auto kit = ovdemo::KitText("ovdemo", "the data path", dataPath);
+        if (!kit) return 1;
+        dataPath = *kit;
+    } else {
+        dataPath = ovdemo::InstalledDataPath();
+    }
     if (dataPath.empty()) {
         std::fprintf(stderr,
                      "ovdemo: no data path given and no installed data set registered: give the data set's "
                      "folder as DATA_PATH, or build and register the sample with mksample --register image DIR\n");
         return 1;
     }
+    const std::string shownDataPath = utf8(dataPath);
+    const auto pinFileKit = ovdemo::KitText("ovdemo", "the pin file", pinFile);
+    if (!pinFileKit) return 1;
     std::error_code ec;
     fs::create_directories(outDir, ec);
     const fs::path out = fs::absolute(outDir).lexically_normal();
+    const auto outKit = ovdemo::KitText("ovdemo", "the folder of the pictures", out.string());
+    if (!outKit) return 1;
 
     ModalScript modal;  // message boxes are answered with their default and reported
     TestContainer c;
@@ -408,19 +425,21 @@ int main(int argc, char** argv) {
                          "ovdemo: the map engine did not take the data path %s: it is neither the registered data "
                          "set nor the root of a CD-ROM drive%s (mksample --register image DIR registers the "
                          "sample)\n",
-                         dataPath.c_str(), ovdemo::WhyRefused(dataPath).c_str());
+                         shownDataPath.c_str(), ovdemo::WhyRefused(dataPath).c_str());
             return 1;
         }
-        std::printf("ovdemo: data path %s\n", dataPath.c_str());
+        std::printf("ovdemo: data path %s\n", shownDataPath.c_str());
         std::printf("ovdemo: window %d x %d\n", ovdemo::kWidth, ovdemo::kHeight);
         if (search.init) {
+            // CP932 bytes never hold a "/", so the folders join as they would in UTF-8.
             const std::string root = (fs::path(dataPath) / "").string();
-            const short st = search.init(root.c_str(), (fs::path(root) / "data" / "").string().c_str());
+            const std::string folder = root + "data/";
+            const short st = search.init(root.c_str(), folder.c_str());
             if (st != 0) {
-                std::fprintf(stderr, "ovdemo: the search did not start on %s (%d)\n", root.c_str(), st);
+                std::fprintf(stderr, "ovdemo: the search did not start on %s (%d)\n", utf8(root).c_str(), st);
                 return 1;
             }
-            std::printf("ovdemo: search data folder %s\n", (fs::path(root) / "data").c_str());
+            std::printf("ovdemo: search data folder %s\n", utf8(root + "data").c_str());
         }
         std::string centre;
         for (const ovdemo::View& v : ovdemo::kViews) {
@@ -458,14 +477,14 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr,
                                  "ovdemo: nothing of the map could be read from %s at scale step %d (1:%d, data "
                                  "level %d), direction %d: no map data there; %s not written\n",
-                                 dataPath.c_str(), v.step, v.denominator, v.dataLevel, dir, name);
+                                 shownDataPath.c_str(), v.step, v.denominator, v.dataLevel, dir, name);
                     // A picture of this view from an earlier run would pass for this run's.
                     std::error_code gone;
                     fs::remove(file, gone);
                     status = 1;
                     continue;
                 }
-                if (!WritePngFile(shot, file.string())) {
+                if (!WritePngFile(shot, *outKit + "/" + name)) {
                     std::fprintf(stderr, "ovdemo: cannot write %s\n", file.c_str());
                     status = 1;
                     break;
@@ -480,7 +499,7 @@ int main(int argc, char** argv) {
                      ovtext::WithMeaning(e.description()).c_str());
         status = 1;
     }
-    if (!drawFigureView(c, figureLibrary, pinFile, dataPath, out))
+    if (!drawFigureView(c, figureLibrary, pinFile, *pinFileKit, shownDataPath, out, *outKit))
         status = 1;
     else
         written.push_back(ovdemo::kFigurePng);

@@ -14,7 +14,9 @@
 // data directory). The picture is DIR/route.png (default: the current folder). Exit status 0
 // when the route was calculated and drawn; 1, with a message, when the controls cannot be made,
 // the data path holds no map or no route data, the calculation fails or the picture cannot be
-// written (no picture is then left); 2 for a usage error.
+// written (no picture is then left); 2 for a usage error. The command line's paths are UTF-8 and
+// go to the controls in CP932 (a path without a CP932 form is refused with status 1); the
+// controls' texts are printed in UTF-8.
 #include <dlfcn.h>
 
 #include <cmath>
@@ -126,8 +128,11 @@ std::string hoursMinutes(std::int32_t seconds) {
     return t;
 }
 
-// The route step with both controls made; the exit status.
-int routeStep(TestContainer& map, TestContainer& route, const std::string& dataPath, const fs::path& file) {
+// The route step with both controls made; the exit status. `dataPath` and `fileKit` are CP932,
+// as the controls and the picture writer take them; `file` is the picture's path of this machine.
+int routeStep(TestContainer& map, TestContainer& route, const std::string& dataPath, const fs::path& file,
+              const std::string& fileKit) {
+    const std::string shownDataPath = utf8(dataPath);
     std::string doing = "starting the map view control";
     try {
         if (FAILED(map.InitNew()) || FAILED(map.Show(ovdemo::kRouteWidth, ovdemo::kRouteHeight)) ||
@@ -142,10 +147,10 @@ int routeStep(TestContainer& map, TestContainer& route, const std::string& dataP
                          "ovroute: the map engine did not take the data path %s: it is neither the registered data "
                          "set nor the root of a CD-ROM drive%s (mksample --register image DIR registers the "
                          "sample)\n",
-                         dataPath.c_str(), ovdemo::WhyRefused(dataPath).c_str());
+                         shownDataPath.c_str(), ovdemo::WhyRefused(dataPath).c_str());
             return 1;
         }
-        std::printf("ovroute: data path %s\n", dataPath.c_str());
+        std::printf("ovroute: data path %s\n", shownDataPath.c_str());
 
         doing = "setting RouteDataDir";
         route.Put("RouteDataDir", Variant::Text(dataPath));
@@ -154,7 +159,7 @@ int routeStep(TestContainer& map, TestContainer& route, const std::string& dataP
             std::fprintf(stderr,
                          "ovroute: no route data in %s: the route engine does not take it as its route data path%s, "
                          "so no route can be calculated there\n",
-                         dataPath.c_str(),
+                         shownDataPath.c_str(),
                          why.empty() ? ": it is the registered data set, but without the route data folders "
                                        "00030000 and 00040000"
                                      : why.c_str());
@@ -206,7 +211,7 @@ int routeStep(TestContainer& map, TestContainer& route, const std::string& dataP
                          rc == -100 ? "the engine found no route or could not read its data"
                          : rc == -1 ? "the control could not start the calculation"
                                     : "an error of the route server",
-                         dataPath.c_str());
+                         shownDataPath.c_str());
             return 1;
         }
         std::printf("ovroute: distance %.1f km, time %s\n", distance / 1000.0, hoursMinutes(time).c_str());
@@ -238,7 +243,7 @@ int routeStep(TestContainer& map, TestContainer& route, const std::string& dataP
             std::fprintf(stderr, "ovroute: the map view gave no picture\n");
             return 1;
         }
-        if (!WritePngFile(shot, file.string())) {
+        if (!WritePngFile(shot, fileKit)) {
             std::fprintf(stderr, "ovroute: cannot write %s\n", file.c_str());
             return 1;
         }
@@ -279,7 +284,14 @@ int main(int argc, char** argv) {
     }
     for (const std::string& library : libraries)
         if (!ovdemo::RegisterControlLibrary("ovroute", library, "control")) return 1;
-    if (dataPath.empty()) dataPath = ovdemo::InstalledDataPath();
+    // The data path as the controls take it (CP932).
+    if (!dataPath.empty()) {
+        const auto kit = ovdemo::KitText("ovroute", "the data path", dataPath);
+        if (!kit) return 1;
+        dataPath = *kit;
+    } else {
+        dataPath = ovdemo::InstalledDataPath();
+    }
     if (dataPath.empty()) {
         std::fprintf(stderr,
                      "ovroute: no data path given and no installed data set registered: give the data set's "
@@ -290,6 +302,8 @@ int main(int argc, char** argv) {
     fs::create_directories(outDir, ec);
     const fs::path file = fs::absolute(fs::path(outDir) / ovdemo::kRoutePng).lexically_normal();
     fs::remove(file, ec);  // a picture of an earlier run would pass for this run's
+    const auto fileKit = ovdemo::KitText("ovroute", "the picture", file.string());
+    if (!fileKit) return 1;
 
     ModalScript modal;  // message boxes are answered with their default and reported
     TestContainer map, route;
@@ -303,7 +317,7 @@ int main(int argc, char** argv) {
         }
         std::printf("ovroute: created the %s %s\n", what, progId);
     }
-    const int status = routeStep(map, route, dataPath, file);
+    const int status = routeStep(map, route, dataPath, file, *fileKit);
     if (status != 0) fs::remove(file, ec);
     for (const ModalScript::Record& r : modal.records())
         std::printf("ovroute: a control showed a message: %s\n", ovtext::WithMeaning(r.text).c_str());

@@ -4,10 +4,18 @@
 # and runs each; and compiles every installed header with the kit's flags. Then it takes the host
 # program that the README prints ("Using the kit in a program"), with the README's find_package
 # lines and its pkg-config command line, builds it both ways against the prefix and runs it from
-# a folder that holds the sample as the README sets it up: it must draw, route (code 0) and find
-# a place.
+# a folder that holds the sample as the README sets it up, and once more given the sample's
+# absolute path: it must draw, route (code 0) and find a place.
 #
-#   cmake -DBUILD_DIR=... -DWORK=... -DREADME=... -DCXX=... -DFLAGS=... -DGENERATOR=... -P kit_test.cmake
+# With FOLDER_RUN=ON the test runs again where WORK is, a folder named in Japanese as on a
+# Japanese desktop: the prefix, the sample, the registry store and the hosts' current folder are
+# there, and the tools and hosts must draw, route and find as in an ASCII folder. That run leaves
+# out what the folder's name does not touch (the pkg-config lists, the installed headers and the
+# functions they declare, the small host built with pkg-config), and checks that mksample refuses
+# to register a folder that CP932 cannot write and ovcontainer a data path of that kind.
+#
+#   cmake -DBUILD_DIR=... -DWORK=... -DREADME=... -DCXX=... -DFLAGS=... -DGENERATOR=... [-DFOLDER_RUN=ON]
+#         -P kit_test.cmake
 cmake_minimum_required(VERSION 3.25)
 foreach(v BUILD_DIR WORK README CXX GENERATOR)
   if(NOT DEFINED ${v})
@@ -84,12 +92,48 @@ if(NOT run_out MATCHES "--register LIBRARY")
   message(FATAL_ERROR "kit test: ovcontainer --help says:\n${run_out}")
 endif()
 run("building the sample with bin/mksample" ${prefix}/bin/mksample --register image ${WORK}/sample)
+string(FIND "${run_out}" "registered as the installed CD image (InstallImage): ${WORK}/sample/image\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "kit test: mksample said:\n${run_out}")
+endif()
 run("registering the controls with bin/ovcontainer" ${prefix}/bin/ovcontainer --register
     ${prefix}/lib/libQMV20.so ${prefix}/lib/libQMRTV20.so ${prefix}/lib/libQMFIGV20.so)
 run("bin/ovcontainer with the map view control" ${prefix}/bin/ovcontainer QMV20.QMV20Ctrl.1
-    --set MapDir=${WORK}/sample/image --call IsMapDirOK)
+    --set MapDir=${WORK}/sample/image --call IsMapDirOK --get MapDir
+    --set CenterX=E139.460156 --set CenterY=N35.405312 --set MapScale=9 --png ${WORK}/ovcontainer.png)
 if(NOT run_out MATCHES "IsMapDirOK -> True")
   message(FATAL_ERROR "kit test: ovcontainer said:\n${run_out}")
+endif()
+string(FIND "${run_out}" "MapDir = \"${WORK}/sample/image\"\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "kit test: ovcontainer did not read back MapDir as ${WORK}/sample/image:\n${run_out}")
+endif()
+if(NOT EXISTS ${WORK}/ovcontainer.png)
+  message(FATAL_ERROR "kit test: ovcontainer --png wrote no ${WORK}/ovcontainer.png:\n${run_out}")
+endif()
+file(SIZE ${WORK}/ovcontainer.png bytes)
+if(bytes LESS 10000)
+  message(FATAL_ERROR "kit test: ovcontainer --png wrote ${bytes} bytes: no map drawn")
+endif()
+if(FOLDER_RUN)
+  # A folder that CP932 cannot write (U+20BB7, outside its tables): mksample refuses to register
+  # it and builds nothing, the sample stays registered, and ovcontainer does not hand such a
+  # path to the control.
+  set(no_cp932 "${WORK}/𠮷")
+  execute_process(COMMAND ${prefix}/bin/mksample --register image ${no_cp932}/sample
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  file(READ ${WORK}/registry store)
+  string(FIND "${store}" "InstallImage=${WORK}/sample/image\n" at)
+  if(NOT rc EQUAL 1 OR NOT err MATCHES "cannot be registered: its path has a character that CP932" OR
+     EXISTS ${no_cp932}/sample OR at EQUAL -1)
+    message(FATAL_ERROR "kit test: mksample registered a folder that CP932 cannot write (${rc}):\n${out}\n${err}\n"
+                        "the registry store:\n${store}")
+  endif()
+  execute_process(COMMAND ${prefix}/bin/ovcontainer QMV20.QMV20Ctrl.1 --set MapDir=${no_cp932}/sample/image
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT err MATCHES "MapDir: .* has a character that CP932")
+    message(FATAL_ERROR "kit test: ovcontainer took a path that CP932 cannot write (${rc}):\n${out}\n${err}")
+  endif()
 endif()
 # A folder that is not the registered data set: the tool says so and fails.
 file(MAKE_DIRECTORY ${WORK}/unregistered)
@@ -118,73 +162,75 @@ check_host(${WORK}/host-cmake/kithost)
 
 # With pkg-config.
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
-run("pkg-config" pkg-config --cflags --libs ovmapctrl ovrtectrl qm_srch ovcomcontainer)
-string(STRIP "${run_out}" pc)
-separate_arguments(pc UNIX_COMMAND "${pc}")
-run("pkg-config orvandel" pkg-config --exists --print-errors orvandel)
-# Each library once.
-run("pkg-config --libs orvandel" pkg-config --libs orvandel)
-string(STRIP "${run_out}" all_libs)
-separate_arguments(all_libs UNIX_COMMAND "${all_libs}")
-set(seen "")
-foreach(flag IN LISTS all_libs)
-  if(flag MATCHES "^-l" AND flag IN_LIST seen)
-    message(FATAL_ERROR "kit test: pkg-config --libs orvandel names ${flag} twice: ${all_libs}")
+if(NOT FOLDER_RUN)
+  run("pkg-config" pkg-config --cflags --libs ovmapctrl ovrtectrl qm_srch ovcomcontainer)
+  string(STRIP "${run_out}" pc)
+  separate_arguments(pc UNIX_COMMAND "${pc}")
+  run("pkg-config orvandel" pkg-config --exists --print-errors orvandel)
+  # Each library once.
+  run("pkg-config --libs orvandel" pkg-config --libs orvandel)
+  string(STRIP "${run_out}" all_libs)
+  separate_arguments(all_libs UNIX_COMMAND "${all_libs}")
+  set(seen "")
+  foreach(flag IN LISTS all_libs)
+    if(flag MATCHES "^-l" AND flag IN_LIST seen)
+      message(FATAL_ERROR "kit test: pkg-config --libs orvandel names ${flag} twice: ${all_libs}")
+    endif()
+    list(APPEND seen ${flag})
+  endforeach()
+  # Every installed header compiles from the installed tree, with what it includes found there.
+  file(GLOB_RECURSE headers RELATIVE ${prefix}/include/orvandel ${prefix}/include/orvandel/*.h)
+  run("pkg-config orvandel --cflags" pkg-config --cflags orvandel)
+  string(STRIP "${run_out}" all_cflags)
+  separate_arguments(all_cflags UNIX_COMMAND "${all_cflags}")
+  set(unit "")
+  foreach(h IN LISTS headers)
+    string(APPEND unit "#include \"${h}\"\n")
+  endforeach()
+  file(WRITE ${WORK}/headers.cc "${unit}")
+  run("compiling every installed header" ${CXX} -std=c++20 -fsyntax-only ${all_cflags} ${WORK}/headers.cc)
+  list(LENGTH headers n)
+  message(STATUS "the ${n} installed headers compile")
+  # No header only the kit's own sources use is installed (the controls' implementation classes,
+  # the platform's test hooks).
+  foreach(h IN LISTS headers)
+    if(h MATCHES "^(qmv20|qmrtv20|qmfigv20)/" OR h MATCHES "(^|/)(testhooks|qmv20ctrl|qmrtctrl|progress|aboutbox)\\.h$")
+      message(FATAL_ERROR "kit test: ${h} is installed, but only the kit's own sources use it")
+    endif()
+  endforeach()
+  # Every function that the installed headers declare links from the installed libraries: a program
+  # that takes the address of each (listed from clang's dump of the headers) links against every
+  # library of the kit.
+  find_program(CLANGXX NAMES clang++ clang++-14)
+  find_program(PYTHON NAMES python3)
+  if(NOT CLANGXX OR NOT PYTHON)
+    message(FATAL_ERROR "kit test: clang++ and python3 list the functions the installed headers declare; "
+                        "scripts/setup installs them")
   endif()
-  list(APPEND seen ${flag})
-endforeach()
-# Every installed header compiles from the installed tree, with what it includes found there.
-file(GLOB_RECURSE headers RELATIVE ${prefix}/include/orvandel ${prefix}/include/orvandel/*.h)
-run("pkg-config orvandel --cflags" pkg-config --cflags orvandel)
-string(STRIP "${run_out}" all_cflags)
-separate_arguments(all_cflags UNIX_COMMAND "${all_cflags}")
-set(unit "")
-foreach(h IN LISTS headers)
-  string(APPEND unit "#include \"${h}\"\n")
-endforeach()
-file(WRITE ${WORK}/headers.cc "${unit}")
-run("compiling every installed header" ${CXX} -std=c++20 -fsyntax-only ${all_cflags} ${WORK}/headers.cc)
-list(LENGTH headers n)
-message(STATUS "the ${n} installed headers compile")
-# No header only the kit's own sources use is installed (the controls' implementation classes,
-# the platform's test hooks).
-foreach(h IN LISTS headers)
-  if(h MATCHES "^(qmv20|qmrtv20|qmfigv20)/" OR h MATCHES "(^|/)(testhooks|qmv20ctrl|qmrtctrl|progress|aboutbox)\\.h$")
-    message(FATAL_ERROR "kit test: ${h} is installed, but only the kit's own sources use it")
+  execute_process(COMMAND ${CLANGXX} -std=c++20 -fsyntax-only -Xclang -ast-dump ${all_cflags} ${WORK}/headers.cc
+                  OUTPUT_FILE ${WORK}/headers.ast RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "kit test: clang++ cannot read the installed headers (${rc}):\n${err}")
   endif()
-endforeach()
-# Every function that the installed headers declare links from the installed libraries: a program
-# that takes the address of each (listed from clang's dump of the headers) links against every
-# library of the kit.
-find_program(CLANGXX NAMES clang++ clang++-14)
-find_program(PYTHON NAMES python3)
-if(NOT CLANGXX OR NOT PYTHON)
-  message(FATAL_ERROR "kit test: clang++ and python3 list the functions the installed headers declare; "
-                      "scripts/setup installs them")
-endif()
-execute_process(COMMAND ${CLANGXX} -std=c++20 -fsyntax-only -Xclang -ast-dump ${all_cflags} ${WORK}/headers.cc
-                OUTPUT_FILE ${WORK}/headers.ast RESULT_VARIABLE rc ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "kit test: clang++ cannot read the installed headers (${rc}):\n${err}")
-endif()
-run("listing the declared functions" ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/export_refs.py
-    ${prefix}/include/orvandel ${WORK}/headers.cc ${WORK}/headers.ast ${WORK}/exports.cc)
-string(STRIP "${run_out}" declared)
-file(GLOB pcs RELATIVE ${prefix}/lib/pkgconfig ${prefix}/lib/pkgconfig/*.pc)
-string(REPLACE ".pc" "" pcs "${pcs}")
-run("pkg-config --libs of every library" pkg-config --libs ${pcs})
-string(STRIP "${run_out}" every_lib)
-separate_arguments(every_lib UNIX_COMMAND "${every_lib}")
-run("linking a reference to each of the ${declared} functions the installed headers declare"
-    ${CXX} -std=c++20 ${flags} ${all_cflags} ${WORK}/exports.cc -o ${WORK}/exports -Wl,--no-as-needed ${every_lib}
-    -Wl,-rpath,${prefix}/lib)
-run("running the references" ${WORK}/exports)
-message(STATUS "the ${declared} functions the installed headers declare link from the installed libraries")
-file(REMOVE ${WORK}/headers.ast)
+  run("listing the declared functions" ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/export_refs.py
+      ${prefix}/include/orvandel ${WORK}/headers.cc ${WORK}/headers.ast ${WORK}/exports.cc)
+  string(STRIP "${run_out}" declared)
+  file(GLOB pcs RELATIVE ${prefix}/lib/pkgconfig ${prefix}/lib/pkgconfig/*.pc)
+  string(REPLACE ".pc" "" pcs "${pcs}")
+  run("pkg-config --libs of every library" pkg-config --libs ${pcs})
+  string(STRIP "${run_out}" every_lib)
+  separate_arguments(every_lib UNIX_COMMAND "${every_lib}")
+  run("linking a reference to each of the ${declared} functions the installed headers declare"
+      ${CXX} -std=c++20 ${flags} ${all_cflags} ${WORK}/exports.cc -o ${WORK}/exports -Wl,--no-as-needed ${every_lib}
+      -Wl,-rpath,${prefix}/lib)
+  run("running the references" ${WORK}/exports)
+  message(STATUS "the ${declared} functions the installed headers declare link from the installed libraries")
+  file(REMOVE ${WORK}/headers.ast)
 
-run("compiling the host with pkg-config" ${CXX} -std=c++20 ${flags} ${host_src}/kithost.cc
-    -o ${WORK}/kithost-pc ${pc} -Wl,-rpath,${prefix}/lib)
-check_host(${WORK}/kithost-pc)
+  run("compiling the host with pkg-config" ${CXX} -std=c++20 ${flags} ${host_src}/kithost.cc
+      -o ${WORK}/kithost-pc ${pc} -Wl,-rpath,${prefix}/lib)
+  check_host(${WORK}/kithost-pc)
+endif()
 
 # ---- The README's host, as printed --------------------------------------------------------
 file(READ ${README} readme)
@@ -212,10 +258,9 @@ if(NOT found)
 endif()
 set(find_line "${CMAKE_MATCH_1}")
 set(link_line "${CMAKE_MATCH_2}")
+# No C++ standard of the host's own: the kit's targets bring the one their headers need.
 file(WRITE ${readme_host}/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)
 project(host LANGUAGES CXX)
-set(CMAKE_CXX_STANDARD 20)
-set(CMAKE_CXX_STANDARD_REQUIRED ON)
 add_executable(host host.cc)
 ${find_line}
 ${link_line}
@@ -226,33 +271,40 @@ run("configuring the README's host" ${CMAKE_COMMAND} -S ${readme_host} -B ${read
 run("building the README's host with find_package" ${CMAKE_COMMAND} --build ${readme_host}/build)
 
 # The README's pkg-config command line, for the prefix it names and this compiler.
-string(REGEX MATCH "\n    export PKG_CONFIG_PATH=([^\n]*)/lib/pkgconfig\n    g\\+\\+ ([^\n]*)\n" found "${readme}")
+string(REGEX MATCH "\n    export PKG_CONFIG_PATH=([^\n]*)/lib/pkgconfig\n    eval g\\+\\+ ([^\n]*)\n" found "${readme}")
 if(NOT found)
   message(FATAL_ERROR "kit test: the README gives no pkg-config command line")
 endif()
 set(readme_prefix "${CMAKE_MATCH_1}")
 string(REPLACE "${readme_prefix}" "${prefix}" pc_line "${CMAKE_MATCH_2}")
-run("building the README's host with pkg-config (${pc_line})" sh -c "cd ${readme_host} && ${CXX} ${FLAGS} ${pc_line} -o host-pc")
+run("building the README's host with pkg-config (eval g++ ${pc_line})"
+    sh -c "cd ${readme_host} && eval ${CXX} ${FLAGS} ${pc_line} -o host-pc")
 
 # Both run where the README's setting holds: the sample built and registered in sample/ of the
-# current folder (its default data path sample/image is relative), the controls registered.
+# current folder (its default data path sample/image is relative), the controls registered; then
+# given the sample's absolute path on the command line.
 foreach(exe ${readme_host}/build/host ${readme_host}/host-pc)
   check_loads(${exe} qm_srch ovcomcontainer ovplatformwin)
-  file(REMOVE ${WORK}/map.png ${WORK}/route.png)
-  execute_process(COMMAND ${exe} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  message(STATUS "${exe} (${rc}):\n${out}${err}")
-  if(NOT rc EQUAL 0 OR NOT out MATCHES "route: code 0, [1-9][0-9]* m, [1-9][0-9]* s\n" OR
-     NOT out MATCHES "found [^\n]+ at E[0-9.]+ N[0-9.]+\n")
-    message(FATAL_ERROR "kit test: the README's host ${exe} did not draw, route and find (${rc}):\n${out}\n${err}")
-  endif()
-  foreach(png map.png route.png)
-    if(NOT EXISTS ${WORK}/${png})
-      message(FATAL_ERROR "kit test: the README's host ${exe} wrote no ${png}")
+  foreach(data "" ${WORK}/sample/image)
+    file(REMOVE ${WORK}/map.png ${WORK}/route.png)
+    execute_process(COMMAND ${exe} ${data} WORKING_DIRECTORY ${WORK}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    message(STATUS "${exe} ${data} (${rc}):\n${out}${err}")
+    if(NOT rc EQUAL 0 OR NOT out MATCHES "route: code 0, [1-9][0-9]* m, [1-9][0-9]* s\n" OR
+       NOT out MATCHES "found [^\n]+ at E[0-9.]+ N[0-9.]+\n")
+      message(FATAL_ERROR
+              "kit test: the README's host ${exe} ${data} did not draw, route and find (${rc}):\n${out}\n${err}")
     endif()
-    file(SIZE ${WORK}/${png} bytes)
-    if(bytes LESS 20000)
-      message(FATAL_ERROR "kit test: the README's host ${exe} wrote a ${png} of ${bytes} bytes: no map drawn")
-    endif()
+    foreach(png map.png route.png)
+      if(NOT EXISTS ${WORK}/${png})
+        message(FATAL_ERROR "kit test: the README's host ${exe} ${data} wrote no ${png}")
+      endif()
+      file(SIZE ${WORK}/${png} bytes)
+      if(bytes LESS 20000)
+        message(FATAL_ERROR
+                "kit test: the README's host ${exe} ${data} wrote a ${png} of ${bytes} bytes: no map drawn")
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 

@@ -38,7 +38,8 @@
 // Events are printed as they arrive ("event Name(args)", "event N Name(args)" for a control
 // other than the first), and so are message boxes and dialogs
 // ("modal box "text" -> answer", "modal dialog ID "title" -> answer"). Texts on the command line and in the
-// output are UTF-8; the control sees CP932. A control's error is printed with its code, its own
+// output are UTF-8; the control sees CP932, and so does the picture writer the file name of --png: a
+// text or file name that CP932 cannot write is refused (exit status 1). A control's error is printed with its code, its own
 // text and the English meaning of that text where one is known. Exit status 0; 1 after the first
 // failure; 2 for a command line it does not understand (checked whole before anything is done).
 #include <algorithm>
@@ -50,6 +51,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -81,7 +83,8 @@ bool ParseInt(const std::string& s, long long& v) {
 // The dispatch interfaces of the controls, for values of the form @N.
 std::vector<IDispatch*> g_controls;
 
-Variant ValueOf(const std::string& text) {
+// The value of a command line's text; nullopt for a text that CP932 cannot write.
+std::optional<Variant> ValueOf(const std::string& text) {
     long long n = 0;
     if (text.size() > 1 && text[0] == '@' && ParseInt(text.substr(1), n) && n >= 0 &&
         n <= static_cast<long long>(g_controls.size()))
@@ -90,7 +93,14 @@ Variant ValueOf(const std::string& text) {
     if (text == "true") return Variant::Bool(true);
     if (text == "false") return Variant::Bool(false);
     auto cp = Utf8ToCp932(text);
-    return Variant::Text(cp.value_or(text));
+    if (!cp) return std::nullopt;
+    return Variant::Text(*cp);
+}
+
+// Why a text of the command line cannot go to the control.
+std::string NoCp932(const std::string& text) {
+    return text + " has a character that CP932 (the code page of the controls' texts and paths) does not have, "
+                  "so the control cannot be given it";
 }
 
 std::string Show(const Variant& v) { return ToUtf8(DescribeValue(v)); }
@@ -180,8 +190,7 @@ std::string DataPathRefused(TestContainer& c, const std::string& name, const std
         refused = v.vt() == VT_BSTR && detail::Cp932OfBstr(v.bstr()).value_or("").empty();
     }
     if (!refused) return {};
-    const std::string path = Utf8ToCp932(value).value_or(value);
-    const std::string why = geodata::DataPathRefusal(path);
+    const std::string why = geodata::DataPathRefusal(Utf8ToCp932(value).value_or(value));
     const std::string because =
         !why.empty() ? "it is neither the registered data set nor the root of a CD-ROM drive of the drive table "
                        "holding MAPDATA.INF: " + why
@@ -379,9 +388,13 @@ public:
         }
         if (opt == "--png") {
             std::string path = value();
+            const std::optional<std::string> kitPath = Utf8ToCp932(path);  // the picture writer's paths are CP932
+            if (!kitPath)
+                return Fail("cannot write " + path +
+                            ": its path has a character that CP932 (the code page of the kit's paths) does not have");
             if (!EnsureShown()) return Fail("cannot show the control");
             c.Repaint();
-            return c.SaveWindowPng(path) ? 0 : Fail("cannot write " + path);
+            return c.SaveWindowPng(*kitPath) ? 0 : Fail("cannot write " + path);
         }
         if (opt == "--answer") {
             long long n = 0;
@@ -467,7 +480,9 @@ private:
         if (eq == std::string::npos) return Usage("--set needs NAME=VALUE");
         if (!EnsureShown()) return Fail("cannot show the control");
         const std::string name = s.substr(0, eq), value = s.substr(eq + 1);
-        c.Put(name, ValueOf(value));
+        std::optional<Variant> v = ValueOf(value);
+        if (!v) return Fail("--set " + name + ": " + NoCp932(value));
+        c.Put(name, *std::move(v));
         if (const std::string why = DataPathRefused(c, name, value); !why.empty()) return Fail(why);
         return 0;
     }
@@ -495,7 +510,10 @@ private:
             std::size_t start = 0;
             while (true) {
                 auto comma = rest.find(',', start);
-                args.push_back(ValueOf(rest.substr(start, comma - start)));
+                const std::string text = rest.substr(start, comma - start);
+                std::optional<Variant> v = ValueOf(text);
+                if (!v) return Fail("--call " + name + ": " + NoCp932(text));
+                args.push_back(*std::move(v));
                 if (comma == std::string::npos) break;
                 start = comma + 1;
             }
@@ -562,8 +580,9 @@ private:
             n < 1 || !ParseInt(s.substr(comma + 1, eq - comma - 1), id) || id < INT32_MIN || id > INT32_MAX)
             return Usage("--item needs N,ID=VALUE");
         const std::string value = s.substr(eq + 1);
-        items_.push_back(
-            PageItem{static_cast<std::size_t>(n - 1), static_cast<int>(id), Utf8ToCp932(value).value_or(value)});
+        const std::optional<std::string> cp932 = Utf8ToCp932(value);
+        if (!cp932) return Fail("--item " + NoCp932(value));
+        items_.push_back(PageItem{static_cast<std::size_t>(n - 1), static_cast<int>(id), *cp932});
         return 0;
     }
 

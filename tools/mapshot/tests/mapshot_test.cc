@@ -98,6 +98,36 @@ TEST(Mapshot, DrawsTheSampleAndFailsWhenNothingCanBeRead) {
         << Slurp(dir.path / "err3");
 }
 
+// In a folder named in Japanese, its temporary folder there too, mapshot draws the data set and
+// writes the picture as in an ASCII folder. The data folder is reached through the drive table,
+// which names folders of this machine as they are, so even one that CP932 cannot write draws; a
+// picture path that CP932 cannot write is refused, with no picture written.
+TEST(Mapshot, DrawsInAFolderNamedInJapanese) {
+    TempFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const fs::path folder = dir.path / "地図";
+    fs::create_directories(folder / "tmp");
+    TmpdirFor tmpdir(folder / "tmp");
+    datakit::writeDataSet(datakit::sampleDataSet(), (folder / "東京").string());
+    EXPECT_EQ(RunMapshot(folder / "東京", folder / "東京駅.png", folder / "err1"), 0) << Slurp(folder / "err1");
+    // The same picture as in an ASCII folder.
+    datakit::writeDataSet(datakit::sampleDataSet(), (dir.path / "ascii").string());
+    ASSERT_EQ(RunMapshot(dir.path / "ascii", dir.path / "ascii.png", folder / "err0"), 0) << Slurp(folder / "err0");
+    EXPECT_EQ(Slurp(folder / "東京駅.png"), Slurp(dir.path / "ascii.png"));
+
+    const fs::path noCp932 = dir.path / "\U00020BB7";  // 𠮷
+    datakit::writeDataSet(datakit::sampleDataSet(), (noCp932 / "sample").string());
+    EXPECT_EQ(RunMapshot(noCp932 / "sample", folder / "sample.png", folder / "err2"), 0) << Slurp(folder / "err2");
+    EXPECT_TRUE(fs::exists(folder / "sample.png"));
+    EXPECT_EQ(RunMapshot(folder / "東京", noCp932 / "out.png", folder / "err3"), 1);
+    EXPECT_FALSE(fs::exists(noCp932 / "out.png"));
+    EXPECT_NE(Slurp(folder / "err3").find("mapshot: cannot write " + (noCp932 / "out.png").string() +
+                                          ": its path has a character that CP932"),
+              std::string::npos)
+        << Slurp(folder / "err3");
+    EXPECT_TRUE(fs::is_empty(folder / "tmp")) << "left behind in the temporary folder";
+}
+
 }  // namespace
 
 // The command line: numbers are whole and in range, --help explains every option on standard

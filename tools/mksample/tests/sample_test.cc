@@ -2,6 +2,7 @@
 // against the mesh grid's definition: a level-4 mesh is 1.5 minutes by 1 minute), and the sample
 // data set itself, read back through the map data set reader of the geodata library.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -387,32 +389,120 @@ std::string installValue(const char* name) {
 
 }  // namespace
 
+namespace {
+
+// Sets ORVANDEL_REGISTRY for the test and puts back what the process had.
+struct RegistryFor {
+    explicit RegistryFor(const fs::path& store) {
+        if (const char* v = std::getenv("ORVANDEL_REGISTRY")) old = v, had = true;
+        ::setenv("ORVANDEL_REGISTRY", store.c_str(), 1);
+    }
+    ~RegistryFor() {
+        if (had)
+            ::setenv("ORVANDEL_REGISTRY", old.c_str(), 1);
+        else
+            ::unsetenv("ORVANDEL_REGISTRY");
+    }
+    std::string old;
+    bool had = false;
+};
+
+struct Ran {
+    int status = -1;
+    std::string out;  // standard output and error
+};
+
+Ran runMksample(const std::string& args) {
+    Ran r;
+    FILE* p = ::popen((std::string(MKSAMPLE_EXE) + " " + args + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) r.out += buf;
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string slurpFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
 // Registration writes the installed data set's value for the engine's lookup (the image value
 // wins over the directory value, so registering the directory removes it), and a folder that
-// mksample did not write is refused.
+// mksample did not write is refused. The value and config.vkt hold the path in CP932, as the
+// kit reads them, also in a folder named in Japanese; what mksample prints is UTF-8.
 TEST(Sample, RegistersTheImageOrTheDirectory) {
     std::string tmpl = (fs::temp_directory_path() / "mksample-reg-XXXXXX").string();
     ASSERT_TRUE(::mkdtemp(tmpl.data()));
     const fs::path dir = tmpl;
-    ::setenv("ORVANDEL_REGISTRY", (dir / "registry").c_str(), 1);
-    const fs::path sample = dir / "sample";
-    const auto run = [&](const std::string& args) {
-        return std::system((std::string(MKSAMPLE_EXE) + " " + args + " > /dev/null 2>&1").c_str());
-    };
-    ASSERT_EQ(run("--register image " + sample.string()), 0);
-    EXPECT_EQ(installValue("InstallImage"), (sample / "image").string());
-    EXPECT_EQ(installValue("InstallData"), "<none>");
-    ASSERT_EQ(run("--register data " + sample.string()), 0);  // over its own earlier output
-    EXPECT_EQ(installValue("InstallImage"), "<none>");
-    EXPECT_EQ(installValue("InstallData"), (sample / "data").string());
-    EXPECT_TRUE(fs::is_regular_file(sample / "image" / "MAPDATA.INF"));
+    for (const char* folder : {"maps", "地図"}) {
+        SCOPED_TRACE(folder);
+        const RegistryFor store(dir / folder / "registry");
+        const fs::path sample = dir / folder / "sample";
+        Ran r = runMksample("--register image '" + sample.string() + "'");
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("registered as the installed CD image (InstallImage): " + (sample / "image").string() +
+                             "\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(installValue("InstallImage"), plat::Sjis((sample / "image").string()));
+        EXPECT_EQ(installValue("InstallData"), "<none>");
+        EXPECT_EQ(slurpFile(sample / "config.vkt"), "CD-ROM DRIVE=" + plat::Sjis((sample / "image").string()) + "/\n");
+        r = runMksample("--register data '" + sample.string() + "'");  // over its own earlier output
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(installValue("InstallImage"), "<none>");
+        EXPECT_EQ(installValue("InstallData"), plat::Sjis((sample / "data").string()));
+        EXPECT_TRUE(fs::is_regular_file(sample / "image" / "MAPDATA.INF"));
+    }
 
+    const RegistryFor store(dir / "registry");
     const fs::path other = dir / "other";
     fs::create_directories(other);
     std::ofstream(other / "keep.txt") << "not a sample";
-    EXPECT_NE(run(other.string()), 0);
+    EXPECT_NE(runMksample(other.string()).status, 0);
     EXPECT_TRUE(fs::is_regular_file(other / "keep.txt"));
-    EXPECT_NE(run("--register both " + sample.string()), 0);
+    EXPECT_NE(runMksample("--register both " + (dir / "maps" / "sample").string()).status, 0);
+    fs::remove_all(dir);
+}
+
+// A folder whose path has a character that CP932 lacks (one outside its tables, an emoji) cannot
+// be named to the engines: --register refuses it with exit status 1 before anything is built,
+// and the data set registered before stays registered. Without --register the set is built
+// there (a drive letter of the drive table reaches it), without config.vkt.
+TEST(Sample, RefusesToRegisterAFolderWithoutACp932Form) {
+    std::string tmpl = (fs::temp_directory_path() / "mksample-nocp932-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    const fs::path dir = tmpl;
+    const RegistryFor store(dir / "registry");
+    const fs::path registered = dir / "地図" / "sample";
+    Ran r = runMksample("--register image '" + registered.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string before = installValue("InstallImage");
+    for (const char* folder : {"\U00020BB7", "地図\U0001F5FA"}) {  // 𠮷, 地図🗺
+        SCOPED_TRACE(folder);
+        for (const char* what : {"image", "data"}) {
+            const fs::path sample = dir / folder / "sample";
+            r = runMksample(std::string("--register ") + what + " '" + sample.string() + "'");
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_NE(r.out.find((sample / what).string() + " cannot be registered: its path has a character that "
+                                                            "CP932"),
+                      std::string::npos)
+                << r.out;
+            EXPECT_EQ(r.out.find("registered as"), std::string::npos) << r.out;
+            EXPECT_FALSE(fs::exists(sample));
+            EXPECT_EQ(installValue("InstallImage"), before);
+            EXPECT_EQ(installValue("InstallData"), "<none>");
+        }
+    }
+    const fs::path unregistered = dir / "\U00020BB7" / "sample";
+    r = runMksample("'" + unregistered.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(unregistered / "image" / "MAPDATA.INF"));
+    EXPECT_FALSE(fs::exists(unregistered / "config.vkt"));
+    EXPECT_EQ(installValue("InstallImage"), before);
     fs::remove_all(dir);
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -58,27 +59,52 @@ std::string slurp(const fs::path& p) {
     return ss.str();
 }
 
-// A machine of the test's own: a registry store and a drive table in a fresh folder.
-struct DemoMachine {
-    fs::path dir;
-    DemoMachine() {
-        std::string tmpl = (fs::temp_directory_path() / "ovdemo-XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) dir = tmpl;
-        ::setenv("ORVANDEL_REGISTRY", (dir / "registry").c_str(), 1);
-        ::setenv("ORVANDEL_DRIVES", ("C=" + dir.string() + ":fixed").c_str(), 1);
+// Sets an environment variable for the life of the object and puts back what the process had.
+struct EnvFor {
+    EnvFor(const char* name, const std::string& value) : name(name) {
+        if (const char* v = std::getenv(name)) old = v, had = true;
+        ::setenv(name, value.c_str(), 1);
     }
-    ~DemoMachine() { fs::remove_all(dir); }
+    ~EnvFor() {
+        if (had)
+            ::setenv(name, old.c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    const char* name;
+    std::string old;
+    bool had = false;
+};
+
+// A machine of the test's own: a registry store and a drive table in a fresh folder, or in a
+// folder of the given name inside it (a Japanese desktop's folders are named in Japanese).
+struct DemoMachine {
+    fs::path root, dir;
+    std::optional<EnvFor> registry, drives;
+    explicit DemoMachine(const char* folder = nullptr) {
+        std::string tmpl = (fs::temp_directory_path() / "ovdemo-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) return;
+        root = dir = tmpl;
+        if (folder) dir /= folder;
+        fs::create_directories(dir);
+        registry.emplace("ORVANDEL_REGISTRY", (dir / "registry").string());
+        drives.emplace("ORVANDEL_DRIVES", "C=" + dir.string() + ":fixed");
+    }
+    ~DemoMachine() {
+        std::error_code ec;
+        if (!root.empty()) fs::remove_all(root, ec);
+    }
     // mksample's exit status; `what` is "image" or "data".
     int makeSample(const std::string& what) const {
-        const std::string mk = std::string(MKSAMPLE_EXE) + " --register " + what + " " + (dir / "sample").string() +
-                               " > " + (dir / "mksample.txt").string() + " 2>&1";
+        const std::string mk = std::string(MKSAMPLE_EXE) + " --register " + what + " '" + (dir / "sample").string() +
+                               "' > '" + (dir / "mksample.txt").string() + "' 2>&1";
         return std::system(mk.c_str());
     }
     // ovdemo's exit status; what it printed is in `said`. `options` go before the others.
     int demo(std::string* said, const std::string& options = "") const {
         const std::string cmd = std::string(OVDEMO_EXE) + " " + options + " --register " + QMV20_LIBRARY +
-                                " --search " + QMSRCH_LIBRARY + " --out " +
-                                (dir / "png").string() + " > " + (dir / "ovdemo.txt").string() + " 2>&1";
+                                " --search " + QMSRCH_LIBRARY + " --out '" + (dir / "png").string() + "' > '" +
+                                (dir / "ovdemo.txt").string() + "' 2>&1";
         const int rc = std::system(cmd.c_str());
         *said = slurp(dir / "ovdemo.txt");
         return rc;
@@ -390,4 +416,62 @@ TEST(Demo, HelpAndWhatToDoWithoutData) {
               std::string::npos)
         << slurp(out);
     EXPECT_EQ(WEXITSTATUS(std::system((std::string(OVDEMO_EXE) + " --bogus 2>/dev/null").c_str())), 2);
+}
+
+// The sample, the registry store, the pin file and the pictures in a folder named in Japanese, as
+// on a Japanese desktop: the demo draws, finds and imports there as in an ASCII folder, with the
+// data set registered by mksample (the default) and given on the command line; the paths it
+// prints are the folder's UTF-8 names. A data path beside the registered one is refused with a
+// message that names both, and one that CP932 cannot write is refused before the controls see it.
+TEST(Demo, DrawsAndFindsInAFolderNamedInJapanese) {
+    DemoMachine m("地図");
+    ASSERT_FALSE(m.root.empty());
+    ASSERT_EQ(m.makeSample("image"), 0) << slurp(m.dir / "mksample.txt");
+    const fs::path pins = m.dir / "名所.csv";
+    fs::copy_file(OVDEMO_PIN_FILE, pins);
+    const std::string image = (m.dir / "sample" / "image").string();
+    for (const std::string& data : {std::string(), "'" + image + "'"}) {
+        SCOPED_TRACE(data);
+        fs::remove_all(m.dir / "png");
+        std::string said;
+        ASSERT_EQ(WEXITSTATUS(m.demo(&said, "--pins '" + pins.string() + "' " + data)), 0) << said;
+        EXPECT_NE(said.find("ovdemo: data path " + image + "\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("ovdemo: search data folder " + image + "/data\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("address of the centre E139.460156 N35.405232: 東京都千代田区丸の内１丁目９番地１号"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("found by name 丸の内1丁目: 東京都千代田区丸の内１丁目 at E139.4559"), std::string::npos)
+            << said;
+        EXPECT_NE(said.find("ovdemo: imported the pin file " + pins.string() + "\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("pin layer 1 \"東京駅周辺の名所\" (pin icon 2): 5 pins"), std::string::npos) << said;
+        EXPECT_NE(said.find("the PNG files are in " + (m.dir / "png").string()), std::string::npos) << said;
+        std::vector<std::string> names{ovdemo::kFigurePng};
+        for (const ovdemo::View& v : ovdemo::kViews)
+            for (int d : ovdemo::kDirections) names.push_back(pngName(v, d));
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            const fs::path file = m.dir / "png" / name;
+            EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+            const Image img = readPng(file);
+            ASSERT_EQ(img.width, ovdemo::kWidth);
+            EXPECT_GE(std::set<std::uint32_t>(img.pixels.begin(), img.pixels.end()).size(), 8u);
+        }
+    }
+
+    fs::create_directories(m.dir / "sample" / "other");
+    std::string said;
+    EXPECT_EQ(WEXITSTATUS(m.demo(&said, "'" + (m.dir / "sample" / "other").string() + "'")), 1) << said;
+    EXPECT_NE(said.find("did not take the data path " + (m.dir / "sample" / "other").string() + ": "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(": " + (m.dir / "sample" / "other").string() +
+                        ", but the registered data set (InstallImage) is " + image + " ("),
+              std::string::npos)
+        << said;
+
+    const std::string noCp932 = (m.dir / "\U00020BB7" / "image").string();  // 𠮷
+    EXPECT_EQ(WEXITSTATUS(m.demo(&said, "'" + noCp932 + "'")), 1) << said;
+    EXPECT_NE(said.find("ovdemo: the data path " + noCp932 + " has a character that CP932"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("created the map view control"), std::string::npos) << said;
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dib.h"
@@ -69,24 +70,39 @@ bool isRouteColour(std::uint32_t rgb) {
 class RouteStep : public ::testing::Test {
 protected:
     void SetUp() override {
+        for (const char* name : {"ORVANDEL_REGISTRY", "ORVANDEL_DRIVES"})
+            if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
         std::string tmpl = (fs::temp_directory_path() / "ovroute-XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        root = tmpl;
+        useFolder(root);
+    }
+    void TearDown() override {
+        fs::remove_all(root);
+        ::unsetenv("ORVANDEL_REGISTRY");
+        ::unsetenv("ORVANDEL_DRIVES");
+        for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    // The machine's folder: the registry store, the drive table's C: and the sample are there.
+    void useFolder(const fs::path& folder) {
+        dir = folder;
+        fs::create_directories(dir);
         ::setenv("ORVANDEL_REGISTRY", (dir / "registry").c_str(), 1);
         ::setenv("ORVANDEL_DRIVES", ("C=" + dir.string() + ":fixed").c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     void makeSample(const char* form) {
-        const Ran made = run(std::string(MKSAMPLE_EXE) + " --register " + form + " " + (dir / "sample").string());
+        const Ran made =
+            run(std::string(MKSAMPLE_EXE) + " --register " + form + " '" + (dir / "sample").string() + "'");
         ASSERT_EQ(made.status, 0) << made.out;
     }
     Ran ovroute(const std::string& args = "") {
         return run(std::string(OVROUTE_EXE) + " --register " + QMV20_LIBRARY + " --register " + QMRTV20_LIBRARY +
-                   " --out " + (dir / "png").string() + args);
+                   " --out '" + (dir / "png").string() + "'" + args);
     }
 
-    fs::path dir;
+    fs::path root, dir;
+    std::vector<std::pair<std::string, std::string>> saved;
 };
 
 // The printed figures of the route, as the control reports them.
@@ -320,6 +336,65 @@ TEST_F(RouteStep, ThePathOfTheRegisteredDataSetWrittenAnotherWayRoutesAlike) {
     EXPECT_NE(r.out.find("sample/other names " + fs::weakly_canonical(dir / "sample/other").string() +
                          ", but the registered data set (InstallImage) is " + (dir / "sample/image").string()),
               std::string::npos)
+        << r.out;
+}
+
+// The sample, the registry store, the picture and the current folder in a folder named in
+// Japanese: the route is calculated and drawn as in an ASCII folder, with the data set
+// registered by mksample, given by its absolute path and relative to the current folder; the
+// paths printed are the folder's UTF-8 names, and a refused path is named with the registered
+// one. A path that CP932 cannot write is refused before the controls see it.
+TEST_F(RouteStep, RoutesInAFolderNamedInJapanese) {
+    useFolder(root / "デスクトップ" / "地図");
+    makeSample("image");
+    if (HasFatalFailure()) return;
+    const std::string image = (dir / "sample/image").string();
+    const fs::path png = dir / "png" / ovdemo::kRoutePng;
+    const auto figures = [](const std::string& out) {
+        const std::size_t at = out.find("ovroute: distance");
+        return at == std::string::npos ? std::string() : out.substr(at, out.find("ovroute: crossing") - at);
+    };
+    const Ran registered = ovroute();
+    ASSERT_EQ(registered.status, 0) << registered.out;
+    EXPECT_NE(registered.out.find("ovroute: data path " + image + "\n"), std::string::npos) << registered.out;
+    EXPECT_NE(registered.out.find("ovroute: route data path " + image + "\n"), std::string::npos) << registered.out;
+    EXPECT_NE(registered.out.find("toll section 1: 第"), std::string::npos) << registered.out;
+    EXPECT_NE(registered.out.find(": " + png.string() + "\n"), std::string::npos) << registered.out;
+    ASSERT_NE(figures(registered.out), "") << registered.out;
+    {
+        cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+        ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        int line = 0;
+        for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+                line += isRouteColour(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+        cairo_surface_destroy(s);
+        EXPECT_GT(line, 1000);
+    }
+    const std::string in = "cd '" + dir.string() + "' && ";
+    for (const std::string& path : {"'" + image + "'", std::string("sample/image")}) {
+        SCOPED_TRACE(path);
+        fs::remove(png);
+        const Ran r = run(in + OVROUTE_EXE + " --out png " + path);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(figures(r.out), figures(registered.out));
+        EXPECT_TRUE(fs::is_regular_file(png));
+    }
+    fs::create_directories(dir / "sample/other/00010005");
+    Ran r = run(in + OVROUTE_EXE + " sample/other");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ovroute: the map engine did not take the data path sample/other: "), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("sample/other names " + fs::weakly_canonical(dir / "sample/other").string() +
+                         ", but the registered data set (InstallImage) is " + image),
+              std::string::npos)
+        << r.out;
+    const std::string noCp932 = (dir / "\U0001F5FA").string();  // 🗺
+    r = run(in + OVROUTE_EXE + " '" + noCp932 + "'");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("ovroute: the data path " + noCp932 + " has a character that CP932"), std::string::npos)
         << r.out;
 }
 

@@ -5,10 +5,12 @@
 // (ovcontainer --register), it then does what an application does with the kit: creates the map
 // view control and the route control by their ProgIDs in the headless container, draws the map
 // around Tokyo station, calculates a route to Setagaya, and finds a place by name with the search
-// library. Prints what it saw; exit status 0 when every answer was the expected one.
+// library. Prints what it saw; exit status 0 when every answer was the expected one. The folder
+// comes from the command line in UTF-8 and goes to the kit in CP932.
 //
 //   kithost [DATA_SET_FOLDER]
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -126,8 +128,12 @@ void Search(const std::string& dataSet) {
 int main(int argc, char** argv) {
     EngineExports();
     if (argc > 1) {
-        Controls(argv[1]);
-        Search(argv[1]);
+        const std::optional<std::string> dataSet = plat::Utf8ToCp932(argv[1]);
+        Expect("the folder has a CP932 form", dataSet.has_value(), 1);
+        if (dataSet) {
+            Controls(*dataSet);
+            Search(*dataSet);
+        }
     }
     std::printf("kithost: %s\n", failures == 0 ? "every answer as expected" : "some answers unexpected");
     return failures == 0 ? 0 : 1;
