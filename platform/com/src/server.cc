@@ -10,6 +10,7 @@
 
 #include "platform/error.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace PLAT_VISIBLE plat {
 
@@ -261,8 +262,24 @@ std::string LibraryPathOf(const void* address) {
         path = real;
         free(real);
     }
-    return path;
+    // The registry holds CP932 text; a path that cannot be written in it cannot be registered.
+    return Utf8ToCp932(path).value_or(std::string());
 }
+
+namespace {
+
+// The file a registered library path names: the registry's CP932 text as the file system's
+// name, or the text as it stands where that names no file (a store written with the file
+// system's bytes).
+std::string RegisteredLibraryFile(const std::string& registered) {
+    if (auto native = Cp932ToUtf8(registered)) {
+        std::error_code ec;
+        if (*native == registered || std::filesystem::exists(*native, ec)) return *native;
+    }
+    return registered;
+}
+
+}  // namespace
 
 // ---- Creation -----------------------------------------------------------------------------
 
@@ -346,7 +363,7 @@ HRESULT CoGetClassObject(const CLSID& clsid, const IID& iid, void** object) {
     *object = nullptr;
     auto path = GetText("CLSID\\" + GuidToString(clsid) + "\\InprocServer32");
     if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
-    void* handle = LoadServerLibrary(*path, nullptr);
+    void* handle = LoadServerLibrary(RegisteredLibraryFile(*path), nullptr);
     if (!handle) return E_MODNOTFOUND;
     auto fn = reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
     if (!fn) return CO_E_ERRORINDLL;

@@ -15,6 +15,7 @@
 #include "platform/dispatch.h"
 #include "platform/error.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "testserver/testserver.h"
 
 namespace plat {
@@ -129,6 +130,53 @@ TEST_F(ServerTest, AFreshProcessCreatesTheRegisteredClassByProgId) {
     EXPECT_EQ(RunProbe(GuidToString(platcomtest::kClsidCounter), 7), "result 7\n");
     ASSERT_EQ(unreg(), S_OK);
     EXPECT_EQ(RunProbe("PlatComTest.Counter.1", 5), "hr 800401F3\n");
+}
+
+// A library in a folder named in Japanese is registered by its path in CP932, as every registry
+// text, and a fresh process loads it from there; a folder without a CP932 form registers nothing.
+TEST_F(ServerTest, ALibraryInAFolderNamedInJapaneseIsRegisteredInCp932) {
+    std::string tmpl = (fs::temp_directory_path() / "ovcom-lib-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    const fs::path root = tmpl;
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } cleanup{root};
+    const auto copyInto = [&](const char* folder) {
+        const fs::path dir = root / folder;
+        fs::create_directories(dir);
+        const fs::path file = dir / fs::path(PLATCOM_TESTSERVER).filename();
+        fs::copy_file(PLATCOM_TESTSERVER, file);
+        return fs::canonical(file).string();
+    };
+    const std::string clsid = GuidToString(platcomtest::kClsidCounter);
+    const std::string inproc = "CLSID\\" + clsid + "\\InprocServer32";
+    const std::string win32 = "TypeLib\\" + GuidToString(platcomtest::kLibid) + "\\1.2\\0\\win32";
+
+    const std::string japanese = copyInto("地図");
+    const std::optional<std::string> registered = Utf8ToCp932(japanese);
+    ASSERT_TRUE(registered);
+    std::string error;
+    ASSERT_EQ(RegisterServerLibrary(japanese, false, &error), S_OK) << error;
+    EXPECT_EQ(ReadText(inproc), *registered);
+    EXPECT_EQ(ReadText(win32), *registered);
+    EXPECT_EQ(RunProbe("PlatComTest.Counter.1", 5), "result 5\n");
+
+    // A store written with the file system's own bytes still loads.
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, inproc.c_str(), 0, KEY_WRITE, &k), ERROR_SUCCESS);
+    RegSetValueEx(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(japanese.c_str()), japanese.size() + 1);
+    RegCloseKey(k);
+    EXPECT_EQ(RunProbe("PlatComTest.Counter.1", 6), "result 6\n");
+
+    ASSERT_EQ(RegisterServerLibrary(japanese, false, &error), S_OK) << error;
+    const std::string unwritable = copyInto("\xF0\xA0\xAE\xB7");   // 𠮷: no CP932 form
+    EXPECT_TRUE(FAILED(RegisterServerLibrary(unwritable, false, &error)));
+    EXPECT_EQ(ReadText(inproc), *registered);   // the registration before stays
+    EXPECT_EQ(RunProbe("PlatComTest.Counter.1", 7), "result 7\n");
 }
 
 TEST_F(ServerTest, CreationInThisProcessSharesTheLoadedLibrary) {

@@ -109,10 +109,12 @@ private:
 // The entry points' work, for PLAT_COM_SERVER_EXPORTS.
 HRESULT ServerGetClassObject(const ServerModule& m, const CLSID& clsid, const IID& iid,
                              void** object);
-// libraryPath: the absolute path written to InprocServer32 and the type library's win32 key.
+// libraryPath: the absolute path written to InprocServer32 and the type library's win32 key, in
+// CP932 as every registry text.
 HRESULT ServerRegister(const ServerModule& m, const std::string& libraryPath);
 HRESULT ServerUnregister(const ServerModule& m);
-// The path of the loaded library that holds `address` (empty when unknown).
+// The path of the loaded library that holds `address`, in CP932 (empty when unknown or when the
+// path cannot be written in CP932).
 std::string LibraryPathOf(const void* address);
 
 using DllGetClassObjectFn = HRESULT (*)(const CLSID&, const IID&, void**);
