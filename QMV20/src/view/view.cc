@@ -36,22 +36,35 @@ std::int32_t NumberIn(const Variant* v) {
 // The getter answers the engine's data path when the engine has one, else the stored path. The
 // stored path follows the engine's only while both hold the data set: a read never erases the
 // stored path, nor replaces one that does not hold the data set (which IsMapDirOK and painting
-// report) with one that does.
+// report) with one that does. A path the host gave relative to its current folder reached the
+// engine as the folder it named then; while the engine keeps that folder, the host's text is
+// answered.
 std::string CQMV20Ctrl::GetMapDir() {
     char path[260] = {};
     if (OVMapGetPath(path) == 0 || path[0] == '\0') return p_.mapDir;
     std::string engine = Text(path, sizeof path);
-    if (OVMapCheckPath(p_.mapDir.c_str()) != 0 && OVMapCheckPath(engine.c_str()) != 0) p_.mapDir = engine;
+    if (mapDirFolder_ != p_.mapDir) {
+        std::string given = mapDirFolder_;
+        if (given.size() > 1 && (given.back() == '\\' || given.back() == '/')) given.pop_back();
+        if (engine == given) return p_.mapDir;
+    }
+    if (OVMapCheckPath(mapDirFolder_.c_str()) != 0 && OVMapCheckPath(engine.c_str()) != 0) TakeMapDir(engine);
     return engine;
+}
+
+void CQMV20Ctrl::TakeMapDir(const std::string& text) {
+    p_.mapDir = text;
+    mapDirFolder_ = FolderNamedBy(text);
 }
 
 void CQMV20Ctrl::SetMapDir(const std::string& v) {
     RefuseUnkeptText(v);
+    const std::string folder = FolderNamedBy(v);
     if (OVMapGetServerUsed() != 0)
-        OVMapCheckPath(v.c_str());
+        OVMapCheckPath(folder.c_str());
     else
-        OVMapSetPath(v.c_str());
-    p_.mapDir = v;
+        OVMapSetPath(folder.c_str());
+    TakeMapDir(v);
     SetModifiedFlag();
 }
 
@@ -321,7 +334,7 @@ void CQMV20Ctrl::DrawRange(bool visible, const std::string& x, const std::string
 
 bool CQMV20Ctrl::IsMapDirOK() {
     if (OVMapGetServerUsed() != 0) return true;
-    return OVMapCheckPath(p_.mapDir.c_str()) != 0;
+    return OVMapCheckPath(mapDirFolder_.c_str()) != 0;
 }
 
 // ---- Conversions ----------------------------------------------------------------------------
