@@ -3,6 +3,7 @@
 // redrawing.
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "ctrl_util.h"
 #include "ovmapctrl/map.h"
@@ -27,6 +28,17 @@ std::int32_t NumberIn(const Variant* v) {
     Variant t;
     if (v && SUCCEEDED(v->Value().ChangeType(VT_I4, &t))) return t.i4();
     return 0;
+}
+
+// The engine shows the view a jump asked for: its scale step and direction, with the asked
+// position at the centre of the drawn area (to the pixel).
+bool ShowsJump(int id, const std::string& x, const std::string& y, std::int32_t scale, std::int32_t dir) {
+    if (OVMapGetScale(id) != scale || OVMapGetDir(id) != dir) return false;
+    int w = 0, h = 0;
+    if (OVMapGetFormSize(id, &w, &h) == 0) return false;
+    int wx = INT_MIN, wy = INT_MIN;
+    OVMapBearingToWin(id, x.c_str(), y.c_str(), &wx, &wy);
+    return wx != INT_MIN && wy != INT_MIN && std::abs(wx - w / 2) <= 1 && std::abs(wy - h / 2) <= 1;
 }
 
 }  // namespace
@@ -293,12 +305,13 @@ bool CQMV20Ctrl::SetHomePosition(const std::string& x, const std::string& y) {
 
 // A jump the engine refuses (a centre outside the area, a scale or direction out of range, no
 // map) or cannot draw is recorded and answered FALSE, and the stored view stays; missing map
-// data starts a download and the view is taken.
+// data starts a download and the view is taken. A view drawn with meshes missing is taken;
+// one of which nothing could be drawn is not: the engine kept the view it showed.
 bool CQMV20Ctrl::JumpMap(const std::string& x, const std::string& y, std::int32_t scale,
                          std::int32_t dir) {
     if (OVMapJump(mapId_, x.c_str(), y.c_str(), scale, dir) == 0) {
         const std::int32_t result = OVMapGetResult();
-        if (result != kResultMapDataMissing) {
+        if (result != kResultMapDataMissing || !ShowsJump(mapId_, x, y, scale, dir)) {
             ClearLastErr();
             SetLastErr(kScMapError, ResultToStringID(result), nullptr);
             return false;
