@@ -95,9 +95,10 @@ int MapDrawView() {
     view.redrawPending = 0;
     view.styleChangePending = 0;
     bool attempted = false;
-    // The view on the surface now, which stays when no attempt can be drawn.
+    // The view on the surface now and its centre, which stay when no attempt can be drawn.
     const MapViewTransform drawn = inst->draw.current;
     const std::int32_t drawnStatus = inst->draw.status;
+    const AbsolutePoint shownCentre{view.current.centreX, view.current.centreY};
     bool gaveUp = false;
     for (int t = 0;; ++t) {
         view.request.mapTypeRow = MapTypeRowFor(view.request.roadMapType, t, view.request.mapTypeRow);
@@ -129,13 +130,10 @@ int MapDrawView() {
         MapViewCommit(inst);
         break;
     }
-    // Nothing drawn over a drawn view: the view stays as it was drawn, and so do the centre,
-    // direction and scale that the getters report and the next redraw starts from.
+    // Nothing drawn over a drawn view: the window keeps that view, and the centre reported is
+    // the one it shows. The request keeps what was asked, for the setters that follow.
     const bool kept = gaveUp && drawn.state >= kMapViewCommitted;
-    if (kept) {
-        inst->draw.current = drawn;
-        MapViewKeepDrawn();
-    }
+    if (kept) inst->draw.current = drawn;
     const MapLayerHooks& hooks = MapLayerHooksOf();
     if (view.request.direction != view.current.direction && hooks.directionWidget) {
         hooks.directionWidget(view.request.direction);
@@ -145,6 +143,10 @@ int MapDrawView() {
     }
     if (hooks.trafficCaption) hooks.trafficCaption();
     view.current = view.request;
+    if (kept) {
+        view.current.centreX = shownCentre.x;
+        view.current.centreY = shownCentre.y;
+    }
     if (attempted && !kept) {
         view.drawnCentre = AbsolutePoint{view.current.centreX, view.current.centreY};
         MapViewUnchanged();

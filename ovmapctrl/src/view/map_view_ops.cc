@@ -48,20 +48,6 @@ int MapViewUnchanged() {
     return current.change.flags1 == 0 && current.change.flags2 == 0;
 }
 
-void MapViewKeepDrawn() {
-    MapInstance* inst = MapCurrentInstance();
-    if (!inst) return;
-    MapViewSettings& req = inst->view.request;
-    const MapViewSettings& drawn = inst->view.current;
-    req.centreX = drawn.centreX;
-    req.centreY = drawn.centreY;
-    req.direction = drawn.direction;
-    req.scaleStep = drawn.scaleStep;
-    req.scaleRecord = drawn.scaleRecord;
-    req.scaleDenominator = drawn.scaleDenominator;
-    req.mapTypeRow = drawn.mapTypeRow;
-}
-
 int MapAbsToWindow(const AbsolutePoint* p, MapDot* out) {
     MapInstance* inst = MapCurrentInstance();
     if (!inst) return 0;

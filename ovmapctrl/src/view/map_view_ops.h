@@ -13,10 +13,6 @@ void MapViewBuild();
 // 1 when neither the view nor a pending redraw level needs drawing: the window only moves over
 // the drawn surface (its new offset is left in the current view).
 int MapViewUnchanged();
-// After a redraw that drew nothing over the view last drawn: the request takes back that view's
-// centre, direction and scale, so that what the map reports is what its window shows and the
-// next redraw starts from there.
-void MapViewKeepDrawn();
 // Window point (of the drawn area) <-> absolute position through the current view; 0 when there
 // is no current view or the conversion fails (a point further than any surface reaches among
 // them).

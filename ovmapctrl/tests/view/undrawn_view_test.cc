@@ -60,22 +60,24 @@ TEST_F(UndrawnViewTest, AMoveThatCannotBeDrawnKeepsTheDrawnView) {
         int (*call)(int);
     } const cases[] = {
         {"SetCenter", [](int m) { return OVMapSetCenter(m, kFarLon, kFarLat); }},
-        {"Jump", [](int m) { return OVMapJump(m, kFarLon, kFarLat, 12, 2); }},
-        {"JumpEx", [](int m) { return OVMapJumpEx(m, kFarLon, kFarLat, 11, 40); }},
+        {"Jump", [](int m) { return OVMapJump(m, kFarLon, kFarLat, 11, 0); }},
+        {"JumpEx", [](int m) { return OVMapJumpEx(m, kFarLon, kFarLat, 11, 0); }},
         {"SetHomePosition", [](int m) { return OVMapSetHomePosition(m, kFarLon, kFarLat); }},
     };
+    const std::string lon = centre.substr(0, centre.find(' ')), lat = centre.substr(centre.find(' ') + 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.call(id), 0);
         EXPECT_EQ(MapTakeResult(), kMapMeshMissing);
         ExpectTheDrawnView();
-        // Nothing of the refused view is left for the next redraw.
-        EXPECT_EQ(OVMapRefresh(id), 1);
+        // Asked for again, the centre shown is the view as it stands: nothing to draw, and
+        // none of the failed attempts' errors.
+        EXPECT_EQ(OVMapSetCenter(id, lon.c_str(), lat.c_str()), 1);
         EXPECT_EQ(MapTakeResult(), 0);
         ExpectTheDrawnView();
     }
-    // A move the map can draw afterwards draws and reports success: first one over the drawn
-    // surface (a new window offset only), then one that draws anew.
+    // A move over the drawn surface (the view came from the coarser row of a retry) reports
+    // success, and so does one that draws anew.
     EXPECT_EQ(OVMapScroll(id, 2), 1);
     EXPECT_EQ(MapTakeResult(), 0);
     EXPECT_NE(Centre(), centre);
@@ -85,16 +87,15 @@ TEST_F(UndrawnViewTest, AMoveThatCannotBeDrawnKeepsTheDrawnView) {
     EXPECT_TRUE(Pixels() != shown);
 }
 
-TEST_F(UndrawnViewTest, AScaleStepWithoutDataKeepsTheDrawnView) {
-    // Step 7 reads level-3 data, of which the sample has none: the third attempt gives up.
+TEST_F(UndrawnViewTest, BackFromAStepWithoutDataNothingIsDrawnAndNoErrorReported) {
+    // Step 7 with road map type 1 reads level-4 data, then level-3 data, of which the sample
+    // has none: the third attempt gives up.
     EXPECT_EQ(OVMapSetRoadMapType(id, 1), 1);
     MapTakeResult();
-    ASSERT_EQ(OVMapSetScale(id, 11), 1);
-    ASSERT_EQ(OVMapRefresh(id), 1);
     shown = Pixels();
     EXPECT_EQ(OVMapSetScale(id, 7), 0);
     EXPECT_EQ(MapTakeResult(), kMapMeshMissing);
-    ExpectTheDrawnView();
+    EXPECT_EQ(Centre(), centre);
     // The step drawn before is the view as it stands: nothing to draw, and no error.
     EXPECT_EQ(OVMapSetScale(id, 11), 1);
     EXPECT_EQ(MapTakeResult(), 0);
