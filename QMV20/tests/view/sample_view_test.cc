@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/dib.h"
+#include "platform/propbag.h"
+#include "platform/registry.h"
 #include "platform/testcontainer.h"
 #include "platform/text.h"
 #include "qmv20/qmv20ctrl.h"
@@ -25,6 +28,23 @@ int Differing(const Dib& a, const Dib& b) {
         for (int x = 0; x < a.Width(); ++x) n += (a.Pixel(x, y) & 0xFFFFFF) != (b.Pixel(x, y) & 0xFFFFFF);
     return n;
 }
+
+// Changes the current folder for the life of the object and changes it back, also when the test
+// that made it fails.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& to) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(to);
+    }
+    ~CurrentFolder() {
+        std::error_code ec;
+        std::filesystem::current_path(before_, ec);
+    }
+    void Change(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+
+private:
+    std::filesystem::path before_;
+};
 
 class QMV20SampleViewTest : public qmv20_test::QMV20Fixture {
 protected:
@@ -112,6 +132,56 @@ TEST_F(QMV20SampleViewTest, AMoveThatCannotBeDrawnLeavesTheView) {
     c.Repaint();
     EXPECT_EQ(Str(c.Get("CenterX")), "E140.000000");
     EXPECT_GT(Differing(tokyo, c.Snapshot()), 400 * 300 / 4);
+}
+
+// A MapDir relative to the host's current folder (in a folder named in Japanese), loaded from a
+// property set before the control has a window: the window is made after the host changed its
+// current folder, and the map is read, checked and saved as the path named it when it was loaded.
+class QMV20RelativeMapDirTest : public qmv20_test::QMV20Fixture {
+protected:
+    QMV20RelativeMapDirTest() : QMV20Fixture("qmv20reldir") {}
+};
+
+TEST_F(QMV20RelativeMapDirTest, LoadedBeforeTheWindowKeepsItsFolder) {
+    const std::filesystem::path home = dir / "地図";
+    const std::string make = std::string(MKSAMPLE_EXE) + " " + (home / "sample").string() + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string image = Utf8ToCp932((home / "sample" / "image").string()).value();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr),
+              0);
+    ASSERT_EQ(RegSetValueEx(key, "InstallImage", 0, REG_SZ, reinterpret_cast<const BYTE*>(image.c_str()),
+                            static_cast<DWORD>(image.size() + 1)),
+              0);
+    RegCloseKey(key);
+    const std::string relative = Utf8ToCp932("sample/image").value();
+
+    CurrentFolder cwd(home);
+    PropertyBag bag;
+    ASSERT_TRUE(bag.Set("MapDir", relative));
+    ASSERT_TRUE(bag.Set("MapScale", std::int32_t{11}));
+    ASSERT_TRUE(bag.Set("CenterX", std::string("E139.4600")));
+    ASSERT_TRUE(bag.Set("CenterY", std::string("N35.4052")));
+    Place();
+    ASSERT_EQ(c.LoadBag(bag), S_OK);
+    cwd.Change(dir / "c");
+    ASSERT_EQ(c.Show(400, 300), S_OK);
+    c.Repaint();
+    EXPECT_TRUE(modal.empty());  // no message about a missing data path
+    EXPECT_EQ(Str(c.Get("MapDir")), relative);
+    EXPECT_EQ(c.Call("IsMapDirOK").boolVal(), -1);
+    EXPECT_EQ(Str(c.Get("CenterX")), "E139.460000");  // a view was drawn
+    const Dib loaded = c.Snapshot();
+    PropertyBag saved;
+    ASSERT_EQ(c.SaveBag(&saved), S_OK);
+    ASSERT_NE(saved.Find("MapDir"), nullptr);
+    EXPECT_EQ(std::get<std::string>(*saved.Find("MapDir")), relative);
+    // The same view from the absolute path.
+    c.Put("MapDir", Variant::Text(image));
+    c.Call("RefreshDraw");
+    c.Repaint();
+    EXPECT_EQ(Differing(loaded, c.Snapshot()), 0);
 }
 
 }  // namespace
