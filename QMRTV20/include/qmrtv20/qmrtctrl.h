@@ -246,6 +246,9 @@ private:
     std::int32_t startingPt_ = 1;
     bool tallWay_ = true;
     std::string routeDataDir_;
+    // The folder that RouteDataDir named when it was set or loaded (a relative path joined to
+    // the host's current folder of that moment): what a calculation hands the route engine.
+    std::string routeDataFolder_;
     bool routeServerUsed_ = false;
     bool narrowWay_ = false;
     bool useTallWay_ = true;

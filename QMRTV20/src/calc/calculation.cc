@@ -30,7 +30,7 @@ std::uint8_t UseByte(bool use, bool preferred) { return !use ? 3 : preferred ? 1
 
 void CQMRT20Ctrl::BuildCalcRequest(RteCalcRequest& r, std::uint32_t& routeDataNo) const {
     std::memset(&r, 0, sizeof r);
-    if (!routeServerUsed_) Put(r.dataPath, routeDataDir_);
+    if (!routeServerUsed_) Put(r.dataPath, routeDataFolder_);
     for (std::size_t i = 0; i < points_.size(); ++i) {
         const CRTPT& p = *points_[i];
         if (!p.Enabled()) continue;

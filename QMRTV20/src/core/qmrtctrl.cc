@@ -2,11 +2,16 @@
 // appearance (its icon) and about box, its route points and its links to map views.
 #include "qmrtv20/qmrtctrl.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <optional>
 
 #include "platform/gdi_objects.h"
+#include "platform/text.h"
 #include "qmrtv20/aboutbox.h"
 #include "qmrtv20/errors.h"
 #include "qmrtv20/progress.h"
@@ -48,6 +53,30 @@ std::string NowText() {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%d%H%M", &tm);
     return buf;
+}
+
+// The folder a data path (CP932) names from here: a path that names it from the current folder
+// (neither a drive letter nor a leading separator) is joined to the current folder, so that it
+// keeps naming that folder after the host changes its current folder. Other paths, and a path
+// whose current folder cannot be read or written in CP932, are taken as they are.
+std::string FolderNamedBy(const std::string& path) {
+    if (path.empty() || path[0] == '\\' || path[0] == '/') return path;
+    const auto c0 = static_cast<unsigned char>(path[0]);
+    if (path.size() >= 2 && path[1] == ':' && c0 < 0x80 && std::isalpha(c0)) return path;
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return path;
+    const std::optional<std::string> folder = Utf8ToCp932(cwd);
+    std::free(cwd);
+    if (!folder) return path;
+    return *folder + (!folder->empty() && folder->back() == '/' ? "" : "/") + path;
+}
+
+// The longest data path the calculation request carries.
+constexpr std::size_t kRoutePathMax = 259;
+
+// The folder holds route data, and the request can carry its whole path.
+bool RouteFolderUsable(const std::string& folder) {
+    return folder.size() <= kRoutePathMax && OVRteCheckPath(folder.c_str()) == 1;
 }
 
 // The route data path the engine finds; empty when none.
@@ -132,7 +161,13 @@ void CQMRT20Ctrl::DoPropExchange(PropExchange& px) {
     if (px.IsLoading() && TimeOfText(time_) == -1) time_ = now;
     const std::string found = px.IsLoading() ? FoundDataPath() : std::string();
     px.String("RouteDataDir", routeDataDir_, found);
-    if (px.IsLoading() && OVRteCheckPath(routeDataDir_.c_str()) != 1 && !found.empty()) routeDataDir_ = found;
+    if (px.IsLoading()) {
+        routeDataFolder_ = FolderNamedBy(routeDataDir_);
+        if (!RouteFolderUsable(routeDataFolder_) && !found.empty()) {
+            routeDataDir_ = found;
+            routeDataFolder_ = FolderNamedBy(found);
+        }
+    }
     px.String("RteServerUserID", rteServerUserId_, "");
     // The password is saved as an empty text; a set saved with one still loads it.
     // Loading leaves the route engine's login alone: it is process-wide, and another control may
@@ -191,7 +226,10 @@ void CQMRT20Ctrl::SetTallWay(bool v) {
 }
 
 void CQMRT20Ctrl::SetRouteDataDir(const std::string& v) {
-    routeDataDir_ = OVRteCheckPath(v.c_str()) == 1 ? v : std::string();
+    const std::string folder = FolderNamedBy(v);
+    const bool taken = RouteFolderUsable(folder);
+    routeDataDir_ = taken ? v : std::string();
+    routeDataFolder_ = taken ? folder : std::string();
     SetModifiedFlag();
 }
 

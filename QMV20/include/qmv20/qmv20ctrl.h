@@ -522,6 +522,12 @@ private:
     // The data path for which the missing-path message was last shown.
     bool pathMessageShown_ = false;
     std::string pathMessageFor_;
+    // The folder that MapDir named when it was set or loaded (a relative path joined to the
+    // host's current folder of that moment): what the engine is given and checks, while the
+    // property keeps the host's text.
+    std::string mapDirFolder_;
+    // MapDir takes the text; the folder it names now is kept beside it.
+    void TakeMapDir(const std::string& text);
     // Download of missing map data.
     bool downloadActive_ = false;
     std::uint32_t lastRedrawTime_ = 0;

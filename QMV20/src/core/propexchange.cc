@@ -55,9 +55,10 @@ void CQMV20Ctrl::DoPropExchange(PropExchange& px) {
         if (OVMapInitPath(path) == 0) std::memset(path, 0, sizeof path);
     }
     px.String("MapDir", p.mapDir, Text(path, sizeof path));
-    if (OVMapCheckPath(p.mapDir.c_str()) == 0) {
+    if (px.IsLoading()) TakeMapDir(p.mapDir);
+    if (OVMapCheckPath(mapDirFolder_.c_str()) == 0) {
         char found[260] = {};
-        if (OVMapInitPath(found) != 0) p.mapDir = Text(found, sizeof found);
+        if (OVMapInitPath(found) != 0) TakeMapDir(Text(found, sizeof found));
     }
     // The find data path: the find library's when it has one (whatever was stored), else the
     // data path.

@@ -148,9 +148,9 @@ int CQMV20Ctrl::OnCreate(const CREATESTRUCT& cs) {
 
     GiveSavedServerSettings();  // src/server/
     if (OVMapGetServerUsed() == 0) {
-        OVMapSetPath(p_.mapDir.c_str());
+        OVMapSetPath(mapDirFolder_.c_str());
     } else {
-        OVMapCheckPath(p_.mapDir.c_str());
+        OVMapCheckPath(mapDirFolder_.c_str());
         OVMapSetDataKind(p_.mapDownloadData);
     }
 
@@ -229,7 +229,7 @@ void CQMV20Ctrl::ReadViewRect(std::string& x1, std::string& y1, std::string& x2,
 void CQMV20Ctrl::OnDraw(Dc& dc, const Rect&, const Rect&) {
     if (mapId_ == 0) return;
     // The missing-path message: once for each data path that does not hold the data set.
-    if (OVMapGetServerUsed() == 0 && OVMapCheckPath(p_.mapDir.c_str()) == 0) {
+    if (OVMapGetServerUsed() == 0 && OVMapCheckPath(mapDirFolder_.c_str()) == 0) {
         if (errorDialogShow_ && !(pathMessageShown_ && pathMessageFor_ == p_.mapDir)) {
             pathMessageShown_ = true;
             pathMessageFor_ = p_.mapDir;

@@ -63,7 +63,7 @@ void CQMV20Ctrl::SetMapServerUsed(bool v) {
     if (!AmbientUserMode()) return;
     if (v != p_.mapServerUsed) {
         if (OVMapSetServerUsed(mapId_, v ? 1 : 0) == 0) return;
-        if (OVMapGetServerUsed() == 0) OVMapSetPath(p_.mapDir.c_str());
+        if (OVMapGetServerUsed() == 0) OVMapSetPath(mapDirFolder_.c_str());
         p_.mapServerUsed = v;
     }
     SetModifiedFlag();

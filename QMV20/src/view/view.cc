@@ -3,6 +3,7 @@
 // redrawing.
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "ctrl_util.h"
 #include "ovmapctrl/map.h"
@@ -29,6 +30,17 @@ std::int32_t NumberIn(const Variant* v) {
     return 0;
 }
 
+// The engine shows the view a jump asked for: its scale step and direction, with the asked
+// position at the centre of the drawn area (to the pixel).
+bool ShowsJump(int id, const std::string& x, const std::string& y, std::int32_t scale, std::int32_t dir) {
+    if (OVMapGetScale(id) != scale || OVMapGetDir(id) != dir) return false;
+    int w = 0, h = 0;
+    if (OVMapGetFormSize(id, &w, &h) == 0) return false;
+    int wx = INT_MIN, wy = INT_MIN;
+    OVMapBearingToWin(id, x.c_str(), y.c_str(), &wx, &wy);
+    return wx != INT_MIN && wy != INT_MIN && std::abs(wx - w / 2) <= 1 && std::abs(wy - h / 2) <= 1;
+}
+
 }  // namespace
 
 // ---- Data path, centre, home -----------------------------------------------------------------
@@ -36,22 +48,35 @@ std::int32_t NumberIn(const Variant* v) {
 // The getter answers the engine's data path when the engine has one, else the stored path. The
 // stored path follows the engine's only while both hold the data set: a read never erases the
 // stored path, nor replaces one that does not hold the data set (which IsMapDirOK and painting
-// report) with one that does.
+// report) with one that does. A path the host gave relative to its current folder reached the
+// engine as the folder it named then; while the engine keeps that folder, the host's text is
+// answered.
 std::string CQMV20Ctrl::GetMapDir() {
     char path[260] = {};
     if (OVMapGetPath(path) == 0 || path[0] == '\0') return p_.mapDir;
     std::string engine = Text(path, sizeof path);
-    if (OVMapCheckPath(p_.mapDir.c_str()) != 0 && OVMapCheckPath(engine.c_str()) != 0) p_.mapDir = engine;
+    if (mapDirFolder_ != p_.mapDir) {
+        std::string given = mapDirFolder_;
+        if (given.size() > 1 && (given.back() == '\\' || given.back() == '/')) given.pop_back();
+        if (engine == given) return p_.mapDir;
+    }
+    if (OVMapCheckPath(mapDirFolder_.c_str()) != 0 && OVMapCheckPath(engine.c_str()) != 0) TakeMapDir(engine);
     return engine;
+}
+
+void CQMV20Ctrl::TakeMapDir(const std::string& text) {
+    p_.mapDir = text;
+    mapDirFolder_ = FolderNamedBy(text);
 }
 
 void CQMV20Ctrl::SetMapDir(const std::string& v) {
     RefuseUnkeptText(v);
+    const std::string folder = FolderNamedBy(v);
     if (OVMapGetServerUsed() != 0)
-        OVMapCheckPath(v.c_str());
+        OVMapCheckPath(folder.c_str());
     else
-        OVMapSetPath(v.c_str());
-    p_.mapDir = v;
+        OVMapSetPath(folder.c_str());
+    TakeMapDir(v);
     SetModifiedFlag();
 }
 
@@ -280,12 +305,13 @@ bool CQMV20Ctrl::SetHomePosition(const std::string& x, const std::string& y) {
 
 // A jump the engine refuses (a centre outside the area, a scale or direction out of range, no
 // map) or cannot draw is recorded and answered FALSE, and the stored view stays; missing map
-// data starts a download and the view is taken.
+// data starts a download and the view is taken. A view drawn with meshes missing is taken;
+// one of which nothing could be drawn is not: the engine kept the view it showed.
 bool CQMV20Ctrl::JumpMap(const std::string& x, const std::string& y, std::int32_t scale,
                          std::int32_t dir) {
     if (OVMapJump(mapId_, x.c_str(), y.c_str(), scale, dir) == 0) {
         const std::int32_t result = OVMapGetResult();
-        if (result != kResultMapDataMissing) {
+        if (result != kResultMapDataMissing || !ShowsJump(mapId_, x, y, scale, dir)) {
             ClearLastErr();
             SetLastErr(kScMapError, ResultToStringID(result), nullptr);
             return false;
@@ -321,7 +347,7 @@ void CQMV20Ctrl::DrawRange(bool visible, const std::string& x, const std::string
 
 bool CQMV20Ctrl::IsMapDirOK() {
     if (OVMapGetServerUsed() != 0) return true;
-    return OVMapCheckPath(p_.mapDir.c_str()) != 0;
+    return OVMapCheckPath(mapDirFolder_.c_str()) != 0;
 }
 
 // ---- Conversions ----------------------------------------------------------------------------

@@ -4,7 +4,10 @@
 #include "map_source.h"
 #include "export_guard.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -65,6 +69,27 @@ bool TakePath(const char* given, std::string* out) {
     if (n > geodata::kDataPathMax) return false;
     out->assign(given, n);
     if (out->size() > 1 && (out->back() == '\\' || out->back() == '/')) out->pop_back();
+    return true;
+}
+
+// A path that names its folder from the current folder (neither a drive letter nor a leading
+// separator) is joined to the current folder, so that it names the same folder after the host
+// changes its current folder; other paths stay as given. False when the current folder cannot
+// be read or written in CP932, or the joined path is longer than a data path may be.
+bool AnchorPath(std::string* path) {
+    if (path->empty() || path->front() == '\\' || path->front() == '/') return true;
+    const auto c0 = static_cast<unsigned char>(path->front());
+    if (path->size() >= 2 && (*path)[1] == ':' && c0 < 0x80 && std::isalpha(c0)) return true;
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return false;
+    const std::optional<std::string> folder = plat::Utf8ToCp932(cwd);
+    std::free(cwd);
+    if (!folder) return false;
+    std::string joined = *folder;
+    if (joined.empty() || joined.back() != '/') joined += '/';
+    joined += *path;
+    if (joined.size() > geodata::kDataPathMax) return false;
+    *path = std::move(joined);
     return true;
 }
 
@@ -361,7 +386,7 @@ int DataSetSourceAgain(const std::string& path, int mode) {
 
 OVMAP_EXPORT int OVMapSetPath(const char* given) try {
     std::string path;
-    if (!TakePath(given, &path) || !PathIsLocalDrive(path)) return 0;
+    if (!TakePath(given, &path) || !AnchorPath(&path) || !PathIsLocalDrive(path)) return 0;
     if (DataIsCdromRoot(path)) return DataSetSourceAgain(path, kDataSourceCdrom);
     std::string installed;
     int mode = RegGetInstallPath(&installed);
@@ -373,7 +398,7 @@ OVMAP_EXPORT int OVMapSetPath(const char* given) try {
 
 OVMAP_EXPORT int OVMapCheckPath(const char* given) try {
     std::string path;
-    if (!TakePath(given, &path)) return 0;
+    if (!TakePath(given, &path) || !AnchorPath(&path)) return 0;
     if (DataIsCdromRoot(path)) {
         // Without a source of its own the engine takes the path as its data path, so that it is
         // reported; volumes are opened only by a source that reads them.

@@ -135,6 +135,16 @@ void MeshListRelease(MapMeshList* list) {
     }
 }
 
+bool MeshListAnyLoaded(const MapMeshList* list) {
+    for (std::int32_t head : {list->pending, list->done}) {
+        for (std::int32_t i = head; i != kMeshListNone; i = list->entries[i].next) {
+            const MeshListEntry& e = list->entries[i];
+            if (!e.damaged && ValidSlot(e.slot) && SlotStatus(e.slot) == kMeshSlotLoaded) return true;
+        }
+    }
+    return false;
+}
+
 int MeshListCount(const MapMeshList* list) {
     int n = 0;
     for (std::int32_t head : {list->pending, list->done}) {

@@ -64,5 +64,8 @@ void MeshForEach(MapMeshList* list, MeshCallback callback);
 // free list.
 void MeshListRelease(MapMeshList* list);
 
+// True when some entry's slot holds data that may be drawn (loaded and not damaged).
+bool MeshListAnyLoaded(const MapMeshList* list);
+
 // The number of entries on the pending and done lists.
 int MeshListCount(const MapMeshList* list);

@@ -95,20 +95,34 @@ int MapDrawView() {
     view.redrawPending = 0;
     view.styleChangePending = 0;
     bool attempted = false;
+    // The view on the surface now and its centre, which stay when no attempt can be drawn.
+    const MapViewTransform drawn = inst->draw.current;
+    const std::int32_t drawnStatus = inst->draw.status;
+    const AbsolutePoint shownCentre{view.current.centreX, view.current.centreY};
+    bool gaveUp = false;
     for (int t = 0;; ++t) {
         view.request.mapTypeRow = MapTypeRowFor(view.request.roadMapType, t, view.request.mapTypeRow);
-        if (!MapViewPrepare(inst)) break;  // nothing to draw
+        if (!MapViewPrepare(inst)) {
+            // Nothing to draw: the view drawn before is this row's. After a failed attempt the
+            // window shows that view, whose data errors are the result, not the attempt's.
+            if (t > 0) inst->draw.status = drawnStatus;
+            break;
+        }
         attempted = true;
         if (t == 0) MapPostEvent(0);
         const bool ok = MapCollectMeshes(inst);
-        // Coarser data replaces missing detailed data. Once a retry has begun, every attempt with
-        // missing data counts as failed, so that the third one gives up.
+        // Coarser data replaces missing detailed data (levels 4 and 5). A coarser row of a retry
+        // that misses only some meshes is drawn with them missing, as that row is drawn without a
+        // retry; one that holds no mesh of the view at all counts as failed, so that the third
+        // attempt gives up.
         const bool retry = !ok && DataSourceGetMode() != kDataSourceServer &&
-                           (t > 0 || inst->draw.next.dataLevel >= 4);
+                           (inst->draw.next.dataLevel >= 4 ||
+                            (t > 0 && !MeshListAnyLoaded(&inst->draw.meshes)));
         if (retry) {
             MeshListRelease(&inst->draw.meshes);
             inst->draw.current.redrawMask = inst->draw.currentMaskCopy;
             if (t + 1 < kMapLoadAttempts) continue;
+            gaveUp = true;
             break;  // give up: the previous image stays
         }
         MapPostEvent(1);
@@ -116,6 +130,10 @@ int MapDrawView() {
         MapViewCommit(inst);
         break;
     }
+    // Nothing drawn over a drawn view: the window keeps that view, and the centre reported is
+    // the one it shows. The request keeps what was asked, for the setters that follow.
+    const bool kept = gaveUp && drawn.state >= kMapViewCommitted;
+    if (kept) inst->draw.current = drawn;
     const MapLayerHooks& hooks = MapLayerHooksOf();
     if (view.request.direction != view.current.direction && hooks.directionWidget) {
         hooks.directionWidget(view.request.direction);
@@ -125,12 +143,19 @@ int MapDrawView() {
     }
     if (hooks.trafficCaption) hooks.trafficCaption();
     view.current = view.request;
-    if (attempted) {
+    if (kept) {
+        view.current.centreX = shownCentre.x;
+        view.current.centreY = shownCentre.y;
+    }
+    if (attempted && !kept) {
         view.drawnCentre = AbsolutePoint{view.current.centreX, view.current.centreY};
         MapViewUnchanged();
     }
     MapViewFinish(inst);
-    return MapDrawResult(inst);
+    const int result = MapDrawResult(inst);
+    // The failed attempts' errors are this redraw's; the view kept reports its own again.
+    if (kept) inst->draw.status = drawnStatus;
+    return result;
 }
 
 OVMAP_EXPORT int OVMapUpdate(int id, int mode) try {

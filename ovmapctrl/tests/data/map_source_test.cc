@@ -11,6 +11,7 @@
 #include "../../src/data/mesh_cache.h"
 #include "geodata/mesh.h"
 #include "ovmapctrl/source.h"
+#include "platform/text.h"
 #include "../source_fixture.h"
 #include "../../../platform/tests/fifo_watch.h"
 
@@ -300,3 +301,60 @@ TEST_F(MapSourceTest, SettingThePathAgainReadsASwappedDisc) {
 }
 
 }  // namespace
+
+namespace {
+
+// Changes the current folder for the life of the object and changes it back, also when the test
+// that made it fails.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& to) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(to);
+    }
+    ~CurrentFolder() {
+        std::error_code ec;
+        std::filesystem::current_path(before_, ec);
+    }
+    void Change(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+
+private:
+    std::filesystem::path before_;
+};
+
+}  // namespace
+
+// A data path given relative to the current folder keeps naming that folder: the engine reads
+// its block files and reports its path from there after the host changes its current folder.
+TEST_F(MapSourceTest, RelativePathKeepsItsFolderAfterTheCurrentFolderChanges) {
+    const std::string home = machine_.hd() + "/地図";
+    const std::string data = home + "/QMDATA";
+    datakit::writeFile(data + "/00010021/12305670/12345678.STD",
+                       srcfix::BlockFile(datakit::lzwEncode(volfix::Payload(0x5555, 3000))));
+    srcfix::Machine::SetInstall("InstallData", plat::Utf8ToCp932(data).value());
+    const std::string absolute = plat::Utf8ToCp932(std::filesystem::canonical(data).string()).value();
+    const std::string relative = plat::Utf8ToCp932("地図/QMDATA").value();
+
+    CurrentFolder cwd(machine_.hd());
+    ASSERT_EQ(OVMapSetPath((relative + "\\").c_str()), 1);
+    EXPECT_EQ(DataSourceGetMode(), kDataSourceDirectory);
+    EXPECT_EQ(GetPath(), absolute);
+    cwd.Change(machine_.cd());
+    EXPECT_EQ(GetPath(), absolute);
+    EXPECT_EQ(OVMapCheckPath(GetPath().c_str()), 1);
+    // Relative to the new folder the same text names nothing.
+    EXPECT_EQ(OVMapCheckPath(relative.c_str()), 0);
+    const int slot = MeshCacheFetch(srcfix::kM21.kind, srcfix::kM21.code, 0);
+    ASSERT_NE(slot, kMeshCacheNoSlot);
+    MeshCacheSlot s;
+    MeshCacheGetSlot(slot, &s);
+    EXPECT_EQ(s.status, kMeshSlotLoaded);
+    MeshCacheRelease(slot, false);
+    // Set again from here, the text names another folder, which holds no data set.
+    EXPECT_EQ(OVMapSetPath(relative.c_str()), 0);
+    // A current folder that makes the path too long for a data path refuses it.
+    std::string deep = machine_.cd();
+    while (deep.size() < 256) deep += "/deeper";
+    std::filesystem::create_directories(deep);
+    cwd.Change(deep);
+    EXPECT_EQ(OVMapSetPath("QMDATA"), 0);
+}

@@ -1,0 +1,187 @@
+// The map view control on the sample data set that mksample builds (data levels covering nested
+// areas around Tokyo station): moves to a place at the edge of the detailed data are drawn from
+// the data there is, and a move to a place without data fails and leaves the view as it was.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/dib.h"
+#include "platform/propbag.h"
+#include "platform/registry.h"
+#include "platform/testcontainer.h"
+#include "platform/text.h"
+#include "qmv20/qmv20ctrl.h"
+#include "../qmv20_fixture.h"
+
+namespace {
+
+using namespace plat;
+
+std::string Str(const Variant& v) { return v.bstr().ToCp932().value_or("<bad>"); }
+
+int Differing(const Dib& a, const Dib& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) n += (a.Pixel(x, y) & 0xFFFFFF) != (b.Pixel(x, y) & 0xFFFFFF);
+    return n;
+}
+
+// Changes the current folder for the life of the object and changes it back, also when the test
+// that made it fails.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& to) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(to);
+    }
+    ~CurrentFolder() {
+        std::error_code ec;
+        std::filesystem::current_path(before_, ec);
+    }
+    void Change(const std::filesystem::path& to) { std::filesystem::current_path(to); }
+
+private:
+    std::filesystem::path before_;
+};
+
+class QMV20SampleViewTest : public qmv20_test::QMV20Fixture {
+protected:
+    QMV20SampleViewTest() : QMV20Fixture("qmv20sample") {}
+    void SetUp() override {
+        QMV20Fixture::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string make = std::string(MKSAMPLE_EXE) + " --register image " + (dir / "sample").string() +
+                                 " > /dev/null 2>&1";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+        ctrl = Place();
+        ASSERT_EQ(c.InitNew(), S_OK);
+        ASSERT_EQ(c.Show(400, 300), S_OK);
+        c.Put("MapDir", Variant::Text((dir / "sample" / "image").string()));
+        ASSERT_EQ(c.Call("IsMapDirOK").boolVal(), -1);
+    }
+    // Tokyo station at a scale step, painted; the window's pixels.
+    Dib ShowTokyo(std::int32_t step) {
+        c.Put("MapScale", Variant::I4(step));
+        c.Put("CenterX", Variant::Text("E139.4600"));
+        c.Put("CenterY", Variant::Text("N35.4052"));
+        c.Repaint();
+        EXPECT_EQ(Str(c.Get("CenterX")), "E139.460000");
+        return c.Snapshot();
+    }
+
+    qmv20::CQMV20Ctrl* ctrl = nullptr;
+};
+
+// E140.0000 lies on the east edge of the sample's level-4 area and inside its level-3 area. At
+// step 7 with DetailedRoadMap 1 the first attempt reads level 4, which lacks the eastern half of
+// the view; the place is then drawn from level 3, as DetailedRoadMap 0 draws it.
+TEST_F(QMV20SampleViewTest, AMoveHalfOutOfTheDetailedDataIsDrawnFromCoarserData) {
+    Dib drawn[2];
+    for (std::int32_t detailed : {0, 1}) {
+        SCOPED_TRACE(detailed);
+        c.Put("DetailedRoadMap", Variant::I4(detailed));
+        const Dib tokyo = ShowTokyo(7);
+        c.Put("CenterX", Variant::Text("E140.0000"));
+        c.Repaint();
+        drawn[detailed] = c.Snapshot();
+        EXPECT_EQ(Str(c.Get("CenterX")), "E140.000000");
+        EXPECT_GT(Differing(tokyo, drawn[detailed]), 400 * 300 / 4);
+        // The steps that read level-4 data first draw the place as well.
+        for (std::int32_t step : {8, 9, 10}) {
+            c.Put("MapScale", Variant::I4(step));
+            c.Repaint();
+            EXPECT_EQ(Str(c.Get("CenterX")), "E140.000000") << step;
+        }
+    }
+    EXPECT_EQ(Differing(drawn[0], drawn[1]), 0);
+}
+
+// Far from the sample's detailed data (no level 5, 4 or 3 there), step 11 has nothing to draw:
+// the move fails, the window keeps the picture, and CenterX reads the centre it shows.
+TEST_F(QMV20SampleViewTest, AMoveThatCannotBeDrawnLeavesTheView) {
+    const Dib tokyo = ShowTokyo(11);
+    c.Put("CenterX", Variant::Text("E141.0000"));
+    c.Put("CenterY", Variant::Text("N36.0000"));
+    c.Repaint();
+    EXPECT_EQ(Differing(tokyo, c.Snapshot()), 0);
+    EXPECT_EQ(Str(c.Get("CenterX")), "E139.460000");
+    EXPECT_EQ(Str(c.Get("CenterY")), "N35.405200");
+
+    // JumpMap answers FALSE with the message of missing map data, and keeps the stored view.
+    EXPECT_EQ(c.Call("JumpMap", {Variant::Text("E141.0000"), Variant::Text("N36.0000"), Variant::I4(11),
+                                 Variant::I4(0)})
+                  .boolVal(),
+              0);
+    std::string text;
+    EXPECT_EQ(ctrl->GetLastErr(&text), 2007);
+    EXPECT_EQ(text, qmv20::MessageText(2007));
+    EXPECT_EQ(Str(c.Get("CenterX")), "E139.460000");
+    EXPECT_EQ(c.Get("MapScale").i4(), 11);
+    c.Repaint();
+    EXPECT_EQ(Differing(tokyo, c.Snapshot()), 0);
+
+    // A jump that can be drawn is taken, also one drawn with some meshes missing.
+    EXPECT_EQ(c.Call("JumpMap", {Variant::Text("E140.0000"), Variant::Text("N35.4052"), Variant::I4(7),
+                                 Variant::I4(0)})
+                  .boolVal(),
+              -1);
+    EXPECT_EQ(Str(c.Get("CenterX")), "E140.0000");
+    EXPECT_EQ(c.Get("MapScale").i4(), 7);
+    c.Repaint();
+    EXPECT_EQ(Str(c.Get("CenterX")), "E140.000000");
+    EXPECT_GT(Differing(tokyo, c.Snapshot()), 400 * 300 / 4);
+}
+
+// A MapDir relative to the host's current folder (in a folder named in Japanese), loaded from a
+// property set before the control has a window: the window is made after the host changed its
+// current folder, and the map is read, checked and saved as the path named it when it was loaded.
+class QMV20RelativeMapDirTest : public qmv20_test::QMV20Fixture {
+protected:
+    QMV20RelativeMapDirTest() : QMV20Fixture("qmv20reldir") {}
+};
+
+TEST_F(QMV20RelativeMapDirTest, LoadedBeforeTheWindowKeepsItsFolder) {
+    const std::filesystem::path home = dir / "地図";
+    const std::string make = std::string(MKSAMPLE_EXE) + " " + (home / "sample").string() + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string image = Utf8ToCp932((home / "sample" / "image").string()).value();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr),
+              0);
+    ASSERT_EQ(RegSetValueEx(key, "InstallImage", 0, REG_SZ, reinterpret_cast<const BYTE*>(image.c_str()),
+                            static_cast<DWORD>(image.size() + 1)),
+              0);
+    RegCloseKey(key);
+    const std::string relative = Utf8ToCp932("sample/image").value();
+
+    CurrentFolder cwd(home);
+    PropertyBag bag;
+    ASSERT_TRUE(bag.Set("MapDir", relative));
+    ASSERT_TRUE(bag.Set("MapScale", std::int32_t{11}));
+    ASSERT_TRUE(bag.Set("CenterX", std::string("E139.4600")));
+    ASSERT_TRUE(bag.Set("CenterY", std::string("N35.4052")));
+    Place();
+    ASSERT_EQ(c.LoadBag(bag), S_OK);
+    cwd.Change(dir / "c");
+    ASSERT_EQ(c.Show(400, 300), S_OK);
+    c.Repaint();
+    EXPECT_TRUE(modal.empty());  // no message about a missing data path
+    EXPECT_EQ(Str(c.Get("MapDir")), relative);
+    EXPECT_EQ(c.Call("IsMapDirOK").boolVal(), -1);
+    EXPECT_EQ(Str(c.Get("CenterX")), "E139.460000");  // a view was drawn
+    const Dib loaded = c.Snapshot();
+    PropertyBag saved;
+    ASSERT_EQ(c.SaveBag(&saved), S_OK);
+    ASSERT_NE(saved.Find("MapDir"), nullptr);
+    EXPECT_EQ(std::get<std::string>(*saved.Find("MapDir")), relative);
+    // The same view from the absolute path.
+    c.Put("MapDir", Variant::Text(image));
+    c.Call("RefreshDraw");
+    c.Repaint();
+    EXPECT_EQ(Differing(loaded, c.Snapshot()), 0);
+}
+
+}  // namespace
