@@ -323,6 +323,15 @@ void TrafficOverlayRedraw(benchmark::State& state) {
     state.counters["traffic_ms"] =
         benchmark::Counter(g_trafficSeconds * 1000.0 / double(state.iterations()));
     state.counters["meshes"] = map.meshes;
+    // The signs of the last redraw: those whose box met the view (each of which the plain
+    // drawing draws), those drawn, those left out as covered by later signs, and those left out
+    // as layers beyond the bound of one cell.
+    if (const MapInstance* inst = MapCurrentInstance()) {
+        state.counters["signs_met"] = double(inst->traffic.signsMet);
+        state.counters["signs_drawn"] = double(inst->traffic.signsDrawn);
+        state.counters["signs_hidden"] = double(inst->traffic.signsHidden);
+        state.counters["signs_beyond"] = double(inst->traffic.signsBeyond);
+    }
     if (map.signs > 0) state.counters["every_point_signs"] = double(map.signs);
 }
 BENCHMARK(TrafficOverlayRedraw)
@@ -338,6 +347,11 @@ BENCHMARK(TrafficOverlayRedraw)
     ->Args({10, 0, 0, 640, 480, 0})
     ->Args({10, 0, 0, 640, 480, 1})
     ->Args({10, 1, 2, 640, 480, 0})
+    ->Args({7, 1, 0, 1920, 1080, 0})
+    ->Args({9, 1, 0, 1920, 1080, 0})
+    ->Args({7, 1, 0, 640, 480, 0})
+    ->Args({8, 1, 0, 640, 480, 0})
+    ->Args({9, 1, 0, 640, 480, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
