@@ -26,8 +26,8 @@
 #include "../../ovmapctrl/src/view/map_instance.h"
 #include "../../ovmapctrl/src/view/map_scale.h"
 #include "../../ovmapctrl/src/view/map_view_ops.h"
-#include "datakit/traffic_block.h"
 #include "../../ovmapctrl/tests/traffic/dense_traffic.h"
+#include "datakit/traffic_block.h"
 #include "dense_meshes.h"
 #include "https_test_server.h"
 #include "platform/win.h"
@@ -146,7 +146,9 @@ struct TrafficMap {
             for (std::int32_t col = range.firstColumn; col <= range.lastColumn; ++col) {
                 const bool centreMesh = col == centre.column && row == centre.row;
                 served.push_back(TrafficServedMesh{
-                    col, row, densetraffic::DenseTraffic(col, row, extraSigns == 1 && centreMesh, densemesh::kCentre)});
+                    col, row,
+                    densetraffic::DenseTraffic(col, row, extraSigns == 1 && centreMesh,
+                                               densemesh::kCentre)});
                 if (extraSigns == 2 && centreMesh) {
                     AbsolutePoint a{}, b{};
                     const MapDot topLeft{0, 0}, bottomRight{width - 1, height - 1};
@@ -207,7 +209,8 @@ void TrafficOverlayRedraw(benchmark::State& state) {
     g_trafficSeconds = 0;
     MapSetPassObserver(Observe);
     const bool full = state.range(5) != 0;
-    for (auto _ : state) benchmark::DoNotOptimize(full ? OVMapRefresh(map.id) : OVMapRedraw(map.id));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(full ? OVMapRefresh(map.id) : OVMapRedraw(map.id));
     MapSetPassObserver(nullptr);
     state.counters["traffic_ms"] =
         benchmark::Counter(g_trafficSeconds * 1000.0 / double(state.iterations()));

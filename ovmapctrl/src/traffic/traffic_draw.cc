@@ -241,7 +241,9 @@ public:
     ~SignLayer() {
         Flush();
         // A block that signed every dot leaves no large work space behind.
-        if (work_.signs.capacity() > kSignThinAt) std::vector<SignWork::Sign>().swap(work_.signs);
+        if (work_.signs.capacity() > kSignThinAt / 4) {
+            std::vector<SignWork::Sign>().swap(work_.signs);
+        }
     }
 
 private:
@@ -286,11 +288,13 @@ private:
                 const int stride = (b[1] + 7) / 8;
                 for (int plane = 0; plane < planes; ++plane) {
                     if (p.style.Colour[plane] == -1) continue;
-                    const std::uint8_t* bits = b + 3 + std::size_t(plane) * std::size_t(b[2] * stride);
+                    const std::uint8_t* bits =
+                        b + 3 + std::size_t(plane) * std::size_t(b[2] * stride);
                     for (int y = 0; y < b[2]; ++y) {
                         for (int x = 0; x < b[1]; ++x) {
                             if (!((bits[y * stride + x / 8] >> (7 - x % 8)) & 1)) continue;
-                            p.dots[std::size_t(y * p.chunks + x / 64)] |= std::uint64_t(1) << (x % 64);
+                            p.dots[std::size_t(y * p.chunks + x / 64)] |= std::uint64_t(1)
+                                                                          << (x % 64);
                             p.paints = true;
                         }
                     }
@@ -360,7 +364,9 @@ private:
                 std::uint8_t* dst = to + r * cut;
                 for (int c = 0; c < w; ++c) {
                     const int k = left + c;
-                    if ((src[k / 8] >> (7 - k % 8)) & 1) dst[c / 8] |= std::uint8_t(0x80 >> (c % 8));
+                    if ((src[k / 8] >> (7 - k % 8)) & 1) {
+                        dst[c / 8] |= std::uint8_t(0x80 >> (c % 8));
+                    }
                 }
             }
         }
@@ -383,8 +389,8 @@ private:
         try {
             work_.covered.assign(std::size_t(words * maskRows), 0);
             work_.layers.assign(std::size_t(columns_ * rows_), 0);
-            work_.extra.assign(
-                std::size_t(regionColumns * ((rows_ + kSignRegionCells - 1) / kSignRegionCells)), 0);
+            const std::int64_t regionRows = (rows_ + kSignRegionCells - 1) / kSignRegionCells;
+            work_.extra.assign(std::size_t(regionColumns * regionRows), 0);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -409,8 +415,8 @@ private:
                     const std::int64_t bit = x + 64 * std::int64_t(c);
                     const int shift = int(bit & 63);
                     std::uint64_t* at = row + (bit >> 6);
-                    const std::uint64_t under = shift != 0 ? (at[0] >> shift) | (at[1] << (64 - shift))
-                                                           : at[0];
+                    const std::uint64_t under =
+                        shift != 0 ? (at[0] >> shift) | (at[1] << (64 - shift)) : at[0];
                     const std::uint64_t fresh = m & ~under;
                     if (fresh == 0) continue;
                     left = std::min(left, 64 * c + std::countr_zero(fresh));
@@ -517,15 +523,17 @@ void DrawItemMarks(const TrafficScene& s, const Item& item, const std::int32_t f
     if (!LineShown(s, item, flags, &choice)) return;
     const SymbolRecord* symbol = TrafficSymbolFor(choice, TrafficRoadKind(item.record.head));
     if (symbol == nullptr) return;
+    const AbsolutePoint base = TrafficBaseToAbs(item.base);
     ForEachRun(item.points, item.count, kTrafficRunEnd, [&](std::uint32_t from, std::uint32_t to) {
         const TrafficPoint first = TrafficPointAt(item.points, from);
         if (!(first.x & kTrafficMark)) return;
-        const AbsolutePoint at = TrafficPointToAbs(item.base, first);
+        const AbsolutePoint at = TrafficPointFromBase(base, first);
         MapDot d{};
         if (!MapAbsToSurface(s.view, &at, &d)) return;
         if (to - from >= 2) {
             // Beside the line's start, on the side its line is moved to (left of its first segment).
-            const AbsolutePoint a = TrafficPointToAbs(item.base, TrafficPointAt(item.points, from + 1));
+            const AbsolutePoint a =
+                TrafficPointFromBase(base, TrafficPointAt(item.points, from + 1));
             MapDot e{};
             if (MapAbsToSurface(s.view, &a, &e)) {
                 const int sector = FigSector(std::int64_t(e.x) - d.x, std::int64_t(e.y) - d.y);

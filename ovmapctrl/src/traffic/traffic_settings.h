@@ -16,7 +16,7 @@ inline constexpr std::int32_t kTrafficScaleMin = 6500;
 inline constexpr std::int32_t kTrafficScaleMax = 100000;
 
 struct MapTrafficSettings {
-    std::int32_t drawn;  // 1 when the last drawing processed a section other than congestion
+    std::int32_t drawn;      // 1 when the last drawing processed a section other than congestion
     std::int32_t time = -1;  // traffic time of the last drawing (hours x 100 + minutes), -1 unknown
     std::uint32_t jamMasks[kTrafficRoadKinds];  // bit k: congestion level k shown
     std::int32_t regulations[kTrafficRoadKinds];
@@ -44,8 +44,8 @@ struct MapTrafficSettings {
         std::vector<std::uint16_t> extra;    // second and further layers, per region of cells
         std::vector<std::uint8_t> part;      // the picture of a part of a sign
     } signWork;
-    std::int64_t signsMet = 0;    // signs whose box met the view
-    std::int64_t signsDrawn = 0;  // of them, the signs drawn
+    std::int64_t signsMet = 0;     // signs whose box met the view
+    std::int64_t signsDrawn = 0;   // of them, the signs drawn
     std::int64_t signsHidden = 0;  // left out because later signs covered every dot they paint
                                    // (or they paint none)
     std::int64_t signsBeyond = 0;  // left out as layers beyond the bound of one cell

@@ -66,7 +66,7 @@ inline TrafficBlockDesc DenseTraffic(std::int32_t column, std::int32_t row, bool
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             const datakit::TrafficBase base{corner.longitude + std::uint32_t(i) * 150 * 2048,
-                                   corner.latitude + std::uint32_t(j) * 100 * 2048};
+                                            corner.latitude + std::uint32_t(j) * 100 * 2048};
             TrafficGroup<TrafficJam> jams{base, {}};
             for (int k = 0; k < 20; ++k) {
                 TrafficJam jam;
@@ -118,14 +118,13 @@ inline TrafficBlockDesc DenseTraffic(std::int32_t column, std::int32_t row, bool
     if (stacked) {
         // A group based on the view's centre (to the whole second), its marks on the base.
         const auto lonSec = std::uint32_t(std::int64_t(centre.x) * 3600 / 1310720);
-        const auto latSec =
-            std::uint32_t(std::int64_t(centre.y) * 3600 / 1966080 - 90 * 3600);
+        const auto latSec = std::uint32_t(std::int64_t(centre.y) * 3600 / 1966080 - 90 * 3600);
         TrafficRegulation g;
         g.kindA = 3;
         g.values = std::array<std::uint8_t, 2>{255, 0};
         g.lines.runs.assign(100000, {TrafficLinePoint{0, 0, true}});
-        d.regulations->groups.push_back(
-            TrafficGroup<TrafficRegulation>{datakit::TrafficBase::fromSeconds(lonSec, latSec), {g}});
+        d.regulations->groups.push_back(TrafficGroup<TrafficRegulation>{
+            datakit::TrafficBase::fromSeconds(lonSec, latSec), {g}});
     }
     return d;
 }

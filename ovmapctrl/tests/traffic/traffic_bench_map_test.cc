@@ -27,7 +27,7 @@ TEST_F(TrafficBenchMapTest, EverySignShowsAsWhenEachIsDrawnInTurn) {
     struct Case {
         int step, width, height;
     };
-    const Case cases[] = {{7, 640, 480},  {8, 640, 480},  {9, 640, 480},  {10, 640, 480},
+    const Case cases[] = {{7, 640, 480},   {8, 640, 480},   {9, 640, 480},   {10, 640, 480},
                           {7, 1920, 1080}, {8, 1920, 1080}, {9, 1920, 1080}, {10, 1920, 1080}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.step) + " " + std::to_string(c.width));

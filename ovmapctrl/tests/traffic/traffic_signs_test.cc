@@ -145,7 +145,8 @@ protected:
         for (const Placed& s : signs) {
             for (int y = s.y - 7; y <= s.y + 7; ++y)
                 for (int x = s.x - 9; x <= s.x + 9; ++x)
-                    if (x >= 0 && x < 640 && y >= 0 && y < 480) near[std::size_t(y) * 640 + std::size_t(x)] = 1;
+                    if (x >= 0 && x < 640 && y >= 0 && y < 480)
+                        near[std::size_t(y) * 640 + std::size_t(x)] = 1;
         }
         for (std::size_t i = 0; i < got.size(); ++i) bad += near[i] && got[i] != expected[i];
         return bad;
@@ -171,9 +172,8 @@ TEST_F(TrafficSignsTest, TwoSignsAnyDistanceApartBothShow) {
             for (int k = 0; k < 15; ++k) {
                 const int x = 30 + 41 * k, y = 70 + 48 * int(c) + k % 11;
                 signs.push_back(Placed{Add(&d, e, 0, x, y), x, y});
-                signs.push_back(
-                    Placed{Add(&d, e, 1, x + cases[c].dx, y + cases[c].dy), x + cases[c].dx,
-                           y + cases[c].dy});
+                signs.push_back(Placed{Add(&d, e, 1, x + cases[c].dx, y + cases[c].dy),
+                                       x + cases[c].dx, y + cases[c].dy});
             }
         }
         ASSERT_NE(signs[0].sign, signs[1].sign);
@@ -199,9 +199,8 @@ TEST_F(TrafficSignsTest, ClustersOfSignsDrawAsEachSignInTurn) {
         r.roadKind = next(4) == 2 ? 2 : 0;
         r.values = std::array<std::uint8_t, 2>{std::uint8_t(value), 0};
         r.lines.runs = {{LinePt(x, y, true)}};
-        const SymbolRecord* s =
-            TrafficSymbolFor(TrafficChoice{std::uint32_t(kind), std::uint32_t(value), 0},
-                             std::uint32_t(r.roadKind));
+        const SymbolRecord* s = TrafficSymbolFor(
+            TrafficChoice{std::uint32_t(kind), std::uint32_t(value), 0}, std::uint32_t(r.roadKind));
         if (s == nullptr) return;
         if (!d.regulations) d.regulations = OneGroup<TrafficRegulation>({});
         d.regulations->groups[0]->items.push_back(r);
