@@ -402,7 +402,10 @@ private:
             std::uint8_t& layer =
                 work_.layers[std::size_t(y / kSignCellHeight * columns_ + x / kSignCellWidth)];
             s.shown = 0;
-            if (layer >= kSignLayers) {
+            std::uint16_t& extra =
+                work_.extra[std::size_t(y / kSignCellHeight / kSignRegionCells * regionColumns +
+                                        x / kSignCellWidth / kSignRegionCells)];
+            if (layer >= kSignLayers || (layer >= 1 && extra >= kSignRegionExtra)) {
                 ++inst_->traffic.signsBeyond;
                 continue;
             }
@@ -429,16 +432,7 @@ private:
                 ++inst_->traffic.signsHidden;
                 continue;
             }
-            std::uint16_t& extra =
-                work_.extra[std::size_t(y / kSignCellHeight / kSignRegionCells * regionColumns +
-                                        x / kSignCellWidth / kSignRegionCells)];
-            if (layer >= 1) {
-                if (extra >= kSignRegionExtra) {
-                    ++inst_->traffic.signsBeyond;
-                    continue;
-                }
-                ++extra;
-            }
+            if (layer >= 1) ++extra;
             for (std::int32_t r = top; r <= bottom; ++r) {
                 std::uint64_t* row = work_.covered.data() + std::size_t((y + r) * words);
                 for (std::int32_t c = 0; c < p.chunks; ++c) {

@@ -48,5 +48,5 @@ struct MapTrafficSettings {
     std::int64_t signsDrawn = 0;   // of them, the signs drawn
     std::int64_t signsHidden = 0;  // left out because later signs covered every dot they paint
                                    // (or they paint none)
-    std::int64_t signsBeyond = 0;  // left out as layers beyond the bound of one cell
+    std::int64_t signsBeyond = 0;  // left out beyond the bound of layers (some of them covered)
 };
