@@ -167,7 +167,8 @@ constexpr std::int64_t kSignRegionCells = 8;
 constexpr std::uint16_t kSignRegionExtra = 32;
 // The collected signs are thinned by the same pass whenever they reach this many, or four times
 // as many as the last thinning kept; what a thinning leaves out never shows or lies beyond the
-// bound (later signs only cover more), so the work space stays within a few signs per cell.
+// bound (later signs only cover more), so the work space, kept with the map for the next
+// redraw, stays within this many signs or a few per cell.
 constexpr std::size_t kSignThinAt = std::size_t(1) << 18;
 
 bool g_signThinning = true;
@@ -238,13 +239,7 @@ public:
         work_.signs.clear();
     }
 
-    ~SignLayer() {
-        Flush();
-        // A block that signed every dot leaves no large work space behind.
-        if (work_.signs.capacity() > kSignThinAt / 4) {
-            std::vector<SignWork::Sign>().swap(work_.signs);
-        }
-    }
+    ~SignLayer() { Flush(); }
 
 private:
     using SignWork = MapTrafficSettings::SignWork;
