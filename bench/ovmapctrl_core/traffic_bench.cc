@@ -3,11 +3,14 @@
 // 1:12,500 (level-4 data), the traffic pass's own time as a counter, and the same redraw with the
 // traffic switched off beside it; at 1:12,500 with the block of the centre's mesh also stacking
 // 100,000 signs on the centre (signs 1), or signing every point of the traffic grid over the
-// whole window, about one sign a dot (signs 2). Windows of 1920 x 1080 and 640 x 480. Beside
-// them, as the cost of drawing the window once, a full redraw of the base map without traffic
-// (full 1).
+// whole window, about one sign a dot (signs 2). Windows of 1920 x 1080 and 640 x 480, the
+// normal traffic also at 1:100,000 (step 7) to 1:25,000 (step 9). Beside them, as the cost of
+// drawing the window once, a full redraw of the base map without traffic (full 1). The counters
+// give the signs of the last redraw: those whose box met the view, those drawn, and those left
+// out as covered or beyond the bound of layers.
 //
-// The base map comes from the dense synthetic mesh set in memory; the traffic blocks (written by
+// The base map comes from the dense synthetic mesh set in memory; the traffic blocks (the traffic
+// tests' dense_traffic.h, written by
 // the datakit writer: per mesh nine groups of congestion runs, regulations and obstacles with
 // their signs, parking places and areas) are served by the loopback HTTPS traffic server and
 // fetched through the traffic client before measuring.
