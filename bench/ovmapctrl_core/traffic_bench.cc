@@ -10,10 +10,9 @@
 // out as covered or beyond the bound of layers.
 //
 // The base map comes from the dense synthetic mesh set in memory; the traffic blocks (the traffic
-// tests' dense_traffic.h, written by
-// the datakit writer: per mesh nine groups of congestion runs, regulations and obstacles with
-// their signs, parking places and areas) are served by the loopback HTTPS traffic server and
-// fetched through the traffic client before measuring.
+// tests' dense_traffic.h written by the datakit writer: per mesh nine groups of congestion runs,
+// regulations and obstacles with their signs, parking places and areas) are served by the
+// loopback HTTPS traffic server and fetched through the traffic client before measuring.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
