@@ -3,14 +3,16 @@
 // 1:12,500 (level-4 data), the traffic pass's own time as a counter, and the same redraw with the
 // traffic switched off beside it; at 1:12,500 with the block of the centre's mesh also stacking
 // 100,000 signs on the centre (signs 1), or signing every point of the traffic grid over the
-// whole window, about one sign a dot (signs 2). Windows of 1920 x 1080 and 640 x 480. Beside
-// them, as the cost of drawing the window once, a full redraw of the base map without traffic
-// (full 1).
+// whole window, about one sign a dot (signs 2). Windows of 1920 x 1080 and 640 x 480, the
+// normal traffic also at 1:100,000 (step 7) to 1:25,000 (step 9). Beside them, as the cost of
+// drawing the window once, a full redraw of the base map without traffic (full 1). The counters
+// give the signs of the last redraw: those whose box met the view, those drawn, and those left
+// out as covered or beyond the bound of layers.
 //
-// The base map comes from the dense synthetic mesh set in memory; the traffic blocks (written by
-// the datakit writer: per mesh nine groups of congestion runs, regulations and obstacles with
-// their signs, parking places and areas) are served by the loopback HTTPS traffic server and
-// fetched through the traffic client before measuring.
+// The base map comes from the dense synthetic mesh set in memory; the traffic blocks (the traffic
+// tests' dense_traffic.h written by the datakit writer: per mesh nine groups of congestion runs,
+// regulations and obstacles with their signs, parking places and areas) are served by the
+// loopback HTTPS traffic server and fetched through the traffic client before measuring.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -26,6 +28,7 @@
 #include "../../ovmapctrl/src/view/map_instance.h"
 #include "../../ovmapctrl/src/view/map_scale.h"
 #include "../../ovmapctrl/src/view/map_view_ops.h"
+#include "../../ovmapctrl/tests/traffic/dense_traffic.h"
 #include "datakit/traffic_block.h"
 #include "dense_meshes.h"
 #include "https_test_server.h"
@@ -49,118 +52,6 @@ plat::HWND Window(const char* cls, int w, int h, unsigned style) {
     wc.lpszClassName = cls;
     plat::RegisterClass(wc);
     return plat::CreateWindow(cls, "", style, 0, 0, w, h, nullptr, nullptr);
-}
-
-// A simple repeatable sequence.
-struct Lcg {
-    std::uint32_t v;
-    std::uint32_t Next(std::uint32_t n) {
-        v = v * 1103515245u + 12345u;
-        return (v >> 8) % n;
-    }
-};
-
-std::vector<TrafficOffset> Walk(Lcg& r, int n) {
-    std::vector<TrafficOffset> pts;
-    int x = int(r.Next(800)) + 100, y = int(r.Next(800)) + 100;
-    for (int i = 0; i < n; ++i) {
-        pts.push_back(TrafficOffset{std::uint16_t(x), std::uint16_t(y)});
-        x = std::min(1023, std::max(0, x + int(r.Next(61)) - 30));
-        y = std::min(1023, std::max(0, y + int(r.Next(61)) - 30));
-    }
-    return pts;
-}
-
-std::vector<std::vector<TrafficLinePoint>> LineRuns(Lcg& r) {
-    std::vector<std::vector<TrafficLinePoint>> runs;
-    for (int k = 0; k < 2; ++k) {
-        std::vector<TrafficLinePoint> run;
-        bool first = true;
-        for (const TrafficOffset& o : Walk(r, 4)) {
-            run.push_back(TrafficLinePoint{o.x, o.y, first});
-            first = false;
-        }
-        runs.push_back(run);
-    }
-    return runs;
-}
-
-// The traffic of one secondary mesh: nine groups over its area; with `stacked`, also a regulation
-// whose 100,000 one-point runs all mark the same spot, as a damaged or hostile server block may.
-TrafficBlockDesc DenseTraffic(std::int32_t column, std::int32_t row, bool stacked = false) {
-    Lcg r{std::uint32_t(column * 7919 + row)};
-    const datakit::TrafficBase corner = datakit::TrafficBase::ofMesh(column, row);
-    TrafficBlockDesc d;
-    d.congestion.emplace();
-    d.regulations.emplace();
-    d.obstacles.emplace();
-    d.parking.emplace();
-    d.areas.emplace();
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            const datakit::TrafficBase base{corner.longitude + std::uint32_t(i) * 150 * 2048,
-                                   corner.latitude + std::uint32_t(j) * 100 * 2048};
-            TrafficGroup<TrafficJam> jams{base, {}};
-            for (int k = 0; k < 20; ++k) {
-                TrafficJam jam;
-                jam.level = int(r.Next(4));
-                jam.roadKind = int(r.Next(4));
-                jam.head = r.Next(2) == 1;
-                jam.points = Walk(r, 8);
-                jams.items.push_back(jam);
-            }
-            d.congestion->groups.push_back(jams);
-            TrafficGroup<TrafficRegulation> regs{base, {}};
-            for (int k = 0; k < 10; ++k) {
-                TrafficRegulation g;
-                g.kindA = int(r.Next(10)) + 1;
-                g.roadKind = int(r.Next(4));
-                g.values = std::array<std::uint8_t, 2>{std::uint8_t(r.Next(4)), 255};
-                g.lines.runs = LineRuns(r);
-                regs.items.push_back(g);
-            }
-            d.regulations->groups.push_back(regs);
-            TrafficGroup<TrafficObstacle> obs{base, {}};
-            for (int k = 0; k < 5; ++k) {
-                TrafficObstacle o;
-                o.kindB = int(r.Next(10));
-                o.roadKind = int(r.Next(4));
-                o.wordE = r.Next(8) << 24;
-                o.lines.runs = LineRuns(r);
-                obs.items.push_back(o);
-            }
-            d.obstacles->groups.push_back(obs);
-            TrafficGroup<TrafficParking> parks{base, {}};
-            for (int k = 0; k < 5; ++k) {
-                TrafficParking p;
-                p.kind = int(r.Next(4));
-                p.point = Walk(r, 1)[0];
-                parks.items.push_back(p);
-            }
-            d.parking->groups.push_back(parks);
-            TrafficGroup<TrafficArea> areas{base, {}};
-            for (int k = 0; k < 2; ++k) {
-                TrafficArea a;
-                a.point = Walk(r, 1)[0];
-                a.name = k == 0 ? "Ebina SA" : "Ashigara PA";
-                areas.items.push_back(a);
-            }
-            d.areas->groups.push_back(areas);
-        }
-    }
-    if (stacked) {
-        // A group based on the view's centre (to the whole second), its marks on the base.
-        const auto lonSec = std::uint32_t(std::int64_t(densemesh::kCentre.x) * 3600 / 1310720);
-        const auto latSec =
-            std::uint32_t(std::int64_t(densemesh::kCentre.y) * 3600 / 1966080 - 90 * 3600);
-        TrafficRegulation g;
-        g.kindA = 3;
-        g.values = std::array<std::uint8_t, 2>{255, 0};
-        g.lines.runs.assign(100000, {TrafficLinePoint{0, 0, true}});
-        d.regulations->groups.push_back(
-            TrafficGroup<TrafficRegulation>{datakit::TrafficBase::fromSeconds(lonSec, latSec), {g}});
-    }
-    return d;
 }
 
 // A regulation whose one-point runs sign every point of the traffic grid over the window's
@@ -257,7 +148,9 @@ struct TrafficMap {
             for (std::int32_t col = range.firstColumn; col <= range.lastColumn; ++col) {
                 const bool centreMesh = col == centre.column && row == centre.row;
                 served.push_back(TrafficServedMesh{
-                    col, row, DenseTraffic(col, row, extraSigns == 1 && centreMesh)});
+                    col, row,
+                    densetraffic::DenseTraffic(col, row, extraSigns == 1 && centreMesh,
+                                               densemesh::kCentre)});
                 if (extraSigns == 2 && centreMesh) {
                     AbsolutePoint a{}, b{};
                     const MapDot topLeft{0, 0}, bottomRight{width - 1, height - 1};
@@ -318,11 +211,21 @@ void TrafficOverlayRedraw(benchmark::State& state) {
     g_trafficSeconds = 0;
     MapSetPassObserver(Observe);
     const bool full = state.range(5) != 0;
-    for (auto _ : state) benchmark::DoNotOptimize(full ? OVMapRefresh(map.id) : OVMapRedraw(map.id));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(full ? OVMapRefresh(map.id) : OVMapRedraw(map.id));
     MapSetPassObserver(nullptr);
     state.counters["traffic_ms"] =
         benchmark::Counter(g_trafficSeconds * 1000.0 / double(state.iterations()));
     state.counters["meshes"] = map.meshes;
+    // The signs of the last redraw: those whose box met the view (each of which the plain
+    // drawing draws), those drawn, those left out as covered by later signs, and those left out
+    // as layers beyond the bound of one cell.
+    if (const MapInstance* inst = MapCurrentInstance()) {
+        state.counters["signs_met"] = double(inst->traffic.signsMet);
+        state.counters["signs_drawn"] = double(inst->traffic.signsDrawn);
+        state.counters["signs_hidden"] = double(inst->traffic.signsHidden);
+        state.counters["signs_beyond"] = double(inst->traffic.signsBeyond);
+    }
     if (map.signs > 0) state.counters["every_point_signs"] = double(map.signs);
 }
 BENCHMARK(TrafficOverlayRedraw)
@@ -338,6 +241,11 @@ BENCHMARK(TrafficOverlayRedraw)
     ->Args({10, 0, 0, 640, 480, 0})
     ->Args({10, 0, 0, 640, 480, 1})
     ->Args({10, 1, 2, 640, 480, 0})
+    ->Args({7, 1, 0, 1920, 1080, 0})
+    ->Args({9, 1, 0, 1920, 1080, 0})
+    ->Args({7, 1, 0, 640, 480, 0})
+    ->Args({8, 1, 0, 640, 480, 0})
+    ->Args({9, 1, 0, 640, 480, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -386,6 +386,10 @@ TrafficPoint TrafficPointAt(const std::uint8_t* points, std::uint32_t i) {
 }
 
 AbsolutePoint TrafficPointToAbs(const TrafficBase& base, const TrafficPoint& point) {
+    return TrafficPointFromBase(TrafficBaseToAbs(base), point);
+}
+
+AbsolutePoint TrafficBaseToAbs(const TrafficBase& base) {
     auto axis = [](std::uint32_t v) {
         const std::uint32_t s = v >> 11;
         LatLongAxis a{};
@@ -400,6 +404,11 @@ AbsolutePoint TrafficPointToAbs(const TrafficBase& base, const TrafficPoint& poi
     d.lat = axis(base.lat);
     AbsolutePoint at{};
     LatLongToAbs(&at, &d);
+    return at;
+}
+
+
+AbsolutePoint TrafficPointFromBase(const AbsolutePoint& at, const TrafficPoint& point) {
     const MeshPoint m{std::int16_t(point.x & kTrafficOffsetMask),
                       std::int16_t(point.y & kTrafficOffsetMask)};
     AbsolutePoint off{};

@@ -183,6 +183,9 @@ TrafficPoint TrafficPointAt(const std::uint8_t* points, std::uint32_t i);
 // The position of a point of a group: the base in whole seconds, its fraction of a second as
 // milliseconds, plus the point's offsets in steps of 64 units.
 AbsolutePoint TrafficPointToAbs(const TrafficBase& base, const TrafficPoint& point);
+// The same in two steps, for many points of one base: the base's position, then a point's.
+AbsolutePoint TrafficBaseToAbs(const TrafficBase& base);
+AbsolutePoint TrafficPointFromBase(const AbsolutePoint& base, const TrafficPoint& point);
 
 // Which table shows a regulation or obstacle: kind A with value C (table A) or kind B with value
 // D (table B).

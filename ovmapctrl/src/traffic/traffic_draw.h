@@ -29,6 +29,10 @@ void TrafficDrawRegulations(int marks);
 void TrafficDrawAll();
 // Sets the pipeline's traffic step.
 void TrafficInstallHooks(MapLayerHooks* hooks);
+// With 1 (from the start) each drawing entry leaves out the signs that cannot show (see the
+// drawing); with 0 it draws every sign whose box meets the view, one after the other, as the
+// reference the tests hold the thinned drawing to. Process-wide.
+void TrafficSetSignThinning(int on);
 
 // ---- shared with the hit test ----
 
