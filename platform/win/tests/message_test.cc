@@ -94,7 +94,9 @@ TEST_F(MessageTest, GetMessageTimeoutWaitsForAPostFromAnotherThread) {
     MSG m{};
     EXPECT_EQ(GetMessageTimeout(&m, nullptr, 0, 0, 1), -1);
     std::thread poster([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // A sent message runs only inside the window thread's retrieval: once it has returned,
+        // the call below is under way, and the post comes while it waits.
+        SendMessage(win, WM_USER + 4, 0, 0);
         PostMessage(win, WM_USER + 3, 9, 10);
     });
     int r = GetMessageTimeout(&m, nullptr, 0, 0, 20000);

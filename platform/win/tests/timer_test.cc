@@ -109,7 +109,9 @@ TEST_F(TimerTest, ThreadTimersRunTheirProcedure) {
 TEST_F(TimerTest, AClockMovedFromAnotherThreadWakesAWaitingPump) {
     ASSERT_EQ(SetTimer(win, 9, 500, nullptr), 9u);
     std::thread mover([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // A sent message runs only inside the window thread's retrieval: once it has returned,
+        // the pump below is under way, and the clock moves while it waits.
+        SendMessage(win, WM_USER, 0, 0);
         clock.Advance(500);
     });
     MSG m{};
