@@ -227,7 +227,9 @@ TEST(Mutexes, OwnershipAndRecursion) {
     EXPECT_EQ(foreignRelease.load(), 0);
     EXPECT_EQ(first.load(), WAIT_TIMEOUT);
     untilBlocked(1);  // the other thread now waits for the mutex
-    EXPECT_EQ(blockedAfter([&] { EXPECT_TRUE(ReleaseMutex(m)); }), 1u);  // still held once
+    BOOL released = 0;
+    EXPECT_EQ(blockedAfter([&] { released = ReleaseMutex(m); }), 1u);  // still held once
+    EXPECT_TRUE(released);
     EXPECT_EQ(other.load(), 0xDEADu);
     EXPECT_TRUE(ReleaseMutex(m));
     EXPECT_TRUE(JoinThread(t, INFINITE));
