@@ -22,8 +22,10 @@ namespace plat::internal {
 // any change of state notifies all waiters, which then look again.
 std::mutex& SyncMutex();
 std::condition_variable& SyncChanged();
-// Threads now blocked in WaitUntil; guarded by SyncMutex.
+// Threads now blocked in WaitUntil, and how often such a thread has woken and looked again;
+// guarded by SyncMutex.
 std::size_t& BlockedWaitCount();
+std::uint64_t& WaitWakeCount();
 
 inline constexpr std::uint64_t kNoDeadline = std::numeric_limits<std::uint64_t>::max();
 
@@ -49,6 +51,7 @@ bool WaitUntil(std::unique_lock<std::mutex>& lock, std::uint64_t deadline, Pred 
             SyncChanged().wait_for(lock, std::chrono::milliseconds(deadline - now));
         }
         --BlockedWaitCount();
+        ++WaitWakeCount();
     }
 }
 

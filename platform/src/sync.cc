@@ -41,6 +41,7 @@ struct SyncState {
     std::condition_variable changed;
     std::unordered_map<KernelObject*, std::shared_ptr<KernelObject>> live;
     std::size_t blocked = 0;
+    std::uint64_t wakes = 0;
 };
 
 // Never destroyed: threads that outlive main may still use it.
@@ -116,12 +117,23 @@ namespace internal {
 std::mutex& SyncMutex() { return state().mu; }
 std::condition_variable& SyncChanged() { return state().changed; }
 std::size_t& BlockedWaitCount() { return state().blocked; }
+std::uint64_t& WaitWakeCount() { return state().wakes; }
 }  // namespace internal
 
 namespace testhooks {
 std::size_t BlockedWaits() {
     std::lock_guard lock(state().mu);
     return state().blocked;
+}
+
+std::uint64_t WaitWakeups() {
+    std::lock_guard lock(state().mu);
+    return state().wakes;
+}
+
+void WakeWaits() {
+    std::lock_guard lock(state().mu);
+    state().changed.notify_all();
 }
 }  // namespace testhooks
 

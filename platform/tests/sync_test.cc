@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -14,14 +16,37 @@ namespace {
 
 using namespace plat;
 
-// Long enough for a thread that is about to return to do so. Used only to check that
-// something did NOT happen; no test measures how long anything takes.
-void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+// Waits until `done` holds, looking again every millisecond. The bound is one that only a hang
+// reaches: no test measures how long anything takes.
+template <class F>
+bool eventually(F done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // Waits until `n` threads are blocked in platform waits, so that their time-outs are counted
 // from the clock's present value.
 void untilBlocked(std::size_t n) {
-    while (testhooks::BlockedWaits() != n) std::this_thread::yield();
+    ASSERT_TRUE(eventually([n] { return testhooks::BlockedWaits() == n; }))
+        << testhooks::BlockedWaits() << " blocked, not " << n;
+}
+
+// Makes `change` while the test's other threads are blocked in platform waits, then waits until
+// each of them has looked again at its objects and the clock: one that the change released has
+// returned from its wait by then, the others are blocked again. Returns how many still are.
+// Checks that something did NOT happen read this instead of sleeping and hoping.
+template <class F>
+std::size_t blockedAfter(F change) {
+    const std::uint64_t woken = testhooks::WaitWakeups();
+    const std::size_t waiters = testhooks::BlockedWaits();
+    change();
+    testhooks::WakeWaits();
+    EXPECT_TRUE(eventually([&] { return testhooks::WaitWakeups() >= woken + waiters; }));
+    return testhooks::BlockedWaits();
 }
 
 TEST(Clock, ManualTicksAndLocalTime) {
@@ -100,17 +125,15 @@ TEST(Events, TimedWaitsFollowTheManualClock) {
     });
     ASSERT_NE(t, nullptr);
     untilBlocked(1);
-    clock.Advance(99);
-    settle();
-    EXPECT_EQ(first.load(), 0xDEADu);  // 99 ms of 100 have passed
+    EXPECT_EQ(blockedAfter([&] { clock.Advance(99); }), 1u);  // 99 ms of 100 have passed
+    EXPECT_EQ(first.load(), 0xDEADu);
     clock.Advance(1);
-    while (first.load() == 0xDEAD) std::this_thread::yield();
+    ASSERT_TRUE(eventually([&] { return first.load() != 0xDEAD; }));
     EXPECT_EQ(first.load(), WAIT_TIMEOUT);
 
     untilBlocked(1);
-    clock.Advance(1000000);
-    settle();
-    EXPECT_EQ(second.load(), 0xDEADu);  // no time-out
+    EXPECT_EQ(blockedAfter([&] { clock.Advance(1000000); }), 1u);  // no time-out
+    EXPECT_EQ(second.load(), 0xDEADu);
     SetEvent(ev);
     EXPECT_TRUE(JoinThread(t, INFINITE));
     EXPECT_EQ(second.load(), WAIT_OBJECT_0);
@@ -126,8 +149,7 @@ TEST(Events, SleepFollowsTheManualClock) {
         woke = true;
     });
     untilBlocked(1);
-    clock.Advance(49);
-    settle();
+    EXPECT_EQ(blockedAfter([&] { clock.Advance(49); }), 1u);
     EXPECT_FALSE(woke.load());
     clock.Advance(1);
     EXPECT_TRUE(JoinThread(t, INFINITE));
@@ -149,9 +171,9 @@ TEST(Events, AutoResetReleasesOneWaiterPerSignal) {
     HANDLE b = StartThread([&] {
         if (WaitForSingleObject(ev, INFINITE) == WAIT_OBJECT_0) ++released;
     });
-    SetEvent(ev);
-    while (released.load() == 0) std::this_thread::yield();
-    settle();
+    untilBlocked(2);
+    EXPECT_EQ(blockedAfter([&] { SetEvent(ev); }), 1u);  // one released, one still waiting
+    ASSERT_TRUE(eventually([&] { return released.load() != 0; }));
     EXPECT_EQ(released.load(), 1);
     SetEvent(ev);
     EXPECT_TRUE(JoinThread(a, INFINITE));
@@ -193,19 +215,22 @@ TEST(Mutexes, OwnershipAndRecursion) {
     HANDLE m = CreateMutex(nullptr, true, nullptr);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);  // the owner takes it again
-    std::atomic<DWORD> other{0};
+    std::atomic<DWORD> first{0xDEAD}, other{0xDEAD};
     std::atomic<BOOL> foreignRelease{1};
     HANDLE t = StartThread([&] {
         foreignRelease = ReleaseMutex(m);
-        other = WaitForSingleObject(m, 0);
-        if (other == WAIT_TIMEOUT) other = WaitForSingleObject(m, INFINITE);
+        first = WaitForSingleObject(m, 0);
+        if (first == WAIT_TIMEOUT) other = WaitForSingleObject(m, INFINITE);
         ReleaseMutex(m);
     });
-    settle();
+    ASSERT_TRUE(eventually([&] { return first.load() != 0xDEAD; }));
     EXPECT_EQ(foreignRelease.load(), 0);
-    EXPECT_TRUE(ReleaseMutex(m));
-    settle();
-    EXPECT_EQ(other.load(), WAIT_TIMEOUT);  // still held once
+    EXPECT_EQ(first.load(), WAIT_TIMEOUT);
+    untilBlocked(1);  // the other thread now waits for the mutex
+    BOOL released = 0;
+    EXPECT_EQ(blockedAfter([&] { released = ReleaseMutex(m); }), 1u);  // still held once
+    EXPECT_TRUE(released);
+    EXPECT_EQ(other.load(), 0xDEADu);
     EXPECT_TRUE(ReleaseMutex(m));
     EXPECT_TRUE(JoinThread(t, INFINITE));
     EXPECT_EQ(other.load(), WAIT_OBJECT_0);

@@ -20,6 +20,11 @@ using ovtest::Routes;
 
 namespace {
 
+// The loopback server holds an answer back this long (its longest delay) where a test shows that
+// a request ends early; requests that end as they should take a small part of it.
+const std::string kStall = "60";
+constexpr auto kEndedEarly = std::chrono::seconds(30);
+
 // A request of a map client, fetched through its own session.
 struct Fetch {
     explicit Fetch(SrvrClient* c, const std::string& status = "OvMap-StatusCode: ") : r(c) {
@@ -166,8 +171,8 @@ TEST_F(RequestTest, LargeBodyArrivesWhole) {
 
 TEST_F(RequestTest, ReceiveTimeoutIsANetworkFailure) {
     ASSERT_TRUE(server.Start(Routes({
-        Route("/slow", R"({"headers": [["OvMap-StatusCode", "0"]], "delay_before_headers": 10, "body": "x"})"),
-        Route("/slowbody", R"({"headers": [["OvMap-StatusCode", "0"]], "delay_before_body": 10, "body": "x"})"),
+        Route("/slow", R"({"headers": [["OvMap-StatusCode", "0"]], "delay_before_headers": )" + kStall + R"(, "body": "x"})"),
+        Route("/slowbody", R"({"headers": [["OvMap-StatusCode", "0"]], "delay_before_body": )" + kStall + R"(, "body": "x"})"),
     })));
     client.timeoutMs = 300;
     Fetch f(&client);
@@ -175,22 +180,23 @@ TEST_F(RequestTest, ReceiveTimeoutIsANetworkFailure) {
     EXPECT_EQ(f.Get(server.BaseUrl() + "/slow"), 3002);
     EXPECT_EQ(f.Get(server.BaseUrl() + "/slowbody"), 3002);
     EXPECT_EQ(f.Body(), "<null>");
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(8));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kEndedEarly);
 }
 
 TEST_F(RequestTest, StopEndsRequestsWithCancelled) {
     ASSERT_TRUE(server.Start(Routes({
         Route("/ok", R"({"headers": [["OvMap-StatusCode", "0"]], "body": "x"})"),
-        Route("/stall", R"({"headers": [["OvMap-StatusCode", "0"]], "delay_before_body": 20, "body": "x"})"),
+        Route("/stall", R"({"headers": [["OvMap-StatusCode", "0"]], "delay_before_body": )" + kStall + R"(, "body": "x"})"),
     })));
     Fetch f(&client);
+    // Stopped once the request has reached the server, which holds the body back.
     std::thread stopper([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        server.WaitForRequests("/stall", 1);
         client.stop = true;
     });
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(f.Get(server.BaseUrl() + "/stall"), 4002);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kEndedEarly);
     stopper.join();
     // Once stopped, a request ends at its first checkpoint: nothing reaches the server.
     EXPECT_EQ(f.Get(server.BaseUrl() + "/ok"), 4002);

@@ -45,10 +45,11 @@ std::set<std::string> ThreadsSince(const std::set<std::string>& before) {
     return added;
 }
 
-// Waits (in real time, bounded) until `done` holds.
+// Waits (in real time) until `done` holds. The bound is one that only a hang reaches: on a loaded
+// machine the dialog's thread may be long in coming.
 template <class F>
 bool Eventually(F done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -91,6 +92,9 @@ void Click(HWND dlg, int id) {
     ASSERT_TRUE(InjectMouse(b, WM_LBUTTONDOWN, MK_LBUTTON, 5, 5));
     ASSERT_TRUE(InjectMouse(b, WM_LBUTTONUP, 0, 5, 5));
 }
+
+// A timer of the test's own on the dialog, beside the bar's.
+constexpr UINT_PTR kProbeTimer = 77;
 
 // Moves a manual clock for whoever sleeps on it while the caller waits: whenever two threads
 // are blocked on the platform (the calculating thread waiting for the progress thread, and that
@@ -224,9 +228,17 @@ TEST_F(QMRTProgress, CancelClickedOnTheDialogEndsTheCalculationWithMinusOne) {
         Click(dlg, qmrt::kIdProgressCancel);
         ASSERT_TRUE(Eventually([&] { return c.ctrl->IsCancelled(); }));
         barAtCancel = BarPos(dlg);
-        // The bar stops, the window stays while the server works on.
+        // The bar stops, the window stays while the server works on. A probe timer, set on the
+        // dialog after the bar's own and due with it, shows when the dialog's thread has taken
+        // its due timers (in the order they were set) since the clock moved.
+        static std::atomic<bool> probed;
+        probed = false;
+        ASSERT_EQ(SetTimer(dlg, kProbeTimer, qmrt::kProgressTimerMs,
+                           [](HWND, UINT, UINT_PTR, std::uint32_t) { probed = true; }),
+                  kProbeTimer);
         clock.Advance(3 * qmrt::kProgressTimerMs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(Eventually([&] { return probed.load(); }));
+        KillTimer(dlg, kProbeTimer);
         barLater = BarPos(dlg);
         openAfterCancel = IsWindow(dlg) && IsWindowVisible(dlg);
         mover.Take();

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "datakit/traffic_block.h"
@@ -133,16 +132,17 @@ protected:
         return out;
     }
 
-    // Pumps and paints until the picture differs from `before`; false when it did not within
-    // 20 s.
+    // Pumps and paints as the client's messages arrive until the picture differs from `before`;
+    // false when it did not within a bound that only a hang reaches.
     bool WaitForChange(const Dib& before) {
-        for (int i = 0; i < 400; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
             c.Pump();
             c.Repaint();
             if (Differing(c.Snapshot(), before) != 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (std::chrono::steady_clock::now() >= end) return false;
+            WaitMessageTimeout(100);
         }
-        return false;
     }
 
     bool Switch(const char* member, std::initializer_list<Variant> args) {

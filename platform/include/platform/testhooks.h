@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -25,6 +26,15 @@ void SetNoHardLinks(bool noHardLinks);
 // The number of threads now blocked in a wait on a platform object or in Sleep under a
 // ManualClock, so that a test can advance the clock once its waiters are in place.
 std::size_t BlockedWaits();
+
+// How often a thread blocked as above has woken and looked again at its objects and the clock.
+// A thread that has woken has, by the time this count shows it, either returned or blocked again,
+// so that a test can tell when its waiters have seen a change.
+std::uint64_t WaitWakeups();
+
+// Wakes every thread blocked as above, so that each looks again (and, its wait unchanged, blocks
+// again).
+void WakeWaits();
 
 }  // namespace testhooks
 }  // namespace plat

@@ -181,11 +181,14 @@ bool HttpsTestServer::Start(const std::string& configJson, const HttpsServerOpti
     }
     pid_ = Spawn(argv);
     if (pid_ < 0) return false;
-    // The server writes its port once it listens; give it a bounded time to start.
-    for (int i = 0; i < 800 && port_ == 0; ++i) {
+    // The server writes its port (whole, by a rename) once it listens. The bound on its start is
+    // one that only a hang reaches: on a loaded machine the interpreter may be slow to come up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (port_ == 0) {
         std::string text = ReadWholeFile(portFile);
         if (!text.empty()) port_ = std::atoi(text.c_str());
-        if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        if (port_ != 0 || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     if (port_ == 0) {
         Stop();

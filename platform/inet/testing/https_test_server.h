@@ -50,8 +50,8 @@ public:
     // The number of requests whose target contains `part`.
     int CountRequests(std::string_view part) const;
     // Waits until at least `n` requests whose target contains `part` have arrived: false when
-    // they have not within `timeoutMs`.
-    bool WaitForRequests(std::string_view part, int n, int timeoutMs = 10000) const;
+    // they have not within `timeoutMs` (by default a bound that only a hang reaches).
+    bool WaitForRequests(std::string_view part, int n, int timeoutMs = 60000) const;
 
 private:
     std::string dir_;

@@ -21,9 +21,15 @@ using ovtest::Routes;
 
 namespace {
 
-// A session with a short receive time-out, closed at the end of the test.
+// The loopback server holds an answer back this long (its longest delay) where a test shows
+// that a wait ends early; waits that end as they should take a small part of it.
+constexpr int kStallSeconds = 60;
+constexpr auto kEndedEarly = std::chrono::seconds(30);
+
+// A session with a receive time-out that only a hang reaches unless a test sets a short one,
+// closed at the end of the test.
 struct Session {
-    explicit Session(std::uint32_t timeoutMs = 5000, std::uint32_t access = INTERNET_OPEN_TYPE_PRECONFIG,
+    explicit Session(std::uint32_t timeoutMs = 30000, std::uint32_t access = INTERNET_OPEN_TYPE_PRECONFIG,
                      const char* proxy = nullptr) {
         h = InternetOpen("Orvandel", access, proxy, nullptr, 0);
         if (h != nullptr) InternetSetOption(h, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeoutMs, sizeof timeoutMs);
@@ -148,8 +154,8 @@ TEST_F(InetTest, BodyCutShortFailsAfterTheBytesThatArrived) {
 
 TEST_F(InetTest, ReceiveTimeoutEndsWaitsForHeadersAndForBody) {
     ASSERT_TRUE(server.Start(Routes({
-        Route("/slowhead", R"({"delay_before_headers": 5, "body": "x"})"),
-        Route("/slowbody", R"({"delay_before_body": 5, "body": "x"})"),
+        Route("/slowhead", R"({"delay_before_headers": )" + std::to_string(kStallSeconds) + R"(, "body": "x"})"),
+        Route("/slowbody", R"({"delay_before_body": )" + std::to_string(kStallSeconds) + R"(, "body": "x"})"),
     })));
     Session s(300);
     auto t0 = std::chrono::steady_clock::now();
@@ -164,22 +170,25 @@ TEST_F(InetTest, ReceiveTimeoutEndsWaitsForHeadersAndForBody) {
     EXPECT_EQ(got, 0u);
     EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_INTERNET_TIMEOUT);
     // Both waits ended long before the server would have answered.
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kEndedEarly);
 }
 
 TEST_F(InetTest, CancelCheckEndsAWaitEarly) {
-    ASSERT_TRUE(server.Start(Routes({Route("/stall", R"({"delay_before_headers": 20})")})));
-    Session s(30000);
-    static std::atomic<bool> cancel{false};
+    ASSERT_TRUE(server.Start(
+        Routes({Route("/stall", R"({"delay_before_headers": )" + std::to_string(kStallSeconds) + "}")})));
+    Session s;
+    static std::atomic<bool> cancel;
+    cancel = false;
     ASSERT_TRUE(InternetSetCancelCheck(s.h, [](void*) { return cancel.load(); }, nullptr));
-    std::thread t([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Cancelled once the request has reached the server, which holds its answer back.
+    std::thread t([this] {
+        server.WaitForRequests("/stall", 1);
         cancel = true;
     });
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(InternetOpenUrl(s.h, (server.BaseUrl() + "/stall").c_str(), nullptr, 0, 0, 0), nullptr);
     EXPECT_EQ(static_cast<LONG>(GetLastError()), ERROR_INTERNET_OPERATION_CANCELLED);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kEndedEarly);
     t.join();
 }
 
@@ -273,7 +282,7 @@ TEST_F(InetTest, NamedProxyCarriesTheRequest) {
     po.proxy = true;
     ASSERT_TRUE(proxy.Start("{}", po));
     const std::string name = "127.0.0.1:" + std::to_string(proxy.port());
-    Session s(5000, INTERNET_OPEN_TYPE_PROXY, name.c_str());
+    Session s(30000, INTERNET_OPEN_TYPE_PROXY, name.c_str());
     HINTERNET req = InternetOpenUrl(s.h, (server.BaseUrl() + "/p").c_str(), nullptr, 0, 0, 0);
     ASSERT_NE(req, nullptr) << static_cast<LONG>(GetLastError());
     std::string body;

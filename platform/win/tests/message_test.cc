@@ -51,6 +51,13 @@ void ClearSeen() {
     g_seen.clear();
 }
 
+// Looks at the queue, which runs the messages other threads send to this one, until `done`: a
+// thread that sends to this one before it goes on is never left waiting, however the call under
+// test ended.
+void AnswerSendsUntil(const std::atomic<bool>& done) {
+    while (!done.load()) WaitMessageTimeout(1);
+}
+
 class MessageTest : public ::testing::Test {
 protected:
     wintest::WindowScope scope_;
@@ -93,11 +100,16 @@ TEST_F(MessageTest, PostsFromManyThreadsArriveInOrderPerThread) {
 TEST_F(MessageTest, GetMessageTimeoutWaitsForAPostFromAnotherThread) {
     MSG m{};
     EXPECT_EQ(GetMessageTimeout(&m, nullptr, 0, 0, 1), -1);
-    std::thread poster([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<bool> posted{false};
+    std::thread poster([&] {
+        // A sent message runs only inside the window thread's retrieval: once it has returned,
+        // the call below is under way, and the post comes while it waits.
+        SendMessage(win, WM_USER + 4, 0, 0);
         PostMessage(win, WM_USER + 3, 9, 10);
+        posted = true;
     });
     int r = GetMessageTimeout(&m, nullptr, 0, 0, 20000);
+    AnswerSendsUntil(posted);
     poster.join();
     ASSERT_EQ(r, 1);
     EXPECT_EQ(m.hwnd, win);

@@ -108,12 +108,18 @@ TEST_F(TimerTest, ThreadTimersRunTheirProcedure) {
 
 TEST_F(TimerTest, AClockMovedFromAnotherThreadWakesAWaitingPump) {
     ASSERT_EQ(SetTimer(win, 9, 500, nullptr), 9u);
-    std::thread mover([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<bool> moved{false};
+    std::thread mover([&] {
+        // A sent message runs only inside the window thread's retrieval: once it has returned,
+        // the pump below is under way, and the clock moves while it waits.
+        SendMessage(win, WM_USER, 0, 0);
         clock.Advance(500);
+        moved = true;
     });
     MSG m{};
     int r = GetMessageTimeout(&m, nullptr, 0, 0, 20000);
+    // However the pump ended, the mover's send is answered (a look at the queue runs it).
+    while (!moved.load()) WaitMessageTimeout(1);
     mover.join();
     ASSERT_EQ(r, 1);
     EXPECT_EQ(m.message, WM_TIMER);

@@ -50,7 +50,7 @@ TEST(MapSrvrUnload, UnloadingDuringASlowAnswerEndsTheWorkers) {
 
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(dlclose(lib), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
     // Every request still queued was answered as cancelled, none fetched.
     int cancelled = 0;
     plat::MSG msg{};

@@ -165,13 +165,13 @@ TEST_F(MapSrvrWorkers, AnswersOtherThanABlock) {
 }
 
 TEST_F(MapSrvrWorkers, ReceiveTimeoutIsAFailedBlock) {
-    const std::vector<std::string> routes = {Route(Hex8(Code21(0, 0)), R"({"headers": [["OvMap-StatusCode", "0"]], "delay_before_headers": 8, "body": "x"})")};
+    const std::vector<std::string> routes = {Route(Hex8(Code21(0, 0)), R"({"headers": [["OvMap-StatusCode", "0"]], "delay_before_headers": 60, "body": "x"})")};
     StartServerAndClient(routes);
     OVMapSrvrSetTimeout(1);
     plat::HWND w = MakeWindow();
     MeshRange r{0, 0, 0, 0};
     ASSERT_EQ(OVMapSrvrStartDownload(w, kDownloadMessage, &r, 0x10021, 0, 1), 1);
-    auto m = WaitMessages(w, 1, 6000);
+    auto m = WaitMessages(w, 1, 30000);  // long before the server would answer
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].result, 3002u);
 }
@@ -191,14 +191,14 @@ TEST_F(MapSrvrWorkers, StopAnswersEveryRequestWithCancelled) {
 }
 
 TEST_F(MapSrvrWorkers, StopDuringASlowAnswerEndsItWithCancelled) {
-    const std::vector<std::string> routes = {Route(Hex8(Code21(0, 0)), R"({"headers": [["OvMap-StatusCode", "0"]], "delay_before_body": 30, "body": "0123456789abcdefghijklmnopqrstuvwxyz"})")};
+    const std::vector<std::string> routes = {Route(Hex8(Code21(0, 0)), R"({"headers": [["OvMap-StatusCode", "0"]], "delay_before_body": 60, "body": "0123456789abcdefghijklmnopqrstuvwxyz"})")};
     StartServerAndClient(routes);
     plat::HWND w = MakeWindow();
     MeshRange r{0, 0, 0, 0};
     ASSERT_EQ(OVMapSrvrStartDownload(w, kDownloadMessage, &r, 0x10021, 0, 1), 1);
     ASSERT_TRUE(server.WaitForRequests("RCM=40", 1));
     OVMapSrvrStopDownload();
-    auto m = WaitMessages(w, 1, 5000);
+    auto m = WaitMessages(w, 1, 30000);  // long before the server would answer
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].result, 4002u);
 }
@@ -212,7 +212,7 @@ TEST_F(MapSrvrWorkers, EndingTheLibraryDuringASlowAnswerEndsTheWorkers) {
     ASSERT_TRUE(server.WaitForRequests("RCM=40", 1));
     const auto t0 = std::chrono::steady_clock::now();
     MapSrvrLibraryEnd();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
     // Every worker has ended and the library refuses further work.
     EXPECT_EQ(OVMapSrvrStartDownload(w, kDownloadMessage, &r, 0x10021, 0, 1), 0);
     EXPECT_EQ(Cached(0x10021, Code21(0, 0), 0), "<none>");

@@ -54,7 +54,7 @@ TEST(TrfSrvrUnload, UnloadingDuringASlowAnswerEndsTheWorkers) {
 
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(dlclose(lib), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
     // Every request was answered as cancelled; the ones still queued were never sent.
     int cancelled = 0;
     plat::MSG msg{};

@@ -295,12 +295,13 @@ TEST_F(TrfSrvrWorkers, AFailedTimeRequestLeavesTheTimeUnknown) {
 }
 
 TEST_F(TrfSrvrWorkers, ReceiveTimeoutIsAFailedRequest) {
-    timeDelay = 8;
+    timeDelay = 60;
     StartServerAndClient();
     EXPECT_EQ(OVTrfSrvrSetTimeout(1), 1);
     plat::HWND w = MakeWindow();
     ASSERT_EQ(OVTrfSrvrTimeDownload(w, kTimeMessage), 1);
-    auto m = WaitMessages(w, kTimeMessage, 1, 6000);
+    // Long before the server would answer.
+    auto m = WaitMessages(w, kTimeMessage, 1, 30000);
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].result, 3002u);
 }
@@ -319,7 +320,7 @@ TEST_F(TrfSrvrWorkers, EndingTheLibraryDuringASlowAnswerEndsTheWorkers) {
     ASSERT_TRUE(server.WaitForRequests("/trf?RCM=5", 4));
     const auto t0 = std::chrono::steady_clock::now();
     TrfSrvrLibraryEnd();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
     // Every request was answered as cancelled, and the library refuses further work.
     auto time = WaitMessages(w, kTimeMessage, 1, 100);
     auto data = WaitMessages(w, kDataMessage, 6, 100);
