@@ -7,8 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "https_test_server.h"
 
@@ -295,9 +298,25 @@ TEST_F(InetTest, NamedProxyCarriesTheRequest) {
 
 TEST_F(InetTest, PreconfiguredAccessIgnoresProxiesOfTheEnvironment) {
     ASSERT_TRUE(server.Start(Routes({Route("/d", R"({"body": "direct"})")})));
-    setenv("https_proxy", "http://127.0.0.1:9", 1);
-    setenv("HTTPS_PROXY", "http://127.0.0.1:9", 1);
-    setenv("ALL_PROXY", "http://127.0.0.1:9", 1);
+    // The variables are set for this case alone: what the process had is put back at its end.
+    struct ProxyVariables {
+        std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+        ProxyVariables() {
+            for (const char* name : {"https_proxy", "HTTPS_PROXY", "ALL_PROXY"}) {
+                const char* old = getenv(name);
+                saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+                setenv(name, "http://127.0.0.1:9", 1);
+            }
+        }
+        ~ProxyVariables() {
+            for (const auto& [name, value] : saved) {
+                if (value)
+                    setenv(name.c_str(), value->c_str(), 1);
+                else
+                    unsetenv(name.c_str());
+            }
+        }
+    } proxies;
     Session s;
     HINTERNET req = InternetOpenUrl(s.h, (server.BaseUrl() + "/d").c_str(), nullptr, 0, 0, 0);
     ASSERT_NE(req, nullptr) << static_cast<LONG>(GetLastError());
