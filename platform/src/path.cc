@@ -152,4 +152,17 @@ std::optional<std::string> FullNativePath(std::string_view path) {
     return out;
 }
 
+std::optional<std::string> AnchoredPath(std::string_view path) {
+    if (path.empty() || path.front() == '\\' || path.front() == '/') return std::string(path);
+    const auto c0 = static_cast<unsigned char>(path.front());
+    if (path.size() >= 2 && path[1] == ':' && c0 < 0x80 && std::isalpha(c0)) return std::string(path);
+    std::unique_ptr<char, decltype(&::free)> cwd(::getcwd(nullptr, 0), &::free);
+    if (!cwd) return std::nullopt;
+    std::optional<std::string> folder = Utf8ToCp932(cwd.get());
+    if (!folder) return std::nullopt;
+    if (folder->empty() || folder->back() != '/') *folder += '/';
+    *folder += path;
+    return folder;
+}
+
 }  // namespace plat

@@ -86,6 +86,26 @@ TEST_F(PathTest, FullPathsOfOneFolderAreOneText) {
     ASSERT_EQ(::chdir(old.c_str()), 0);
 }
 
+// A path relative to the current folder keeps naming its file after the current folder changes:
+// it is joined to the folder, in CP932 like every system path; absolute paths and drive letters
+// stay as given.
+TEST_F(PathTest, AnchoredPathsKeepNamingTheirFileFromAnotherFolder) {
+    const std::string old = std::filesystem::current_path();
+    ASSERT_EQ(::chdir((dir / "hd/東京").c_str()), 0);
+    const std::string here = *Utf8ToCp932(std::filesystem::current_path().string());
+    const std::string file = Sjis("地図.dat");
+    const auto anchored = AnchoredPath(file);
+    ASSERT_EQ(::chdir(old.c_str()), 0);
+    ASSERT_TRUE(anchored);
+    EXPECT_EQ(*anchored, here + "/" + file);
+    EXPECT_EQ(NativePath(*anchored), dir / "hd/東京/地図.dat");   // from the folder before
+    for (const std::string& p : {std::string("D:\\QMSTD3"), std::string("e:mixed"), std::string("/abs/x"),
+                                 std::string("\\abs\\x"), std::string()}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(AnchoredPath(p), p);
+    }
+}
+
 TEST_F(PathTest, RefusesBadPaths) {
     struct Case {
         std::string in;

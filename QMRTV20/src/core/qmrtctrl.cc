@@ -2,16 +2,12 @@
 // appearance (its icon) and about box, its route points and its links to map views.
 #include "qmrtv20/qmrtctrl.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <optional>
 
 #include "platform/gdi_objects.h"
-#include "platform/text.h"
+#include "platform/path.h"
 #include "qmrtv20/aboutbox.h"
 #include "qmrtv20/errors.h"
 #include "qmrtv20/progress.h"
@@ -55,21 +51,9 @@ std::string NowText() {
     return buf;
 }
 
-// The folder a data path (CP932) names from here: a path that names it from the current folder
-// (neither a drive letter nor a leading separator) is joined to the current folder, so that it
-// keeps naming that folder after the host changes its current folder. Other paths, and a path
-// whose current folder cannot be read or written in CP932, are taken as they are.
-std::string FolderNamedBy(const std::string& path) {
-    if (path.empty() || path[0] == '\\' || path[0] == '/') return path;
-    const auto c0 = static_cast<unsigned char>(path[0]);
-    if (path.size() >= 2 && path[1] == ':' && c0 < 0x80 && std::isalpha(c0)) return path;
-    char* cwd = ::getcwd(nullptr, 0);
-    if (!cwd) return path;
-    const std::optional<std::string> folder = Utf8ToCp932(cwd);
-    std::free(cwd);
-    if (!folder) return path;
-    return *folder + (!folder->empty() && folder->back() == '/' ? "" : "/") + path;
-}
+// The folder a data path names from here, as plat::AnchoredPath joins it; a path that cannot be
+// joined (the current folder unreadable or without a CP932 form) is taken as it is.
+std::string FolderNamedBy(const std::string& path) { return plat::AnchoredPath(path).value_or(path); }
 
 // The longest data path the calculation request carries.
 constexpr std::size_t kRoutePathMax = 259;

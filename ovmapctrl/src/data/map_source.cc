@@ -4,10 +4,7 @@
 #include "map_source.h"
 #include "export_guard.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +21,6 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/registry.h"
-#include "platform/text.h"
 
 namespace {
 
@@ -77,19 +73,9 @@ bool TakePath(const char* given, std::string* out) {
 // changes its current folder; other paths stay as given. False when the current folder cannot
 // be read or written in CP932, or the joined path is longer than a data path may be.
 bool AnchorPath(std::string* path) {
-    if (path->empty() || path->front() == '\\' || path->front() == '/') return true;
-    const auto c0 = static_cast<unsigned char>(path->front());
-    if (path->size() >= 2 && (*path)[1] == ':' && c0 < 0x80 && std::isalpha(c0)) return true;
-    char* cwd = ::getcwd(nullptr, 0);
-    if (!cwd) return false;
-    const std::optional<std::string> folder = plat::Utf8ToCp932(cwd);
-    std::free(cwd);
-    if (!folder) return false;
-    std::string joined = *folder;
-    if (joined.empty() || joined.back() != '/') joined += '/';
-    joined += *path;
-    if (joined.size() > geodata::kDataPathMax) return false;
-    *path = std::move(joined);
+    std::optional<std::string> anchored = plat::AnchoredPath(*path);
+    if (!anchored || anchored->size() > geodata::kDataPathMax) return false;
+    *path = std::move(*anchored);
     return true;
 }
 

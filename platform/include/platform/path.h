@@ -34,4 +34,10 @@ std::optional<std::string> NativePath(std::string_view path);
 // text. Fails as NativePath does, or when the current folder cannot be read.
 std::optional<std::string> FullNativePath(std::string_view path);
 
+// A system path that names its file from the current folder (neither a drive letter nor a
+// leading separator) joined to the current folder, in CP932, so that it names the same file
+// after the current folder changes; other paths as given. Fails when the current folder cannot
+// be read or written in CP932.
+std::optional<std::string> AnchoredPath(std::string_view path);
+
 }  // namespace plat
