@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "dict_cache.h"
@@ -485,15 +486,6 @@ bool KnownInDictionary(std::string_view word) {
     return known;
 }
 
-// The longest leading part of a word that some place holds, or nothing.
-std::string KnownLeadingPart(std::string word) {
-    while (!word.empty() && !KnownInDictionary(word)) {
-        const std::size_t before = word.size();
-        if (DropLastCharacter(word) == before) return {};
-    }
-    return word;
-}
-
 bool IsSearchError(int n) { return n == kListMissingFile || n == kListNoMemory; }
 
 // An empty list, as a search that found nothing leaves it.
@@ -509,17 +501,30 @@ int NothingFound(AddrListSlot& slot, int n) {
 // last name words are tried (a building's name after the place's); then the first answer left;
 // then what the name words alone name; else nothing.
 int TypedAddressSearch(AddrListSlot& slot, const std::string& work) {
-    const TypedAddress typed = ReadTypedAddress(work, KnownInDictionary);
+    // Each word is looked up once.
+    std::map<std::string, bool, std::less<>> lookedUp;
+    const KnownWord known = [&](std::string_view word) {
+        if (const auto it = lookedUp.find(word); it != lookedUp.end()) return it->second;
+        const bool k = KnownInDictionary(word);
+        lookedUp.emplace(std::string(word), k);
+        return k;
+    };
+    const TypedAddress typed = ReadTypedAddress(work, known);
     // Digits, floors and chome in kanji numerals alone name no place.
     if (typed.names.empty()) return NothingFound(slot, kListNotFound);
     if (!typed.numbers.empty()) {
         AddrListSlot first;
         for (std::size_t k = typed.names.size(); k >= 1; --k) {
-            // The words up to the k-th, then the part of the k-th that names a place
-            // (丸の内 of 丸の内ビル), each with the numbers after it.
+            // The words up to the k-th with the numbers after them; for the last word also the
+            // part of it that names a place (丸の内 of 丸の内ビル).
             std::vector<std::string> texts{typed.Text(k)};
-            if (const std::string& last = typed.names[k - 1]; !KnownInDictionary(last)) {
-                const std::string part = KnownLeadingPart(last);
+            if (const std::string& last = typed.names[k - 1];
+                k == typed.names.size() && !known(last)) {
+                std::string part = last;
+                while (!part.empty() && !known(part)) {
+                    const std::size_t before = part.size();
+                    if (DropLastCharacter(part) == before) part.clear();
+                }
                 if (!part.empty())
                     texts.push_back(typed.Names(k - 1) + (k > 1 ? " " : "") + part + typed.numberText);
             }
@@ -529,7 +534,7 @@ int TypedAddressSearch(AddrListSlot& slot, const std::string& work) {
                 if (IsSearchError(n)) return n;
                 if (n <= 0) continue;
                 int numbered = 0;
-                const int kept = KeepNamedEntries(trial, typed, KnownInDictionary, &numbered);
+                const int kept = KeepNamedEntries(trial, typed, known, &numbered);
                 if (kept > 0 && numbered > 0) {
                     slot = std::move(trial);
                     return kept;
@@ -544,7 +549,7 @@ int TypedAddressSearch(AddrListSlot& slot, const std::string& work) {
     }
     const int n = NameAndNumbersSearch(slot, typed.NameText());
     if (n <= 0) return IsSearchError(n) || typed.numbers.empty() ? n : NothingFound(slot, 0);
-    const int kept = KeepNamedEntries(slot, typed, KnownInDictionary);
+    const int kept = KeepNamedEntries(slot, typed, known);
     return kept > 0 ? kept : NothingFound(slot, 0);
 }
 
@@ -565,8 +570,9 @@ int AddressText(AddrListSlot& slot, std::string_view typed) {
         while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     } else if (const std::string mark = plat::Sjis("〒"); text.starts_with(mark)) {
         // The postal mark before what is no postal code is no name either.
-        text.remove_prefix(mark.size());
-        while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+        std::string_view rest = text.substr(mark.size());
+        while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+        if (!rest.empty()) text = rest;
     }
     std::string work = BoundedText(NumberBlanksAsDashes(text));
     if (work.empty()) return PrefectureStartList(slot);

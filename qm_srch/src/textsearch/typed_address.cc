@@ -25,18 +25,6 @@ std::size_t CharLen(std::string_view s, std::size_t i) {
     return plat::IsCp932LeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
 }
 
-std::vector<std::string> BlankWords(std::string_view text) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        const std::size_t start = i;
-        while (i < text.size() && text[i] != ' ') i += CharLen(text, i);
-        if (i > start) words.emplace_back(text.substr(start, i - start));
-    }
-    return words;
-}
-
 struct Reader {
     const KnownWord& known;
     TypedAddress out;
@@ -191,7 +179,8 @@ std::string TypedAddress::Names(std::size_t nameCount) const {
 
 TypedAddress ReadTypedAddress(std::string_view text, const KnownWord& known) {
     Reader r{known, {}};
-    for (const std::string& w : BlankWords(text)) r.Word(w);
+    for (const std::string& w : SplitWords(text))
+        if (!w.empty()) r.Word(w);
     return std::move(r.out);
 }
 

@@ -32,7 +32,8 @@ struct TypedAddress {
     std::string NameText() const { return Names(names.size()); }
 };
 
-// Reads a text whose blanks between numbers are already dashes (NumberBlanksAsDashes). Numbers
+// Reads a text whose blanks between numbers are already dashes (NumberBlanksAsDashes), in the
+// words SplitWords gives (at most ten). Numbers
 // typed before the name, with or without a blank, are its numbers; after the name the first
 // number (glued to it or a word of its own) is; what follows that, and a number counted as a
 // floor, room or building, is no part of the address. A chome in kanji numerals is no address

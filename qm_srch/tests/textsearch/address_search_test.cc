@@ -117,8 +117,8 @@ Answers AnswersEverywhere(const std::string& utf8) {
 
 // Every entry point answers the one place `expect` (a full name), or nothing when it is empty:
 // the lists hold it alone, JustifyPlaceName and IsPlaceNameOK return 1 and rewrite the text to
-// it (or return 0 and leave the text as it was).
-void ExpectEverywhere(const std::string& text, const std::string& expect) {
+// it (or return 0 and leave the text as it was). Returns the answers.
+Answers ExpectEverywhere(const std::string& text, const std::string& expect) {
     SCOPED_TRACE(text);
     const Answers a = AnswersEverywhere(text);
     if (expect.empty()) {
@@ -131,7 +131,7 @@ void ExpectEverywhere(const std::string& text, const std::string& expect) {
         EXPECT_EQ(a.justified, text);
         EXPECT_EQ(a.ok, 0);
         EXPECT_EQ(a.okName, text);
-        return;
+        return a;
     }
     const std::vector<std::string> one{expect};
     EXPECT_EQ(a.lists.str, 1);
@@ -144,6 +144,7 @@ void ExpectEverywhere(const std::string& text, const std::string& expect) {
     EXPECT_EQ(a.justified, expect);
     EXPECT_EQ(a.ok, 1);
     EXPECT_EQ(a.okName, expect);
+    return a;
 }
 
 // The ways people write an address: widths, kana, blanks of either width between any words and
@@ -328,9 +329,8 @@ TEST(AddressTextSearch, TheWaysPeopleWriteAnAddress) {
             put("{p}", digits);
             put("{Z}", zen(postcode.substr(0, 3)) + "－" + zen(postcode.substr(4)));
             put("{z}", zen(digits));
-            ExpectEverywhere(text, expect);
+            const EntryLists lists = ExpectEverywhere(text, expect).lists;
             // Whatever a form finds lies under the place that its words name.
-            const EntryLists lists = SearchEverywhere(text);
             for (const auto* names : {&lists.strNames, &lists.barNames, &lists.plainNames})
                 for (const std::string& name : *names)
                     EXPECT_TRUE(name.starts_with(district)) << text << ": " << name;
@@ -526,7 +526,7 @@ TEST(AddressTextSearch, APostcodeOrNumbersInFrontFindWhatTheAddressFinds) {
     // also right after a list was made.
     for (const char* text : {"1", "1-1", "1 1", "１－１", "160-0023", "〒160-0023", "1600023",
                              "１６０－００２３　", "〒 160-0023 1-1", "123", "100-0005 1丁目",
-                             "１丁目", "1丁目 9番地", "1ﾁﾖｳﾒ1-1", "3階", "三丁目"}) {
+                             "１丁目", "1丁目 9番地", "1ﾁﾖｳﾒ1-1", "3階", "三丁目", "〒"}) {
         SCOPED_TRACE(text);
         ASSERT_EQ(CreateBarStrSearchAddrList(Sj("丸の内").c_str()), 1);
         const EntryLists found = SearchEverywhere(text);
