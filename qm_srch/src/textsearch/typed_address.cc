@@ -46,9 +46,8 @@ struct Reader {
     // A word, or the part of one after numbers typed before the name, that begins with a name.
     void NamePart(std::string_view s) {
         for (std::size_t p = 0; p < s.size();) {
-            if (const std::size_t k = KanjiChomeLength(s, p)) {
+            if (KanjiChomeLength(s, p) > 0) {
                 // 霞が関三丁目1-1: the chome and its numbers are no address numbers of ours.
-                (void)k;
                 AddName(s.substr(0, p));
                 closed = true;
                 return;
@@ -91,7 +90,6 @@ struct Reader {
             const NumberRun run = ReadNumberRun(w, pos);
             if (!seenName) {
                 if (run.length == 0) return;  // a floor or room before the name
-                if (out.numbers.empty()) out.numbersFirst = true;
                 TakeNumbers(w, pos, run);
                 pos += run.length;
                 if (pos < w.size()) NamePart(w.substr(pos));
@@ -221,10 +219,11 @@ int KeepNamedEntries(AddrListSlot& slot, const TypedAddress& typed, const KnownW
             const bool inName = p.ok && OccursReaching(p.full, w.written, 0);
             const bool inReading = !w.kana.empty() && OccursReaching(p.reading, w.kana, 0);
             if (w.known && !inName && !inReading) held = false;
-            const std::string_view own = std::string_view(p.full).substr(p.ownAt);
+            const std::string_view ownName = std::string_view(p.full).substr(p.ownAt);
             const std::string_view ownReading = std::string_view(p.reading).substr(p.ownReadingAt);
-            if ((p.ok && (OccursReaching(p.full, w.written, p.ownAt) ||
-                          w.written.find(own) != std::string::npos)) ||
+            if ((p.ok && !ownName.empty() &&
+                 (OccursReaching(p.full, w.written, p.ownAt) ||
+                  w.written.find(ownName) != std::string::npos)) ||
                 (!w.kana.empty() && !ownReading.empty() &&
                  (OccursReaching(p.reading, w.kana, p.ownReadingAt) ||
                   w.kana.find(ownReading) != std::string::npos)))

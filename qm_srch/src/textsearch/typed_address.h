@@ -21,7 +21,6 @@ struct TypedAddress {
     std::vector<std::string> names;      // the name words, in the order typed
     std::vector<AddressNumber> numbers;  // the address numbers
     std::string numberText;              // the same numbers as typed
-    bool numbersFirst = false;           // typed before the name
 
     // The first `nameCount` name words (blank between them) with the numbers right after them:
     // the form in which the search reads a name and its numbers.
