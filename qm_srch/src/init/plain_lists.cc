@@ -78,17 +78,20 @@ std::optional<std::size_t> EqualEntry(AddrListSlot& slot, std::size_t count,
 }
 
 // The entry of a name: in the main list, the secondary list, or a new search into the
-// secondary list. `searched` receives the new search's count (0 when none ran or it failed).
+// secondary list (of `typed` when given, else of the name). `searched` receives the new search's
+// count (0 when none ran or it failed).
 std::optional<Found> ByNameLookup(std::string_view name, Search how, int* searched = nullptr,
-                                  const Serves& serves = {}) {
+                                  const Serves& serves = {},
+                                  std::optional<std::string_view> typed = std::nullopt) {
     if (searched) *searched = 0;
     if (const auto i = EqualEntry(g_main, static_cast<std::size_t>(MainCount()), name, serves))
         return Found{&g_main, *i};
     if (const auto i = EqualEntry(g_secondary, g_secondary.records.size(), name, serves))
         return Found{&g_secondary, *i};
     g_secondary.Free();
-    const int n = how == Search::Exact ? ExactNameSearch(g_secondary, name)
-                                       : SearchAddressText(g_secondary, name);
+    const std::string_view text = typed.value_or(name);
+    const int n = how == Search::Exact ? ExactNameSearch(g_secondary, text)
+                                       : SearchAddressText(g_secondary, text);
     if (n < 1) {
         g_secondary.Free();
         return std::nullopt;
@@ -110,12 +113,14 @@ int Guard(F&& f) {
 }
 
 // IsPlaceNameOK and JustifyPlaceName: the blank-free name found, or its completion (`only`:
-// only when the search found exactly one entry).
+// only when the search found exactly one entry). The search reads the text as typed, blanks and
+// all, so that both answer what the families' lists answer for it.
 int CheckName(char* name, bool onlyOne) {
     if (!name) return 0;
-    const std::string stripped = StripBlanks(CallerText(name));
+    const std::string typed(CallerText(name));
+    const std::string stripped = StripBlanks(typed);
     int searched = 0;
-    if (ByNameLookup(stripped, Search::General, &searched)) {
+    if (ByNameLookup(stripped, Search::General, &searched, {}, typed)) {
         CopyBounded(stripped, name, stripped.size() + 1);
         return 1;
     }

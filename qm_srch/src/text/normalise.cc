@@ -2,6 +2,7 @@
 // and the banchi and go numbers.
 #include "normalise.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kana_tables.h"
@@ -19,6 +20,7 @@ bool IsSingleByteChar(unsigned char b) { return b < 0x80 || (b >= 0xA1 && b <= 0
 // The byte length of the character at `i`: 1 or 2; 0 for a byte that is neither a single-byte
 // character nor a lead byte, or a lead byte without its trail byte.
 std::size_t CharLength(std::string_view s, std::size_t i) {
+    if (i >= s.size()) return 0;
     const auto b = static_cast<unsigned char>(s[i]);
     if (IsSingleByteChar(b)) return 1;
     if (plat::IsCp932LeadByte(b) && i + 1 < s.size()) return 2;
@@ -73,6 +75,7 @@ std::size_t SeparatorAt(std::string_view s, std::size_t i) {
 
 // The length of the banchi word at `i`, or 0.
 std::size_t BanchiWordAt(std::string_view s, std::size_t i) {
+    if (i >= s.size()) return 0;
     const SjisWords& w = Words();
     for (const std::string* word : {&w.banchi, &w.hiraBanchi, &w.kataBanchi, &w.halfBanchi}) {
         if (s.substr(i).starts_with(*word)) return word->size();
@@ -100,6 +103,7 @@ std::size_t DashAt(std::string_view s, std::size_t i) {
 // The length of the counter written in kanji at `i` (丁目, 番地, 番 or 号), or 0; `reading`
 // receives its reading.
 std::size_t CounterAt(std::string_view s, std::size_t i, const std::string** reading = nullptr) {
+    if (i >= s.size()) return 0;
     const SjisWords& w = Words();
     const std::pair<const std::string*, const std::string*> counters[] = {
         {&w.chome, &w.chomeReading},
@@ -140,6 +144,63 @@ std::vector<std::size_t> CharStarts(std::string_view s) {
         i += len;
     }
     return starts;
+}
+
+// The counters of an address number, written in kanji or kana, and what they count.
+struct CounterWord {
+    std::string text;
+    AddressNumber::Kind kind;
+};
+
+const std::vector<CounterWord>& AddressCounters() {
+    using K = AddressNumber::Kind;
+    static const std::vector<CounterWord> counters = [] {
+        std::vector<CounterWord> c;
+        for (const char* t : {"丁目", "ちょうめ", "ちようめ", "チョウメ", "チヨウメ", "ﾁｮｳﾒ", "ﾁﾖｳﾒ"})
+            c.push_back({plat::Sjis(t), K::Chome});
+        for (const char* t : {"番地", "ばんち", "バンチ", "ﾊﾞﾝﾁ", "番", "ばん", "バン", "ﾊﾞﾝ"})
+            c.push_back({plat::Sjis(t), K::Banchi});
+        for (const char* t : {"号", "ごう", "ゴウ", "ｺﾞｳ"}) c.push_back({plat::Sjis(t), K::Go});
+        return c;
+    }();
+    return counters;
+}
+
+// What a floor, room or building number is counted in (3階, 3F, 2号館, 101号室).
+const std::vector<std::string>& FloorCounters() {
+    static const std::vector<std::string> counters = [] {
+        std::vector<std::string> c;
+        for (const char* t : {"階", "F", "f", "Ｆ", "ｆ", "号館", "号室", "号棟", "番館", "棟", "館", "室"})
+            c.push_back(plat::Sjis(t));
+        return c;
+    }();
+    return counters;
+}
+
+std::size_t PrefixLengthOf(std::string_view s, std::size_t i, const std::string& word) {
+    return i < s.size() && s.substr(i).starts_with(word) ? word.size() : 0;
+}
+
+// The length of a joiner between two numbers at `i` (a dash, or "の" in any of its forms).
+std::size_t NumberJoinerAt(std::string_view s, std::size_t i) {
+    if (const std::size_t d = DashAt(s, i)) return d;
+    const SjisWords& w = Words();
+    for (const std::string* no : {&w.hiraNo, &w.kataNo, &w.halfNo})
+        if (const std::size_t n = PrefixLengthOf(s, i, *no)) return n;
+    return 0;
+}
+
+// True for a kanji numeral at `i`.
+bool KanjiNumeralAt(std::string_view s, std::size_t i) {
+    static const std::vector<std::string> numerals = [] {
+        std::vector<std::string> n;
+        for (const char* t : {"〇", "一", "二", "三", "四", "五", "六", "七", "八", "九", "十", "百"})
+            n.push_back(plat::Sjis(t));
+        return n;
+    }();
+    for (const std::string& n : numerals)
+        if (PrefixLengthOf(s, i, n)) return true;
+    return false;
 }
 
 }  // namespace
@@ -305,12 +366,67 @@ bool IsNumberWord(std::string_view word) {
             len = 1;
         else if (FullDigitAt(word, i) >= 0)
             len = 2;
-        else if (!(len = DashAt(word, i)))
+        else if (!(len = NumberJoinerAt(word, i)))
             len = CounterAt(word, i);
         if (len == 0) return false;
         i += len;
     }
     return true;
+}
+
+NumberRun ReadNumberRun(std::string_view text, std::size_t i) {
+    NumberRun run;
+    std::size_t j = i;
+    while (DigitAt(text, j)) {
+        const std::size_t start = j;
+        std::uint32_t value = 0;
+        while (DigitAt(text, j)) {
+            const bool ascii = text[j] >= '0' && text[j] <= '9';
+            const int d = ascii ? text[j] - '0' : FullDigitAt(text, j);
+            value = std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(d), 1000000);
+            j += ascii ? 1 : 2;
+        }
+        if (std::any_of(FloorCounters().begin(), FloorCounters().end(),
+                        [&](const std::string& c) { return PrefixLengthOf(text, j, c) > 0; })) {
+            // A floor, room or building: no address number, and the end of the run.
+            if (run.numbers.empty()) run.floor = true;
+            j = start;
+            break;
+        }
+        AddressNumber n{value, AddressNumber::Kind::Any};
+        bool counted = false;
+        for (const CounterWord& c : AddressCounters()) {
+            if (const std::size_t len = PrefixLengthOf(text, j, c.text)) {
+                n.kind = c.kind;
+                j += len;
+                counted = true;
+                break;
+            }
+        }
+        run.numbers.push_back(n);
+        run.length = j - i;
+        if (const std::size_t joiner = NumberJoinerAt(text, j); joiner && DigitAt(text, j + joiner)) {
+            j += joiner;
+        } else if (!counted) {
+            break;
+        }
+    }
+    return run;
+}
+
+std::size_t KanjiChomeLength(std::string_view text, std::size_t i) {
+    std::size_t j = i;
+    while (KanjiNumeralAt(text, j)) j += 2;
+    if (j == i) return 0;
+    const std::size_t chome = PrefixLengthOf(text, j, Words().chome);
+    return chome ? j + chome - i : 0;
+}
+
+std::string KanaKey(std::string_view text) {
+    std::string key = ToHalfWidthKana(text);
+    IsKanaQuery(key);
+    key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+    return key;
 }
 
 std::size_t LeadingPostcodeLength(std::string_view text) {

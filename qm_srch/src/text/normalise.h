@@ -42,9 +42,35 @@ std::string NumberBlanksAsDashes(std::string_view text);
 // ばん, ごう).
 std::string CountersAsReadings(std::string_view text);
 
-// True for a word that is only a number: a digit first, then digits, dashes and the counters
-// 丁目, 番地, 番 and 号.
+// True for a word that is only a number: a digit first, then digits, dashes, "の" and the
+// counters 丁目, 番地, 番 and 号.
 bool IsNumberWord(std::string_view word);
+
+// One number of an address as typed, and what its counter makes it.
+struct AddressNumber {
+    enum class Kind : std::uint8_t { Any, Chome, Banchi, Go };
+    std::uint32_t value = 0;
+    Kind kind = Kind::Any;
+    bool operator==(const AddressNumber&) const = default;
+};
+
+// The address numbers typed from a digit on: digits of either width, each with or without its
+// counter (丁目, 番地, 番 or 号, in kanji or kana), joined by a dash or "の" or following a
+// counter directly. A number counted as a floor, room or building (3階, 3F, 2号館, 101号室)
+// ends the run and is none of its numbers; `floor` tells that the run's first number is one.
+struct NumberRun {
+    std::size_t length = 0;  // bytes from the start, 0 when no address number starts there
+    std::vector<AddressNumber> numbers;
+    bool floor = false;
+};
+NumberRun ReadNumberRun(std::string_view text, std::size_t i);
+
+// The length of a chome written in kanji numerals at `i` (三丁目, 十二丁目), or 0.
+std::size_t KanjiChomeLength(std::string_view text, std::size_t i);
+
+// A text as the half-width katakana of its kana, in their large forms, without blanks: the form
+// in which a typed reading and a place's reading are compared.
+std::string KanaKey(std::string_view text);
 
 // The length of a postal code at the start of a text, with the blanks after it: "〒" and blanks
 // (either width) if any, then seven digits written as three, a dash and four, or as seven in a

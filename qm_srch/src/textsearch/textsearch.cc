@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "dict_cache.h"
@@ -16,6 +17,7 @@
 #include "place_ids.h"
 #include "platform/text.h"
 #include "search_state.h"
+#include "typed_address.h"
 
 namespace qmsrch {
 namespace {
@@ -445,23 +447,12 @@ int PrefixAndNumbers(AddrListSlot& slot, std::string work) {
 }
 
 // A text typed as several words: the places that hold every word, with its digits in the
-// dictionary's full-width form. A word that is only a number would be found inside names (the
-// 1 of 大手町１丁目), so with such a word, and when no place holds them all, the words are read
-// as a text whose last words may be banchi and go numbers, the longest run of words the
-// dictionary knows taken as the name; numbers typed before the name words are read after them.
-// Without an answer the list is empty, as the search of the words left it.
-int TypedWordsSearch(AddrListSlot& slot, std::string work) {
-    std::vector<std::string> words = SplitWords(work);
-    // Numbers typed before the name are its numbers: the name is read first, as when they follow
-    // it, so that they are never searched alone.
-    const auto name = std::find_if(words.begin(), words.end(),
-                                   [](const std::string& w) { return !IsNumberWord(w); });
-    if (name != words.begin() && name != words.end() &&
-        std::none_of(name, words.end(), [](const std::string& w) { return IsNumberWord(w); })) {
-        std::rotate(words.begin(), name, words.end());
-        work.clear();
-        for (const std::string& w : words) work += (work.empty() ? "" : " ") + w;
-    }
+// dictionary's full-width form. With a number in a word, and when no place holds them all, the
+// words are read as a text whose last words may be banchi and go numbers, the longest run of
+// words the dictionary knows taken as the name. Without an answer the list is empty, as the
+// search of the words left it.
+int TypedWordsSearch(AddrListSlot& slot, const std::string& work) {
+    const std::vector<std::string> words = SplitWords(work);
     if (std::none_of(words.begin(), words.end(),
                      [](const std::string& w) { return IsNumberWord(w); })) {
         const int n = MultiWordWords(slot, NumHanToZen(work));
@@ -472,6 +463,94 @@ int TypedWordsSearch(AddrListSlot& slot, std::string work) {
     slot.Free();
     slot.present = true;
     return 0;
+}
+
+// The search of a text read as a name with its numbers after it.
+int NameAndNumbersSearch(AddrListSlot& slot, const std::string& text) {
+    if (text.find(' ') != std::string::npos) return TypedWordsSearch(slot, text);
+    return PrefixAndNumbers(slot, text);
+}
+
+// True when some place holds the word, written or as its reading.
+bool KnownInDictionary(std::string_view word) {
+    if (word.empty()) return false;
+    NlistNode* nodes = nullptr;
+    bool known = SearchWord(Kind::Name, BoundedText(NumHanToZen(word)), &nodes) == 0 && nodes;
+    nlist_free(nodes);
+    if (known) return true;
+    std::string kana = ToHalfWidthKana(word);
+    if (IsKanaQuery(kana) != 1) return false;
+    nodes = nullptr;
+    known = SearchWord(Kind::Reading, BoundedText(kana), &nodes) == 0 && nodes;
+    nlist_free(nodes);
+    return known;
+}
+
+bool IsSearchError(int n) { return n == kListMissingFile || n == kListNoMemory; }
+
+// An empty list, as a search that found nothing leaves it.
+int NothingFound(AddrListSlot& slot, int n) {
+    slot.Free();
+    slot.present = true;
+    return n;
+}
+
+// The typed address: its name with its numbers after it (numbers typed first are read there),
+// the words after the numbers left out. Every entry of the answer is a place the text names
+// with numbers it gives (KeepNamedEntries). When no entry with a number is left, fewer of the
+// last name words are tried (a building's name after the place's); then the first answer left;
+// then what the name words alone name; else nothing.
+int TypedAddressSearch(AddrListSlot& slot, const std::string& work) {
+    // Each word is looked up once.
+    std::map<std::string, bool, std::less<>> lookedUp;
+    const KnownWord known = [&](std::string_view word) {
+        if (const auto it = lookedUp.find(word); it != lookedUp.end()) return it->second;
+        const bool k = KnownInDictionary(word);
+        lookedUp.emplace(std::string(word), k);
+        return k;
+    };
+    const TypedAddress typed = ReadTypedAddress(work, known);
+    // Digits, floors and chome in kanji numerals alone name no place.
+    if (typed.names.empty()) return NothingFound(slot, kListNotFound);
+    if (!typed.numbers.empty()) {
+        AddrListSlot first;
+        for (std::size_t k = typed.names.size(); k >= 1; --k) {
+            // The words up to the k-th with the numbers after them; for the last word also the
+            // part of it that names a place (丸の内 of 丸の内ビル).
+            std::vector<std::string> texts{typed.Text(k)};
+            if (const std::string& last = typed.names[k - 1];
+                k == typed.names.size() && !known(last)) {
+                std::string part = last;
+                while (!part.empty() && !known(part)) {
+                    const std::size_t before = part.size();
+                    if (DropLastCharacter(part) == before) part.clear();
+                }
+                if (!part.empty())
+                    texts.push_back(typed.Names(k - 1) + (k > 1 ? " " : "") + part + typed.numberText);
+            }
+            for (const std::string& text : texts) {
+                AddrListSlot trial;
+                const int n = NameAndNumbersSearch(trial, text);
+                if (IsSearchError(n)) return n;
+                if (n <= 0) continue;
+                int numbered = 0;
+                const int kept = KeepNamedEntries(trial, typed, known, &numbered);
+                if (kept > 0 && numbered > 0) {
+                    slot = std::move(trial);
+                    return kept;
+                }
+                if (kept > 0 && !first.present) first = std::move(trial);
+            }
+        }
+        if (first.present) {
+            slot = std::move(first);
+            return static_cast<int>(slot.records.size());
+        }
+    }
+    const int n = NameAndNumbersSearch(slot, typed.NameText());
+    if (n <= 0) return IsSearchError(n) || typed.numbers.empty() ? n : NothingFound(slot, 0);
+    const int kept = KeepNamedEntries(slot, typed, known);
+    return kept > 0 ? kept : NothingFound(slot, 0);
 }
 
 int AddressText(AddrListSlot& slot, std::string_view typed) {
@@ -489,11 +568,15 @@ int AddressText(AddrListSlot& slot, std::string_view typed) {
     if (const std::size_t code = LeadingPostcodeLength(text); code > 0 && code < text.size()) {
         text.remove_prefix(code);
         while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    } else if (const std::string mark = plat::Sjis("〒"); text.starts_with(mark)) {
+        // The postal mark before what is no postal code is no name either.
+        std::string_view rest = text.substr(mark.size());
+        while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+        if (!rest.empty()) text = rest;
     }
     std::string work = BoundedText(NumberBlanksAsDashes(text));
     if (work.empty()) return PrefectureStartList(slot);
-    if (work.find(' ') != std::string::npos) return TypedWordsSearch(slot, work);
-    return PrefixAndNumbers(slot, std::move(work));
+    return TypedAddressSearch(slot, work);
 }
 
 int ExactName(AddrListSlot& slot, std::string_view text) {

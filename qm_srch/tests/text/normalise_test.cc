@@ -333,7 +333,8 @@ TEST(CountersAsReadings, CountersAfterDigits) {
 
 TEST(IsNumberWord, DigitsDashesAndCounters) {
     for (const char* word :
-         {"1", "１２", "1丁目", "9番地", "9番", "1号", "1-9-1", "１－９", "1‐9―1", "1丁目9番1号"})
+         {"1", "１２", "1丁目", "9番地", "9番", "1号", "1-9-1", "１－９", "1‐9―1", "1丁目9番1号",
+          "4の6の16"})
         EXPECT_TRUE(IsNumberWord(Sjis(word))) << word;
     for (const char* word : {"", "丁目", "大手町1", "1a", "-1", "1丁目東", "1 2"})
         EXPECT_FALSE(IsNumberWord(Sjis(word))) << word;
@@ -352,6 +353,10 @@ TEST(LeadingPostcodeLength, SevenDigitsWithOrWithoutTheMark) {
         {"〒 １６０－００２３西新宿", "西新宿"},
         {"〒　1600023  1-1", "1-1"},
         {"160-0023", ""},
+        {"1600023", ""},
+        {"〒160-0023", ""},
+        {"123", "123"},
+        {"160-", "160-"},
         // Not seven digits in the two groups, or more digits after them.
         {"16-00023 西新宿", "16-00023 西新宿"},
         {"1600-023 西新宿", "1600-023 西新宿"},
@@ -367,6 +372,54 @@ TEST(LeadingPostcodeLength, SevenDigitsWithOrWithoutTheMark) {
         const std::string t = Sjis(text);
         EXPECT_EQ(t.substr(LeadingPostcodeLength(t)), Sjis(rest)) << text;
     }
+}
+
+// The address numbers from a digit on, with the kind their counters give; a floor, room or
+// building number ends them.
+TEST(ReadNumberRun, NumbersCountersAndFloors) {
+    using K = AddressNumber::Kind;
+    struct Row {
+        const char* text;
+        const char* rest;  // what follows the run
+        std::vector<AddressNumber> numbers;
+        bool floor;
+    };
+    const Row rows[] = {
+        {"1-9-1", "", {{1, K::Any}, {9, K::Any}, {1, K::Any}}, false},
+        {"１－９－１丸の内", "丸の内", {{1, K::Any}, {9, K::Any}, {1, K::Any}}, false},
+        {"1丁目9番地1号ビル", "ビル", {{1, K::Chome}, {9, K::Banchi}, {1, K::Go}}, false},
+        {"1丁目-9番-1号", "", {{1, K::Chome}, {9, K::Banchi}, {1, K::Go}}, false},
+        {"1ちょうめ9ばんち1ごう", "", {{1, K::Chome}, {9, K::Banchi}, {1, K::Go}}, false},
+        {"1ﾁﾖｳﾒ9ﾊﾞﾝﾁ1", "", {{1, K::Chome}, {9, K::Banchi}, {1, K::Any}}, false},
+        {"4の6-16", "", {{4, K::Any}, {6, K::Any}, {16, K::Any}}, false},
+        {"1番地2号館", "2号館", {{1, K::Banchi}}, false},
+        {"1-9-1 3階", " 3階", {{1, K::Any}, {9, K::Any}, {1, K::Any}}, false},
+        {"3階", "3階", {}, true},
+        {"3F", "3F", {}, true},
+        {"101号室", "101号室", {}, true},
+        {"1-", "-", {{1, K::Any}}, false},
+        {"12 3", " 3", {{12, K::Any}}, false},
+        {"丸の内1", "丸の内1", {}, false},
+        {"", "", {}, false},
+    };
+    for (const Row& r : rows) {
+        const std::string text = Sjis(r.text);
+        const NumberRun run = ReadNumberRun(text, 0);
+        EXPECT_EQ(text.substr(run.length), Sjis(r.rest)) << r.text;
+        EXPECT_EQ(run.numbers, r.numbers) << r.text;
+        EXPECT_EQ(run.floor, r.floor) << r.text;
+    }
+    // A run at the end of a text reads no byte past it.
+    const std::string digits = Sjis("丸の内１２");
+    EXPECT_EQ(ReadNumberRun(std::string_view(digits).substr(0, digits.size() - 1), 6).length, 2u);
+}
+
+TEST(KanjiChomeLength, KanjiNumeralsBeforeChome) {
+    EXPECT_EQ(KanjiChomeLength(Sjis("三丁目霞が関"), 0), 6u);
+    EXPECT_EQ(KanjiChomeLength(Sjis("十二丁目"), 0), 8u);
+    EXPECT_EQ(KanjiChomeLength(Sjis("霞が関三丁目"), 6), 6u);
+    for (const char* text : {"三重県", "千代田", "3丁目", "丁目", "三", ""})
+        EXPECT_EQ(KanjiChomeLength(Sjis(text), 0), 0u) << text;
 }
 
 TEST(IsOnlyNumberSigns, DigitsDashesAndBlanks) {

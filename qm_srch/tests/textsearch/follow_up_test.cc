@@ -1,7 +1,8 @@
 // The follow-up search of a numbered prefix on a hand-written dictionary: "本町１２" first finds
 // the chome "本町１" (whose rest "２" is no banchi after a chome), then the places that end in
 // "本町" with banchi 12, listed by their place ids (district 9 before district 10), not in the
-// dictionary's order; with decimal and with hexadecimal district groups.
+// dictionary's order; with decimal and with hexadecimal district groups. "本町１３", whose banchi
+// no place has, answers the places of the name, not the chome 1 that the text does not give.
 #include <gtest/gtest.h>
 
 #include "textsearch.h"
@@ -45,10 +46,11 @@ TEST_P(FollowUpSearch, NumberedPrefixListsAreSortedByPlaceId) {
     ASSERT_EQ(CreateBarStrSearchAddrList(Sj("本町12").c_str()), 2);
     EXPECT_EQ(StrNames(true), (std::vector<std::string>{"東京都千代田区本町１２番地",
                                                         "東京都千代田区新本町１２番地"}));
-    // Without a banchi 12 in any place of the prefix, the chome found first stay.
+    // Without a banchi 13 in any place of the prefix, the chome found first are not the
+    // number the text gives: the places its name names answer.
     ASSERT_EQ(CreateBarStrSearchAddrList(Sj("本町13").c_str()), 2);
     EXPECT_EQ(StrNames(true),
-              (std::vector<std::string>{"東京都千代田区新本町１丁目", "東京都千代田区本町１丁目"}));
+              (std::vector<std::string>{"東京都千代田区新本町", "東京都千代田区本町"}));
     FreeBarStrSearchAddrList();
 }
 
