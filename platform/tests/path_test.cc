@@ -182,6 +182,9 @@ TEST(Drives, StoredTableAndOverride) {
     EXPECT_EQ(SetDriveMapping('C', "/", 99), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(SetDriveMapping('1', "/", DRIVE_FIXED), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(SetDriveMapping('E', "/caf\u00E9", DRIVE_FIXED), ERROR_NO_UNICODE_TRANSLATION);
+    // A folder CP932 would store as another (〜 as ～) is not mapped.
+    EXPECT_EQ(SetDriveMapping('E', "/tmp/資料〜2024", DRIVE_FIXED), ERROR_NO_UNICODE_TRANSLATION);
+    EXPECT_EQ(SetDriveMapping('E', "/tmp/A−B", DRIVE_FIXED), ERROR_NO_UNICODE_TRANSLATION);
 
     EXPECT_EQ(GetLogicalDrives(), (1u << 2) | (1u << 16));
     auto q = GetDriveMapping('Q');
