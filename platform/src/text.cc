@@ -138,6 +138,7 @@ std::string PathCharacterRefusal(std::string_view ch, long cp) {
 }  // namespace
 
 std::optional<std::string> Utf8PathToCp932(std::string_view utf8, std::string* why) {
+    bool ascii = true;
     for (std::size_t i = 0; i < utf8.size();) {
         std::size_t len = 0;
         const long cp = decodeUtf8At(utf8, i, len);
@@ -150,8 +151,10 @@ std::optional<std::string> Utf8PathToCp932(std::string_view utf8, std::string* w
             if (why) *why = refusal;
             return std::nullopt;
         }
+        ascii = ascii && cp < 0x80;
         i += len;
     }
+    if (ascii) return std::string(utf8);  // ASCII is its own CP932
     std::optional<std::string> out = Utf8ToCp932(utf8);
     if (!out && why) *why = "it has no CP932 form";
     return out;
