@@ -143,8 +143,10 @@ LONG SetDriveMapping(char letter, std::string_view folder, UINT type) {
     letter = driveLetter(letter);
     const char* word = typeWord(type);
     if (!letter || !word || folder.empty()) return ERROR_INVALID_PARAMETER;
-    auto text = Utf8ToCp932(std::string(folder) + ":" + word);
+    // The store holds CP932: a folder that would not come back as itself would map another one.
+    auto text = Utf8PathToCp932(folder);
     if (!text) return ERROR_NO_UNICODE_TRANSLATION;
+    *text += std::string(":") + word;
     HKEY key;
     LONG r = RegCreateKeyEx(HKEY_LOCAL_MACHINE, kDriveKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                             KEY_SET_VALUE, nullptr, &key, nullptr);

@@ -634,11 +634,8 @@ std::optional<std::vector<DirEntry>> ListDirectory(std::string_view path) {
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view n = e->d_name;
         if (n == "." || n == "..") continue;
-        auto name = std::all_of(n.begin(), n.end(),
-                                [](char c) { return static_cast<unsigned char>(c) < 0x80; })
-                        ? std::optional<std::string>(n)
-                        : Utf8ToCp932(n);
-        if (!name) continue;
+        auto name = Utf8PathToCp932(n);
+        if (!name) continue;  // a name the kit cannot write as itself would name another file
         DirEntry entry{std::move(*name), false, 0};
         struct stat st;
         if (::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0) {

@@ -105,7 +105,7 @@ std::optional<std::string> NativePath(std::string_view path) {
         }
         if (isAscii(n)) {
             names.emplace_back(n);
-        } else if (auto utf8 = Cp932ToUtf8(n)) {
+        } else if (auto utf8 = Cp932PathToUtf8(n)) {
             names.push_back(std::move(*utf8));
         } else {
             SetLastError(ERROR_NO_UNICODE_TRANSLATION);
@@ -158,7 +158,8 @@ std::optional<std::string> AnchoredPath(std::string_view path) {
     if (path.size() >= 2 && path[1] == ':' && c0 < 0x80 && std::isalpha(c0)) return std::string(path);
     std::unique_ptr<char, decltype(&::free)> cwd(::getcwd(nullptr, 0), &::free);
     if (!cwd) return std::nullopt;
-    std::optional<std::string> folder = Utf8ToCp932(cwd.get());
+    // The folder as the kit writes it, only when that names the same folder again.
+    std::optional<std::string> folder = Utf8PathToCp932(cwd.get());
     if (!folder) return std::nullopt;
     if (folder->empty() || folder->back() != '/') *folder += '/';
     *folder += path;

@@ -107,7 +107,86 @@ long decodeUtf8At(std::string_view s, std::size_t at, std::size_t& len) {
     return cp;
 }
 
+// "X" (U+XXXX) for a message.
+std::string Quoted(std::string_view utf8, long cp) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04lX", cp);
+    return "\"" + std::string(utf8) + "\" (" + code + ")";
+}
+
+// The code point of a one-character UTF-8 text; -1 when it is not one.
+long SoleCodePoint(std::string_view utf8) {
+    std::size_t len = 0;
+    const long cp = utf8.empty() ? -1 : decodeUtf8At(utf8, 0, len);
+    return len == utf8.size() ? cp : -1;
+}
+
+// Why the UTF-8 character `ch` (code point cp) cannot be in a path of the kit; empty when it can.
+std::string PathCharacterRefusal(std::string_view ch, long cp) {
+    if (ch == "\\") return "\"\\\" in a name, which the kit's paths take as a separator";
+    if (cp < 0x80) return {};
+    std::string cp932;
+    std::size_t bad = 0;
+    if (!utf8ToCp932().run(ch.data(), ch.size(), cp932, bad)) return Quoted(ch, cp) + " has no CP932 form";
+    std::string back;
+    if (!cp932ToUtf8().run(cp932.data(), cp932.size(), back, bad)) return Quoted(ch, cp) + " has no CP932 form";
+    if (back == ch) return {};
+    return Quoted(ch, cp) + " would become " + Quoted(back, SoleCodePoint(back)) +
+           " in CP932 (the code page of the kit's paths), another name";
+}
+
 }  // namespace
+
+std::optional<std::string> Utf8PathToCp932(std::string_view utf8, std::string* why) {
+    bool ascii = true;
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t len = 0;
+        const long cp = decodeUtf8At(utf8, i, len);
+        if (cp < 0) {
+            if (why) *why = "malformed UTF-8 at byte " + std::to_string(i);
+            return std::nullopt;
+        }
+        const std::string refusal = PathCharacterRefusal(utf8.substr(i, len), cp);
+        if (!refusal.empty()) {
+            if (why) *why = refusal;
+            return std::nullopt;
+        }
+        ascii = ascii && cp < 0x80;
+        i += len;
+    }
+    if (ascii) return std::string(utf8);  // ASCII is its own CP932
+    std::optional<std::string> out = Utf8ToCp932(utf8);
+    if (!out && why) *why = "it has no CP932 form";
+    return out;
+}
+
+std::optional<std::string> Cp932PathToUtf8(std::string_view cp932, std::string* why) {
+    for (std::size_t i = 0; i < cp932.size();) {
+        const std::size_t len =
+            IsCp932LeadByte(static_cast<unsigned char>(cp932[i])) && i + 1 < cp932.size() ? 2 : 1;
+        const std::string_view ch = cp932.substr(i, len);
+        const std::optional<std::string> utf8 = Cp932ToUtf8(ch);
+        if (!utf8) {
+            char what[64];
+            std::snprintf(what, sizeof what, "byte %zu is not CP932", i);
+            if (why) *why = what;
+            return std::nullopt;
+        }
+        if (Utf8ToCp932(*utf8) != ch) {
+            char what[64];
+            std::snprintf(what, sizeof what, " (CP932 %02X%02X) at byte %zu", static_cast<unsigned char>(ch[0]),
+                          static_cast<unsigned char>(ch[len - 1]), i);
+            if (why)
+                *why = Quoted(*utf8, SoleCodePoint(*utf8)) + what +
+                       " is one of two CP932 codes of that character, and would come back as the other";
+            return std::nullopt;
+        }
+        i += len;
+    }
+    std::optional<std::string> out = Cp932ToUtf8(cp932);
+    if (!out && why) *why = "it is not CP932";
+    return out;
+}
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
     return convert(utf8ToCp932(), utf8);

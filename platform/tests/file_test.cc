@@ -290,6 +290,8 @@ TEST(Files, ListingsAreSortedAndPlain) {
     fixture::writeFile(d + "/A.DAT", "1");
     fixture::writeFile(d + "/東京.txt", "");
     fixture::writeFile(d + "/caf\u00E9.txt", "");  // no CP932 form
+    fixture::writeFile(d + "/資料〜.txt", "");        // CP932 would name 資料～.txt
+    fixture::writeFile(d + "/a\\b", "");             // the kit would name b in a
     fs::create_directories(d + "/sub");
     fs::create_directories(d + "/.hidden");
 

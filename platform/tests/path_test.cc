@@ -106,6 +106,33 @@ TEST_F(PathTest, AnchoredPathsKeepNamingTheirFileFromAnotherFolder) {
     }
 }
 
+// A current folder whose name the kit cannot write as itself (a character that CP932 folds or
+// lacks, or a "\", which the kit takes as a separator) anchors no relative path: joined, the path
+// would name another folder.
+TEST_F(PathTest, AnchoredPathsAreRefusedInAFolderTheKitCannotName) {
+    const std::string old = std::filesystem::current_path();
+    for (const char* name : {"資料〜2024", "A−B", "a—b", "a‖b", "¢", "円¥", "a\\b", "𠮷"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path folder = dir / name;
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(::chdir(folder.c_str()), 0);
+        const auto anchored = AnchoredPath("sample/image");
+        EXPECT_EQ(AnchoredPath("/abs/x"), "/abs/x");  // an absolute path does not need the folder
+        ASSERT_EQ(::chdir(old.c_str()), 0);
+        EXPECT_EQ(anchored, std::nullopt);
+    }
+    for (const char* name : {"資料～2024", "表", "ソ"}) {  // names the kit writes as themselves
+        SCOPED_TRACE(name);
+        const std::filesystem::path folder = dir / name;
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(::chdir(folder.c_str()), 0);
+        const auto anchored = AnchoredPath("x");
+        ASSERT_EQ(::chdir(old.c_str()), 0);
+        ASSERT_TRUE(anchored);
+        EXPECT_EQ(Cp932PathToUtf8(*anchored), std::filesystem::weakly_canonical(folder).string() + "/x");
+    }
+}
+
 TEST_F(PathTest, RefusesBadPaths) {
     struct Case {
         std::string in;
@@ -155,6 +182,9 @@ TEST(Drives, StoredTableAndOverride) {
     EXPECT_EQ(SetDriveMapping('C', "/", 99), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(SetDriveMapping('1', "/", DRIVE_FIXED), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(SetDriveMapping('E', "/caf\u00E9", DRIVE_FIXED), ERROR_NO_UNICODE_TRANSLATION);
+    // A folder CP932 would store as another (〜 as ～) is not mapped.
+    EXPECT_EQ(SetDriveMapping('E', "/tmp/資料〜2024", DRIVE_FIXED), ERROR_NO_UNICODE_TRANSLATION);
+    EXPECT_EQ(SetDriveMapping('E', "/tmp/A−B", DRIVE_FIXED), ERROR_NO_UNICODE_TRANSLATION);
 
     EXPECT_EQ(GetLogicalDrives(), (1u << 2) | (1u << 16));
     auto q = GetDriveMapping('Q');

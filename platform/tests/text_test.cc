@@ -119,3 +119,57 @@ TEST(Cp932, CopyIsBoundedTerminatedAndWhole) {
 }
 
 }  // namespace
+
+// A path crosses to the kit only when it names the same file there: every character that CP932
+// takes to a neighbour (which reads back as another character) or lacks, and "\" (a separator
+// in the kit's paths), is refused with a message naming it; plain Japanese names and the
+// characters whose second byte is 0x5C cross unchanged.
+TEST(Cp932Path, SystemPathsCrossOnlyWhenTheyComeBackAsThemselves) {
+    struct Refused {
+        const char* path;
+        const char* named;  // in the message
+    } refused[] = {
+        {"/tmp/資料〜2024/x", "U+301C"}, {"A−B", "U+2212"}, {"a—b", "U+2014"}, {"a‖b", "U+2016"},
+        {"¢", "U+00A2"},                {"£1", "U+00A3"},  {"¬x", "U+00AC"},  {"円¥", "U+00A5"},
+        {"a‾b", "U+203E"},              {"𠮷野家", "U+20BB7"}, {"a\\b", "\"\\\""},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.path);
+        std::string why;
+        EXPECT_EQ(plat::Utf8PathToCp932(c.path, &why), std::nullopt);
+        EXPECT_NE(why.find(c.named), std::string::npos) << why;
+        EXPECT_EQ(plat::Utf8PathToCp932(c.path), std::nullopt);  // without a message too
+    }
+    std::string why;
+    EXPECT_EQ(plat::Utf8PathToCp932(std::string("a\xE3\x80", 3), &why), std::nullopt);
+    EXPECT_NE(why.find("malformed"), std::string::npos);
+    // The folded character's neighbour itself is a character of CP932 and crosses.
+    EXPECT_NE(plat::Utf8PathToCp932("/tmp/資料〜2024/x", &why), plat::Utf8PathToCp932("/tmp/資料～2024/x"));
+    for (const char* path : {"/home/me/地図/sample/image", "資料～2024", "－―∥￠￡￢", "表", "ソフト/能", "一覧表/",
+                             "D:/QMSTD3", "~/x", ""}) {
+        SCOPED_TRACE(path);
+        const std::optional<std::string> cp932 = plat::Utf8PathToCp932(path);
+        ASSERT_TRUE(cp932);
+        EXPECT_EQ(*cp932, plat::Sjis(path));
+        EXPECT_EQ(plat::Cp932PathToUtf8(*cp932), std::string(path));
+    }
+}
+
+// A kit path reaches the system only when it converts back to the same bytes: a character that
+// CP932 holds twice (NEC row 13 and the IBM rows beside the JIS ones) is refused, naming it.
+TEST(Cp932Path, KitPathsCrossOnlyWhenTheyComeBackAsThemselves) {
+    std::string why;
+    EXPECT_EQ(plat::Cp932PathToUtf8(bytes({'a', 0x87, 0x90}), &why), std::nullopt);  // ≒ of NEC row 13
+    EXPECT_NE(why.find("U+2252"), std::string::npos) << why;
+    EXPECT_EQ(plat::Cp932PathToUtf8(bytes({0xED, 0x40}), &why), std::nullopt);  // 纊 of the NEC-selected IBM rows
+    EXPECT_EQ(plat::Cp932PathToUtf8(bytes({'a', 0x81}), &why), std::nullopt);
+    EXPECT_EQ(plat::Cp932PathToUtf8(bytes({0x81, 0xE0})), "≒");
+    EXPECT_EQ(plat::Cp932PathToUtf8(bytes({0x95, 0x5C, '\\', 0x83, 0x5C})), "表\\ソ");
+}
+
+// Ordinary texts keep the neighbours that CP932 offers: a search word typed with 〜 or − finds
+// the name written with ～ or －.
+TEST(Cp932Path, OrdinaryTextsTakeTheNeighbour) {
+    EXPECT_EQ(plat::Utf8ToCp932("〜−"), plat::Sjis("～－"));
+    EXPECT_EQ(plat::Utf8ToCp932("¥"), "\\");
+}

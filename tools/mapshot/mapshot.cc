@@ -148,11 +148,12 @@ int main(int argc, char** argv) {
     }
     if (rest.size() != 2) return Usage();
     // What the kit is given is CP932.
-    const std::optional<std::string> pngKit = plat::Utf8ToCp932(rest[1]);
+    std::string why;
+    const std::optional<std::string> pngKit = plat::Utf8PathToCp932(rest[1], &why);
     if (!pngKit) {
-        std::fprintf(stderr, "mapshot: cannot write %s: its path has a character that CP932 (the code page of the "
-                             "kit's paths) does not have\n",
-                     rest[1].c_str());
+        std::fprintf(stderr, "mapshot: cannot write %s: its path cannot be written as itself in CP932 (the code page "
+                             "of the kit's paths), so the picture would go to another file or none: %s\n",
+                     rest[1].c_str(), why.c_str());
         return 1;
     }
     const std::optional<std::string> lonKit = plat::Utf8ToCp932(lon), latKit = plat::Utf8ToCp932(lat);

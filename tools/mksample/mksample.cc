@@ -22,7 +22,8 @@
 // data directory ("InstallData"; the image value is then removed, as it would take precedence).
 // OUT_DIR must be empty, missing, or a folder mksample wrote before.
 // The command line's paths are the system's UTF-8; what the kit reads (the registry store's
-// values, config.vkt) holds them in CP932. An OUT_DIR that has no CP932 form is refused for
+// values, config.vkt) holds them in CP932. An OUT_DIR that has no CP932 form of its own (a
+// character CP932 lacks or would write as another, plat::Utf8PathToCp932) is refused for
 // --register before anything is written, as the engines could not name it; without --register
 // it is built, and config.vkt is left out.
 #include <cstdio>
@@ -69,7 +70,8 @@ constexpr const char* kHelp =
     "                        registry store (the file named by ORVANDEL_REGISTRY, else\n"
     "                        ~/.config/orvandel/registry); the controls and engines find their\n"
     "                        data there. Without it nothing is registered. A folder whose path\n"
-    "                        has a character that CP932 lacks cannot be registered.\n"
+    "                        has a character that CP932 lacks, or writes as another (〜 as ～,\n"
+    "                        − as －, ¥ as \\), cannot be registered.\n"
     "  --help                this text\n"
     "Exit status 0; 1 when the set cannot be built or registered; 2 for a command line it does not\n"
     "understand.\n";
@@ -145,13 +147,15 @@ int main(int argc, char** argv) {
         }
         // The registry store's values are CP932, as every text the kit reads.
         const fs::path registered = root / (registerWhat == "data" ? "data" : "image");
-        const std::optional<std::string> registeredCp932 = plat::Utf8ToCp932(registered.string());
+        std::string why;
+        const std::optional<std::string> registeredCp932 = plat::Utf8PathToCp932(registered.string(), &why);
         if (!registerWhat.empty() && !registeredCp932) {
             std::fprintf(stderr,
-                         "mksample: %s cannot be registered: its path has a character that CP932 (the code page of "
-                         "the kit's paths) does not have, so the engines could not name it; nothing was built or "
-                         "registered. Choose a folder whose path is written in characters of CP932\n",
-                         registered.c_str());
+                         "mksample: %s cannot be registered: its path cannot be written as itself in CP932 (the "
+                         "code page of the kit's paths), so the engines would name another folder or none: %s; "
+                         "nothing was built or registered. Choose a folder whose path is written in characters of "
+                         "CP932\n",
+                         registered.c_str(), why.c_str());
             return 1;
         }
         const mksample::Description d = mksample::readDescriptionFile(description);
@@ -181,8 +185,9 @@ int main(int argc, char** argv) {
             datakit::writeFindPlaceFile(folder.string(), findPlaces);
         }
         // config.vkt is read by the search library: the image's path in CP932, or no file at all
-        // when the path has no CP932 form (one from an earlier run would name another folder).
-        const std::optional<std::string> imageCp932 = plat::Utf8ToCp932(image.string() + "/");
+        // when the path has no CP932 form of its own (one from an earlier run, or a folded one,
+        // would name another folder).
+        const std::optional<std::string> imageCp932 = plat::Utf8PathToCp932(image.string() + "/");
         fs::remove(root / "config.vkt");
         if (imageCp932) datakit::writeFile((root / "config.vkt").string(), datakit::cdromConfigText(*imageCp932));
 

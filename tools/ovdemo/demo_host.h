@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -70,17 +71,83 @@ inline std::string WhyRefused(const std::string& cp932Path) {
 // A CP932 text as UTF-8 for the console.
 inline std::string utf8(const std::string& cp932) { return plat::Cp932ToUtf8(cp932).value_or(cp932); }
 
-// A text of the system (UTF-8: the command line, a file name) as the kit takes it (CP932);
-// nullopt, with a message that names it as `what`, when it has a character CP932 lacks, as the
-// kit could not be given it.
-inline std::optional<std::string> KitText(const char* program, const char* what, const std::string& text) {
-    std::optional<std::string> cp932 = plat::Utf8ToCp932(text);
-    if (!cp932)
+// A path of the system (UTF-8: the command line, a file name) as the kit takes it (CP932);
+// nullopt, with a message that names it as `what` and the character, when CP932 cannot write it
+// as itself (a character CP932 lacks, or one it would write as another, such as 〜 as ～, which
+// would name another file). A relative path is joined to the current folder inside the kit, so
+// that folder must cross as itself too.
+inline std::optional<std::string> KitPath(const char* program, const char* what, const std::string& path) {
+    std::string why;
+    std::optional<std::string> cp932 = plat::Utf8PathToCp932(path, &why);
+    if (!cp932) {
         std::fprintf(stderr,
-                     "%s: %s %s has a character that CP932 (the code page of the kit's texts and paths) does not "
-                     "have, so the kit cannot be given it; use a path written in characters of CP932\n",
-                     program, what, text.c_str());
+                     "%s: %s %s cannot be written as itself in CP932 (the code page of the kit's paths), so the kit "
+                     "would name another file or none: %s; use a path written in characters of CP932\n",
+                     program, what, path.c_str(), why.c_str());
+        return std::nullopt;
+    }
+    if (!path.empty() && path[0] != '/') {
+        std::error_code ec;
+        const std::string here = std::filesystem::current_path(ec).string();
+        if (!ec && !plat::Utf8PathToCp932(here, &why)) {
+            std::fprintf(stderr,
+                         "%s: %s %s is relative to the current folder %s, which cannot be written as itself in "
+                         "CP932 (the code page of the kit's paths): %s; give an absolute path\n",
+                         program, what, path.c_str(), here.c_str(), why.c_str());
+            return std::nullopt;
+        }
+    }
     return cp932;
+}
+
+// The bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing beyond U+10FFFF).
+inline bool IsUtf8(const std::string& s) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = b(i);
+        std::size_t n;
+        unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + n > s.size() || b(i + 1) < lo || b(i + 1) > hi) return false;
+        for (std::size_t k = 2; k < n; ++k)
+            if ((b(i + k) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Why a pin file cannot be given to the map view, whose pin files are CP932 (Shift-JIS); empty
+// when it can. A file that is valid UTF-8 with bytes beyond ASCII is UTF-8, as a Linux editor
+// saves it: its names would be read as other characters.
+inline std::string PinFileRefusal(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "it cannot be read";
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return {};
+    if (IsUtf8(text))
+        return "it is UTF-8, but pin files are CP932 (Shift-JIS); convert it first, e.g. iconv -f UTF-8 -t CP932";
+    if (!plat::Cp932ToUtf8(text)) return "it is not CP932 (Shift-JIS) text";
+    return {};
 }
 
 // A member of a control or one of its objects called by name, as a script host calls it; a name

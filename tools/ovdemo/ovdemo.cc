@@ -77,7 +77,9 @@ int help() {
         "  --register LIBRARY        register the map view control library (libQMV20.so) first\n"
         "  --figures FIGURE_LIBRARY  the figure control library (libQMFIGV20.so) for the view with pins and\n"
         "                            figures (default: the one built with the demo)\n"
-        "  --pins PIN_FILE           the pin file of that view (default: the one shipped with the demo)\n"
+        "  --pins PIN_FILE           the pin file of that view (default: the one shipped with the demo), a\n"
+        "                            CSV file in CP932 (Shift-JIS), as the map view reads it; a UTF-8 file\n"
+        "                            is refused (iconv -f UTF-8 -t CP932 converts it)\n"
         "  --search SEARCH_LIBRARY   also ask the search library (libqm_srch.so) for the address of each\n"
         "                            centre, and find a place by name and by an address text\n"
         "  --out DIR                 where the PNG files go (default: the current folder)\n"
@@ -379,7 +381,7 @@ int main(int argc, char** argv) {
     if (!searchLibrary.empty() && !search.load(searchLibrary)) return 1;
     // The data path as the kit takes it (CP932) and as the console shows it (UTF-8).
     if (!dataPath.empty()) {
-        const auto kit = ovdemo::KitText("ovdemo", "the data path", dataPath);
+        const auto kit = ovdemo::KitPath("ovdemo", "the data path", dataPath);
         if (!kit) return 1;
         dataPath = *kit;
     } else {
@@ -392,13 +394,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string shownDataPath = utf8(dataPath);
-    const auto pinFileKit = ovdemo::KitText("ovdemo", "the pin file", pinFile);
+    const auto pinFileKit = ovdemo::KitPath("ovdemo", "the pin file", pinFile);
     if (!pinFileKit) return 1;
-    std::error_code ec;
-    fs::create_directories(outDir, ec);
+    if (const std::string why = ovdemo::PinFileRefusal(pinFile); !why.empty()) {
+        std::fprintf(stderr, "ovdemo: the pin file %s cannot be used: %s\n", pinFile.c_str(), why.c_str());
+        return 1;
+    }
+    // The folder is made only once the kit can be given its path.
     const fs::path out = fs::absolute(outDir).lexically_normal();
-    const auto outKit = ovdemo::KitText("ovdemo", "the folder of the pictures", out.string());
+    const auto outKit = ovdemo::KitPath("ovdemo", "the folder of the pictures", out.string());
     if (!outKit) return 1;
+    std::error_code ec;
+    fs::create_directories(out, ec);
 
     ModalScript modal;  // message boxes are answered with their default and reported
     TestContainer c;

@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
         if (!ovdemo::RegisterControlLibrary("ovroute", library, "control")) return 1;
     // The data path as the controls take it (CP932).
     if (!dataPath.empty()) {
-        const auto kit = ovdemo::KitText("ovroute", "the data path", dataPath);
+        const auto kit = ovdemo::KitPath("ovroute", "the data path", dataPath);
         if (!kit) return 1;
         dataPath = *kit;
     } else {
@@ -298,12 +298,13 @@ int main(int argc, char** argv) {
                      "folder as DATA_PATH, or build and register the sample with mksample --register image DIR\n");
         return 1;
     }
-    std::error_code ec;
-    fs::create_directories(outDir, ec);
+    // The folder is made only once the kit can be given the picture's path.
     const fs::path file = fs::absolute(fs::path(outDir) / ovdemo::kRoutePng).lexically_normal();
-    fs::remove(file, ec);  // a picture of an earlier run would pass for this run's
-    const auto fileKit = ovdemo::KitText("ovroute", "the picture", file.string());
+    const auto fileKit = ovdemo::KitPath("ovroute", "the picture", file.string());
     if (!fileKit) return 1;
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    fs::remove(file, ec);  // a picture of an earlier run would pass for this run's
 
     ModalScript modal;  // message boxes are answered with their default and reported
     TestContainer map, route;

@@ -51,16 +51,18 @@ std::string NowText() {
     return buf;
 }
 
-// The folder a data path names from here, as plat::AnchoredPath joins it; a path that cannot be
-// joined (the current folder unreadable or without a CP932 form) is taken as it is.
-std::string FolderNamedBy(const std::string& path) { return plat::AnchoredPath(path).value_or(path); }
+// The folder a data path names from here, as plat::AnchoredPath joins it; empty when it cannot be
+// joined (the current folder unreadable, or a path the kit cannot write as itself), so that the
+// path is refused as the map view's MapDir is, rather than kept relative and following later
+// changes of the current folder.
+std::string FolderNamedBy(const std::string& path) { return plat::AnchoredPath(path).value_or(std::string()); }
 
 // The longest data path the calculation request carries.
 constexpr std::size_t kRoutePathMax = 259;
 
 // The folder holds route data, and the request can carry its whole path.
 bool RouteFolderUsable(const std::string& folder) {
-    return folder.size() <= kRoutePathMax && OVRteCheckPath(folder.c_str()) == 1;
+    return !folder.empty() && folder.size() <= kRoutePathMax && OVRteCheckPath(folder.c_str()) == 1;
 }
 
 // The route data path the engine finds; empty when none.

@@ -172,6 +172,66 @@ TEST_P(QMRTDataDirTest, RelativePathsKeepTheirFolderAfterTheCurrentFolderChanges
     EXPECT_EQ(Text(route.Get("RouteDataDir")), "");
 }
 
+// A relative path set while the current folder's name cannot be written in CP932 as itself is
+// refused by both controls alike: neither follows the folder that CP932 would name instead (here
+// the registered data set, while the current folder holds none), nor keeps the relative text to
+// follow later changes of the current folder. Current folders the kit writes as themselves work.
+TEST_P(QMRTDataDirTest, RelativePathsFromAFolderTheKitCannotNameAreRefusedByBothControls) {
+    const std::string kind = GetParam();
+    const fs::path sample = dir / "地図" / "sample";
+    Register(kind == "image" ? "InstallImage" : "InstallData", Cp932((sample / kind).string()));
+    const std::string relative = "sample/" + kind;
+    ASSERT_EQ(map.Create("QMV20.QMV20Ctrl.1"), S_OK);
+    ASSERT_EQ(map.InitNew(), S_OK);
+    ASSERT_EQ(map.Show(400, 300), S_OK);
+    ASSERT_EQ(route.Create("QMRT20.QMRT20Ctrl.1"), S_OK);
+    ASSERT_EQ(route.InitNew(), S_OK);
+
+    struct Case {
+        const char* here;    // the current folder
+        const char* folded;  // the folder CP932 names instead, holding the data set; null: none
+    } refused[] = {
+        {"資料〜2024", "資料～2024"}, {"A−B", "A－B"}, {"a—b", "a―b"}, {"a‖b", "a∥b"},
+        {"¢", "￠"},                {"円¥", "円"},     {"𠮷", nullptr},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.here);
+        fs::create_directories(dir / c.here);
+        if (c.folded) {
+            // "円¥" folds to "円\\", which the kit reads as the folder 円.
+            fs::create_directories(dir / c.folded);
+            fs::create_directory_symlink(sample, dir / c.folded / "sample");
+        } else {
+            fs::create_directory_symlink(sample, dir / c.here / "sample");
+        }
+        fs::current_path(dir / c.here);
+        map.Put("MapDir", Variant::Text(relative));
+        route.Put("RouteDataDir", Variant::Text(relative));
+        EXPECT_EQ(map.Call("IsMapDirOK").boolVal(), 0);
+        EXPECT_EQ(Text(route.Get("RouteDataDir")), "");
+        fs::current_path(dir);
+    }
+    for (const char* here : {"資料～2024", "一覧表", "ソフト"}) {
+        SCOPED_TRACE(here);
+        fs::create_directories(dir / here);
+        if (!fs::exists(dir / here / "sample")) fs::create_directory_symlink(sample, dir / here / "sample");
+        fs::current_path(dir / here);
+        map.Put("MapDir", Variant::Text(relative));
+        route.Put("RouteDataDir", Variant::Text(relative));
+        fs::current_path(dir / "elsewhere");
+        EXPECT_EQ(map.Call("IsMapDirOK").boolVal(), -1);
+        EXPECT_EQ(Text(route.Get("RouteDataDir")), relative);
+        SetSampleStops(route);
+        std::int32_t time = -1, distance = -1, highwayTime = -1, highwayDistance = -1, sections = -1;
+        EXPECT_EQ(route.Call("CalcRouteSep", {Variant::RefI4(&time), Variant::RefI4(&distance),
+                                              Variant::RefI4(&highwayTime), Variant::RefI4(&highwayDistance),
+                                              Variant::RefI4(&sections)})
+                      .i4(),
+                  0);
+        fs::current_path(dir);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ImageAndDirectory, QMRTDataDirTest, ::testing::Values("image", "data"));
 
 }  // namespace

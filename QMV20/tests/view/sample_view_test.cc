@@ -184,4 +184,80 @@ TEST_F(QMV20RelativeMapDirTest, LoadedBeforeTheWindowKeepsItsFolder) {
     EXPECT_EQ(Differing(loaded, c.Snapshot()), 0);
 }
 
+// ovcontainer with paths named with characters that CP932 writes as another (〜 as ～): a MapDir
+// whose folded twin holds the registered data set, a picture file, and a relative MapDir from a
+// current folder of such a name are refused with exit status 1, naming the character, and no
+// file is written under either name; names that CP932 writes as themselves work as given.
+TEST_F(QMV20SampleViewTest, ContainerProgramRefusesPathsThatCp932WouldFold) {
+    void* lib = RegisterLibrary();
+    ASSERT_TRUE(lib);
+    namespace fs = std::filesystem;
+    const fs::path image = dir / "sample" / "image";
+    const std::string view = " --size 200x150 --set CenterX=E139.4600 --set CenterY=N35.4052 --set MapScale=9";
+    struct Case {
+        const char* name;
+        const char* folded;  // the name CP932 gives back
+        const char* code;    // in the message
+    } cases[] = {
+        {"地図〜", "地図～", "U+301C"}, {"A−B", "A－B", "U+2212"}, {"a—b", "a―b", "U+2014"},
+        {"a‖b", "a∥b", "U+2016"},     {"¢", "￠", "U+00A2"},      {"円¥", "円\\", "U+00A5"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string twin = std::string(k.folded) == "円\\" ? "円" : k.folded;
+        fs::create_directories(dir / twin);
+        fs::create_directory_symlink(image, dir / twin / "image");  // the registered data set
+        fs::create_directories(dir / k.name);
+        const fs::path png = dir / "ok.png";
+        qmv20_test::ProgramRun r = qmv20_test::RunContainer("--set \"MapDir=" + (dir / k.name / "image").string() +
+                                                            "\"" + view + " --png '" + png.string() + "'");
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("MapDir: the control cannot be given " + (dir / k.name / "image").string()),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find(k.code), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(png));
+
+        const fs::path picture = dir / (std::string("絵") + k.name + ".png");
+        r = qmv20_test::RunContainer("--set 'MapDir=" + image.string() + "'" + view + " --png '" + picture.string() +
+                                     "'");
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("cannot write " + picture.string()), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(k.code), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(picture));
+        EXPECT_FALSE(fs::exists(dir / (std::string("絵") + twin + ".png")));
+
+        // A relative MapDir from the folder of that name.
+        const std::string cd = "cd '" + (dir / k.name).string() + "' && ";
+        const std::string cmd = cd + OV_CONTAINER_TOOL + " QMV20.QMV20Ctrl.1 --set MapDir=image" + view + " --png '" +
+                                png.string() + "' 2>&1";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        const int st = ::pclose(p);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << out;
+        EXPECT_NE(out.find("the control cannot be given image: it is relative to the current folder"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find(k.code), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(png));
+    }
+    // Names that CP932 writes as themselves: the data set and the picture under the names given.
+    for (const char* name : {"地図～", "一覧表", "ソ"}) {
+        SCOPED_TRACE(name);
+        if (!fs::exists(dir / name / "image")) {
+            fs::create_directories(dir / name);
+            fs::create_directory_symlink(image, dir / name / "image");
+        }
+        const fs::path picture = dir / name / (std::string("絵") + name + ".png");
+        qmv20_test::ProgramRun r = qmv20_test::RunContainer("--set 'MapDir=" + (dir / name / "image").string() + "'" +
+                                                            view + " --png '" + picture.string() + "'");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(fs::is_regular_file(picture));
+    }
+    UnregisterLibrary(lib);
+}
+
 }  // namespace

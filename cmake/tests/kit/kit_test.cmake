@@ -119,21 +119,55 @@ if(FOLDER_RUN)
   # A folder that CP932 cannot write (U+20BB7, outside its tables): mksample refuses to register
   # it and builds nothing, the sample stays registered, and ovcontainer does not hand such a
   # path to the control.
-  set(no_cp932 "${WORK}/𠮷")
-  execute_process(COMMAND ${prefix}/bin/mksample --register image ${no_cp932}/sample
+  # The same for folders whose names CP932 would write as another character (〜 as ～, − as －),
+  # naming another folder: refused, naming the character, with the registry store as it was.
+  file(READ ${WORK}/registry store_before)
+  foreach(case "𠮷|U\\+20BB7" "資料〜2024|U\\+301C" "A−B|U\\+2212")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 name)
+    list(GET case 1 code)
+    set(no_cp932 "${WORK}/${name}")
+    execute_process(COMMAND ${prefix}/bin/mksample --register image ${no_cp932}/sample
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    file(READ ${WORK}/registry store)
+    if(NOT rc EQUAL 1 OR NOT err MATCHES "cannot be registered: its path cannot be written as itself in CP932.*${code}"
+       OR EXISTS ${no_cp932}/sample OR NOT store STREQUAL store_before)
+      message(FATAL_ERROR "kit test: mksample registered ${no_cp932}/sample (${rc}):\n${out}\n${err}\n"
+                          "the registry store:\n${store}")
+    endif()
+    execute_process(COMMAND ${prefix}/bin/ovcontainer QMV20.QMV20Ctrl.1 --set MapDir=${no_cp932}/sample/image
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 1 OR NOT err MATCHES "MapDir: the control cannot be given .*${code}")
+      message(FATAL_ERROR "kit test: ovcontainer took the MapDir ${no_cp932}/sample/image (${rc}):\n${out}\n${err}")
+    endif()
+  endforeach()
+  # 地図〜 beside 地図～, which holds the registered data set: the tools and the README's host do
+  # not take the one for the other.
+  file(MAKE_DIRECTORY ${WORK}/地図～ ${WORK}/地図〜)
+  file(CREATE_LINK ${WORK}/sample/image ${WORK}/地図～/image SYMBOLIC)
+  execute_process(COMMAND ${prefix}/bin/ovcontainer QMV20.QMV20Ctrl.1 --set MapDir=${WORK}/地図〜/image
+                  --call IsMapDirOK RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT err MATCHES "U\\+301C" OR out MATCHES "IsMapDirOK -> True")
+    message(FATAL_ERROR "kit test: ovcontainer took ${WORK}/地図〜/image for 地図～ (${rc}):\n${out}\n${err}")
+  endif()
+  # A picture 絵〜.png: neither it nor 絵～.png is written.
+  execute_process(COMMAND ${prefix}/bin/ovcontainer QMV20.QMV20Ctrl.1 --set MapDir=${WORK}/sample/image
+                  --png ${WORK}/絵〜.png RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT err MATCHES "cannot write .*U\\+301C" OR EXISTS ${WORK}/絵〜.png OR
+     EXISTS ${WORK}/絵～.png)
+    message(FATAL_ERROR "kit test: ovcontainer --png ${WORK}/絵〜.png (${rc}):\n${out}\n${err}")
+  endif()
+  # The kit copied into キット〜: its controls are not registered under キット～.
+  file(MAKE_DIRECTORY ${WORK}/キット〜)
+  file(COPY ${prefix}/lib/libQMV20.so DESTINATION ${WORK}/キット〜)
+  execute_process(COMMAND ${prefix}/bin/ovcontainer --register ${WORK}/キット〜/libQMV20.so
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   file(READ ${WORK}/registry store)
-  string(FIND "${store}" "InstallImage=${WORK}/sample/image\n" at)
-  if(NOT rc EQUAL 1 OR NOT err MATCHES "cannot be registered: its path has a character that CP932" OR
-     EXISTS ${no_cp932}/sample OR at EQUAL -1)
-    message(FATAL_ERROR "kit test: mksample registered a folder that CP932 cannot write (${rc}):\n${out}\n${err}\n"
+  if(NOT rc EQUAL 1 OR NOT err MATCHES "U\\+301C" OR NOT store STREQUAL store_before)
+    message(FATAL_ERROR "kit test: ovcontainer --register ${WORK}/キット〜/libQMV20.so (${rc}):\n${out}\n${err}\n"
                         "the registry store:\n${store}")
   endif()
-  execute_process(COMMAND ${prefix}/bin/ovcontainer QMV20.QMV20Ctrl.1 --set MapDir=${no_cp932}/sample/image
-                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 1 OR NOT err MATCHES "MapDir: .* has a character that CP932")
-    message(FATAL_ERROR "kit test: ovcontainer took a path that CP932 cannot write (${rc}):\n${out}\n${err}")
-  endif()
+  file(REMOVE_RECURSE ${WORK}/キット〜)
 endif()
 # A folder that is not the registered data set: the tool says so and fails.
 file(MAKE_DIRECTORY ${WORK}/unregistered)
@@ -232,6 +266,30 @@ if(NOT FOLDER_RUN)
   check_host(${WORK}/kithost-pc)
 endif()
 
+# ---- The README's install lines, as printed ---------------------------------------------------
+# A configure line comes first, so that they work in a fresh clone; it configures a fresh build
+# folder here (in place of build/, which is the build being tested), and the build and install
+# lines name the folder it configures.
+file(READ ${README} readme)
+string(REGEX MATCH "## Installing the kit\n\n    (cmake -S \\. -B build[^\n]*)\n    (cmake --build build)\n    (cmake --install build --prefix [^\n]*)\n"
+       found "${readme}")
+if(NOT found)
+  message(FATAL_ERROR "kit test: the README's \"Installing the kit\" does not configure build/, build it and "
+                      "install it, in that order")
+endif()
+if(NOT FOLDER_RUN)
+  set(configure_line "${CMAKE_MATCH_1}")
+  string(REPLACE "cmake -S . -B build" "" configure_options "${configure_line}")
+  separate_arguments(configure_options UNIX_COMMAND "${configure_options}")
+  get_filename_component(source_dir ${README} DIRECTORY)
+  execute_process(COMMAND ${CMAKE_COMMAND} -S . -B ${WORK}/fresh-build ${configure_options}
+                  WORKING_DIRECTORY ${source_dir} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK}/fresh-build/CMakeCache.txt)
+    message(FATAL_ERROR "kit test: the README's configure line failed in a fresh folder (${rc}):\n${out}\n${err}")
+  endif()
+  file(REMOVE_RECURSE ${WORK}/fresh-build)
+endif()
+
 # ---- The README's host, as printed --------------------------------------------------------
 file(READ ${README} readme)
 string(FIND "${readme}" "**A host.**" at)
@@ -305,6 +363,15 @@ foreach(exe ${readme_host}/build/host ${readme_host}/host-pc)
                 "kit test: the README's host ${exe} ${data} wrote a ${png} of ${bytes} bytes: no map drawn")
       endif()
     endforeach()
+    if(FOLDER_RUN)
+      # 地図〜 is not taken for 地図～, which holds the registered data set.
+      file(REMOVE ${WORK}/map.png)
+      execute_process(COMMAND ${exe} ${WORK}/地図〜/image WORKING_DIRECTORY ${WORK}
+                      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+      if(NOT rc EQUAL 1 OR NOT err MATCHES "地図〜/image: .*U\\+301C" OR EXISTS ${WORK}/map.png)
+        message(FATAL_ERROR "kit test: the README's host ${exe} took ${WORK}/地図〜/image (${rc}):\n${out}\n${err}")
+      endif()
+    endif()
   endforeach()
 endforeach()
 

@@ -48,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -61,6 +62,7 @@
 #include "meaning/text_meaning.h"
 #include "platform/dlg.h"
 #include "platform/modal.h"
+#include "platform/path.h"
 #include "platform/proppage.h"
 #include "platform/server.h"
 #include "platform/testcontainer.h"
@@ -101,6 +103,19 @@ std::optional<Variant> ValueOf(const std::string& text) {
 std::string NoCp932(const std::string& text) {
     return text + " has a character that CP932 (the code page of the controls' texts and paths) does not have, "
                   "so the control cannot be given it";
+}
+
+// Why a path of the command line cannot go to the kit (`why` from Utf8PathToCp932).
+std::string NoKitPath(const std::string& why) {
+    return "its path cannot be written as itself in CP932 (the code page of the kit's paths), so the kit would name "
+           "another file or none: " + why;
+}
+
+// The properties whose texts are paths of the machine.
+bool IsPathProperty(const std::string& name) {
+    for (const char* path : {"MapDir", "RouteDataDir", "FindDataDir"})
+        if (strcasecmp(name.c_str(), path) == 0) return true;
+    return false;
 }
 
 std::string Show(const Variant& v) { return ToUtf8(DescribeValue(v)); }
@@ -233,7 +248,8 @@ constexpr const char* kHelp =
     "  --use N               what follows addresses control N (counted from 1)\n"
     "A VALUE of the form @N is the dispatch interface of control N; @0 is no object.\n"
     "Events, message boxes and dialogs are printed as they arrive. Texts are UTF-8 here; the\n"
-    "control sees CP932. A control's error is printed with its code and its own text, followed by\n"
+    "control sees CP932. A path (--png's FILE, the value of MapDir, RouteDataDir or FindDataDir,\n"
+    "a LIBRARY to register) that CP932 cannot write as itself (〜 would become ～) is refused. A control's error is printed with its code and its own text, followed by\n"
     "the text's English meaning where one is known.\n"
     "\n"
     "--register loads each control library (a path to its .so) and calls its DllRegisterServer,\n"
@@ -388,10 +404,10 @@ public:
         }
         if (opt == "--png") {
             std::string path = value();
-            const std::optional<std::string> kitPath = Utf8ToCp932(path);  // the picture writer's paths are CP932
-            if (!kitPath)
-                return Fail("cannot write " + path +
-                            ": its path has a character that CP932 (the code page of the kit's paths) does not have");
+            std::string why;
+            // The picture writer's paths are CP932, and must name this file.
+            const std::optional<std::string> kitPath = Utf8PathToCp932(path, &why);
+            if (!kitPath) return Fail("cannot write " + path + ": " + NoKitPath(why));
             if (!EnsureShown()) return Fail("cannot show the control");
             c.Repaint();
             return c.SaveWindowPng(*kitPath) ? 0 : Fail("cannot write " + path);
@@ -480,6 +496,20 @@ private:
         if (eq == std::string::npos) return Usage("--set needs NAME=VALUE");
         if (!EnsureShown()) return Fail("cannot show the control");
         const std::string name = s.substr(0, eq), value = s.substr(eq + 1);
+        if (IsPathProperty(name)) {
+            std::string why;
+            const std::optional<std::string> kitPath = Utf8PathToCp932(value, &why);
+            if (!kitPath)
+                return Fail("--set " + name + ": the control cannot be given " + value + ": " + NoKitPath(why));
+            // A relative path names its folder from the current folder, which the kit joins to it.
+            if (!kitPath->empty() && !AnchoredPath(*kitPath)) {
+                std::error_code ec;
+                const std::string here = std::filesystem::current_path(ec).string();
+                Utf8PathToCp932(here, &why);
+                return Fail("--set " + name + ": the control cannot be given " + value + ": it is relative to the "
+                            "current folder " + here + ", whose " + NoKitPath(why));
+            }
+        }
         std::optional<Variant> v = ValueOf(value);
         if (!v) return Fail("--set " + name + ": " + NoCp932(value));
         c.Put(name, *std::move(v));

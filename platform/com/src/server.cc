@@ -262,8 +262,9 @@ std::string LibraryPathOf(const void* address) {
         path = real;
         free(real);
     }
-    // The registry holds CP932 text; a path that cannot be written in it cannot be registered.
-    return Utf8ToCp932(path).value_or(std::string());
+    // The registry holds CP932 text; a path that cannot be written in it as itself (a character
+    // that CP932 lacks or would fold to a neighbour, naming another file) cannot be registered.
+    return Utf8PathToCp932(path).value_or(std::string());
 }
 
 namespace {
@@ -347,6 +348,16 @@ HRESULT RegisterServerLibrary(const std::string& path, bool unregister, std::str
     if (ec || path.empty()) {
         if (error) *error = "no such library";
         return E_MODNOTFOUND;
+    }
+    if (!unregister) {
+        // The path DllRegisterServer will write (LibraryPathOf): refused here, with the reason.
+        std::filesystem::path real = std::filesystem::canonical(absolute, ec);
+        if (ec) real = absolute.lexically_normal();
+        std::string why;
+        if (!Utf8PathToCp932(real.string(), &why)) {
+            if (error) *error = "its path cannot be registered: " + why;
+            return SELFREG_E_CLASS;
+        }
     }
     void* handle = LoadServerLibrary(absolute.lexically_normal().string(), error);
     if (!handle) return E_MODNOTFOUND;

@@ -177,6 +177,31 @@ TEST_F(ServerTest, ALibraryInAFolderNamedInJapaneseIsRegisteredInCp932) {
     EXPECT_TRUE(FAILED(RegisterServerLibrary(unwritable, false, &error)));
     EXPECT_EQ(ReadText(inproc), *registered);   // the registration before stays
     EXPECT_EQ(RunProbe("PlatComTest.Counter.1", 7), "result 7\n");
+
+    // A folder whose name CP932 would fold to a neighbour (another folder) registers nothing, and
+    // says which character; names that CP932 writes as themselves register.
+    struct Folded {
+        const char* folder;
+        const char* named;
+    } folded[] = {{"キット〜", "U+301C"}, {"A−B", "U+2212"}, {"a—b", "U+2014"},
+                  {"a‖b", "U+2016"},     {"¢", "U+00A2"},   {"円¥", "U+00A5"}};
+    for (const Folded& f : folded) {
+        SCOPED_TRACE(f.folder);
+        const std::string library = copyInto(f.folder);
+        error.clear();
+        EXPECT_EQ(RegisterServerLibrary(library, false, &error), SELFREG_E_CLASS);
+        EXPECT_NE(error.find(f.named), std::string::npos) << error;
+        EXPECT_EQ(ReadText(inproc), *registered);
+        EXPECT_EQ(ReadText(win32), *registered);
+    }
+    EXPECT_EQ(RunProbe("PlatComTest.Counter.1", 8), "result 8\n");
+    for (const char* folder : {"キット～", "表", "ソ"}) {
+        SCOPED_TRACE(folder);
+        const std::string library = copyInto(folder);
+        ASSERT_EQ(RegisterServerLibrary(library, false, &error), S_OK) << error;
+        EXPECT_EQ(ReadText(inproc), plat::Sjis(library));
+        EXPECT_EQ(RunProbe("PlatComTest.Counter.1", 9), "result 9\n");
+    }
 }
 
 TEST_F(ServerTest, CreationInThisProcessSharesTheLoadedLibrary) {

@@ -42,7 +42,8 @@ struct DriveMapping {
 std::optional<DriveMapping> GetDriveMapping(char letter);
 
 // Change the stored table (ORVANDEL_DRIVES, when set, still takes precedence). The folder
-// must have a CP932 form. Return ERROR_SUCCESS or the registry's error code.
+// must cross to CP932 as itself (Utf8PathToCp932), else ERROR_NO_UNICODE_TRANSLATION. Return
+// ERROR_SUCCESS or the registry's error code.
 LONG SetDriveMapping(char letter, std::string_view folder, UINT type);
 LONG RemoveDriveMapping(char letter);
 

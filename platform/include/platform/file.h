@@ -147,7 +147,8 @@ struct DirEntry {
 };
 
 // The entries of a folder in byte order of their CP932 names, without "." and "..". A name
-// with no CP932 form cannot be named through the system's paths and is left out.
+// that does not cross to CP932 as itself (Utf8PathToCp932) cannot be named through the system's
+// paths and is left out.
 std::optional<std::vector<DirEntry>> ListDirectory(std::string_view path);
 
 inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;

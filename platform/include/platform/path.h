@@ -10,7 +10,8 @@
 //  - each name that does not exist as written is looked up without regard to ASCII case in
 //    its folder (the first match in name order is taken); a name that is not found at all, and
 //    everything after it, stays as written, so that a new file can be created;
-//  - names are converted from CP932 to the machine's UTF-8.
+//  - names are converted from CP932 to the machine's UTF-8 (Cp932PathToUtf8: a name that would
+//    not come back as itself is not valid).
 // A path of MAX_PATH (260) bytes or more is refused (ERROR_FILENAME_EXCED_RANGE), as are an
 // empty path or one with a NUL (ERROR_INVALID_NAME), a name that is not valid CP932
 // (ERROR_NO_UNICODE_TRANSLATION) and a drive letter that is not in the table
@@ -37,7 +38,8 @@ std::optional<std::string> FullNativePath(std::string_view path);
 // A system path that names its file from the current folder (neither a drive letter nor a
 // leading separator) joined to the current folder, in CP932, so that it names the same file
 // after the current folder changes; other paths as given. Fails when the current folder cannot
-// be read or written in CP932.
+// be read or its path does not cross to the kit as itself (Utf8PathToCp932: a character that
+// CP932 folds or lacks, or a "\" in a name).
 std::optional<std::string> AnchoredPath(std::string_view path);
 
 }  // namespace plat

@@ -1,7 +1,13 @@
 // Text conversion and Shift-JIS (code page 932) helpers.
 //
 // The system's texts are CP932 bytes in std::string. Conversions go through glibc iconv's
-// "CP932" table, which maps "～" (U+FF5E) and the NEC and IBM extension rows.
+// "CP932" table, which maps "～" (U+FF5E) and the NEC and IBM extension rows. That table also
+// takes some characters that CP932 lacks to a neighbour that reads back as another character:
+// 〜 (U+301C) to ～, − (U+2212) to －, — (U+2014) to ―, ‖ to ∥, ¢ £ ¬ to ￠ ￡ ￢, ¥ to "\" and
+// ‾ to "~"; and the NEC and IBM rows hold characters twice, so that two CP932 texts can read as
+// one. An ordinary text (a name, a label, a search word) takes that neighbour, as it would on
+// Windows; a path must not, since it would name another file: paths cross with
+// Utf8PathToCp932 and Cp932PathToUtf8.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +20,25 @@
 namespace PLAT_VISIBLE plat {
 
 // Each conversion returns nullopt when the input is not valid in its encoding or holds a
-// character that the target cannot represent. An empty input gives an empty result.
+// character that the target has neither in its own form nor as a neighbour (such as "𠮷"); a
+// character that has only a neighbour is converted to it (see above). An empty input gives an
+// empty result.
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
 std::optional<std::u16string> Cp932ToUtf16(std::string_view cp932);
 std::optional<std::string> Utf16ToCp932(std::u16string_view utf16);
+
+// A path of the system (UTF-8) as the kit's path (CP932), only when that path names the same
+// file: its CP932 text converts back to exactly the given text, and no name holds "\", which the
+// kit reads as a separator. Otherwise nullopt, and `why` (when given) receives, in UTF-8, the
+// character and the reason: "〜" (U+301C) would become "～" (U+FF5E) in CP932, "𠮷" (U+20BB7)
+// has no CP932 form, and the like. An empty input gives an empty result.
+std::optional<std::string> Utf8PathToCp932(std::string_view utf8, std::string* why = nullptr);
+
+// A path of the kit (CP932) as the system's path (UTF-8), only when it converts back to exactly
+// itself (a character of the NEC or IBM rows that CP932 holds twice does not); otherwise
+// nullopt, and `why` (when given) receives, in UTF-8, the character and the reason.
+std::optional<std::string> Cp932PathToUtf8(std::string_view cp932, std::string* why = nullptr);
 
 // CP932 form of a UTF-8 literal from our sources. Throws std::invalid_argument naming the
 // character (and its byte offset) when it has no CP932 form or the UTF-8 is malformed.

@@ -122,9 +122,43 @@ TEST(Mapshot, DrawsInAFolderNamedInJapanese) {
     EXPECT_EQ(RunMapshot(folder / "東京", noCp932 / "out.png", folder / "err3"), 1);
     EXPECT_FALSE(fs::exists(noCp932 / "out.png"));
     EXPECT_NE(Slurp(folder / "err3").find("mapshot: cannot write " + (noCp932 / "out.png").string() +
-                                          ": its path has a character that CP932"),
+                                          ": its path cannot be written as itself in CP932"),
               std::string::npos)
         << Slurp(folder / "err3");
+    // Picture names and folders that CP932 would write as another (ms〜.png as ms～.png): refused,
+    // naming the character, and nothing written under either name; a relative picture path in a
+    // current folder of such a name is written there, as the kit is given only the relative path.
+    struct Folded {
+        const char* name;
+        const char* folded;
+        const char* code;
+    } folded[] = {{"ms〜", "ms～", "U+301C"}, {"A−B", "A－B", "U+2212"}, {"a—b", "a―b", "U+2014"},
+                  {"a‖b", "a∥b", "U+2016"},  {"¢", "￠", "U+00A2"},     {"円¥", "円\\", "U+00A5"}};
+    for (const Folded& f : folded) {
+        SCOPED_TRACE(f.name);
+        std::string twin = f.folded;  // the name the kit would use ("\\" is its separator)
+        if (twin.back() == '\\') twin.back() = '/';
+        const fs::path png = folder / (std::string(f.name) + ".png");
+        EXPECT_EQ(RunMapshot(folder / "東京", png, folder / "err4"), 1);
+        EXPECT_NE(Slurp(folder / "err4").find(f.code), std::string::npos) << Slurp(folder / "err4");
+        EXPECT_FALSE(fs::exists(png));
+        EXPECT_FALSE(fs::exists(folder / (twin + ".png")));
+        fs::create_directories(folder / f.name);
+        fs::create_directories(folder / twin);
+        EXPECT_EQ(RunMapshot(folder / "東京", folder / f.name / "out.png", folder / "err5"), 1);
+        EXPECT_FALSE(fs::exists(folder / f.name / "out.png"));
+        EXPECT_FALSE(fs::exists(folder / twin / "out.png"));
+        const std::string cmd = "cd '" + (folder / f.name).string() + "' && '" + MAPSHOT_EXE + "' --size 320 240 '" +
+                                (folder / "東京").string() + "' relative.png >/dev/null 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_EQ(Slurp(folder / f.name / "relative.png"), Slurp(dir.path / "ascii.png"));
+    }
+    for (const char* name : {"ms～", "一覧表", "ソ"}) {
+        SCOPED_TRACE(name);
+        const fs::path png = folder / (std::string(name) + ".png");
+        EXPECT_EQ(RunMapshot(folder / "東京", png, folder / "err6"), 0) << Slurp(folder / "err6");
+        EXPECT_EQ(Slurp(png), Slurp(dir.path / "ascii.png"));
+    }
     EXPECT_TRUE(fs::is_empty(folder / "tmp")) << "left behind in the temporary folder";
 }
 

@@ -468,10 +468,12 @@ TEST(Sample, RegistersTheImageOrTheDirectory) {
     fs::remove_all(dir);
 }
 
-// A folder whose path has a character that CP932 lacks (one outside its tables, an emoji) cannot
-// be named to the engines: --register refuses it with exit status 1 before anything is built,
-// and the data set registered before stays registered. Without --register the set is built
-// there (a drive letter of the drive table reaches it), without config.vkt.
+// A folder whose path has a character that CP932 lacks (one outside its tables, an emoji), or
+// one that CP932 would write as another character (〜 as ～: another folder), cannot be named to
+// the engines: --register refuses it with exit status 1 before anything is built, naming the
+// character, given absolute or relative to a current folder of that name, and the data set
+// registered before stays registered. Without --register the set is built there (a drive letter
+// of the drive table reaches it), without config.vkt.
 TEST(Sample, RefusesToRegisterAFolderWithoutACp932Form) {
     std::string tmpl = (fs::temp_directory_path() / "mksample-nocp932-XXXXXX").string();
     ASSERT_TRUE(::mkdtemp(tmpl.data()));
@@ -481,22 +483,55 @@ TEST(Sample, RefusesToRegisterAFolderWithoutACp932Form) {
     Ran r = runMksample("--register image '" + registered.string() + "'");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string before = installValue("InstallImage");
-    for (const char* folder : {"\U00020BB7", "地図\U0001F5FA"}) {  // 𠮷, 地図🗺
-        SCOPED_TRACE(folder);
+    struct Refused {
+        const char* folder;
+        const char* named;  // in the message
+    } refused[] = {
+        {"\U00020BB7", "U+20BB7"}, {"地図\U0001F5FA", "U+1F5FA"},  // 𠮷, 地図🗺
+        {"資料〜2024", "U+301C"},   {"A−B", "U+2212"}, {"a—b", "U+2014"}, {"a‖b", "U+2016"},
+        {"¢", "U+00A2"},           {"円¥", "U+00A5"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.folder);
         for (const char* what : {"image", "data"}) {
-            const fs::path sample = dir / folder / "sample";
+            const fs::path sample = dir / c.folder / "sample";
             r = runMksample(std::string("--register ") + what + " '" + sample.string() + "'");
             EXPECT_EQ(r.status, 1) << r.out;
-            EXPECT_NE(r.out.find((sample / what).string() + " cannot be registered: its path has a character that "
-                                                            "CP932"),
+            EXPECT_NE(r.out.find((sample / what).string() + " cannot be registered: its path cannot be written as "
+                                                            "itself in CP932"),
                       std::string::npos)
                 << r.out;
+            EXPECT_NE(r.out.find(c.named), std::string::npos) << r.out;
             EXPECT_EQ(r.out.find("registered as"), std::string::npos) << r.out;
             EXPECT_FALSE(fs::exists(sample));
             EXPECT_EQ(installValue("InstallImage"), before);
             EXPECT_EQ(installValue("InstallData"), "<none>");
         }
+        // The folder as the current folder of a relative OUT_DIR.
+        fs::create_directories(dir / c.folder);
+        const std::string cd = "cd '" + (dir / c.folder).string() + "' && ";
+        FILE* p = ::popen((cd + MKSAMPLE_EXE + " --register image sample 2>&1").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        const int st = ::pclose(p);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << out;
+        EXPECT_NE(out.find(c.named), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(dir / c.folder / "sample"));
+        EXPECT_EQ(installValue("InstallImage"), before);
     }
+    // Names that CP932 writes as themselves, the folder's last name too.
+    for (const char* folder : {"資料～2024", "一覧表", "表", "ソ"}) {
+        SCOPED_TRACE(folder);
+        const fs::path sample = dir / folder;
+        r = runMksample("--register image '" + sample.string() + "'");
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(installValue("InstallImage"), plat::Sjis((sample / "image").string()));
+        EXPECT_EQ(slurpFile(sample / "config.vkt"), "CD-ROM DRIVE=" + plat::Sjis((sample / "image").string()) + "/\n");
+    }
+    r = runMksample("--register image '" + registered.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
     const fs::path unregistered = dir / "\U00020BB7" / "sample";
     r = runMksample("'" + unregistered.string() + "'");
     ASSERT_EQ(r.status, 0) << r.out;

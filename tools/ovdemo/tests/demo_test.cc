@@ -471,7 +471,92 @@ TEST(Demo, DrawsAndFindsInAFolderNamedInJapanese) {
 
     const std::string noCp932 = (m.dir / "\U00020BB7" / "image").string();  // 𠮷
     EXPECT_EQ(WEXITSTATUS(m.demo(&said, "'" + noCp932 + "'")), 1) << said;
-    EXPECT_NE(said.find("ovdemo: the data path " + noCp932 + " has a character that CP932"), std::string::npos)
+    EXPECT_NE(said.find("ovdemo: the data path " + noCp932 + " cannot be written as itself in CP932"),
+              std::string::npos)
         << said;
     EXPECT_EQ(said.find("created the map view control"), std::string::npos) << said;
+}
+
+// Paths with a character that CP932 would write as another (〜 as ～), so that the kit would name
+// another file: the folder of the pictures, the data path (whose twin holds the registered data
+// set), the pin file and the current folder of a relative data path are each refused with exit
+// status 1 and a message naming the character, before the control is created; no folder or
+// picture is made under either name.
+TEST(Demo, RefusesPathsThatCp932WouldWriteAsAnother) {
+    DemoMachine m("地図");
+    ASSERT_FALSE(m.root.empty());
+    ASSERT_EQ(m.makeSample("image"), 0) << slurp(m.dir / "mksample.txt");
+    const auto run = [&](const std::string& options, const std::string& cd = "") {
+        const std::string cmd = (cd.empty() ? "" : "cd '" + cd + "' && ") + OVDEMO_EXE + " " + options +
+                                " --register " + QMV20_LIBRARY + " > '" + (m.dir / "ovdemo.txt").string() + "' 2>&1";
+        const int rc = std::system(cmd.c_str());
+        return std::make_pair(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(m.dir / "ovdemo.txt"));
+    };
+    struct Case {
+        const char* name;
+        const char* twin;  // the name the kit would use
+        const char* code;
+    } cases[] = {{"絵〜", "絵～", "U+301C"}, {"A−B", "A－B", "U+2212"}, {"a—b", "a―b", "U+2014"},
+                 {"a‖b", "a∥b", "U+2016"},  {"¢", "￠", "U+00A2"},     {"円¥", "円", "U+00A5"}};
+    const fs::path image = m.dir / "sample" / "image";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto [rc, said] = run("--out '" + (m.dir / k.name).string() + "'");
+        EXPECT_EQ(rc, 1) << said;
+        EXPECT_NE(said.find("the folder of the pictures " + (m.dir / k.name).string()), std::string::npos) << said;
+        EXPECT_NE(said.find(k.code), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(m.dir / k.name));
+        EXPECT_FALSE(fs::exists(m.dir / k.twin));
+
+        fs::create_directories(m.dir / k.twin);
+        fs::create_directory_symlink(image, m.dir / k.twin / "image");  // the registered data set
+        fs::create_directories(m.dir / k.name);
+        const std::string out = " --out '" + (m.dir / "png").string() + "'";
+        std::tie(rc, said) = run("'" + (m.dir / k.name / "image").string() + "'" + out);
+        EXPECT_EQ(rc, 1) << said;
+        EXPECT_NE(said.find("the data path " + (m.dir / k.name / "image").string()), std::string::npos) << said;
+        EXPECT_NE(said.find(k.code), std::string::npos) << said;
+        EXPECT_EQ(said.find("created the map view control"), std::string::npos) << said;
+
+        const fs::path pins = m.dir / k.name / "pins.csv";
+        fs::copy_file(OVDEMO_PIN_FILE, pins, fs::copy_options::overwrite_existing);
+        std::tie(rc, said) = run("--pins '" + pins.string() + "'" + out);
+        EXPECT_EQ(rc, 1) << said;
+        EXPECT_NE(said.find(k.code), std::string::npos) << said;
+        EXPECT_EQ(said.find("created the map view control"), std::string::npos) << said;
+
+        std::tie(rc, said) = run("image" + out, (m.dir / k.name).string());
+        EXPECT_EQ(rc, 1) << said;
+        EXPECT_NE(said.find("is relative to the current folder " + (m.dir / k.name).string()), std::string::npos)
+            << said;
+        EXPECT_NE(said.find(k.code), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(m.dir / "png"));
+    }
+}
+
+// The pin file is CP932, as the map view reads it: the shipped file saved as UTF-8 (as a Linux
+// editor writes it) is refused with a message before anything is drawn, and --help says so.
+TEST(Demo, RefusesAPinFileInUtf8) {
+    DemoMachine m;
+    ASSERT_FALSE(m.dir.empty());
+    ASSERT_EQ(m.makeSample("image"), 0) << slurp(m.dir / "mksample.txt");
+    const fs::path pins = m.dir / "pins-utf8.csv";
+    const std::string convert = "iconv -f CP932 -t UTF-8 '" + std::string(OVDEMO_PIN_FILE) + "' > '" + pins.string() + "'";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    std::string said;
+    EXPECT_EQ(WEXITSTATUS(m.demo(&said, "--pins '" + pins.string() + "'")), 1) << said;
+    EXPECT_NE(said.find("ovdemo: the pin file " + pins.string() + " cannot be used: it is UTF-8, but pin files are "
+                        "CP932 (Shift-JIS)"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(m.dir / "png"));
+    // The same file in CP932 draws its pins.
+    const fs::path back = m.dir / "pins-cp932.csv";
+    ASSERT_EQ(std::system(("iconv -f UTF-8 -t CP932 '" + pins.string() + "' > '" + back.string() + "'").c_str()), 0);
+    EXPECT_EQ(WEXITSTATUS(m.demo(&said, "--pins '" + back.string() + "'")), 0) << said;
+    EXPECT_NE(said.find("pin layer 1 \"東京駅周辺の名所\" (pin icon 2): 5 pins"), std::string::npos) << said;
+
+    const std::string help = (m.dir / "help.txt").string();
+    ASSERT_EQ(std::system((std::string(OVDEMO_EXE) + " --help > '" + help + "'").c_str()), 0);
+    EXPECT_NE(slurp(help).find("CSV file in CP932 (Shift-JIS)"), std::string::npos) << slurp(help);
 }

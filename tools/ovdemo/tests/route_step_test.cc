@@ -394,8 +394,58 @@ TEST_F(RouteStep, RoutesInAFolderNamedInJapanese) {
     const std::string noCp932 = (dir / "\U0001F5FA").string();  // 🗺
     r = run(in + OVROUTE_EXE + " '" + noCp932 + "'");
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(r.out.find("ovroute: the data path " + noCp932 + " has a character that CP932"), std::string::npos)
+    EXPECT_NE(r.out.find("ovroute: the data path " + noCp932 + " cannot be written as itself in CP932"),
+              std::string::npos)
         << r.out;
+}
+
+// A folder of the pictures (--out), a data path, or the current folder of a relative one, with a
+// character that CP932 would write as another (出力〜 as 出力～, which exists): refused with exit
+// status 1 and a message naming the character; no picture is written and no folder made under
+// either name. Folders CP932 writes as themselves route and write there.
+TEST_F(RouteStep, RefusesPathsThatCp932WouldWriteAsAnother) {
+    makeSample("image");
+    if (HasFatalFailure()) return;
+    const fs::path image = dir / "sample" / "image";
+    struct Case {
+        const char* name;
+        const char* twin;  // the name the kit would use
+        const char* code;
+    } cases[] = {{"出力〜", "出力～", "U+301C"}, {"A−B", "A－B", "U+2212"}, {"a—b", "a―b", "U+2014"},
+                 {"a‖b", "a∥b", "U+2016"},     {"¢", "￠", "U+00A2"},     {"円¥", "円", "U+00A5"}};
+    const std::string registers = std::string(" --register ") + QMV20_LIBRARY + " --register " + QMRTV20_LIBRARY;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        fs::create_directories(dir / k.twin);
+        Ran r = run(std::string(OVROUTE_EXE) + registers + " --out '" + (dir / k.name).string() + "'");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("the picture " + (dir / k.name / ovdemo::kRoutePng).string()), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(k.code), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(dir / k.name));
+        EXPECT_FALSE(fs::exists(dir / k.twin / ovdemo::kRoutePng));
+
+        fs::create_directory_symlink(image, dir / k.twin / "image");  // the registered data set
+        fs::create_directories(dir / k.name);
+        const std::string out = " --out '" + (dir / "png").string() + "'";
+        r = run(std::string(OVROUTE_EXE) + registers + out + " '" + (dir / k.name / "image").string() + "'");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("the data path " + (dir / k.name / "image").string()), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(k.code), std::string::npos) << r.out;
+
+        r = run("cd '" + (dir / k.name).string() + "' && " + OVROUTE_EXE + registers + out + " image");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("is relative to the current folder " + (dir / k.name).string()), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find(k.code), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(dir / "png" / ovdemo::kRoutePng));
+    }
+    for (const char* name : {"出力～", "一覧表", "ソ"}) {
+        SCOPED_TRACE(name);
+        const Ran r = run("cd '" + dir.string() + "' && " + OVROUTE_EXE + registers + " --out '" + name + "' '" +
+                          image.string() + "'");
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(fs::is_regular_file(dir / name / ovdemo::kRoutePng));
+    }
 }
 
 TEST_F(RouteStep, HelpSaysWhatEachOptionDoes) {

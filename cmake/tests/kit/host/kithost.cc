@@ -128,8 +128,8 @@ void Search(const std::string& dataSet) {
 int main(int argc, char** argv) {
     EngineExports();
     if (argc > 1) {
-        const std::optional<std::string> dataSet = plat::Utf8ToCp932(argv[1]);
-        Expect("the folder has a CP932 form", dataSet.has_value(), 1);
+        const std::optional<std::string> dataSet = plat::Utf8PathToCp932(argv[1]);
+        Expect("the folder's path crosses to CP932 as itself", dataSet.has_value(), 1);
         if (dataSet) {
             Controls(*dataSet);
             Search(*dataSet);

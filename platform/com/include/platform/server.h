@@ -114,7 +114,7 @@ HRESULT ServerGetClassObject(const ServerModule& m, const CLSID& clsid, const II
 HRESULT ServerRegister(const ServerModule& m, const std::string& libraryPath);
 HRESULT ServerUnregister(const ServerModule& m);
 // The path of the loaded library that holds `address`, in CP932 (empty when unknown or when the
-// path cannot be written in CP932).
+// path does not cross to CP932 as itself: Utf8PathToCp932).
 std::string LibraryPathOf(const void* address);
 
 using DllGetClassObjectFn = HRESULT (*)(const CLSID&, const IID&, void**);
@@ -123,8 +123,9 @@ using DllSimpleFn = HRESULT (*)();
 // Registers (or unregisters) the classes of a server library, as a host's installer does: loads
 // the library at `path` (kept loaded, as created objects keep theirs) and calls its
 // DllRegisterServer (DllUnregisterServer). E_MODNOTFOUND when it cannot be loaded (*error, when
-// given, says why), CO_E_ERRORINDLL when it lacks the entry point, else what the entry point
-// returns.
+// given, says why), SELFREG_E_CLASS without loading it when its path does not cross to CP932 as
+// itself (*error names the character), CO_E_ERRORINDLL when it lacks the entry point, else what
+// the entry point returns.
 HRESULT RegisterServerLibrary(const std::string& path, bool unregister = false, std::string* error = nullptr);
 
 // ---- Creation -----------------------------------------------------------------------------
