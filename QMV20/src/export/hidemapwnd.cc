@@ -83,7 +83,7 @@ bool CHideMapWnd::CreateMapCopy(std::int32_t source, std::int32_t width, std::in
     // when nothing of it could be drawn.
     const int result = OVMapGetResult();
     const std::int32_t shown = OVMapGetScaleEx(copy);
-    OVMapGetResult();
+    OVMapGetResult();  // a copy without a view stores 1001 on the way
     if (shown != 0 && (denominator == 0 || shown == denominator)) return true;
     result_ = Undrawn(result) ? result : kResultMissing;
     return false;

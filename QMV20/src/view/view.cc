@@ -88,18 +88,14 @@ void CQMV20Ctrl::RefuseUnkeptText(const std::string& v) {
 
 namespace {
 
-// Sets one half of an engine position pair (centre or home): the other half is read back from
-// the engine and passed on unchanged; the result is not tested.
+// Sets one half of the engine's home: the other half is read back from the engine and passed on
+// unchanged; the result is not tested.
 void SetPairHalf(int id, int (*get)(int, char*, char*), int (*set)(int, const char*, const char*),
                  bool lon, const std::string& v) {
     char x[256] = {}, y[256] = {};
     get(id, x, y);
     set(id, lon ? v.c_str() : x, lon ? y : v.c_str());
 }
-
-}  // namespace
-
-namespace {
 
 // The engine's results of a redraw whose map data could not all be drawn: unreadable, missing,
 // out of memory, too many meshes.
