@@ -454,6 +454,17 @@ private:
     // A scale the engine refused: raises for any result but missing data, which starts a
     // download.
     void ScaleRefused();
+    // The scale step the map shows, or `asked` while it shows no view.
+    std::int32_t ShownScale(std::int32_t asked);
+    // One half of the centre, joined to the other half as the host set it: a half that the map
+    // could not draw alone waits here for the other, as long as the map shows the centre it
+    // showed when the half was set (`at`, empty while it shows no view).
+    struct CentreHalves {
+        std::string x, y, at;
+        bool hasX = false, hasY = false;
+    };
+    CentreHalves centreHalves_;
+    void SetCentreHalf(bool lon, const std::string& v);
     void SetFont(plat::FontHolder& holder, plat::IDispatch* font, const plat::FontDesc& fallback,
                  int (*engineSet)(int, const plat::LogFont*), bool engineMessage);
     void ReadViewRect(std::string& x1, std::string& y1, std::string& x2, std::string& y2);

@@ -28,8 +28,9 @@ public:
     CHideMapWnd& operator=(const CHideMapWnd&) = delete;
 
     // Makes the window and the copy of `source` and draws it; false when the window or the copy
-    // cannot be made, or the engine refuses the size, centre, scale or direction (its result is
-    // then EngineResult()). A nonzero denominator sets the scale instead of the step.
+    // cannot be made, the engine refuses the size, centre, scale or direction, or nothing of the
+    // view asked for can be drawn (the engine's result is then EngineResult()). A nonzero
+    // denominator sets the scale instead of the step.
     bool CreateMapCopy(std::int32_t source, std::int32_t width, std::int32_t height,
                        const std::string& centerX, const std::string& centerY,
                        std::int32_t scaleStep, std::int32_t direction, bool scaleVisible,

@@ -4,8 +4,6 @@
 #include "../print/printmesh.h"
 #include "export.h"
 #include "ovmapctrl/map.h"
-#include "ovmapctrl/source.h"
-#include "ovmapctrl/style.h"
 
 namespace qmv20 {
 
@@ -34,12 +32,13 @@ int StepOfDenominator(std::int32_t denominator) {
     return kPrintScaleSteps - 1;
 }
 
-// Whether a scale step draws data of level 4 or 5: steps 9 to 16, and from step 7 with the road
-// map type that uses level-4 data there. Taken from what the copy was asked to show: the view
-// it holds may be none at all (the copy of a map whose last move failed shows nothing).
-bool DetailedLevel(int map, int step) {
-    return step >= 9 || (step >= 7 && OVMapGetRoadMapType(map) == 1);
-}
+// The engine's results of a redraw whose map data could not all be drawn: unreadable, missing,
+// out of memory, too many meshes.
+constexpr int kResultUnreadable = 1003;
+constexpr int kResultMissing = 1004;
+constexpr int kResultListFull = 1006;
+
+bool Undrawn(int result) { return result >= kResultUnreadable && result <= kResultListFull; }
 
 }  // namespace
 
@@ -63,34 +62,30 @@ bool CHideMapWnd::CreateMapCopy(std::int32_t source, std::int32_t width, std::in
     auto refused = [this](int answer) {
         if (answer) return false;
         const int result = OVMapGetResult();
-        if (result >= 1003 && result <= 1006) return false;
+        if (Undrawn(result)) return false;
         result_ = result;
         return true;
     };
-    OVMapSetFormStart(copy, 0, 0);
-    if (refused(OVMapSetFormSize(copy, width, height)) ||
-        refused(OVMapSetCenter(copy, centerX.c_str(), centerY.c_str())) ||
-        refused(denominator ? OVMapSetScaleEx(copy, denominator)
-                            : OVMapSetScale(copy, scaleStep)) ||
-        refused(OVMapSetDir(copy, direction))) {
+    // Centre, scale step and direction are set together by one jump, before anything else
+    // draws the copy: the copy shows no view until one with all three is drawn, by the retry
+    // rule of every redraw. A denominator then takes the place of the step's own.
+    const int step = denominator ? StepOfDenominator(denominator) : scaleStep;
+    if (refused(OVMapJump(copy, centerX.c_str(), centerY.c_str(), step, direction)) ||
+        (denominator && refused(OVMapSetScaleEx(copy, denominator))) ||
+        refused(OVMapSetFormStart(copy, 0, 0)) || refused(OVMapSetFormSize(copy, width, height))) {
         return false;
     }
     OVMapSetScaleVisible(copy, scaleVisible ? 1 : 0);
     OVMapSetDirVisible(copy, dirVisible ? 1 : 0);
     if (OVMapRefresh(copy)) return true;
+    // Data missing, unreadable or too much of it: the picture is the copy's when the copy shows
+    // the view asked for (meshes drawn as missing, or left out beyond the list), and refused
+    // when nothing of it could be drawn.
     const int result = OVMapGetResult();
-    if (result < 1003 || result > 1006) {
-        result_ = result;
-        return false;
-    }
-    // Data missing or unreadable. From the map data server, and at the coarse data levels,
-    // the picture shows the missing meshes as missing. From a data set at data levels 4 and 5
-    // the engine, after its coarser attempts, draws nothing and keeps the picture it had,
-    // which shows another place: that copy is refused. Too many meshes only leaves the surplus
-    // undrawn.
-    const int step = denominator ? StepOfDenominator(denominator) : scaleStep;
-    if (result == 1006 || OVMapGetServerUsed() != 0 || !DetailedLevel(copy, step)) return true;
-    result_ = result;
+    const std::int32_t shown = OVMapGetScaleEx(copy);
+    OVMapGetResult();  // a copy without a view stores 1001 on the way
+    if (shown != 0 && (denominator == 0 || shown == denominator)) return true;
+    result_ = Undrawn(result) ? result : kResultMissing;
     return false;
 }
 

@@ -88,8 +88,8 @@ void CQMV20Ctrl::RefuseUnkeptText(const std::string& v) {
 
 namespace {
 
-// Sets one half of an engine position pair (centre or home): the other half is read back from
-// the engine and passed on unchanged; the result is not tested.
+// Sets one half of the engine's home: the other half is read back from the engine and passed on
+// unchanged; the result is not tested.
 void SetPairHalf(int id, int (*get)(int, char*, char*), int (*set)(int, const char*, const char*),
                  bool lon, const std::string& v) {
     char x[256] = {}, y[256] = {};
@@ -97,18 +97,55 @@ void SetPairHalf(int id, int (*get)(int, char*, char*), int (*set)(int, const ch
     set(id, lon ? v.c_str() : x, lon ? y : v.c_str());
 }
 
+// The engine's results of a redraw whose map data could not all be drawn: unreadable, missing,
+// out of memory, too many meshes.
+constexpr std::int32_t kResultDrawFirst = 1003;
+constexpr std::int32_t kResultDrawLast = 1006;
+
+// The centre the map shows as "x y"; empty while it shows no view.
+std::string ShownCentre(int id, char (&x)[256], char (&y)[256]) {
+    if (OVMapGetCenter(id, x, y) == 0) {
+        x[0] = y[0] = '\0';
+        return {};
+    }
+    return std::string(x) + ' ' + y;
+}
+
 }  // namespace
+
+// The other half comes from the engine's centre, or from a half the host set that the map could
+// not draw alone while the map still shows the centre it showed then. When the pair cannot be
+// drawn either, the half set now waits as well.
+void CQMV20Ctrl::SetCentreHalf(bool lon, const std::string& v) {
+    CentreHalves& h = centreHalves_;
+    char x[256] = {}, y[256] = {};
+    const std::string at = ShownCentre(mapId_, x, y);
+    if (h.at != at) h = CentreHalves{};
+    const std::string other = lon ? (h.hasY ? h.y : std::string(y)) : (h.hasX ? h.x : std::string(x));
+    const int r = lon ? OVMapSetCenter(mapId_, v.c_str(), other.c_str())
+                      : OVMapSetCenter(mapId_, other.c_str(), v.c_str());
+    const int result = r == 0 ? OVMapGetResult() : 0;
+    const bool undrawn = result >= kResultDrawFirst && result <= kResultDrawLast;
+    char ax[256] = {}, ay[256] = {};
+    if (!undrawn || ShownCentre(mapId_, ax, ay) != at) {
+        h = CentreHalves{};
+        return;
+    }
+    h.at = at;
+    (lon ? h.x : h.y) = v;
+    (lon ? h.hasX : h.hasY) = true;
+}
 
 void CQMV20Ctrl::SetCenterX(const std::string& v) {
     RefuseUnkeptText(v);
-    SetPairHalf(mapId_, OVMapGetCenter, OVMapSetCenter, true, v);
+    SetCentreHalf(true, v);
     p_.centerX = v;
     SetModifiedFlag();
 }
 
 void CQMV20Ctrl::SetCenterY(const std::string& v) {
     RefuseUnkeptText(v);
-    SetPairHalf(mapId_, OVMapGetCenter, OVMapSetCenter, false, v);
+    SetCentreHalf(false, v);
     p_.centerY = v;
     SetModifiedFlag();
 }
@@ -235,9 +272,14 @@ void CQMV20Ctrl::ScaleRefused() {
     StartMapDownload(result);
 }
 
+// A step the map could not draw leaves the view it shows, whose step is the one to read.
+std::int32_t CQMV20Ctrl::ShownScale(std::int32_t asked) {
+    return OVMapGetScaleEx(mapId_) != 0 ? OVMapGetScale(mapId_) : asked;
+}
+
 void CQMV20Ctrl::SetMapScale(std::int32_t v) {
     if (!OVMapSetScale(mapId_, v)) ScaleRefused();
-    p_.mapScale = v;
+    p_.mapScale = ShownScale(v);
     TakeScaleFromEngine();
     ScaleChanged();
     FireEvent(kEvOnChangeScaleComplete);
@@ -250,7 +292,8 @@ void CQMV20Ctrl::SetMapScaleEx(std::int32_t v) {
     const int denominator = static_cast<int>(std::clamp<std::int64_t>(wide, INT_MIN, INT_MAX));
     if (wide == mapScaleEx_) return;
     if (!OVMapSetScaleEx(mapId_, denominator)) ScaleRefused();
-    mapScaleEx_ = denominator;
+    const std::int32_t shown = OVMapGetScaleEx(mapId_);
+    mapScaleEx_ = shown != 0 ? shown : denominator;
     p_.mapScale = OVMapGetScale(mapId_);
     ScaleChanged();
     FireEvent(kEvOnChangeScaleComplete);

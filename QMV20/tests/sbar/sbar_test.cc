@@ -131,6 +131,21 @@ protected:
         C_ScaleSliderCtrl* s = bar->Dlg().Slider();
         return s != nullptr ? s->Pos() : -1;
     }
+    // A map view control without map data, shown 400 x 300 centred at (kLon, kLat) at the scale
+    // step and painted: a map without data draws its background at every scale, so it takes
+    // every scale that the bar gives it.
+    CQMV20Ctrl* ShowWithoutMapData(std::int32_t scale) {
+        CQMV20Ctrl* ctrl = Place();
+        EXPECT_EQ(c.InitNew(), S_OK);
+        c.Put("ErrorDialogShow", Variant::Bool(false));
+        EXPECT_EQ(c.Show(400, 300), S_OK);
+        c.Put("CenterX", Variant::Text(kLon));
+        c.Put("CenterY", Variant::Text(kLat));
+        c.Put("MapScale", Variant::I4(scale));
+        c.Repaint();
+        c.ClearEvents();
+        return ctrl;
+    }
     // The map's denominator.
     std::int64_t MapDenominator() { return static_cast<std::int64_t>(c.Get("MapScaleEx").i4()) * 100; }
     void Link(CQMSBarCtrl* bar) { c.Put("QMSBar", Variant::Dispatch(bar->Self())); }
@@ -295,7 +310,7 @@ TEST_F(QMSBarTest, RangeEndsComeBackFromASavedSetAsSet) {
 
 // A click of an arrow that no press made (the host's, or a key's) steps as a press does.
 TEST_F(QMSBarTest, AnArrowClickWithoutAPressSteps) {
-    ShowOnSampleData(kLon, kLat, 9);
+    ShowWithoutMapData(9);
     CQMSBarCtrl* bar = PlaceBar(b);
     Link(bar);
     C_ScaleBarDlg& d = bar->Dlg();
@@ -314,7 +329,7 @@ TEST_F(QMSBarTest, AnArrowClickWithoutAPressSteps) {
 }
 
 TEST_F(QMSBarTest, LinkedBarFollowsTheMapAndSetsItByMouse) {
-    CQMV20Ctrl* map = ShowOnSampleData(kLon, kLat, 11);
+    CQMV20Ctrl* map = ShowWithoutMapData(11);
     CQMSBarCtrl* bar = PlaceBar(b);
     HWND slider = SliderOf(bar);
     C_ScaleSliderCtrl* s = bar->Dlg().Slider();
@@ -386,7 +401,7 @@ TEST_F(QMSBarTest, LinkedBarFollowsTheMapAndSetsItByMouse) {
 }
 
 TEST_F(QMSBarTest, TargetMustBeALiveMapViewControl) {
-    CQMV20Ctrl* map = ShowOnSampleData(kLon, kLat, 9);
+    CQMV20Ctrl* map = ShowWithoutMapData(9);
     CQMSBarCtrl* bar = PlaceBar(b);
     b.Put("MapScaleEx", Variant::I4(12800000));
     // An object without CtrlPtr, a number, and impostors naming a live control or a stale
@@ -422,7 +437,7 @@ TEST_F(QMSBarTest, TargetMustBeALiveMapViewControl) {
 // Tearing down in either order, and unlinking from the map's side, leaves no link, no dangling
 // object and no leak (the sanitizer build checks the last two).
 TEST_F(QMSBarTest, UnlinkAndCloseInEitherOrder) {
-    CQMV20Ctrl* map = ShowOnSampleData(kLon, kLat, 9);
+    CQMV20Ctrl* map = ShowWithoutMapData(9);
     const std::int32_t handle = c.Get("CtrlPtr").i4();
     CQMSBarCtrl* bar = PlaceBar(b);
     Rect sr{};
@@ -469,7 +484,7 @@ TEST_F(QMSBarTest, UnlinkAndCloseInEitherOrder) {
 }
 
 TEST_F(QMSBarTest, BarClosedFirstLetsTheMapGo) {
-    ShowOnSampleData(kLon, kLat, 9);
+    ShowWithoutMapData(9);
     const std::int32_t handle = c.Get("CtrlPtr").i4();
     CQMSBarCtrl* bar = PlaceBar(b);
     Link(bar);
@@ -543,13 +558,13 @@ TEST_F(QMSBarTest, ContainerProgramDrivesBoth) {
         " --use 1 --set QMSBar=@2"
         // Half way down the slider: 1/100,000.
         " --use 2 --click 19,168 --use 1 --get MapScaleEx --get MapScale"
-        // The map to 1/25,000, then one step down on the bar: the bar stood at the map's scale.
-        " --set MapScale=9 --use 2 --click 16,320 --use 1 --get MapScaleEx"
+        // The map to 1/12,500, then one step down on the bar: the bar stood at the map's scale.
+        " --set MapScale=10 --use 2 --click 16,320 --use 1 --get MapScaleEx"
         // Unlinked, the bar sets nothing.
         " --set QMSBar=@0 --use 2 --click 16,16 --use 1 --get MapScaleEx");
     EXPECT_EQ(r.status, 0) << r.output;
-    const std::string expected[] = {"MapScaleEx = 1000\nMapScale = 7\n", "MapScaleEx = 238\n",
-                                    "MapScaleEx = 238\n"};
+    const std::string expected[] = {"MapScaleEx = 1000\nMapScale = 7\n", "MapScaleEx = 118\n",
+                                    "MapScaleEx = 118\n"};
     std::size_t at = 0;
     for (const std::string& e : expected) {
         at = r.output.find(e, at);

@@ -139,15 +139,15 @@ TEST_F(QMV20ToolboxTest, ScaleListSetsMapScale) {
     InjectMouse(list, WM_LBUTTONDOWN, MK_LBUTTON, 5, 5);  // drop the list down
     PumpDialogMessages();
     InjectMouse(list, WM_LBUTTONDOWN, MK_LBUTTON, 5,
-                ComboBox::kFieldHeight + 9 * ComboBox::kItemHeight + 4);
+                ComboBox::kFieldHeight + 10 * ComboBox::kItemHeight + 4);
     PumpDialogMessages();
-    EXPECT_EQ(c.Get("MapScale").i4(), 9);
-    EXPECT_EQ(OVMapGetScale(ctrl->MapId()), 9);
+    EXPECT_EQ(c.Get("MapScale").i4(), 10);
+    EXPECT_EQ(OVMapGetScale(ctrl->MapId()), 10);
     // By key: Down moves to the next step.
     SetFocus(list);
     InjectKeystroke(list, VK_DOWN, 0);
     PumpDialogMessages();
-    EXPECT_EQ(c.Get("MapScale").i4(), 10);
+    EXPECT_EQ(c.Get("MapScale").i4(), 11);
     // A scale set through the property shows in the list at the next layout.
     c.Put("MapScale", Variant::I4(3));
     c.Put("FindEnabled", Variant::Bool(false));

@@ -5,13 +5,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/dib.h"
 #include "platform/propbag.h"
 #include "platform/registry.h"
 #include "platform/testcontainer.h"
 #include "platform/text.h"
+#include "ovmapctrl/map.h"
+#include "ovmapctrl/style.h"
 #include "qmv20/qmv20ctrl.h"
 #include "../qmv20_fixture.h"
 
@@ -132,6 +138,160 @@ TEST_F(QMV20SampleViewTest, AMoveThatCannotBeDrawnLeavesTheView) {
     c.Repaint();
     EXPECT_EQ(Str(c.Get("CenterX")), "E140.000000");
     EXPECT_GT(Differing(tokyo, c.Snapshot()), 400 * 300 / 4);
+}
+
+// The control's view as a host finds it after a paint: the window, the view's properties, the
+// corners of the view and the saved picture with its credit caption.
+struct ShownView {
+    Dib pixels;
+    std::string centerX, centerY, rect;
+    std::int32_t scale = 0, scaleEx = 0, dir = 0, dirEx = 0;
+    std::vector<char> saved;
+};
+
+class QMV20UndrawnMoveTest : public QMV20SampleViewTest {
+protected:
+    void SetUp() override {
+        QMV20SampleViewTest::SetUp();
+        if (HasFatalFailure()) return;
+        c.Put("ScaleVisible", Variant::Bool(true));
+        c.Put("DirVisible", Variant::Bool(true));
+    }
+    // Tokyo station at step 11, north up, DetailedRoadMap 0, drawn anew and painted.
+    void ShowStart() {
+        c.Put("DetailedRoadMap", Variant::I4(0));
+        c.Put("Dir", Variant::I4(0));
+        c.Put("MapScale", Variant::I4(11));
+        c.Put("CenterX", Variant::Text("E139.4600"));
+        c.Put("CenterY", Variant::Text("N35.4052"));
+        c.Call("RefreshDraw");
+        c.Repaint();
+    }
+    ShownView Read() {
+        c.Repaint();
+        ShownView v;
+        v.pixels = c.Snapshot();
+        v.centerX = Str(c.Get("CenterX"));
+        v.centerY = Str(c.Get("CenterY"));
+        v.scale = c.Get("MapScale").i4();
+        v.scaleEx = c.Get("MapScaleEx").i4();
+        v.dir = c.Get("Dir").i4();
+        v.dirEx = c.Get("DirEx").i4();
+        std::string x1, y1, x2, y2;
+        ctrl->GetViewRect(&x1, &y1, &x2, &y2);
+        v.rect = x1 + " " + y1 + " " + x2 + " " + y2;
+        const std::filesystem::path file = dir / "c" / "shown.bmp";
+        EXPECT_EQ(c.Call("SaveBmp", {Variant::Text("C:\\shown.bmp")}).boolVal(), -1);
+        std::ifstream in(file, std::ios::binary);
+        v.saved.assign(std::istreambuf_iterator<char>(in), {});
+        return v;
+    }
+    static void ExpectSame(const ShownView& got, const ShownView& fresh) {
+        EXPECT_EQ(Differing(got.pixels, fresh.pixels), 0);
+        EXPECT_EQ(got.centerX, fresh.centerX);
+        EXPECT_EQ(got.centerY, fresh.centerY);
+        EXPECT_EQ(got.scale, fresh.scale);
+        EXPECT_EQ(got.scaleEx, fresh.scaleEx);
+        EXPECT_EQ(got.dir, fresh.dir);
+        EXPECT_EQ(got.dirEx, fresh.dirEx);
+        EXPECT_EQ(got.rect, fresh.rect);
+        EXPECT_FALSE(got.saved.empty());
+        EXPECT_TRUE(got.saved == fresh.saved);
+    }
+};
+
+// Far from the sample's data (E141.0000 N36.0000) step 11 has nothing to draw. After any move
+// there, of the engine or of the control, each follow-up acts on the view the window shows:
+// the window, the scale bar and direction widgets, the properties and the saved credit are
+// those of the same follow-up on Tokyo station drawn fresh.
+TEST_F(QMV20UndrawnMoveTest, AFollowUpOfAMoveThatCannotBeDrawnStartsFromTheShownView) {
+    struct Call {
+        const char* name;
+        std::function<void()> call;
+    };
+    const int id = ctrl->MapId();
+    const Variant far[] = {Variant::Text("E141.0000"), Variant::Text("N36.0000")};
+    const Call moves[] = {
+        {"OVMapSetCenter", [&] { EXPECT_EQ(OVMapSetCenter(id, "E141.0000", "N36.0000"), 0); }},
+        {"OVMapJump", [&] { EXPECT_EQ(OVMapJump(id, "E141.0000", "N36.0000", 11, 2), 0); }},
+        {"OVMapJumpEx", [&] { EXPECT_EQ(OVMapJumpEx(id, "E141.0000", "N36.0000", 11, 100), 0); }},
+        {"OVMapSetHomePosition", [&] { EXPECT_EQ(OVMapSetHomePosition(id, "E141.0000", "N36.0000"), 0); }},
+        {"CenterX, CenterY",
+         [&] {
+             c.Put("CenterX", far[0]);
+             c.Put("CenterY", far[1]);
+         }},
+        {"CenterX", [&] { c.Put("CenterX", far[0]); }},
+        {"JumpMap",
+         [&] { EXPECT_EQ(c.Call("JumpMap", {far[0], far[1], Variant::I4(11), Variant::I4(2)}).boolVal(), 0); }},
+        {"SetHomePosition", [&] { EXPECT_EQ(c.Call("SetHomePosition", {far[0], far[1]}).boolVal(), 0); }},
+    };
+    const Call followUps[] = {
+        {"repaint", [] {}},
+        {"RefreshDraw", [&] { c.Call("RefreshDraw"); }},
+        {"MapScale 10", [&] { c.Put("MapScale", Variant::I4(10)); }},
+        {"MapScale 12", [&] { c.Put("MapScale", Variant::I4(12)); }},
+        {"MapScaleEx 40", [&] { c.Put("MapScaleEx", Variant::I4(40)); }},
+        {"Dir 1", [&] { c.Put("Dir", Variant::I4(1)); }},
+        {"ScrollMove 2", [&] { c.Call("ScrollMove", {Variant::I4(2)}); }},
+        {"DetailedRoadMap 1, RefreshDraw",
+         [&] {
+             c.Put("DetailedRoadMap", Variant::I4(1));
+             c.Call("RefreshDraw");
+         }},
+    };
+    for (const Call& f : followUps) {
+        SCOPED_TRACE(f.name);
+        ShowStart();
+        f.call();
+        const ShownView fresh = Read();
+        for (const Call& m : moves) {
+            SCOPED_TRACE(m.name);
+            ShowStart();
+            const ShownView start = Read();
+            m.call();
+            ExpectSame(Read(), start);
+            f.call();
+            ExpectSame(Read(), fresh);
+        }
+    }
+}
+
+// Osaka (E135.3000 N34.4000) is drawn at step 8 from coarse data; steps 9 to 12, and step 8 with
+// DetailedRoadMap 1, have nothing to draw there, so the view stays. CenterX then CenterY move it
+// to Tokyo station all the same: the window is Tokyo station at the step it shows, drawn fresh.
+TEST_F(QMV20UndrawnMoveTest, CenterXThenCenterYLeaveAKeptView) {
+    for (std::int32_t detailed : {0, 1}) {
+        for (std::int32_t step : {9, 10, 11, 12}) {
+            SCOPED_TRACE(std::to_string(detailed) + " " + std::to_string(step));
+            ShowStart();
+            ASSERT_EQ(c.Call("JumpMap", {Variant::Text("E135.3000"), Variant::Text("N34.4000"), Variant::I4(8),
+                                         Variant::I4(0)})
+                          .boolVal(),
+                      -1);
+            c.Put("DetailedRoadMap", Variant::I4(detailed));
+            c.Repaint();
+            const Dib osaka = c.Snapshot();
+            c.Put("MapScale", Variant::I4(step));
+            EXPECT_EQ(c.Get("MapScale").i4(), 8);
+            c.Repaint();
+            EXPECT_EQ(Differing(c.Snapshot(), osaka), 0);
+            c.Put("CenterX", Variant::Text("E139.4600"));
+            c.Put("CenterY", Variant::Text("N35.4052"));
+            c.Repaint();
+            const Dib moved = c.Snapshot();
+            EXPECT_EQ(Str(c.Get("CenterX")), "E139.460000");
+            EXPECT_EQ(Str(c.Get("CenterY")), "N35.405200");
+            EXPECT_EQ(c.Get("MapScale").i4(), 8);
+
+            c.Put("DetailedRoadMap", Variant::I4(detailed));
+            c.Put("MapScale", Variant::I4(8));
+            c.Call("RefreshDraw");
+            c.Repaint();
+            EXPECT_EQ(Differing(moved, c.Snapshot()), 0);
+            EXPECT_GT(Differing(moved, osaka), 400 * 300 / 4);
+        }
+    }
 }
 
 // A MapDir relative to the host's current folder (in a folder named in Japanese), loaded from a

@@ -178,14 +178,16 @@ TEST_F(QMV20ViewTest, ScaleStepsAsTheEngineTakesThem) {
     ShowTokyo();
     struct Case {
         int step;
-        bool accepted;  // step 9 has no data in the sample: accepted all the same
+        bool accepted;  // step 9 has no data in the sample: no error, and the map keeps step 12
+        int shown;
     };
-    for (auto k : {Case{12, true}, Case{9, true}, Case{17, false}, Case{-1, false}}) {
+    for (auto k : {Case{12, true, 12}, Case{9, true, 12}, Case{17, false, 0}, Case{-1, false, 0}}) {
         const int before = c.Get("MapScale").i4();
         c.ClearEvents();
         if (k.accepted) {
             c.Put("MapScale", Variant::I4(k.step));
-            EXPECT_EQ(c.Get("MapScale").i4(), k.step);
+            EXPECT_EQ(c.Get("MapScale").i4(), k.shown);
+            EXPECT_EQ(OVMapGetScale(id), k.shown);
             EXPECT_EQ(c.Get("MapScaleEx").i4(), OVMapGetScaleEx(id) / 100) << k.step;
             EXPECT_EQ(Count("OnChangeScaleComplete"), 1u) << k.step;
             continue;

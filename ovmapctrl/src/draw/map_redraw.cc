@@ -95,10 +95,13 @@ int MapDrawView() {
     view.redrawPending = 0;
     view.styleChangePending = 0;
     bool attempted = false;
-    // The view on the surface now and its centre, which stay when no attempt can be drawn.
+    // The view on the surface now, its settings and the data kinds it was drawn from, which
+    // stay when no attempt can be drawn.
     const MapViewTransform drawn = inst->draw.current;
     const std::int32_t drawnStatus = inst->draw.status;
-    const AbsolutePoint shownCentre{view.current.centreX, view.current.centreY};
+    const MapViewSettings shown = view.current;
+    const std::int32_t shownBaseKinds = view.usedBaseKinds;
+    const std::int32_t shownLevel5Kind = view.usedLevel5Kind;
     bool gaveUp = false;
     for (int t = 0;; ++t) {
         view.request.mapTypeRow = MapTypeRowFor(view.request.roadMapType, t, view.request.mapTypeRow);
@@ -130,10 +133,24 @@ int MapDrawView() {
         MapViewCommit(inst);
         break;
     }
-    // Nothing drawn over a drawn view: the window keeps that view, and the centre reported is
-    // the one it shows. The request keeps what was asked, for the setters that follow.
+    // Nothing drawn over a drawn view: the window keeps that view, and the whole request
+    // (centre, scale, direction, map-type row) and the data kinds go back to it, so that the
+    // getters, the widgets and the credit read what the window shows and the next redraw
+    // starts from there. The call that asked reports the failure.
     const bool kept = gaveUp && drawn.state >= kMapViewCommitted;
-    if (kept) inst->draw.current = drawn;
+    if (kept) {
+        inst->draw.current = drawn;
+        MapViewSettings& req = view.request;
+        req.centreX = shown.centreX;
+        req.centreY = shown.centreY;
+        req.direction = shown.direction;
+        req.scaleStep = shown.scaleStep;
+        req.scaleRecord = shown.scaleRecord;
+        req.scaleDenominator = shown.scaleDenominator;
+        req.mapTypeRow = shown.mapTypeRow;
+        view.usedBaseKinds = shownBaseKinds;
+        view.usedLevel5Kind = shownLevel5Kind;
+    }
     const MapLayerHooks& hooks = MapLayerHooksOf();
     if (view.request.direction != view.current.direction && hooks.directionWidget) {
         hooks.directionWidget(view.request.direction);
@@ -143,10 +160,6 @@ int MapDrawView() {
     }
     if (hooks.trafficCaption) hooks.trafficCaption();
     view.current = view.request;
-    if (kept) {
-        view.current.centreX = shownCentre.x;
-        view.current.centreY = shownCentre.y;
-    }
     if (attempted && !kept) {
         view.drawnCentre = AbsolutePoint{view.current.centreX, view.current.centreY};
         MapViewUnchanged();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../src/view/map_instance.h"
 #include "../../src/view/map_result.h"
 #include "../map_host.h"
 #include "ovmapctrl/map.h"
@@ -100,6 +101,115 @@ TEST_F(UndrawnViewTest, BackFromAStepWithoutDataNothingIsDrawnAndNoErrorReported
     EXPECT_EQ(OVMapSetScale(id, 11), 1);
     EXPECT_EQ(MapTakeResult(), 0);
     ExpectTheDrawnView();
+}
+
+// What a host sees of a map after a call: the window, the getters of the view and of the data
+// kinds the credit names, and the call's answer with the code it stored.
+struct Seen {
+    std::vector<std::uint32_t> pixels;
+    std::string centre, viewRect;
+    int scale = 0, scaleEx = 0, dirEx = 0, baseKinds = 0, level5Kind = 0;
+    int answer = 0, result = 0;
+};
+
+class UndrawnFollowUpTest : public UndrawnViewTest {
+protected:
+    // Tokyo station at step 11, north up, road map type 0, drawn anew.
+    void ShowStart() {
+        OVMapSetRoadMapType(id, 0);
+        MapViewSettings& r = inst->view.request;
+        r.centreX = maphost::kTokyoStation.x;
+        r.centreY = maphost::kTokyoStation.y;
+        r.scaleStep = 11;
+        r.scaleDenominator = 6200;
+        r.direction = 0;
+        ASSERT_EQ(OVMapRefresh(id), 1);
+        MapTakeResult();
+    }
+    Seen SeenAfter(int answer) {
+        Seen s;
+        s.answer = answer;
+        s.result = MapTakeResult();
+        s.pixels = Pixels();
+        s.centre = Centre();
+        s.scale = OVMapGetScale(id);
+        s.scaleEx = OVMapGetScaleEx(id);
+        s.dirEx = OVMapGetDirEx(id);
+        char a[16] = {}, b[16] = {}, c[16] = {}, d[16] = {};
+        EXPECT_EQ(OVMapGetViewRect(id, a, b, c, d), 1);
+        s.viewRect = std::string(a) + " " + b + " " + c + " " + d;
+        EXPECT_EQ(OVMapGetUsedDataKind(id, &s.baseKinds, &s.level5Kind), 1);
+        MapTakeResult();
+        return s;
+    }
+    static void ExpectSame(const Seen& got, const Seen& fresh) {
+        EXPECT_EQ(got.answer, fresh.answer);
+        EXPECT_EQ(got.result, fresh.result);
+        EXPECT_TRUE(got.pixels == fresh.pixels);
+        EXPECT_EQ(got.centre, fresh.centre);
+        EXPECT_EQ(got.scale, fresh.scale);
+        EXPECT_EQ(got.scaleEx, fresh.scaleEx);
+        EXPECT_EQ(got.dirEx, fresh.dirEx);
+        EXPECT_EQ(got.viewRect, fresh.viewRect);
+        EXPECT_EQ(got.baseKinds, fresh.baseKinds);
+        EXPECT_EQ(got.level5Kind, fresh.level5Kind);
+    }
+};
+
+// After a move that cannot be drawn, a zoom, a turn, a scroll, a new road map type or a plain
+// redraw acts on the view the window shows: the window, what the map reports and the answer
+// are those of the same call on that view drawn fresh.
+TEST_F(UndrawnFollowUpTest, AFollowUpOfAMoveThatCannotBeDrawnStartsFromTheShownView) {
+    struct Call {
+        const char* name;
+        int (*call)(int);
+    };
+    const Call moves[] = {
+        {"SetCenter", [](int m) { return OVMapSetCenter(m, kFarLon, kFarLat); }},
+        {"Jump", [](int m) { return OVMapJump(m, kFarLon, kFarLat, 11, 2); }},
+        {"JumpEx", [](int m) { return OVMapJumpEx(m, kFarLon, kFarLat, 11, 100); }},
+        {"SetHomePosition", [](int m) { return OVMapSetHomePosition(m, kFarLon, kFarLat); }},
+    };
+    const Call followUps[] = {
+        {"Refresh", [](int m) { return OVMapRefresh(m); }},
+        {"SetScale 10", [](int m) { return OVMapSetScale(m, 10); }},
+        {"SetScale 12", [](int m) { return OVMapSetScale(m, 12); }},
+        // Level-3 data, of which the sample has none here: drawn with every mesh missing.
+        {"SetScale 8", [](int m) { return OVMapSetScale(m, 8); }},
+        {"SetScaleEx 4000", [](int m) { return OVMapSetScaleEx(m, 4000); }},
+        {"SetDirEx 64", [](int m) { return OVMapSetDirEx(m, 64); }},
+        {"SetDir 1", [](int m) { return OVMapSetDir(m, 1); }},
+        {"Scroll 2", [](int m) { return OVMapScroll(m, 2); }},
+        {"Scroll 2 wide", [](int m) {
+             OVMapSetScrollWidth(m, 150);
+             const int r = OVMapScroll(m, 2);
+             OVMapSetScrollWidth(m, 10);
+             return r;
+         }},
+        {"RoadMapType 1, Refresh", [](int m) {
+             OVMapSetRoadMapType(m, 1);
+             return OVMapRefresh(m);
+         }},
+    };
+    for (const Call& f : followUps) {
+        SCOPED_TRACE(f.name);
+        ASSERT_NO_FATAL_FAILURE(ShowStart());
+        const Seen fresh = SeenAfter(f.call(id));
+        for (const Call& m : moves) {
+            SCOPED_TRACE(m.name);
+            ASSERT_NO_FATAL_FAILURE(ShowStart());
+            const Seen start = SeenAfter(0);
+            EXPECT_EQ(m.call(id), 0);
+            EXPECT_EQ(MapTakeResult(), kMapMeshMissing);
+            ExpectSame(SeenAfter(0), start);
+            ExpectSame(SeenAfter(f.call(id)), fresh);
+            // The next redraw draws the same view again.
+            EXPECT_EQ(OVMapRefresh(id), fresh.scale == 8 ? 0 : 1);
+            Seen again = SeenAfter(0);
+            EXPECT_TRUE(again.pixels == fresh.pixels);
+            EXPECT_EQ(again.centre, fresh.centre);
+        }
+    }
 }
 
 }  // namespace
