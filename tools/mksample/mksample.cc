@@ -159,8 +159,8 @@ int main(int argc, char** argv) {
         // anything is written, as it would be registered and then fail to draw or route.
         if (!registerWhat.empty()) {
             if (const std::string tooLong = geodata::DataFolderLengthRefusal(*registeredCp932); !tooLong.empty()) {
-                std::fprintf(stderr, "mksample: %s cannot be registered: %s; nothing was built or registered. "
-                             "Choose a folder with a shorter path\n", registered.c_str(), tooLong.c_str());
+                std::fprintf(stderr, "mksample: %s; it cannot be registered, and nothing was built or registered. "
+                             "Choose a folder with a shorter path\n", tooLong.c_str());
                 return 1;
             }
         }
