@@ -96,8 +96,9 @@ std::string DataFolderLengthRefusal(std::string_view path) {
     const std::optional<std::size_t> n = DataFolderLength(path);
     if (!n || *n <= kDataFolderMax) return {};
     const std::string given = plat::Cp932ToUtf8(path).value_or(std::string(path));
-    return given + " is too long for a data folder: its path is " + std::to_string(*n) +
-           " bytes in CP932" + (plat::AnchoredPath(path) == std::string(path) ? "" : " when joined to the current folder") +
+    const bool joined = plat::AnchoredPath(path) != std::string(path);
+    return given + " is too long for a data folder: its path is " + std::to_string(*n) + " bytes in CP932" +
+           (joined ? " when joined to the current folder" : "") +
            ", and the map and route engines read data folders of at most " + std::to_string(kDataFolderMax) +
            " bytes";
 }

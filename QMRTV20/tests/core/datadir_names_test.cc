@@ -6,8 +6,10 @@
 // RouteDataDir empty), with the registry store, the files and the folders as before.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../../geodata/tests/path_machine.h"
@@ -247,6 +250,37 @@ TEST_F(QMRTDataDirNamesTest, EveryDataFolderIsUsedWholeOrRefusedAtOnce) {
         EXPECT_EQ(Tree(dir), treeBefore);
         fs::current_path(dir);
         fs::rename(folder, sample / kind);
+    }
+}
+
+// The container program says why it refuses a data folder longer than the engines read: the
+// path, its length and the limit, for the map view's MapDir and the route control's
+// RouteDataDir alike; it exits with a failure and the registry store is as before.
+TEST_F(QMRTDataDirNamesTest, TheContainerProgramNamesTheLengthOfAFolderTooLong) {
+    const fs::path folder = pathfix::FolderOfLength(dir.string(), 231);
+    fs::create_directories(folder.parent_path());
+    fs::rename(dir / "sample" / "image", folder);
+    Register("InstallImage", Cp932(folder.string()));
+    const std::string registry = FileText(dir / "registry");
+    for (const auto& [progId, property] : {std::pair{"QMV20.QMV20Ctrl.1", "MapDir"},
+                                           std::pair{"QMRT20.QMRT20Ctrl.1", "RouteDataDir"}}) {
+        SCOPED_TRACE(property);
+        const std::string cmd = std::string(OV_CONTAINER_TOOL) + " " + progId + " --set " + property + "='" +
+                                folder.string() + "' 2>&1";
+        std::string out;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_TRUE(p);
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        const int st = ::pclose(p);
+        EXPECT_NE(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 0) << out;
+        EXPECT_NE(out.find("cannot use " + folder.string() + " as its " + property + ": " + folder.string() +
+                           " is too long for a data folder: its path is 231 bytes in CP932"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("at most 226 bytes"), std::string::npos) << out;
+        EXPECT_EQ(FileText(dir / "registry"), registry);
     }
 }
 

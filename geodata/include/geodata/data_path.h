@@ -62,9 +62,9 @@ bool DataIsCdromRoot(std::string_view path);
 // The first drive, A to Z, that is a CD-ROM root with the volume list: its letter and a colon.
 bool DataFindCdrom(std::string* drive);
 // Finds the data path: the installed path when it is on a local drive and fits a data folder
-// (DataFolderFits), else the first CD-ROM
-// with the data set ("X:"). 1 with the path in `out` (at least 260 bytes; at most 259
-// characters and a NUL), else 0 with `out` untouched; 0 for a null `out`.
+// (DataFolderFits), else the first CD-ROM with the data set ("X:"). 1 with the path in `out` (at
+// least 260 bytes; at most 259 characters and a NUL), else 0 with `out` untouched; 0 for a null
+// `out`.
 int DataInitPath(char* out);
 
 }  // namespace geodata
