@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/path.h"
+
 namespace lookup {
 
 namespace {
@@ -27,7 +29,7 @@ std::uint32_t NextState(std::uint32_t state) {
 
 std::string DataPath(const char* folder, const char* name) {
     std::string path = folder != nullptr ? std::string(folder) : std::string();
-    if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+    if (!path.empty() && !plat::EndsWithSeparator(path)) path += '\\';
     return path + name;
 }
 

@@ -16,6 +16,7 @@
 
 #include "Dlovndel/Dlovndel.h"
 #include "datakit/lookup_files.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -83,6 +84,25 @@ TEST(Telephone, EveryDirectoryNumberFindsItsRecord) {
             EXPECT_EQ(Ovtel(Sample().telTexts[i].c_str(), &r, folder.dir()), kLookupOk)
                 << Sample().telTexts[i];
             EXPECT_EQ(Bytes(r), Expected(Sample().tel[i].code)) << Sample().telTexts[i];
+        }
+    }
+}
+
+// A lookup folder whose name ends in a character with second byte 0x5C, given without a
+// separator and with either one: the files inside it are read.
+TEST(Telephone, FolderEndingInASecondByte0x5C) {
+    LookupFolder root;
+    for (const std::string name : {"表", "ソ", "予"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = root.path(name);
+        std::filesystem::create_directories(folder);
+        datakit::buildLookupFolder(folder, Sample());
+        const std::string cp932 = std::string(root.dir()) + "/" + plat::Utf8ToCp932(name).value();
+        for (const std::string& given : {cp932, cp932 + "\\", cp932 + "/"}) {
+            SCOPED_TRACE(given);
+            LookupRecord r;
+            ASSERT_EQ(Ovtel(Sample().telTexts[0].c_str(), &r, given.c_str()), kLookupOk);
+            EXPECT_EQ(Bytes(r), Expected(Sample().tel[0].code));
         }
     }
 }

@@ -81,7 +81,30 @@ bool SameDataPath(std::string_view a, std::string_view b) {
     return y && *x == *y;
 }
 
+std::optional<std::size_t> DataFolderLength(std::string_view path) {
+    const std::optional<std::string> joined = plat::AnchoredPath(plat::WithoutTrailingSeparator(path));
+    if (!joined) return std::nullopt;
+    return plat::WithoutTrailingSeparator(*joined).size();
+}
+
+bool DataFolderFits(std::string_view path) {
+    const std::optional<std::size_t> n = DataFolderLength(path);
+    return n && *n <= kDataFolderMax;
+}
+
+std::string DataFolderLengthRefusal(std::string_view path) {
+    const std::optional<std::size_t> n = DataFolderLength(path);
+    if (!n || *n <= kDataFolderMax) return {};
+    const std::string given = plat::Cp932ToUtf8(path).value_or(std::string(path));
+    const bool joined = plat::AnchoredPath(path) != std::string(path);
+    return given + " is too long for a data folder: its path is " + std::to_string(*n) + " bytes in CP932" +
+           (joined ? " when joined to the current folder" : "") +
+           ", and the map and route engines read data folders of at most " + std::to_string(kDataFolderMax) +
+           " bytes";
+}
+
 std::string DataPathRefusal(std::string_view path) {
+    if (std::string tooLong = DataFolderLengthRefusal(path); !tooLong.empty()) return tooLong;
     const std::string given = plat::Cp932ToUtf8(path).value_or(std::string(path));
     const std::optional<std::string> native = plat::FullNativePath(path);
     if (!native) return given + " names no folder of this machine (an unknown drive letter or an invalid name)";
@@ -104,8 +127,7 @@ std::string DataPathRefusal(std::string_view path) {
 
 bool DataIsCdromRoot(std::string_view path) {
     if (path.size() > kDataPathMax + 1) return false;
-    std::string p(path);
-    if (p.size() > 1 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+    const std::string p(plat::WithoutTrailingSeparator(path));
     if (plat::GetDriveType(p.c_str()) != plat::DRIVE_CDROM) return false;
     std::string list;
     return VolumeJoinPath(p, kVolumeListName, &list) &&
@@ -130,7 +152,7 @@ int DataInitPath(char* out) {
     if (out == nullptr) return 0;
     std::string found;
     if (!(RegGetInstallPath(&found) != kInstallNone && found.size() <= kDataPathMax &&
-          PathIsLocalDrive(found)) &&
+          PathIsLocalDrive(found) && DataFolderFits(found)) &&
         !DataFindCdrom(&found))
         return 0;
     std::memcpy(out, found.data(), found.size());

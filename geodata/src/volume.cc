@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace geodata {
 
@@ -239,8 +240,15 @@ bool VolumeJoinPath(std::string_view dataPath, std::string_view name, std::strin
 }
 
 std::string VolumePlainHostPath(std::string_view systemPath) {
+    // Character by character: the second byte of a double-byte character may be 0x5C.
     std::string host(systemPath);
-    std::replace(host.begin(), host.end(), '\\', '/');
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        if (plat::IsCp932LeadByte(static_cast<unsigned char>(host[i])) && i + 1 < host.size()) {
+            ++i;
+        } else if (host[i] == '\\') {
+            host[i] = '/';
+        }
+    }
     return host;
 }
 

@@ -11,8 +11,24 @@
 #include <string>
 
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace pathfix {
+
+// A folder below `base` (UTF-8, absolute, a name of CP932 characters) whose path is `bytes`
+// long in CP932, named in Japanese ("資料" and letters); the folders are not made.
+inline std::string FolderOfLength(const std::string& base, std::size_t bytes) {
+    std::string path = base;
+    std::size_t n = plat::Utf8ToCp932(base).value().size();
+    while (n < bytes) {
+        std::size_t left = bytes - n;  // a separator and a name
+        std::size_t name = left <= 101 ? left - 1 : (left - 101 < 2 ? 90 : 100);
+        path += name >= 4 ? "/資料" : "/";
+        path.append(name >= 4 ? name - 4 : name, 'a');
+        n += 1 + name;
+    }
+    return path;
+}
 
 class Machine : public ::testing::Test {
 protected:

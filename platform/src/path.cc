@@ -166,4 +166,25 @@ std::optional<std::string> AnchoredPath(std::string_view path) {
     return folder;
 }
 
+std::size_t LastSeparator(std::string_view path) {
+    std::size_t last = std::string_view::npos;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (IsCp932LeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+            ++i;
+        } else if (isSeparator(path[i])) {
+            last = i;
+        }
+    }
+    return last;
+}
+
+bool EndsWithSeparator(std::string_view path) {
+    return !path.empty() && LastSeparator(path) == path.size() - 1;
+}
+
+std::string_view WithoutTrailingSeparator(std::string_view path) {
+    if (path.size() > 1 && EndsWithSeparator(path)) path.remove_suffix(1);
+    return path;
+}
+
 }  // namespace plat

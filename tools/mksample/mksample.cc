@@ -41,6 +41,7 @@
 #include "datakit/search_folder.h"
 #include "description.h"
 #include "find.h"
+#include "geodata/data_path.h"
 #include "route.h"
 #include "platform/error.h"
 #include "platform/registry.h"
@@ -157,6 +158,15 @@ int main(int argc, char** argv) {
                          "CP932\n",
                          registered.c_str(), why.c_str());
             return 1;
+        }
+        // The engines read a data folder only up to their limit: a longer one is refused before
+        // anything is written, as it would be registered and then fail to draw or route.
+        if (!registerWhat.empty()) {
+            if (const std::string tooLong = geodata::DataFolderLengthRefusal(*registeredCp932); !tooLong.empty()) {
+                std::fprintf(stderr, "mksample: %s; it cannot be registered, and nothing was built or registered. "
+                             "Choose a folder with a shorter path\n", tooLong.c_str());
+                return 1;
+            }
         }
         const mksample::Description d = mksample::readDescriptionFile(description);
         mksample::Sample sample = mksample::buildSample(d);

@@ -68,6 +68,15 @@ inline std::string WhyRefused(const std::string& cp932Path) {
     return why.empty() ? why : ": " + why;
 }
 
+// The data path (CP932) is a folder the engines can read whole; else says why (naming the path,
+// its length and the limit) and answers false, before anything is created.
+inline bool DataFolderFits(const char* program, const std::string& cp932Path) {
+    const std::string tooLong = geodata::DataFolderLengthRefusal(cp932Path);
+    if (tooLong.empty()) return true;
+    std::fprintf(stderr, "%s: the data path cannot be used: %s\n", program, tooLong.c_str());
+    return false;
+}
+
 // A CP932 text as UTF-8 for the console.
 inline std::string utf8(const std::string& cp932) { return plat::Cp932ToUtf8(cp932).value_or(cp932); }
 

@@ -393,6 +393,7 @@ int main(int argc, char** argv) {
                      "folder as DATA_PATH, or build and register the sample with mksample --register image DIR\n");
         return 1;
     }
+    if (!ovdemo::DataFolderFits("ovdemo", dataPath)) return 1;
     const std::string shownDataPath = utf8(dataPath);
     const auto pinFileKit = ovdemo::KitPath("ovdemo", "the pin file", pinFile);
     if (!pinFileKit) return 1;

@@ -298,6 +298,7 @@ int main(int argc, char** argv) {
                      "folder as DATA_PATH, or build and register the sample with mksample --register image DIR\n");
         return 1;
     }
+    if (!ovdemo::DataFolderFits("ovroute", dataPath)) return 1;
     // The folder is made only once the kit can be given the picture's path.
     const fs::path file = fs::absolute(fs::path(outDir) / ovdemo::kRoutePng).lexically_normal();
     const auto fileKit = ovdemo::KitPath("ovroute", "the picture", file.string());

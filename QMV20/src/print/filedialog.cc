@@ -2,6 +2,7 @@
 #include "filedialog.h"
 
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace qmv20 {
@@ -14,7 +15,7 @@ std::string C_FileDialog::Title() const {
 
 std::string C_FileDialog::PathName() const {
     if (defaultExt_.empty() || fileName.empty()) return fileName;
-    const std::size_t slash = fileName.find_last_of("/\\");
+    const std::size_t slash = LastSeparator(fileName);
     const std::size_t dot = fileName.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return fileName;
     return fileName + "." + defaultExt_;

@@ -13,6 +13,7 @@
 #include "ovmapctrl/style.h"
 #include "platform/dispatch.h"
 #include "platform/gdi_objects.h"
+#include "platform/path.h"
 #include "platform/text.h"
 #include "platform/time.h"
 #include "qmv20/qmv20ctrl.h"
@@ -56,9 +57,7 @@ std::string CQMV20Ctrl::GetMapDir() {
     if (OVMapGetPath(path) == 0 || path[0] == '\0') return p_.mapDir;
     std::string engine = Text(path, sizeof path);
     if (mapDirFolder_ != p_.mapDir) {
-        std::string given = mapDirFolder_;
-        if (given.size() > 1 && (given.back() == '\\' || given.back() == '/')) given.pop_back();
-        if (engine == given) return p_.mapDir;
+        if (engine == plat::WithoutTrailingSeparator(mapDirFolder_)) return p_.mapDir;
     }
     if (OVMapCheckPath(mapDirFolder_.c_str()) != 0 && OVMapCheckPath(engine.c_str()) != 0) TakeMapDir(engine);
     return engine;

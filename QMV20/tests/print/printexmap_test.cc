@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../src/print/filedialog.h"
@@ -78,6 +79,24 @@ protected:
     std::unique_ptr<ModalScript> script_;
     bool shown = false;
 };
+
+// The file dialog adds its default extension to a name without one: the second byte of a
+// character (表, ソ) is no separator, so an extension written in them is kept.
+TEST(FileDialogName, TheDefaultExtensionFollowsTheLastNameOnly) {
+    using qmv20::C_FileDialog;
+    C_FileDialog d(C_FileDialog::kSave, "mes", "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\地図\\頁.表", "C:\\地図\\頁.表"},
+        {"C:\\地図\\頁.ソ", "C:\\地図\\頁.ソ"},
+        {"C:\\地図.v1\\一覧表", "C:\\地図.v1\\一覧表.mes"},
+        {"C:/地図.v1/頁", "C:/地図.v1/頁.mes"},
+        {"頁.mes", "頁.mes"},
+    };
+    for (const auto& [given, want] : cases) {
+        d.fileName = plat::Sjis(given);
+        EXPECT_EQ(d.PathName(), plat::Sjis(want)) << given;
+    }
+}
 
 TEST_F(PrintExMapTest, PickingPagesDrawsThemAndASecondClickTakesThemBack) {
     RunDialog([&](C_PrintExMapDlg& d) {

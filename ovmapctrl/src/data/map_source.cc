@@ -63,18 +63,18 @@ bool TakePath(const char* given, std::string* out) {
     if (!given) return false;
     std::size_t n = strnlen(given, geodata::kDataPathMax + 1);
     if (n > geodata::kDataPathMax) return false;
-    out->assign(given, n);
-    if (out->size() > 1 && (out->back() == '\\' || out->back() == '/')) out->pop_back();
+    out->assign(plat::WithoutTrailingSeparator(std::string_view(given, n)));
     return true;
 }
 
 // A path that names its folder from the current folder (neither a drive letter nor a leading
 // separator) is joined to the current folder, so that it names the same folder after the host
 // changes its current folder; other paths stay as given. False when the current folder cannot
-// be read or written in CP932, or the joined path is longer than a data path may be.
+// be read or written in CP932, or the joined path is longer than a data folder may be (one that
+// the engines can read whole, geodata::kDataFolderMax).
 bool AnchorPath(std::string* path) {
     std::optional<std::string> anchored = plat::AnchoredPath(*path);
-    if (!anchored || anchored->size() > geodata::kDataPathMax) return false;
+    if (!anchored || anchored->size() > geodata::kDataFolderMax) return false;
     *path = std::move(*anchored);
     return true;
 }

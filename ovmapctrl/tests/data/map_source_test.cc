@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "../../src/data/map_source.h"
 #include "../../src/data/mesh_cache.h"
@@ -13,6 +14,7 @@
 #include "ovmapctrl/source.h"
 #include "platform/text.h"
 #include "../source_fixture.h"
+#include "../../../geodata/tests/path_machine.h"
 #include "../../../platform/tests/fifo_watch.h"
 
 namespace {
@@ -357,4 +359,122 @@ TEST_F(MapSourceTest, RelativePathKeepsItsFolderAfterTheCurrentFolderChanges) {
     std::filesystem::create_directories(deep);
     cwd.Change(deep);
     EXPECT_EQ(OVMapSetPath("QMDATA"), 0);
+}
+
+namespace {
+
+std::string Cp932(const std::string& utf8) { return plat::Utf8ToCp932(utf8).value(); }
+
+// The mesh loads from the current source.
+bool MeshLoads(const srcfix::Mesh& m, int sub) {
+    const int slot = MeshCacheFetch(m.kind, m.code, sub);
+    if (slot == kMeshCacheNoSlot) return false;
+    MeshCacheSlot s;
+    MeshCacheGetSlot(slot, &s);
+    MeshCacheRelease(slot, false);
+    return s.status == kMeshSlotLoaded;
+}
+
+// The data directory's block files of a level-5 mesh and of a quarter mesh, whose name is the
+// longest the engine makes below a data folder.
+void WriteDirectoryData(const std::string& folder) {
+    datakit::writeFile(folder + "/00010021/12305670/12345678.STD",
+                       srcfix::BlockFile(datakit::lzwEncode(volfix::Payload(0x5555, 3000))));
+    datakit::writeFile(folder + "/00010113/12005600/1201560100.STD", srcfix::BlockFile(volfix::Payload(0x6666, 500)));
+}
+
+}  // namespace
+
+// An installed data set in a folder whose name ends in a character with second byte 0x5C, inside
+// a parent that ends in one too, as a CD image and as a data directory: taken however the path
+// is written, and its volumes or block files are read.
+TEST_F(MapSourceTest, FolderEndingInASecondByte0x5CIsTaken) {
+    CurrentFolder cwd(machine_.hd());
+    for (const std::string name : {"表", "ソ", "能", "十", "予"}) {
+        for (const bool image : {false, true}) {
+            SCOPED_TRACE(name + (image ? " image" : " data"));
+            const std::string rel = (image ? "画像表/" : "一覧表/") + name;
+            const std::string folder = machine_.hd() + "/" + rel;
+            std::filesystem::create_directories(folder);
+            image ? srcfix::WriteDataSet(folder) : WriteDirectoryData(folder);
+            const std::string drive = "C:\\" + Cp932(rel);
+            plat::HKEY key = nullptr;
+            if (plat::RegOpenKeyEx(plat::HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, plat::KEY_WRITE, &key) ==
+                0) {
+                plat::RegDeleteValue(key, "InstallImage");
+                plat::RegCloseKey(key);
+            }
+            srcfix::Machine::SetInstall(image ? "InstallImage" : "InstallData", drive);
+            const std::string absolute = Cp932(std::filesystem::canonical(folder).string());
+            const std::string anchored = Cp932(std::filesystem::current_path().string()) + "/" + Cp932(rel);
+            const std::pair<std::string, std::string> cases[] = {
+                {drive, drive},       {drive + "\\", drive},       {drive + "/", drive},
+                {absolute, absolute}, {absolute + "\\", absolute}, {Cp932(rel), anchored},
+                {Cp932(rel) + "\\", anchored},
+            };
+            for (const auto& [p, reported] : cases) {
+                SCOPED_TRACE(p);
+                ASSERT_EQ(OVMapCheckPath(p.c_str()), 1);
+                ASSERT_EQ(OVMapSetPath(p.c_str()), 1);
+                EXPECT_EQ(DataSourceGetMode(), image ? kDataSourceImage : kDataSourceDirectory);
+                EXPECT_EQ(GetPath(), reported);
+                if (image) {
+                    EXPECT_EQ(DataVolumeCount(), 2u);
+                    EXPECT_TRUE(MeshLoads(srcfix::kM5, 0));
+                } else {
+                    EXPECT_TRUE(MeshLoads(srcfix::kM21, 0));
+                }
+            }
+            // The same name with a letter after it is another folder.
+            EXPECT_EQ(OVMapCheckPath(Cp932(rel + "x").c_str()), 0);
+            EXPECT_EQ(OVMapSetPath(Cp932(rel + "x").c_str()), 0);
+            char buf[260] = {};
+            ASSERT_EQ(OVMapInitPath(buf), 1);
+            EXPECT_EQ(std::string(buf), drive);
+            DataSourceReset();
+        }
+    }
+}
+
+// One limit for a data folder (a relative path joined to the current folder): up to 226 bytes the
+// installed data directory is taken and every block file below it is read, the quarter mesh's
+// name the longest; a longer folder is refused at once and the source stays as it was, although
+// the folder holds the registered data set.
+TEST_F(MapSourceTest, DataFoldersLongerThanTheEngineReadsAreRefused) {
+    InsertCd();
+    for (const std::size_t bytes : {226, 227, 230, 231, 249, 254, 259}) {
+        SCOPED_TRACE(bytes);
+        ASSERT_EQ(OVMapSetPath("Q:\\"), 1);
+        const std::string folder = pathfix::FolderOfLength(machine_.hd(), bytes);
+        WriteDirectoryData(folder);
+        const std::string path = Cp932(folder);
+        ASSERT_EQ(path.size(), bytes);
+        srcfix::Machine::SetInstall("InstallData", path);
+        const std::filesystem::path parent = std::filesystem::path(folder).parent_path();
+        const std::string relative = Cp932(std::filesystem::path(folder).filename().string());
+        const bool ok = bytes <= 226;
+        CurrentFolder cwd(parent);
+        for (const std::string& p : {path, path + "\\", relative, relative + "/"}) {
+            SCOPED_TRACE(p);
+            EXPECT_EQ(OVMapCheckPath(p.c_str()), ok ? 1 : 0);
+            EXPECT_EQ(OVMapSetPath(p.c_str()), ok ? 1 : 0);
+            if (ok) {
+                EXPECT_EQ(DataSourceGetMode(), kDataSourceDirectory);
+                EXPECT_EQ(GetPath().size(), bytes);
+                EXPECT_TRUE(MeshLoads(srcfix::kM21, 0));
+                EXPECT_TRUE(MeshLoads(srcfix::kM113, 0));
+                ASSERT_EQ(OVMapSetPath("Q:"), 1);
+            } else {
+                EXPECT_EQ(DataSourceGetMode(), kDataSourceCdrom);
+                EXPECT_EQ(GetPath(), "Q:");
+            }
+        }
+        char buf[260] = {};
+        ASSERT_EQ(OVMapInitPath(buf), 1);
+        EXPECT_EQ(std::string(buf), ok ? path : "Q:");
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(machine_.hd()) /
+                                        *std::filesystem::path(folder).lexically_relative(machine_.hd()).begin(),
+                                    ec);
+    }
 }

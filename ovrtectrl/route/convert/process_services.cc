@@ -248,7 +248,7 @@ std::int32_t write_items(const void* buffer, std::size_t size, std::size_t count
 plat::AtomicFile open_for_write(std::string_view name) { return plat::AtomicFile::Create(name); }
 
 std::string icnv_join(std::string_view folder, std::string_view name) {
-    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.remove_suffix(1);
+    while (plat::EndsWithSeparator(folder)) folder.remove_suffix(1);
     if (folder.empty()) return {};
     std::string path(folder);
     path += '/';

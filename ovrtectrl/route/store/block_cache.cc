@@ -238,7 +238,7 @@ std::string TakePath(const char* path) {
     if (path == nullptr) return {};
     std::string p(path, strnlen(path, kRteDataPathMax + 1));
     p.resize(plat::Cp932CutLength(p, kRteDataPathMax));
-    if (!p.empty() && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+    if (plat::EndsWithSeparator(p)) p.pop_back();
     return p;
 }
 
@@ -255,7 +255,7 @@ void Watch(const std::string& systemPath) {
         w.identity = IdentityOf(w.host);
         const bool exists = w.identity.exists;
         st.watched.push_back(std::move(w));
-        const std::size_t cut = path.find_last_of("\\/");
+        const std::size_t cut = plat::LastSeparator(path);
         if (exists || cut == std::string::npos || cut <= st.path.size()) break;
         path.resize(cut);
     }

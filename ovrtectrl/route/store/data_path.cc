@@ -5,6 +5,7 @@
 #include "geodata/data_path.h"
 #include "ovrtectrl.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace {
@@ -16,8 +17,7 @@ constexpr std::size_t kPathMax = 259;
 std::string TrimmedPath(const char* path, std::size_t max) {
     std::string p(path, strnlen(path, max + 1));
     p.resize(plat::Cp932CutLength(p, max));
-    if (p.size() > 1 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
-    return p;
+    return std::string(plat::WithoutTrailingSeparator(p));
 }
 
 }  // namespace
@@ -27,6 +27,9 @@ extern "C" {
 OVRTE_API int OVRteCheckPath(const char* path) {
     if (!path) return 0;
     const std::string p = TrimmedPath(path, kPathMax);
+    // A folder whose files the engines could not all name is refused here, not when a route is
+    // calculated.
+    if (!geodata::DataFolderFits(p)) return 0;
     if (geodata::DataIsCdromRoot(p)) return 1;
     std::string install;
     const int kind = geodata::RegGetInstallPath(&install);

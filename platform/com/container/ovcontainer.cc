@@ -205,7 +205,10 @@ std::string DataPathRefused(TestContainer& c, const std::string& name, const std
         refused = v.vt() == VT_BSTR && detail::Cp932OfBstr(v.bstr()).value_or("").empty();
     }
     if (!refused) return {};
-    const std::string why = geodata::DataPathRefusal(Utf8ToCp932(value).value_or(value));
+    const std::string cp932 = Utf8ToCp932(value).value_or(value);
+    if (const std::string tooLong = geodata::DataFolderLengthRefusal(cp932); !tooLong.empty())
+        return "the control cannot use " + value + " as its " + name + ": " + tooLong;
+    const std::string why = geodata::DataPathRefusal(cp932);
     const std::string because =
         !why.empty() ? "it is neither the registered data set nor the root of a CD-ROM drive of the drive table "
                        "holding MAPDATA.INF: " + why

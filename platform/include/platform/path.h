@@ -18,6 +18,7 @@
 // (ERROR_INVALID_DRIVE). Failures set the last error.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,14 @@ std::optional<std::string> FullNativePath(std::string_view path);
 // be read or its path does not cross to the kit as itself (Utf8PathToCp932: a character that
 // CP932 folds or lacks, or a "\" in a name).
 std::optional<std::string> AnchoredPath(std::string_view path);
+
+// Separators of a system path, found character by character: the second byte of a double-byte
+// character may be 0x5C ("表", "ソ") and is never a "\".
+// The position of the last "\" or "/" of `path`; npos when it has none.
+std::size_t LastSeparator(std::string_view path);
+// The last character of `path` is "\" or "/".
+bool EndsWithSeparator(std::string_view path);
+// `path` without one trailing separator; a path that is only one separator stays.
+std::string_view WithoutTrailingSeparator(std::string_view path);
 
 }  // namespace plat

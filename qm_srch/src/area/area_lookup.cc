@@ -46,7 +46,7 @@ AreaState& State() {
 }
 
 std::string WithoutTrailingSeparator(std::string_view folder) {
-    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.remove_suffix(1);
+    if (plat::EndsWithSeparator(folder)) folder.remove_suffix(1);
     return std::string(folder);
 }
 

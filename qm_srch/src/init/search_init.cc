@@ -12,6 +12,7 @@
 #include "patch_tables.h"
 #include "plain_state.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "qm_srch/place.h"
 #include "qm_srch/search.h"
 #include "search_state.h"
@@ -50,7 +51,7 @@ int BearInit(std::string_view folder) {
         InitAreaLookup(folder, folder);
         if (ReadHexIdFlag(folder) == 1) SetHexIdMode(true);
     }
-    if (folder.empty() || (folder.back() != '\\' && folder.back() != '/')) return -1;
+    if (!plat::EndsWithSeparator(folder)) return -1;
     LoadPatchTables();
     return 0;
 }

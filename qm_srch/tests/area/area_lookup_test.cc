@@ -191,6 +191,25 @@ TEST_F(AreaSource, InstalledFolderOfBlockFiles) {
     EXPECT_EQ(qmsrch::InitAreaLookup("E:\\AREA\\", ""), 0);
 }
 
+// A map folder whose last name ends in a character with second byte 0x5C (表, ソ, 能), given
+// with and without its trailing separator: its block files are read.
+TEST_F(AreaSource, FolderEndingInASecondByte0x5C) {
+    for (const std::string name : {"表", "ソ", "能"}) {
+        SCOPED_TRACE(name);
+        WriteFolder("disk/一覧表/" + name);
+        const std::string folder = "E:\\" + plat::Utf8ToCp932("一覧表\\" + name).value();
+        install("InstallData", folder);
+        for (const std::string& given : {folder, folder + "\\"}) {
+            SCOPED_TRACE(given);
+            ASSERT_EQ(qmsrch::InitAreaLookup(given, ""), 1);
+            EXPECT_EQ(qmsrch::AreaSourceMode(), qmsrch::kAreaSourceFolder);
+            const auto rec = Lookup();
+            ASSERT_TRUE(rec);
+            EXPECT_EQ(rec->placeId, "13101004001");
+        }
+    }
+}
+
 TEST_F(AreaSource, InstalledImageAndCdrom) {
     WriteVolumes("disk/image");
     install("InstallImage", "E:\\image");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../dict/dict_fixture.h"
+#include "platform/text.h"
 #include "datakit/search_dictionary.h"
 #include "datakit/search_folder.h"
 #include "qm_srch/lists.h"
@@ -107,6 +108,23 @@ TEST(SearchInit, FolderWithoutSeparatorIsStoredAndRefused) {
     EXPECT_EQ(qmsrch::SearchDataFolder(), folder);  // a folder text too long is not taken
     EXPECT_EQ(VandelBearInit(nullptr), -1);
     QmsrchEnd();
+}
+
+// A search data folder whose last name ends in a character with second byte 0x5C is taken with
+// its separator and refused without one, as any folder: that byte is no separator.
+TEST(SearchInit, FolderEndingInASecondByte0x5CNeedsItsSeparator) {
+    AshFolder root;
+    for (const std::string name : {"表", "ソ", "十"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = root.dir() + plat::Utf8ToCp932(name).value();
+        std::filesystem::create_directories(root.dir() + name);
+        datakit::writeScrambledFile(root.dir() + name + "/dname.txt", std::string("0AA\n1BB\n"));
+        datakit::writeScrambledFile(root.dir() + name + "/dcode.txt", std::string("013000000000\n1101000000\n"));
+        EXPECT_EQ(VandelBearInit(folder.c_str()), -1);
+        EXPECT_EQ(VandelBearInit((folder + "\\").c_str()), 0);
+        EXPECT_EQ(NameOf("13101000000"), "AABB");
+        QmsrchEnd();
+    }
 }
 
 TEST(SearchInit, HexIdFlagIsReadOnceAndKept) {

@@ -7,6 +7,7 @@
 #include "map_srvr.h"
 #include "platform/error.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -135,8 +136,13 @@ bool MapSrvrReadDiskBlock(MapSrvrState& s, MapDataKind kind, MeshCode code, std:
 bool MapSrvrMakeCacheDirs(MapSrvrState& s, MapDataKind kind, MeshCode code) {
     const std::string& root = s.root;
     if (root.size() > kMapSrvrPathChars) return false;
-    for (std::size_t i = 3; i < root.size(); ++i) {
-        if (IsSeparator(root[i]) && !MakeDir(root.substr(0, i))) return false;
+    // Each folder above the root, found character by character: a second byte may be 0x5C.
+    for (std::size_t i = 0; i < root.size(); ++i) {
+        if (plat::IsCp932LeadByte(static_cast<unsigned char>(root[i])) && i + 1 < root.size()) {
+            ++i;
+        } else if (i >= 3 && IsSeparator(root[i]) && !MakeDir(root.substr(0, i))) {
+            return false;
+        }
     }
     if (!MakeDir(root)) return false;
     const std::string dirs = MapSrvrCacheDirName(kind, code);

@@ -3,14 +3,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "fixture.h"
+#include "platform/text.h"
 #include "../../../platform/tests/fifo_watch.h"
 
 namespace {
 
 using MapSrvrCache = MapSrvrFixture;
+
+std::string Hex(std::uint32_t v) {
+    char buf[9];
+    std::snprintf(buf, sizeof buf, "%08X", v);
+    return buf;
+}
 
 bool Store(MapDataKind kind, MeshCode code, int sub, const std::string& bytes) {
     return MapSrvrStoreBlock(MapSrvr(), kind, code, sub, reinterpret_cast<const std::uint8_t*>(bytes.data()),
@@ -138,6 +149,28 @@ TEST_F(MapSrvrCache, DiskTreeNamesFoldersByKindAndGroup) {
             EXPECT_EQ(e.path().extension(), ".STD") << e.path();
         }
     }
+}
+
+// A cache folder below folders whose names end in a character with second byte 0x5C: the
+// folders are made as named, the block is kept there and read back, and no folder is made for
+// a name cut at that byte.
+TEST_F(MapSrvrCache, DiskTreeBelowFoldersEndingInASecondByte0x5C) {
+    const std::string root = cacheDir() + "/一覧表/ソ/能";
+    OVMapServerSetPath(plat::Utf8ToCp932(root).value().c_str());
+    OVMapSrvrSetCacheUsed(1);
+    const std::string block = BlockBytes(0x10021, Code21(3, 4), 0, 500);
+    ASSERT_TRUE(Store(0x10021, Code21(3, 4), 0, block));
+    EXPECT_EQ(ovtest::FileText(root + "/00010021/" + Hex(Code21(3, 4) & 0xFFF0FFF0) + "/" + Hex(Code21(3, 4)) + "00.STD"),
+              block);
+    std::vector<std::string> folders;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(cacheDir()))
+        if (e.is_directory()) folders.push_back(e.path().lexically_relative(cacheDir()).string());
+    std::sort(folders.begin(), folders.end());
+    const std::vector<std::string> want = {"一覧表", "一覧表/ソ", "一覧表/ソ/能", "一覧表/ソ/能/00010021",
+                                           "一覧表/ソ/能/00010021/" + Hex(Code21(3, 4) & 0xFFF0FFF0)};
+    EXPECT_EQ(folders, want);
+    DropMemoryCache();
+    EXPECT_EQ(Cached(0x10021, Code21(3, 4), 0), block);
 }
 
 TEST_F(MapSrvrCache, DiskCacheRoundTrip) {

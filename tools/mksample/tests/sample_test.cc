@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../geodata/tests/path_machine.h"
 #include "../../ovdemo/demo_views.h"
 #include "builder.h"
 #include "datakit/bytes.h"
@@ -465,6 +467,57 @@ TEST(Sample, RegistersTheImageOrTheDirectory) {
     EXPECT_NE(runMksample(other.string()).status, 0);
     EXPECT_TRUE(fs::is_regular_file(other / "keep.txt"));
     EXPECT_NE(runMksample("--register both " + (dir / "maps" / "sample").string()).status, 0);
+    fs::remove_all(dir);
+}
+
+// --register records only a folder that the engines can read whole: OUT_DIR/image or
+// OUT_DIR/data of up to 226 bytes in CP932 (a relative OUT_DIR joined to the current folder),
+// also below folders whose names end in a character with second byte 0x5C. A longer one is
+// refused with exit status 1 and a message naming its length and the limit, before anything is
+// built, and the data set registered before stays registered.
+TEST(Sample, RegistersOnlyFoldersTheEnginesCanRead) {
+    std::string tmpl = (fs::temp_directory_path() / "mksample-long-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    const fs::path dir = fs::canonical(tmpl);
+    const RegistryFor store(dir / "registry");
+    const fs::path first = dir / "一覧表" / "ソ";
+    Ran r = runMksample("--register image '" + first.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string before = plat::Sjis((first / "image").string());
+    ASSERT_EQ(installValue("InstallImage"), before);
+    struct Case {
+        std::size_t bytes;  // of the registered folder
+        const char* what;
+        bool relative;
+    };
+    for (const Case c : {Case{227, "image", false}, Case{231, "data", false}, Case{231, "image", true},
+                         Case{242, "image", false}, Case{254, "data", true}, Case{259, "image", false}}) {
+        SCOPED_TRACE(std::to_string(c.bytes) + c.what);
+        const fs::path out = pathfix::FolderOfLength(dir.string(), c.bytes - 1 - std::strlen(c.what));
+        ASSERT_EQ(plat::Sjis((out / c.what).string()).size(), c.bytes);
+        fs::create_directories(out.parent_path());
+        const fs::path cwd = fs::current_path();
+        fs::current_path(out.parent_path());
+        r = runMksample(std::string("--register ") + c.what + " '" + (c.relative ? out.filename() : out).string() + "'");
+        fs::current_path(cwd);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find((out / c.what).string() + " is too long for a data folder"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("it cannot be registered"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("its path is " + std::to_string(c.bytes) + " bytes in CP932"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("at most 226 bytes"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("registered as"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(installValue("InstallImage"), before);
+        EXPECT_EQ(installValue("InstallData"), "<none>");
+    }
+    for (const char* what : {"image", "data"}) {
+        const fs::path out = pathfix::FolderOfLength(dir.string(), 226 - 1 - std::strlen(what));
+        r = runMksample(std::string("--register ") + what + " '" + out.string() + "'");
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::string value = installValue(std::strcmp(what, "image") == 0 ? "InstallImage" : "InstallData");
+        EXPECT_EQ(value, plat::Sjis((out / what).string()));
+        EXPECT_EQ(value.size(), 226u);
+    }
     fs::remove_all(dir);
 }
 

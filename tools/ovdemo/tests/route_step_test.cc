@@ -13,15 +13,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/dib.h"
 #include "platform/modal.h"
+#include "platform/registry.h"
 #include "platform/scriptcalls.h"
 #include "platform/server.h"
 #include "platform/testcontainer.h"
+#include "platform/text.h"
 #include "route_view.h"
 
 namespace fs = std::filesystem;
@@ -59,6 +63,11 @@ void registerLibrary(const char* path) {
     auto reg = reinterpret_cast<DllSimpleFn>(::dlsym(lib, "DllRegisterServer"));
     ASSERT_TRUE(reg);
     ASSERT_EQ(reg(), S_OK) << path;
+}
+
+std::string fileText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The route line's colour: a strong magenta.
@@ -337,6 +346,53 @@ TEST_F(RouteStep, ThePathOfTheRegisteredDataSetWrittenAnotherWayRoutesAlike) {
                          ", but the registered data set (InstallImage) is " + (dir / "sample/image").string()),
               std::string::npos)
         << r.out;
+}
+
+// The registered data set in a folder whose name ends in 表 is routed; one longer than the
+// engines read (registered before mksample refused such a folder) is refused at once with a
+// message naming its length and the limit, exit status 1, and no folder or picture made.
+TEST_F(RouteStep, DataFolderEndingInASecondByte0x5CRoutesAndOneTooLongIsRefused) {
+    makeSample("image");
+    if (HasFatalFailure()) return;
+    const auto registerImage = [](const std::string& utf8) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                 nullptr, &key, nullptr),
+                  0);
+        const std::string value = Utf8ToCp932(utf8).value();
+        ASSERT_EQ(RegSetValueEx(key, "InstallImage", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                static_cast<DWORD>(value.size() + 1)),
+                  0);
+        RegCloseKey(key);
+    };
+    const fs::path table = dir / "一覧表";
+    fs::rename(dir / "sample/image", table);
+    registerImage(table.string());
+    Ran r = run(std::string(OVROUTE_EXE) + " --register " + QMV20_LIBRARY + " --register " + QMRTV20_LIBRARY +
+                " --out '" + (dir / "png").string() + "' '" + table.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(dir / "png" / ovdemo::kRoutePng));
+
+    std::string name = "資料";
+    while (Utf8ToCp932((dir / name).string()).value().size() < 231) name += "a";
+    const fs::path longFolder = dir / name;
+    ASSERT_EQ(Utf8ToCp932(longFolder.string()).value().size(), 231u);
+    fs::rename(table, longFolder);
+    registerImage(longFolder.string());
+    const std::string registry = fileText(dir / "registry");
+    for (const std::string& given : {longFolder.string(), "cd '" + dir.string() + "' && " + OVROUTE_EXE}) {
+        const bool relative = given.rfind("cd ", 0) == 0;
+        r = run(relative ? given + " --out '" + (dir / "png2").string() + "' " + name
+                         : std::string(OVROUTE_EXE) + " --out '" + (dir / "png2").string() + "' '" + given + "'");
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find("ovroute: the data path cannot be used: " + (relative ? name : longFolder.string()) +
+                             " is too long for a data folder: its path is 231 bytes in CP932"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("at most 226 bytes"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(dir / "png2"));
+        EXPECT_EQ(fileText(dir / "registry"), registry);
+    }
 }
 
 // The sample, the registry store, the picture and the current folder in a folder named in

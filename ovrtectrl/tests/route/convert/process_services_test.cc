@@ -13,6 +13,7 @@
 #include "../route_store_fixture.h"
 #include "convert/process_services.h"
 #include "datakit/bytes.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -261,6 +262,12 @@ TEST(ByteHelpers, ValuesAndJoin) {
     EXPECT_EQ(rte::icnv_join("\\", "x"), "");  // the setting of an empty data path
     EXPECT_EQ(rte::icnv_join("/", "x"), "");
     EXPECT_EQ(rte::icnv_join("", "x"), "");
+    // A folder whose last name ends in a character with second byte 0x5C keeps that character.
+    for (const char* name : {"表", "ソ", "能"}) {
+        const std::string folder = "/data/" + plat::Utf8ToCp932(name).value();
+        EXPECT_EQ(rte::icnv_join(folder + "\\", "RTTG"), folder + "/RTTG");
+        EXPECT_EQ(rte::icnv_join(folder, "RTTG"), folder + "/RTTG");
+    }
 }
 
 TEST(ByteHelpers, WriteItemsReplacesTheFileAtCommit) {

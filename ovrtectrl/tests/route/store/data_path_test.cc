@@ -12,6 +12,7 @@
 #include "datakit/bytes.h"
 #include "ovrtectrl.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -185,13 +186,98 @@ TEST_F(DataPath, InitPathWithoutAnyDataLeavesTheBufferAlone) {
     EXPECT_EQ(OVRteInitPath(nullptr), 0);
 }
 
-TEST_F(DataPath, CheckPathCutsALongPath) {
-    // 300 characters: only 259 are taken, which are not the installed path.
+TEST_F(DataPath, CheckPathRefusesALongPathWhoseBeginningIsTheInstalledPath) {
+    // 300 characters whose first 259 are the installed path: the engine could not read the data
+    // set under that path, so neither is taken.
     install("InstallImage", "E:\\" + std::string(256, 'A'));
     const std::string longPath = "E:\\" + std::string(297, 'A');
-    EXPECT_EQ(OVRteCheckPath(longPath.c_str()), 1);
+    EXPECT_EQ(OVRteCheckPath(longPath.c_str()), 0);
     const std::string other = "E:\\" + std::string(255, 'A');
     EXPECT_EQ(OVRteCheckPath(other.c_str()), 0);
+}
+
+std::string Cp932(const std::string& utf8) { return plat::Utf8ToCp932(utf8).value(); }
+
+// Changes the current folder for one test and changes it back, also when the test fails.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path& to) : before_(fs::current_path()) { fs::current_path(to); }
+    ~CurrentFolder() {
+        std::error_code ec;
+        fs::current_path(before_, ec);
+    }
+
+private:
+    fs::path before_;
+};
+
+// A data directory whose last name ends in a character whose second byte is 0x5C, inside a
+// parent that ends in one too: taken however the path is written (by drive letter or as a
+// folder of this machine, relative, with either separator at the end or none).
+TEST_F(DataPath, FolderEndingInASecondByte0x5CIsTaken) {
+    CurrentFolder cwd(root_ / "disk");
+    for (const std::string name : {"表", "ソ", "能", "十", "予", "ソフト"}) {
+        SCOPED_TRACE(name);
+        const std::string rel = "一覧表/" + name;
+        dir("disk/" + rel + "/00030000");
+        dir("disk/" + rel + "/00040000");
+        dir("disk/" + rel + "x/00030000");  // a neighbour that is not registered
+        dir("disk/" + rel + "x/00040000");
+        const std::string drive = "E:\\" + Cp932("一覧表\\" + name);
+        install("InstallData", drive);
+        const std::string folder = Cp932(real("disk/" + rel));
+        const std::string relative = Cp932(rel);
+        for (const std::string& p : {drive, drive + "\\", drive + "/", folder, folder + "/", folder + "\\", relative,
+                                     relative + "\\", Cp932("./一覧表\\" + name)}) {
+            SCOPED_TRACE(p);
+            EXPECT_EQ(OVRteCheckPath(p.c_str()), 1);
+            EXPECT_EQ(geodata::DataPathRefusal(p), "");
+        }
+        EXPECT_EQ(OVRteCheckPath(Cp932(rel + "x").c_str()), 0);
+        char out[260] = {};
+        EXPECT_EQ(OVRteInitPath(out), 1);
+        EXPECT_EQ(std::string(out), drive);
+    }
+}
+
+// One limit for a data folder: up to geodata::kDataFolderMax bytes (a relative path joined to
+// the current folder) the data set is taken; a longer folder is refused, says why, and is not
+// the path the engine finds, although the folder holds the registered data set.
+TEST_F(DataPath, DataFoldersLongerThanTheEnginesReadAreRefused) {
+    for (const std::size_t bytes : {226, 227, 230, 231, 254, 259}) {
+        SCOPED_TRACE(bytes);
+        const std::string folder = pathfix::FolderOfLength(at("disk"), bytes);
+        fs::create_directories(folder + "/00030000");
+        fs::create_directories(folder + "/00040000");
+        const std::string path = Cp932(folder);
+        ASSERT_EQ(path.size(), bytes);
+        const fs::path parent = fs::path(folder).parent_path();
+        const std::string relative = Cp932(fs::path(folder).filename().string());
+        install("InstallData", path);
+        const int ok = bytes <= 226 ? 1 : 0;
+        EXPECT_EQ(OVRteCheckPath(path.c_str()), ok);
+        EXPECT_EQ(OVRteCheckPath((path + "\\").c_str()), ok);
+        {
+            CurrentFolder cwd(parent);
+            EXPECT_EQ(OVRteCheckPath(relative.c_str()), ok);
+            const std::string why = geodata::DataPathRefusal(relative);
+            if (ok) {
+                EXPECT_EQ(why, "");
+            } else {
+                EXPECT_NE(why.find(" is too long for a data folder: its path is " + std::to_string(bytes) +
+                                   " bytes in CP932 when joined to the current folder"),
+                          std::string::npos)
+                    << why;
+                EXPECT_NE(why.find("at most 226 bytes"), std::string::npos) << why;
+            }
+        }
+        char out[260];
+        std::memset(out, '#', sizeof out);
+        out[259] = 0;
+        EXPECT_EQ(OVRteInitPath(out), ok);
+        EXPECT_EQ(std::string(out), ok ? path : std::string(259, '#'));
+        fs::remove_all(root_ / "disk" / fs::path(folder).lexically_relative(at("disk")).begin()->string());
+    }
 }
 
 }  // namespace
