@@ -155,8 +155,8 @@ private:
 };
 
 // The framework's standard description of an error: for CTL_E_INVALIDPROPERTYVALUE,
-// CTL_E_SETNOTSUPPORTED, CTL_E_GETNOTSUPPORTED, CTL_E_OUTOFMEMORY, CTL_E_DEVICEIOERROR,
-// CTL_E_PRINTERERROR and the dispatch errors; empty for any other code.
+// CTL_E_SETNOTSUPPORTED, CTL_E_GETNOTSUPPORTED, CTL_E_OUTOFMEMORY, CTL_E_BADFILENAME,
+// CTL_E_DEVICEIOERROR, CTL_E_PRINTERERROR and the dispatch errors; empty for any other code.
 std::string StandardErrorText(SCODE scode);
 
 [[noreturn]] void ThrowAutomationError(SCODE scode, std::string description);
