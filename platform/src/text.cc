@@ -71,6 +71,24 @@ Converter& utf16ToCp932() {
     thread_local Converter c("CP932", "UTF-16LE");
     return c;
 }
+Converter& utf16ToUtf8() {
+    thread_local Converter c("UTF-8", "UTF-16LE");
+    return c;
+}
+Converter& utf8ToUtf16() {
+    thread_local Converter c("UTF-16LE", "UTF-8");
+    return c;
+}
+
+// The UTF-16LE bytes of a text.
+std::string Utf16Bytes(std::u16string_view utf16) {
+    std::string bytes(utf16.size() * 2, '\0');
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(utf16[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(utf16[i] >> 8);
+    }
+    return bytes;
+}
 
 std::optional<std::string> convert(Converter& c, std::string_view in) {
     std::string out;
@@ -122,8 +140,10 @@ long SoleCodePoint(std::string_view utf8) {
 }
 
 // Why the UTF-8 character `ch` (code point cp) cannot be in a path of the kit; empty when it can.
-std::string PathCharacterRefusal(std::string_view ch, long cp) {
-    if (ch == "\\") return "\"\\\" in a name, which the kit's paths take as a separator";
+// A "\" is refused when the path is the system's (it would be a name's character), and taken as
+// the separator when the path is written the kit's way.
+std::string PathCharacterRefusal(std::string_view ch, long cp, bool systemPath = true) {
+    if (ch == "\\" && systemPath) return "\"\\\" in a name, which the kit's paths take as a separator";
     if (cp < 0x80) return {};
     std::string cp932;
     std::size_t bad = 0;
@@ -157,6 +177,44 @@ std::optional<std::string> Utf8PathToCp932(std::string_view utf8, std::string* w
     if (ascii) return std::string(utf8);  // ASCII is its own CP932
     std::optional<std::string> out = Utf8ToCp932(utf8);
     if (!out && why) *why = "it has no CP932 form";
+    return out;
+}
+
+std::optional<std::string> Utf16PathToCp932(std::u16string_view utf16, std::string* why) {
+    std::string utf8;
+    std::size_t bad = 0;
+    const std::string bytes = Utf16Bytes(utf16);
+    if (!utf16ToUtf8().run(bytes.data(), bytes.size(), utf8, bad)) {
+        if (why) *why = "a lone surrogate at character " + std::to_string(bad / 2);
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t len = 0;
+        const long cp = decodeUtf8At(utf8, i, len);
+        if (cp < 0) {  // iconv wrote UTF-8; kept for safety
+            if (why) *why = "malformed UTF-16";
+            return std::nullopt;
+        }
+        const std::string refusal = PathCharacterRefusal(std::string_view(utf8).substr(i, len), cp, false);
+        if (!refusal.empty()) {
+            if (why) *why = refusal;
+            return std::nullopt;
+        }
+        i += len;
+    }
+    std::optional<std::string> out = Utf8ToCp932(utf8);
+    if (!out && why) *why = "it has no CP932 form";
+    return out;
+}
+
+std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
+    auto bytes = convert(utf8ToUtf16(), utf8);
+    if (!bytes) return std::nullopt;
+    std::u16string out(bytes->size() / 2, u'\0');
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>((*bytes)[2 * i]) |
+                                       static_cast<unsigned char>((*bytes)[2 * i + 1]) << 8);
+    }
     return out;
 }
 
@@ -208,12 +266,7 @@ std::optional<std::u16string> Cp932ToUtf16(std::string_view cp932) {
 }
 
 std::optional<std::string> Utf16ToCp932(std::u16string_view utf16) {
-    std::string bytes(utf16.size() * 2, '\0');
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(utf16[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(utf16[i] >> 8);
-    }
-    return convert(utf16ToCp932(), bytes);
+    return convert(utf16ToCp932(), Utf16Bytes(utf16));
 }
 
 std::string Sjis(std::string_view utf8) {

@@ -155,6 +155,42 @@ TEST(Cp932Path, SystemPathsCrossOnlyWhenTheyComeBackAsThemselves) {
     }
 }
 
+// A host's path (an automation string) crosses by the same rule, written with "\" as its
+// separator: 〜 − — ‖ ¢ £ ¬ ¥ ‾ and characters CP932 lacks are refused naming the character; the
+// neighbours themselves, 表 and ソ (second byte 0x5C) and plain names cross as they are.
+TEST(Cp932Path, HostPathsCrossOnlyWhenTheyComeBackAsThemselves) {
+    struct Refused {
+        const char16_t* path;
+        const char* named;
+    } refused[] = {
+        {u"C:\\資料〜2024\\x", "U+301C"}, {u"A−B", "U+2212"}, {u"a—b", "U+2014"}, {u"a‖b", "U+2016"},
+        {u"¢", "U+00A2"}, {u"£1", "U+00A3"}, {u"¬x", "U+00AC"}, {u"C:\\地図¥image", "U+00A5"},
+        {u"a‾b", "U+203E"}, {u"𠮷野家", "U+20BB7"}, {u"a\xD800" u"b", "surrogate"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.named);
+        std::string why;
+        EXPECT_EQ(plat::Utf16PathToCp932(c.path, &why), std::nullopt);
+        EXPECT_NE(why.find(c.named), std::string::npos) << why;
+        EXPECT_EQ(plat::Utf16PathToCp932(c.path), std::nullopt);
+    }
+    std::string why;
+    EXPECT_EQ(plat::Utf16PathToCp932(u"C:\\資料〜2024", &why), std::nullopt);
+    EXPECT_NE(why.find("U+FF5E"), std::string::npos) << why;  // the character it would become
+    const struct {
+        const char16_t* path;
+        const char* utf8;
+    } crossing[] = {
+        {u"C:\\地図\\sample\\image", "C:\\地図\\sample\\image"}, {u"資料～2024", "資料～2024"},
+        {u"－―∥￠￡￢", "－―∥￠￡￢"}, {u"一覧表\\表", "一覧表\\表"}, {u"/tmp/ソフト/能", "/tmp/ソフト/能"},
+        {u"", ""},
+    };
+    for (const auto& c : crossing) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(plat::Utf16PathToCp932(c.path), plat::Sjis(c.utf8));
+    }
+}
+
 // A kit path reaches the system only when it converts back to the same bytes: a character that
 // CP932 holds twice (NEC row 13 and the IBM rows beside the JIS ones) is refused, naming it.
 TEST(Cp932Path, KitPathsCrossOnlyWhenTheyComeBackAsThemselves) {

@@ -64,9 +64,9 @@ public:
     bool DetailMove(std::int32_t figId, std::int32_t x, std::int32_t y);
     void AboutBox();
     // Figure files; a message box and false when the file cannot be opened, read or written.
-    bool LoadVkitFigureFile(const std::string& fileName);
-    bool LoadFigureFile(const std::string& fileName);
-    bool SaveFigureFile(const std::string& fileName);
+    bool LoadVkitFigureFile(const plat::PathText& fileName);
+    bool LoadFigureFile(const plat::PathText& fileName);
+    bool SaveFigureFile(const plat::PathText& fileName);
     plat::Variant GetFigList(std::int32_t index);
     void SetFigList(std::int32_t index, plat::Variant v);
 

@@ -45,7 +45,7 @@ bool ReadWhole(const std::string& path, const std::string& nameShown, std::vecto
 
 }  // namespace
 
-bool CQMFIGCtrl::SaveFigureFile(const std::string& fileName) {
+bool CQMFIGCtrl::SaveFigureFile(const plat::PathText& fileName) {
     std::vector<std::uint8_t> bytes;
     const bool made = WriteFigureArchive(figures_, &bytes);
     // The new content goes to a temporary file renamed over the old one: a failed save keeps it.
@@ -62,7 +62,7 @@ bool CQMFIGCtrl::SaveFigureFile(const std::string& fileName) {
     return true;
 }
 
-bool CQMFIGCtrl::LoadFigureFile(const std::string& fileName) {
+bool CQMFIGCtrl::LoadFigureFile(const plat::PathText& fileName) {
     std::vector<std::uint8_t> bytes;
     if (!ReadWhole(fileName, fileName, &bytes)) return false;
     // Read whole before any is attached: a bad file adds nothing.
@@ -76,7 +76,7 @@ bool CQMFIGCtrl::LoadFigureFile(const std::string& fileName) {
     return true;
 }
 
-bool CQMFIGCtrl::LoadVkitFigureFile(const std::string& fileName) {
+bool CQMFIGCtrl::LoadVkitFigureFile(const plat::PathText& fileName) {
     std::vector<std::uint8_t> bytes;
     try {
         if (!ReadWhole(fileName, "[" + fileName + "]", &bytes)) return false;

@@ -1,15 +1,19 @@
 // The library as an in-process server: it registers the control, its property page and the nine
 // figure classes, a container creates them by ProgID, only the eight kinds can be listed, and the
-// control's page opens in the container's property frame and in the container program.
+// control's page opens in the container's property frame and in the container program. A figure
+// file named with a character that CP932 would fold into another is neither written nor read.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <iterator>
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/modal.h"
 #include "platform/proppage.h"
@@ -78,6 +82,51 @@ TEST_F(QMFIGServerTest, TheNineClassesAreRegisteredAndOnlyTheKindsCanBeListed) {
     EXPECT_THROW(second.Call("AddFigure", {first}), AutomationError);
     EXPECT_EQ(second.Call("GetFigureCount").i4(), 0);
     second.Close();
+    figs.Close();
+}
+
+// A figure file that the host names with a character CP932 would write as another (図〜 as 図～)
+// raises an error naming the character: nothing is written, and the other file, which is there,
+// is not read; the name that crosses as itself is written and read.
+TEST_F(QMFIGServerTest, AFigureFileNamedWithACharacterCp932WouldFoldIsNeitherWrittenNorRead) {
+    std::vector<std::string> boxes;
+    struct Hook {
+        ModalHook previous;
+        ~Hook() { SetModalHook(std::move(previous)); }
+    } hook{SetModalHook([&boxes](ModalRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    })};
+    TestContainer figs;
+    ASSERT_EQ(figs.Create("QMFIG.QMFIGVCtrl.1"), S_OK);
+    ASSERT_EQ(figs.InitNew(), S_OK);
+    ComPtr<IDispatch> rect = CreateObject<IDispatch>("QMFIG.FigRect");
+    ASSERT_TRUE(rect);
+    figs.Call("AddFigure", {Variant::Dispatch(rect.get())});
+    const std::string crossing = (dir / "図～.fig").string();
+    ASSERT_EQ(figs.Call("SaveFigureFile", {Variant::Text(Utf8ToCp932(crossing).value())}).boolVal(), -1);
+    ASSERT_TRUE(std::filesystem::exists(crossing));
+    const auto count = [&] { return std::distance(std::filesystem::directory_iterator(dir), {}); };
+    const auto files = count();
+    for (const char* name : {"図〜.fig", "A−B.fig", "a—b.fig", "‖.fig", "¢.fig", "図¥.fig"}) {
+        SCOPED_TRACE(name);
+        const Variant file = Variant::Str(Bstr(std::filesystem::path(dir.string() + "/" + name).u16string()));
+        for (const char* member : {"SaveFigureFile", "LoadFigureFile", "LoadVkitFigureFile"}) {
+            try {
+                figs.Call(member, {file});
+                ADD_FAILURE() << member << " took it";
+            } catch (const AutomationError& e) {
+                EXPECT_EQ(e.scode(), CTL_E_BADFILENAME) << member;
+                EXPECT_NE(e.description().find("would become"), std::string::npos) << e.description();
+            }
+        }
+        EXPECT_EQ(figs.Call("GetFigureCount").i4(), 1);
+        EXPECT_EQ(count(), files);
+        EXPECT_TRUE(boxes.empty());
+    }
+    const Variant same = Variant::Str(Bstr(std::filesystem::path(crossing).u16string()));
+    EXPECT_EQ(figs.Call("LoadFigureFile", {same}).boolVal(), -1);
+    EXPECT_EQ(figs.Call("GetFigureCount").i4(), 2);
     figs.Close();
 }
 

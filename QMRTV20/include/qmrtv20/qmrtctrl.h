@@ -66,7 +66,7 @@ public:
     bool GetTallWay() { return tallWay_; }
     void SetTallWay(bool v);
     std::string GetRouteDataDir() { return routeDataDir_; }
-    void SetRouteDataDir(const std::string& v);
+    void SetRouteDataDir(const plat::PathText& v);
     bool GetRouteServerUsed() { return routeServerUsed_; }
     void SetRouteServerUsed(bool v);
     void SetLinkMap(plat::IDispatch* map);
@@ -85,7 +85,7 @@ public:
     bool GetAvoidRoad() { return avoidRoad_; }
     void SetAvoidRoad(bool v);
     std::string GetAvoidRoadFile() { return avoidRoadFile_; }
-    void SetAvoidRoadFile(const std::string& v);
+    void SetAvoidRoadFile(const plat::PathText& v);
     std::int32_t GetUseDataKind() { return useDataKind_; }
     void SetUseDataKind(std::int32_t v);
     std::int32_t GetUseDataDetail() { return useDataDetail_; }

@@ -211,10 +211,10 @@ void CQMRT20Ctrl::SetTallWay(bool v) {
     SetModifiedFlag();
 }
 
-void CQMRT20Ctrl::SetRouteDataDir(const std::string& v) {
+void CQMRT20Ctrl::SetRouteDataDir(const plat::PathText& v) {
     const std::string folder = FolderNamedBy(v);
     const bool taken = RouteFolderUsable(folder);
-    routeDataDir_ = taken ? v : std::string();
+    routeDataDir_ = taken ? static_cast<const std::string&>(v) : std::string();
     routeDataFolder_ = taken ? folder : std::string();
     SetModifiedFlag();
 }
@@ -261,7 +261,7 @@ void CQMRT20Ctrl::SetAvoidRoad(bool v) {
     SetModifiedFlag();
 }
 
-void CQMRT20Ctrl::SetAvoidRoadFile(const std::string& v) {
+void CQMRT20Ctrl::SetAvoidRoadFile(const plat::PathText& v) {
     avoidRoadFile_ = v;
     SetModifiedFlag();
 }

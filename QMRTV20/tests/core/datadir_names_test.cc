@@ -3,7 +3,9 @@
 // 0x5C (表, ソ, 能, 十, 予), as the data folder and inside a parent, and folders of every length
 // around the limit that the engines read. Each is either used whole (the map draws what it
 // draws from a short path, the route is calculated) or refused at once (IsMapDirOK false,
-// RouteDataDir empty), with the registry store, the files and the folders as before.
+// RouteDataDir empty), with the registry store, the files and the folders as before. A path
+// that the host writes with a character CP932 would fold into another (〜, −, —, ‖, ¢, ¥) is
+// refused with an error naming it, and the controls keep the folder they had.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -281,6 +284,105 @@ TEST_F(QMRTDataDirNamesTest, TheContainerProgramNamesTheLengthOfAFolderTooLong) 
             << out;
         EXPECT_NE(out.find("at most 226 bytes"), std::string::npos) << out;
         EXPECT_EQ(FileText(dir / "registry"), registry);
+    }
+}
+
+// The folder a host names as an automation string: one that CP932 would write as another name
+// raises an error naming the character and leaves MapDir, RouteDataDir, AvoidRoadFile, the view
+// and the route as they were, while that other folder (the twin) holds a data set; a name that
+// crosses as itself is used whole.
+TEST_F(QMRTDataDirNamesTest, AHostsFolderThatCp932WouldFoldIsRefusedAndChangesNothing) {
+    struct Case {
+        const char* given;  // the name the host writes, with what follows it
+        const char* twin;   // the folder holding the data set
+        const char* named;  // in the error; empty: the folder is used
+    } cases[] = {
+        {"地図〜/", "地図～", "U+301C"}, {"A−B/", "A－B", "U+2212"}, {"a—b/", "a―b", "U+2014"},
+        {"線‖/", "線∥", "U+2016"},      {"¢1/", "￠1", "U+00A2"},    {"地図¥", "地図", "U+00A5"},
+        {"地図/", "地図", ""},           {"資料～/", "資料～", ""},    {"一覧表/", "一覧表", ""},
+        {"ソフト/", "ソフト", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        // The data set is the registered one in the twin, which the controls name first through
+        // the drive letter C: (the test folder).
+        const fs::path twin = dir / c.twin;
+        fs::create_directories(twin.parent_path());
+        fs::rename(dir / "sample", twin);
+        Register("InstallImage", Cp932((twin / "image").string()));
+        const std::string imageBefore = Cp932("C:\\" + std::string(c.twin) + "\\image");
+        const std::string avoidBefore = Cp932("C:\\" + std::string(c.twin) + "\\avoid.txt");
+        const std::string registryBefore = FileText(dir / "registry");
+        const std::vector<std::string> treeBefore = Tree(dir);
+        const auto host = [&](const char* last) { return Bstr(fs::path(dir.string() + "/" + c.given + last).u16string()); };
+        {
+            TestContainer map, route;
+            ASSERT_EQ(map.Create("QMV20.QMV20Ctrl.1"), S_OK);
+            ASSERT_EQ(map.InitNew(), S_OK);
+            ASSERT_EQ(map.Show(400, 300), S_OK);
+            ASSERT_EQ(route.Create("QMRT20.QMRT20Ctrl.1"), S_OK);
+            ASSERT_EQ(route.InitNew(), S_OK);
+            const Dib before = View(map, imageBefore);
+            route.Put("RouteDataDir", Variant::Text(imageBefore));
+            route.Put("AvoidRoadFile", Variant::Text(avoidBefore));
+            SetSampleStops(route);
+            const auto calc = [&route](std::int32_t* distance) {
+                std::int32_t time = -1, highwayTime = -1, highwayDistance = -1, sections = -1;
+                return route
+                    .Call("CalcRouteSep", {Variant::RefI4(&time), Variant::RefI4(distance), Variant::RefI4(&highwayTime),
+                                           Variant::RefI4(&highwayDistance), Variant::RefI4(&sections)})
+                    .i4();
+            };
+            std::int32_t distanceBefore = -1;
+            ASSERT_EQ(calc(&distanceBefore), 0);
+            ASSERT_EQ(map.Call("IsMapDirOK").boolVal(), -1);
+            const std::string mapDirBefore = Text(map.Get("MapDir"));
+            ASSERT_EQ(Text(route.Get("RouteDataDir")), imageBefore);
+            int refusals = 0;
+            for (const auto& [ctrl, property, last] :
+                 {std::tuple{&map, "MapDir", "image"}, std::tuple{&route, "RouteDataDir", "image"},
+                  std::tuple{&route, "AvoidRoadFile", "avoid.txt"}}) {
+                SCOPED_TRACE(property);
+                try {
+                    ctrl->Put(property, Variant::Str(host(last)));
+                    EXPECT_EQ(*c.named, '\0') << "taken";
+                } catch (const AutomationError& e) {
+                    ++refusals;
+                    EXPECT_EQ(e.scode(), CTL_E_BADFILENAME);
+                    EXPECT_NE(e.description().find(c.named), std::string::npos) << e.description();
+                    EXPECT_NE(*c.named, '\0') << e.description();
+                }
+            }
+            std::int32_t distance = -1;
+            if (*c.named) {
+                EXPECT_EQ(refusals, 3);
+                EXPECT_EQ(Text(map.Get("MapDir")), mapDirBefore);
+                EXPECT_EQ(map.Call("IsMapDirOK").boolVal(), -1);
+                EXPECT_EQ(Text(route.Get("RouteDataDir")), imageBefore);
+                EXPECT_EQ(Text(route.Get("AvoidRoadFile")), avoidBefore);
+                map.Repaint();
+                EXPECT_EQ(Differing(map.Snapshot(), before), 0);
+            } else {
+                const std::string given = Cp932(dir.string() + "/" + c.given);
+                EXPECT_EQ(Text(map.Get("MapDir")), given + "image");
+                EXPECT_EQ(map.Call("IsMapDirOK").boolVal(), -1);
+                EXPECT_EQ(Text(route.Get("RouteDataDir")), given + "image");
+                EXPECT_EQ(Text(route.Get("AvoidRoadFile")), given + "avoid.txt");
+                map.Put("CenterX", Variant::Text("E139.4601"));
+                map.Put("CenterY", Variant::Text("N35.4052"));
+                map.Put("MapScale", Variant::I4(11));
+                map.Repaint();
+                EXPECT_EQ(Differing(map.Snapshot(), before), 0);  // the same data set, another folder
+            }
+            EXPECT_EQ(calc(&distance), 0);
+            EXPECT_EQ(distance, distanceBefore);
+            map.Close();
+            route.Close();
+        }
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(FileText(dir / "registry"), registryBefore);
+        EXPECT_EQ(Tree(dir), treeBefore);
+        fs::rename(twin, dir / "sample");
     }
 }
 

@@ -155,7 +155,7 @@ public:
 
     // View properties and navigation.
     std::string GetMapDir();
-    void SetMapDir(const std::string& v);
+    void SetMapDir(const plat::PathText& v);
     std::string GetCenterX() { return p_.centerX; }
     void SetCenterX(const std::string& v);
     std::string GetCenterY() { return p_.centerY; }
@@ -244,7 +244,7 @@ public:
     void SetPinActionListShow(bool v);
     bool GetAutoCommentDisp() { return p_.autoCommentDisp; }
     void SetAutoCommentDisp(bool v);
-    std::int32_t EntryMousePointer(const std::string& fileName);
+    std::int32_t EntryMousePointer(const plat::PathText& fileName);
 
     // ---- View styles, their names and the style table file (src/style/) ----
     std::int32_t GetPalColor(std::int32_t col, std::int32_t row);
@@ -276,8 +276,8 @@ public:
     std::string GetViewKindString(std::int32_t genre, std::int32_t kind);
     std::int32_t GetViewIDListCount(std::int32_t genre, std::int32_t kind);
     std::string GetViewIDString(std::int32_t genre, std::int32_t kind, std::int32_t id);
-    bool SetQMTable(const std::string& fileName);
-    bool SaveQMTable(const std::string& fileName);
+    bool SetQMTable(const plat::PathText& fileName);
+    bool SaveQMTable(const plat::PathText& fileName);
 
     // ---- Pins, pictures, icons and the pin file (src/pin/) ----
     // Pin icon ids of the container <-> icon indices of the engine, with P user pictures.
@@ -347,13 +347,13 @@ public:
     bool DelPicture(std::int32_t index);
     std::int32_t GetIconCount();
     plat::ComPtr<plat::IDispatch> GetBitMapHolder(std::int32_t index);
-    std::int32_t EntryPinIcon(const std::string& fileName);
-    plat::ComPtr<plat::IDispatch> CreatePinIconPictureDisp(const std::string& fileName);
-    void AddBackBitmap(const std::string& key, const std::string& fileName, const std::string& x1,
+    std::int32_t EntryPinIcon(const plat::PathText& fileName);
+    plat::ComPtr<plat::IDispatch> CreatePinIconPictureDisp(const plat::PathText& fileName);
+    void AddBackBitmap(const std::string& key, const plat::PathText& fileName, const std::string& x1,
                        const std::string& y1, const std::string& x2, const std::string& y2);
     void RemoveBackBitmap(const std::string& key);
     void ClearBackBitmap();
-    bool AddCSVLayer(const std::string& fileName);
+    bool AddCSVLayer(const plat::PathText& fileName);
     // Window creation: the user pictures become the engine's pictures 8 and up. Destruction:
     // the engine's pictures, the entry icons and the back pictures are let go.
     void RegisterUserPictures();
@@ -576,7 +576,7 @@ public:
     // The find library's data folder (handed to the library first) and the names that limit
     // the first level of a genre's lists, separated by commas.
     std::string GetFindDataDir() { return p_.findDataDir; }
-    void SetFindDataDir(const std::string& v);
+    void SetFindDataDir(const plat::PathText& v);
     std::string GetFindPrefList() { return p_.findPrefList; }
     void SetFindPrefList(const std::string& v);
 
@@ -630,12 +630,12 @@ private:
     // ---- Bitmap export, clipboard and printing (src/export) ----
 public:
     bool CopyClip();
-    bool SaveBmp(const std::string& fileName);
+    bool SaveBmp(const plat::PathText& fileName);
     bool PrintMap();
     bool PrintExMapDirect(const std::string& centerX, const std::string& centerY,
                           std::int32_t scaleId, std::int32_t dirId, bool scaleVisible,
                           bool dirVisible);
-    bool SaveExMapBmp(const std::string& fileName, std::int32_t width, std::int32_t height,
+    bool SaveExMapBmp(const plat::PathText& fileName, std::int32_t width, std::int32_t height,
                       const std::string& centerX, const std::string& centerY,
                       std::int32_t scaleId, std::int32_t dirId, bool scaleVisible,
                       bool dirVisible);
@@ -663,7 +663,7 @@ public:
     bool GetMapDataDownloadEnabled() { return p_.mapDataDownloadEnabled; }
     void SetMapServerUsed(bool v);
     void SetMapServerURL(const std::string& v);
-    void SetMapDownloadDir(const std::string& v);
+    void SetMapDownloadDir(const plat::PathText& v);
     void SetMapDataCacheUsed(bool v);
     void SetMapProxyNameUsed(bool v);
     void SetMapProxyName(const std::string& v);

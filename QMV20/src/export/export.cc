@@ -234,7 +234,7 @@ bool CQMV20Ctrl::CopyClip() {
     return true;
 }
 
-bool CQMV20Ctrl::SaveBmp(const std::string& fileName) {
+bool CQMV20Ctrl::SaveBmp(const plat::PathText& fileName) {
     ClearLastErr();
     GlobalBlock dib(RenderMapToDIB(mapId_));
     if (!dib.mem) {
@@ -333,7 +333,7 @@ bool CQMV20Ctrl::PrintExMapDirect(const std::string& centerX, const std::string&
     return true;
 }
 
-bool CQMV20Ctrl::SaveExMapBmp(const std::string& fileName, std::int32_t width,
+bool CQMV20Ctrl::SaveExMapBmp(const plat::PathText& fileName, std::int32_t width,
                               std::int32_t height, const std::string& centerX,
                               const std::string& centerY, std::int32_t scaleId,
                               std::int32_t dirId, bool scaleVisible, bool dirVisible) {

@@ -13,7 +13,7 @@ namespace {
 constexpr plat::DISPID kEvOnFindComplete = 6;
 }  // namespace
 
-void CQMV20Ctrl::SetFindDataDir(const std::string& v) {
+void CQMV20Ctrl::SetFindDataDir(const plat::PathText& v) {
     (findLibrary_ != nullptr ? *findLibrary_ : DefaultFindLibrary()).SetPath(v);
     p_.findDataDir = v;
     SetModifiedFlag();

@@ -84,7 +84,7 @@ void CQMV20Ctrl::SetAutoCommentDisp(bool v) {
     SetModifiedFlag();
 }
 
-std::int32_t CQMV20Ctrl::EntryMousePointer(const std::string& fileName) {
+std::int32_t CQMV20Ctrl::EntryMousePointer(const plat::PathText& fileName) {
     if (cursors_.size() >= 0x7FFFFFFF) ThrowAutomationError(kScOutOfMemory);
     const HCURSOR cursor = LoadCursorFromFile(fileName);
     if (cursor == 0)

@@ -91,7 +91,7 @@ void CQMV20Ctrl::ReleasePinPictures() {
 
 // ---- Pin icons from files ----------------------------------------------------------------
 
-ComPtr<IDispatch> CQMV20Ctrl::CreatePinIconPictureDisp(const std::string& fileName) {
+ComPtr<IDispatch> CQMV20Ctrl::CreatePinIconPictureDisp(const plat::PathText& fileName) {
     const std::optional<std::vector<std::uint8_t>> bytes =
         ReadFileBytes(fileName, kMaxPictureFileBytes);
     return bytes ? LoadPicture(*bytes) : ComPtr<IDispatch>();
@@ -99,7 +99,7 @@ ComPtr<IDispatch> CQMV20Ctrl::CreatePinIconPictureDisp(const std::string& fileNa
 
 // A file the engine takes but that gives no picture object is let go by the engine again, so
 // that the engine's pictures and the control's list stay in step.
-std::int32_t CQMV20Ctrl::EntryPinIcon(const std::string& fileName) {
+std::int32_t CQMV20Ctrl::EntryPinIcon(const plat::PathText& fileName) {
     const int index = OVMapEntryPinIcon(mapId_, fileName.c_str());
     if (index == -1) ThrowAutomationError(kScPictureFailed, std::string());
     ComPtr<IDispatch> picture = CreatePinIconPictureDisp(fileName);
@@ -113,7 +113,7 @@ std::int32_t CQMV20Ctrl::EntryPinIcon(const std::string& fileName) {
 
 // ---- Back pictures -----------------------------------------------------------------------
 
-void CQMV20Ctrl::AddBackBitmap(const std::string& key, const std::string& fileName,
+void CQMV20Ctrl::AddBackBitmap(const std::string& key, const plat::PathText& fileName,
                                const std::string& x1, const std::string& y1,
                                const std::string& x2, const std::string& y2) {
     if (!CheckBearingX(x1) || !CheckBearingX(x2)) ThrowCtrlError(kScMapError, kMsgBadLongitude);

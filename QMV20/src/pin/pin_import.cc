@@ -43,7 +43,7 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path,
 // Each line sets or adds its layer, then adds its pin and sets whether the pin's comment shows.
 // When the engine refuses the pin, the line's change of its layer is undone (a new layer is
 // deleted again, an existing one gets its old settings back), so no line is half taken.
-bool CQMV20Ctrl::AddCSVLayer(const std::string& fileName) {
+bool CQMV20Ctrl::AddCSVLayer(const plat::PathText& fileName) {
     const std::optional<std::vector<std::uint8_t>> data =
         fileName.size() <= kMaxPathBytes ? ReadFileBytes(fileName, kMaxPinFileBytes) : std::nullopt;
     if (!data) {

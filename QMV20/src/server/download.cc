@@ -81,9 +81,9 @@ void CQMV20Ctrl::SetMapServerURL(const std::string& v) {
     SetServerSetting(p_.mapServerURL, v, OVMapSetServerURL(v.c_str()) != 0);
 }
 
-void CQMV20Ctrl::SetMapDownloadDir(const std::string& v) {
+void CQMV20Ctrl::SetMapDownloadDir(const plat::PathText& v) {
     if (!AmbientUserMode()) return;
-    SetServerSetting(p_.mapDownloadDir, v, OVMapSetCachePath(v.c_str()) != 0);
+    SetServerSetting<std::string>(p_.mapDownloadDir, v, OVMapSetCachePath(v.c_str()) != 0);
 }
 
 void CQMV20Ctrl::SetMapDataCacheUsed(bool v) {

@@ -401,7 +401,7 @@ std::string CQMV20Ctrl::GetViewIDString(std::int32_t genre, std::int32_t kind, s
 
 // ---- The style table file ----------------------------------------------------------------
 
-bool CQMV20Ctrl::SetQMTable(const std::string& fileName) {
+bool CQMV20Ctrl::SetQMTable(const plat::PathText& fileName) {
     std::vector<std::uint8_t> bytes;
     {
         File f = File::Open(fileName, FileAccess::Read);
@@ -448,7 +448,7 @@ bool CQMV20Ctrl::SetQMTable(const std::string& fileName) {
     return true;
 }
 
-bool CQMV20Ctrl::SaveQMTable(const std::string& fileName) {
+bool CQMV20Ctrl::SaveQMTable(const plat::PathText& fileName) {
     QMTable table = StyleRecordTable();
     table.version = kQMTableVersion;
     for (QMTableRecord& r : table.records) {

@@ -68,7 +68,7 @@ void CQMV20Ctrl::TakeMapDir(const std::string& text) {
     mapDirFolder_ = FolderNamedBy(text);
 }
 
-void CQMV20Ctrl::SetMapDir(const std::string& v) {
+void CQMV20Ctrl::SetMapDir(const plat::PathText& v) {
     RefuseUnkeptText(v);
     const std::string folder = FolderNamedBy(v);
     if (OVMapGetServerUsed() != 0)

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -364,6 +366,48 @@ TEST_F(QMV20Test, FindDataDirIsTheFindLibrarysPathOnceItHasOne) {
         ASSERT_NE(out.Find("FindDataDir"), nullptr);
         EXPECT_TRUE(*out.Find("FindDataDir") == PropValue(findDir)) << empty;
     }
+}
+
+// Every member that takes a file or folder from the host refuses one that CP932 would write as
+// another name (〜 as ～): the call raises error 52 naming the character, the properties read as
+// before and no file is made.
+TEST_F(QMV20Test, EveryPathMemberRefusesAPathThatCp932WouldFold) {
+    Place();
+    ASSERT_EQ(c.InitNew(), S_OK);
+    ASSERT_EQ(c.Show(320, 240), S_OK);
+    const auto tree = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto path = [](const char16_t* name) { return Variant::Str(Bstr(std::u16string(u"C:\\") + name)); };
+    const char* const properties[] = {"MapDir", "FindDataDir", "MapDownloadDir"};
+    std::map<std::string, std::string> before;
+    for (const char* p : properties) before[p] = c.Get(p).bstr().ToCp932().value_or("?");
+    const std::vector<std::string> treeBefore = tree();
+    const std::size_t shown = modal.size();  // a view without data says so when it opens
+    const auto refused = [&](const std::string& what, const std::function<void()>& call) {
+        SCOPED_TRACE(what);
+        try {
+            call();
+            ADD_FAILURE() << "taken";
+        } catch (const AutomationError& e) {
+            EXPECT_EQ(e.scode(), CTL_E_BADFILENAME);
+            EXPECT_NE(e.description().find("U+301C"), std::string::npos) << e.description();
+        }
+    };
+    for (const char* p : properties) refused(p, [&] { c.Put(p, path(u"地図〜")); });
+    for (const char* m : {"AddCSVLayer", "EntryPinIcon", "SetQMTable", "SaveQMTable", "SaveBmp", "EntryMousePointer",
+                          "CreatePinIconPictureDisp"})
+        refused(m, [&] { c.Call(m, {path(u"絵〜.x")}); });
+    refused("AddBackBitmap", [&] {
+        c.Call("AddBackBitmap", {Variant::Text("k"), path(u"絵〜.bmp"), Variant::Text("E139.4600"),
+                                 Variant::Text("N35.4052"), Variant::Text("E139.4700"), Variant::Text("N35.4100")});
+    });
+    for (const char* p : properties) EXPECT_EQ(c.Get(p).bstr().ToCp932().value_or("?"), before[p]) << p;
+    EXPECT_EQ(tree(), treeBefore);
+    EXPECT_EQ(modal.size(), shown);
 }
 
 std::vector<std::uint8_t> Bmp(std::uint32_t rgb) {

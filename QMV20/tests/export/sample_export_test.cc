@@ -1,8 +1,10 @@
 // Bitmap export and real-size printing of places that the map view control draws from coarser
 // data, on the sample data set that mksample builds: each export is the picture of the
 // control's own view moved there, and only a place where that view draws nothing is refused.
+// A picture named with a character that CP932 would fold into another is not written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -149,6 +151,53 @@ TEST_F(QMV20SampleExportTest, AnExportOfAPlaceDrawnFromCoarserDataIsTheOwnViewMo
     EXPECT_EQ(LastErrId(), 2007);
     EXPECT_FALSE(fs::exists(C("far.bmp")));
     EXPECT_FALSE(fs::exists(C("real.pdf")));
+}
+
+// A picture file that the host names with a character CP932 would write as another (絵〜 as
+// 絵～, ¥ as a separator) raises an error naming the character, and neither name is written,
+// though the folder of the other name is there; a name that crosses as itself is written.
+TEST_F(QMV20SampleExportTest, APictureNamedWithACharacterCp932WouldFoldIsNotWritten) {
+    fs::create_directories(dir / "c" / "絵");
+    struct Case {
+        const char16_t* file;
+        const char* named;   // in the error; empty: written
+        const char* as;      // the file that crosses, or that CP932's form would name
+    } cases[] = {
+        {u"C:\\絵〜.bmp", "U+301C", "絵～.bmp"},    {u"C:\\A−B.bmp", "U+2212", "A－B.bmp"},
+        {u"C:\\a—b.bmp", "U+2014", "a―b.bmp"},      {u"C:\\‖.bmp", "U+2016", "∥.bmp"},
+        {u"C:\\¢.bmp", "U+00A2", "￠.bmp"},          {u"C:\\絵¥x.bmp", "U+00A5", "絵/x.bmp"},
+        {u"C:\\絵～.bmp", "", "絵～.bmp"},            {u"C:\\一覧表.bmp", "", "一覧表.bmp"},
+        {u"C:\\絵\\ソフト.bmp", "", "絵/ソフト.bmp"},
+    };
+    const auto tree = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir / "c")) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.as);
+        for (const bool ex : {false, true}) {
+            const std::vector<std::string> before = tree();
+            const Variant file = Variant::Str(Bstr(k.file));
+            try {
+                const Variant r = ex ? c.Call("SaveExMapBmp", {file, Variant::I4(200), Variant::I4(150),
+                                                                Variant::Text("E139.4600"), Variant::Text("N35.4052"),
+                                                                Variant::I4(11), Variant::I4(0), Variant::Bool(true),
+                                                                Variant::Bool(true)})
+                                     : c.Call("SaveBmp", {file});
+                EXPECT_EQ(*k.named, '\0') << "written";
+                EXPECT_EQ(r.boolVal(), -1);
+                EXPECT_TRUE(fs::exists(dir / "c" / k.as));
+                fs::remove(dir / "c" / k.as);
+            } catch (const AutomationError& e) {
+                EXPECT_EQ(e.scode(), CTL_E_BADFILENAME);
+                EXPECT_NE(e.description().find(k.named), std::string::npos) << e.description();
+                EXPECT_NE(*k.named, '\0') << e.description();
+            }
+            EXPECT_EQ(tree(), before);
+        }
+    }
 }
 
 }  // namespace

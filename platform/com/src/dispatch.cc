@@ -18,6 +18,9 @@ AutomationError::AutomationError(SCODE scode, std::string description, std::uint
       helpContext_(helpContext),
       source_(std::move(source)) {}
 
+AutomationError::AutomationError(SCODE scode, std::string description, Bstr wide)
+    : scode_(scode), description_(std::move(description)), helpContext_(0), wideDescription_(std::move(wide)) {}
+
 AutomationError::~AutomationError() = default;
 
 const char* AutomationError::what() const noexcept { return description_.c_str(); }
@@ -26,7 +29,7 @@ void AutomationError::ToExcepInfo(ExcepInfo* e) const {
     if (!e) return;
     *e = ExcepInfo{};
     e->scode = scode_;
-    e->description = Bstr::FromText(description_);
+    e->description = wideDescription_.empty() ? Bstr::FromText(description_) : wideDescription_;
     e->source = Bstr::FromText(source_);
     e->helpContext = helpContext_;
 }
@@ -34,6 +37,7 @@ void AutomationError::ToExcepInfo(ExcepInfo* e) const {
 std::string StandardErrorText(SCODE scode) {
     switch (static_cast<std::uint32_t>(scode)) {
         case static_cast<std::uint32_t>(CTL_E_OUTOFMEMORY): return "Out of memory";
+        case static_cast<std::uint32_t>(CTL_E_BADFILENAME): return "Bad file name or number";
         case static_cast<std::uint32_t>(CTL_E_DEVICEIOERROR): return "Device I/O error";
         case static_cast<std::uint32_t>(CTL_E_INVALIDPROPERTYVALUE): return "Invalid property value";
         case static_cast<std::uint32_t>(CTL_E_SETNOTSUPPORTED): return "Property is read-only";

@@ -50,6 +50,18 @@ std::optional<std::string> Bstr::ToCp932() const { return Utf16ToCp932(s_); }
 namespace detail {
 std::optional<std::string> Cp932OfBstr(const Bstr& b) { return b.ToCp932(); }
 Bstr BstrOfCp932(std::string_view s) { return Bstr::FromText(s); }
+
+std::string Cp932PathOfBstr(const Bstr& b) {
+    std::string why;
+    std::optional<std::string> path = Utf16PathToCp932(b.view(), &why);
+    if (path) return std::move(*path);
+    // The message names the path as the host gave it; the CP932 form of the message (for the
+    // kit's own callers) takes CP932's neighbours.
+    std::optional<std::u16string> reason = Utf8ToUtf16(why);
+    Bstr wide(u"Bad file name \"" + b.str() + u"\": " + reason.value_or(u"it has no CP932 form"));
+    std::string narrow = wide.ToCp932().value_or(StandardErrorText(CTL_E_BADFILENAME));
+    throw AutomationError(CTL_E_BADFILENAME, std::move(narrow), std::move(wide));
+}
 }  // namespace detail
 
 // ---- Variant: life --------------------------------------------------------------------------

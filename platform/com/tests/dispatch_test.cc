@@ -57,6 +57,13 @@ public:
     Variant Any(const Variant& v) { return v; }
     ComPtr<IDispatch> Self() { return ComPtr<IDispatch>(this); }
     void Fail() { throw std::runtime_error("boom"); }
+    std::string GetFolder() const { return folder_; }
+    void SetFolder(const PathText& v) { folder_ = v; }
+    std::int32_t Save(const PathText& file, std::int32_t n) {
+        saved_.push_back(file);
+        return n;
+    }
+    std::vector<std::string> saved_;
 
 protected:
     const DispatchTable& DispTable() const override {
@@ -76,6 +83,8 @@ protected:
             Method<&Sample::Any>("Any", 16),
             Method<&Sample::Self>("Self", 17),
             Method<&Sample::Fail>("Fail", 18),
+            Property<&Sample::GetFolder, &Sample::SetFolder>("Folder", 19),
+            Method<&Sample::Save>("Save", 20, {"sFileName", "n"}),
         });
         return table;
     }
@@ -83,6 +92,7 @@ protected:
 private:
     Sample() = default;
     std::string name_ = "none";
+    PathText folder_ = "C:\\before";
     std::int32_t count_ = 0;
     bool visible_ = false;
     std::int32_t items_[3] = {};
@@ -322,6 +332,55 @@ TEST_F(DispatchTest, ExceptionsReachTheCaller) {
     // Any other C++ exception is reported, never thrown through Invoke.
     EXPECT_EQ(obj->Invoke(18, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, &e, nullptr), DISP_E_EXCEPTION);
     EXPECT_EQ(e.scode, E_FAIL);
+}
+
+// A path argument arrives only as the file it names: one that CP932 would fold into another
+// name raises CTL_E_BADFILENAME, its description naming the path and the character as the host
+// gave them, and the member is not called; a text argument still takes the neighbour.
+TEST_F(DispatchTest, PathArgumentsCrossAsThemselvesOrRaiseAnError) {
+    const std::u16string folded[] = {u"C:\\地図〜\\image", u"C:\\A−B", u"C:\\a—b", u"C:\\a‖b",
+                                     u"C:\\¢1", u"C:\\地図¥image"};
+    for (const std::u16string& path : folded) {
+        SCOPED_TRACE(Utf16ToCp932(path).value_or("?"));
+        Variant value = Variant::Str(Bstr(path));
+        DISPID put = DISPID_PROPERTYPUT;
+        DispParams p{&value, &put, 1, 1};
+        ExcepInfo e;
+        EXPECT_EQ(obj->Invoke(19, IID_NULL, 0, DISPATCH_PROPERTYPUT, &p, nullptr, &e, nullptr), DISP_E_EXCEPTION);
+        EXPECT_EQ(e.scode, CTL_E_BADFILENAME);
+        EXPECT_NE(e.description.str().find(path), std::u16string::npos);
+        EXPECT_NE(e.description.str().find(u"would become"), std::u16string::npos);
+        EXPECT_EQ(drv.Get(19).ToText(), "C:\\before");
+        // A method: the call raises the same, before the member runs.
+        std::vector<Variant> args{Variant::I4(7), Variant::Str(Bstr(path))};
+        DispParams m{args.data(), nullptr, 2, 0};
+        Variant r = Variant::I4(-1);
+        EXPECT_EQ(obj->Invoke(20, IID_NULL, 0, DISPATCH_METHOD, &m, &r, &e, nullptr), DISP_E_EXCEPTION);
+        EXPECT_EQ(e.scode, CTL_E_BADFILENAME);
+        EXPECT_NE(e.description.str().find(path), std::u16string::npos);
+        EXPECT_EQ(r.vt(), VT_EMPTY);
+        EXPECT_TRUE(obj->saved_.empty());
+        // The calling side throws it with the description in CP932.
+        try {
+            drv.Put(19, {Variant::Str(Bstr(path))});
+            ADD_FAILURE() << "taken";
+        } catch (const AutomationError& err) {
+            EXPECT_EQ(err.scode(), CTL_E_BADFILENAME);
+            EXPECT_NE(err.description().find("would become"), std::string::npos);
+        }
+    }
+    for (const char* utf8 : {"C:\\地図\\image", "C:\\資料～\\一覧表", "C:\\ソフト\\表"}) {
+        drv.Put(19, {Variant::Str(Bstr(Cp932ToUtf16(Sjis(utf8)).value()))});
+        EXPECT_EQ(drv.Get(19).ToText(), Sjis(utf8));
+        EXPECT_EQ(drv.Call(20, {Variant::Text(Sjis(utf8)), Variant::I4(3)}).i4(), 3);
+    }
+    EXPECT_EQ(obj->saved_.size(), 3u);
+    // The kit's own callers hand CP932 text straight to the member.
+    obj->SetFolder(Sjis("C:\\地図～"));
+    EXPECT_EQ(drv.Get(19).ToText(), Sjis("C:\\地図～"));
+    // A text keeps CP932's neighbour.
+    drv.Put(1, {Variant::Str(Bstr(u"地図〜"))});
+    EXPECT_EQ(drv.Get(1).ToText(), Sjis("地図～"));
 }
 
 TEST_F(DispatchTest, TypeInfoDescribesTheTable) {

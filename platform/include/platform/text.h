@@ -35,6 +35,15 @@ std::optional<std::string> Utf16ToCp932(std::u16string_view utf16);
 // has no CP932 form, and the like. An empty input gives an empty result.
 std::optional<std::string> Utf8PathToCp932(std::string_view utf8, std::string* why = nullptr);
 
+// A path that a host gives as an automation string (UTF-16) as the kit's path (CP932), only when
+// its CP932 text converts back to exactly the given text: the rule of Utf8PathToCp932, except
+// that "\" is the separator that such a path is written with (¥, which CP932 would write as "\",
+// is refused). Otherwise nullopt, with `why` in UTF-8 as there.
+std::optional<std::string> Utf16PathToCp932(std::u16string_view utf16, std::string* why = nullptr);
+
+// UTF-8 as UTF-16 (for a message to a host); nullopt when the UTF-8 is malformed.
+std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8);
+
 // A path of the kit (CP932) as the system's path (UTF-8), only when it converts back to exactly
 // itself (a character of the NEC or IBM rows that CP932 holds twice does not); otherwise
 // nullopt, and `why` (when given) receives, in UTF-8, the character and the reason.

@@ -76,6 +76,7 @@ inline constexpr HRESULT STG_E_INVALIDPARAMETER = MakeHresult(0x80030057);
 // number.
 constexpr SCODE ControlScode(std::uint16_t code) { return MakeHresult(0x800A0000u | code); }
 inline constexpr SCODE CTL_E_OUTOFMEMORY = ControlScode(7);
+inline constexpr SCODE CTL_E_BADFILENAME = ControlScode(52);
 inline constexpr SCODE CTL_E_DEVICEIOERROR = ControlScode(57);
 inline constexpr SCODE CTL_E_INVALIDPROPERTYVALUE = ControlScode(380);
 inline constexpr SCODE CTL_E_SETNOTSUPPORTED = ControlScode(383);

@@ -14,7 +14,8 @@
 //
 // The C++ signatures say the automation types: int16_t (short), int32_t (long), double, bool
 // (BOOL: any nonzero value arrives as true, and true leaves as -1), std::string (a BSTR,
-// converted to and from CP932 at the boundary), Bstr (the BSTR as it is), IDispatch* (borrowed
+// converted to and from CP932 at the boundary), PathText (a BSTR naming a file or folder: see
+// below), Bstr (the BSTR as it is), IDispatch* (borrowed
 // for the call), const Variant& (any value), and the out-parameters int16_t*, int32_t*,
 // double*, bool*, std::string*, Bstr* and Variant* (VARIANT*: the caller's variant). Results
 // are void, those value types, Variant or ComPtr<IDispatch>. Arguments are converted to the
@@ -30,6 +31,12 @@
 // A member raises an automation exception by throwing AutomationError; Invoke hands it to the
 // caller in the ExcepInfo with DISP_E_EXCEPTION. Getting a write-only or setting a read-only
 // property raises CTL_E_GETNOTSUPPORTED or CTL_E_SETNOTSUPPORTED the same way.
+//
+// A std::string argument takes CP932's neighbour of a character CP932 lacks (〜 arrives as ～),
+// as a name or a search word would on Windows. A path must not: it would name another file. A
+// PathText argument arrives only when its CP932 text converts back to exactly the BSTR
+// (Utf16PathToCp932); otherwise the call raises CTL_E_BADFILENAME, its description naming the
+// path and the character, and the member is not called.
 #pragma once
 
 #include <cstdint>
@@ -125,6 +132,9 @@ class AutomationError : public std::exception {
 public:
     AutomationError(SCODE scode, std::string description, std::uint32_t helpContext = 0,
                     std::string source = {});
+    // With a description that CP932 cannot hold as it is (it names a character CP932 lacks):
+    // the caller's ExcepInfo receives `wide` whole; description() is `description`.
+    AutomationError(SCODE scode, std::string description, Bstr wide);
     ~AutomationError() override;
     const char* what() const noexcept override;
 
@@ -141,16 +151,28 @@ private:
     std::string description_;
     std::uint32_t helpContext_;
     std::string source_;
+    Bstr wideDescription_;
 };
 
 // The framework's standard description of an error: for CTL_E_INVALIDPROPERTYVALUE,
-// CTL_E_SETNOTSUPPORTED, CTL_E_GETNOTSUPPORTED, CTL_E_OUTOFMEMORY, CTL_E_DEVICEIOERROR,
-// CTL_E_PRINTERERROR and the dispatch errors; empty for any other code.
+// CTL_E_SETNOTSUPPORTED, CTL_E_GETNOTSUPPORTED, CTL_E_OUTOFMEMORY, CTL_E_BADFILENAME,
+// CTL_E_DEVICEIOERROR, CTL_E_PRINTERERROR and the dispatch errors; empty for any other code.
 std::string StandardErrorText(SCODE scode);
 
 [[noreturn]] void ThrowAutomationError(SCODE scode, std::string description);
 // With the standard description of the code.
 [[noreturn]] void ThrowAutomationError(SCODE scode);
+
+// A path that the host gives as an automation string, in CP932 as the kit's members take it:
+// a std::string that came from a BSTR only when it names the same file (see above). Made from a
+// std::string for the kit's own callers (a saved property bag, a property page) whose text is
+// CP932 already.
+class PathText : public std::string {
+public:
+    PathText() = default;
+    PathText(std::string s) : std::string(std::move(s)) {}
+    PathText(const char* s) : std::string(s) {}
+};
 
 // ---- Member tables ------------------------------------------------------------------------
 
@@ -272,6 +294,26 @@ struct ArgTraits<std::string> {
             return S_OK;
         }
         std::string& Get() { return v; }
+        HRESULT Store() { return S_OK; }
+    };
+};
+// The CP932 path of a BSTR; throws AutomationError(CTL_E_BADFILENAME) naming the path and the
+// character when it does not cross as itself.
+std::string Cp932PathOfBstr(const Bstr& b);
+
+template <>
+struct ArgTraits<PathText> {
+    static constexpr VARTYPE kType = VT_BSTR;
+    struct Slot {
+        PathText v;
+        HRESULT Load(Variant& a) {
+            Variant t;
+            HRESULT hr = a.ChangeType(VT_BSTR, &t);
+            if (FAILED(hr)) return hr;
+            v = PathText(Cp932PathOfBstr(t.bstr()));
+            return S_OK;
+        }
+        PathText& Get() { return v; }
         HRESULT Store() { return S_OK; }
     };
 };
