@@ -11,12 +11,42 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/server.h"
 #include "platform/testcontainer.h"
 
 namespace qmrt_test {
+
+// The registry store, the drive table and the current folder come back as they were, also when
+// the test that changed them fails.
+class SavedState {
+public:
+    SavedState() : cwd_(std::filesystem::current_path()) {
+        for (const char* name : kNames) {
+            const char* v = std::getenv(name);
+            values_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+        }
+    }
+    ~SavedState() {
+        std::error_code ec;
+        std::filesystem::current_path(cwd_, ec);
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            if (values_[i]) {
+                ::setenv(kNames[i], values_[i]->c_str(), 1);
+            } else {
+                ::unsetenv(kNames[i]);
+            }
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"ORVANDEL_REGISTRY", "ORVANDEL_DRIVES"};
+    std::filesystem::path cwd_;
+    std::vector<std::optional<std::string>> values_;
+};
 
 // Registers the control library at `path` as its DllRegisterServer does.
 inline void RegisterLibrary(const char* path) {

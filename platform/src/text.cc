@@ -90,6 +90,16 @@ std::string Utf16Bytes(std::u16string_view utf16) {
     return bytes;
 }
 
+// The UTF-16 text of little-endian code units.
+std::u16string Utf16FromBytes(std::string_view bytes) {
+    std::u16string out(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                       static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    }
+    return out;
+}
+
 std::optional<std::string> convert(Converter& c, std::string_view in) {
     std::string out;
     std::size_t bad = 0;
@@ -155,24 +165,29 @@ std::string PathCharacterRefusal(std::string_view ch, long cp, bool systemPath =
            " in CP932 (the code page of the kit's paths), another name";
 }
 
+// Why the UTF-8 path `utf8` cannot cross to CP932 as itself, character by character (see
+// PathCharacterRefusal); empty when it can. `ascii` tells whether every character is ASCII.
+std::string PathRefusal(std::string_view utf8, bool systemPath, bool& ascii) {
+    ascii = true;
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t len = 0;
+        const long cp = decodeUtf8At(utf8, i, len);
+        if (cp < 0) return "malformed UTF-8 at byte " + std::to_string(i);
+        std::string refusal = PathCharacterRefusal(utf8.substr(i, len), cp, systemPath);
+        if (!refusal.empty()) return refusal;
+        ascii = ascii && cp < 0x80;
+        i += len;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<std::string> Utf8PathToCp932(std::string_view utf8, std::string* why) {
     bool ascii = true;
-    for (std::size_t i = 0; i < utf8.size();) {
-        std::size_t len = 0;
-        const long cp = decodeUtf8At(utf8, i, len);
-        if (cp < 0) {
-            if (why) *why = "malformed UTF-8 at byte " + std::to_string(i);
-            return std::nullopt;
-        }
-        const std::string refusal = PathCharacterRefusal(utf8.substr(i, len), cp);
-        if (!refusal.empty()) {
-            if (why) *why = refusal;
-            return std::nullopt;
-        }
-        ascii = ascii && cp < 0x80;
-        i += len;
+    if (std::string refusal = PathRefusal(utf8, true, ascii); !refusal.empty()) {
+        if (why) *why = std::move(refusal);
+        return std::nullopt;
     }
     if (ascii) return std::string(utf8);  // ASCII is its own CP932
     std::optional<std::string> out = Utf8ToCp932(utf8);
@@ -188,19 +203,10 @@ std::optional<std::string> Utf16PathToCp932(std::u16string_view utf16, std::stri
         if (why) *why = "a lone surrogate at character " + std::to_string(bad / 2);
         return std::nullopt;
     }
-    for (std::size_t i = 0; i < utf8.size();) {
-        std::size_t len = 0;
-        const long cp = decodeUtf8At(utf8, i, len);
-        if (cp < 0) {  // iconv wrote UTF-8; kept for safety
-            if (why) *why = "malformed UTF-16";
-            return std::nullopt;
-        }
-        const std::string refusal = PathCharacterRefusal(std::string_view(utf8).substr(i, len), cp, false);
-        if (!refusal.empty()) {
-            if (why) *why = refusal;
-            return std::nullopt;
-        }
-        i += len;
+    bool ascii = true;
+    if (std::string refusal = PathRefusal(utf8, false, ascii); !refusal.empty()) {
+        if (why) *why = std::move(refusal);
+        return std::nullopt;
     }
     std::optional<std::string> out = Utf8ToCp932(utf8);
     if (!out && why) *why = "it has no CP932 form";
@@ -210,12 +216,7 @@ std::optional<std::string> Utf16PathToCp932(std::u16string_view utf16, std::stri
 std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
     auto bytes = convert(utf8ToUtf16(), utf8);
     if (!bytes) return std::nullopt;
-    std::u16string out(bytes->size() / 2, u'\0');
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>((*bytes)[2 * i]) |
-                                       static_cast<unsigned char>((*bytes)[2 * i + 1]) << 8);
-    }
-    return out;
+    return Utf16FromBytes(*bytes);
 }
 
 std::optional<std::string> Cp932PathToUtf8(std::string_view cp932, std::string* why) {
@@ -257,12 +258,7 @@ std::optional<std::string> Cp932ToUtf8(std::string_view cp932) {
 std::optional<std::u16string> Cp932ToUtf16(std::string_view cp932) {
     auto bytes = convert(cp932ToUtf16(), cp932);
     if (!bytes) return std::nullopt;
-    std::u16string out(bytes->size() / 2, u'\0');
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>((*bytes)[2 * i]) |
-                                       static_cast<unsigned char>((*bytes)[2 * i + 1]) << 8);
-    }
-    return out;
+    return Utf16FromBytes(*bytes);
 }
 
 std::optional<std::string> Utf16ToCp932(std::u16string_view utf16) {

@@ -36,34 +36,6 @@ namespace fs = std::filesystem;
 using namespace plat;
 using namespace qmrt_test;
 
-// The registry store, the drive table and the current folder come back as they were, also when
-// the test fails.
-class SavedState {
-public:
-    SavedState() : cwd_(fs::current_path()) {
-        for (const char* name : kNames) {
-            const char* v = std::getenv(name);
-            values_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
-        }
-    }
-    ~SavedState() {
-        std::error_code ec;
-        fs::current_path(cwd_, ec);
-        for (std::size_t i = 0; i < values_.size(); ++i) {
-            if (values_[i]) {
-                ::setenv(kNames[i], values_[i]->c_str(), 1);
-            } else {
-                ::unsetenv(kNames[i]);
-            }
-        }
-    }
-
-private:
-    static constexpr const char* kNames[] = {"ORVANDEL_REGISTRY", "ORVANDEL_DRIVES"};
-    fs::path cwd_;
-    std::vector<std::optional<std::string>> values_;
-};
-
 std::string Cp932(const std::string& utf8) { return Utf8ToCp932(utf8).value(); }
 
 std::string Text(const Variant& v) { return v.bstr().ToCp932().value_or("<bad>"); }
