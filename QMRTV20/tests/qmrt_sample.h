@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry.h"
 #include "platform/server.h"
 #include "platform/testcontainer.h"
 
@@ -47,6 +48,21 @@ private:
     std::filesystem::path cwd_;
     std::vector<std::optional<std::string>> values_;
 };
+
+// Writes the registry value of the installed data set (CP932, as the engines read it).
+inline void Register(const char* name, const std::string& path) {
+    using namespace plat;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr),
+              0);
+    RegDeleteValue(key, "InstallImage");
+    RegDeleteValue(key, "InstallData");
+    ASSERT_EQ(RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                            static_cast<DWORD>(path.size() + 1)),
+              0);
+    RegCloseKey(key);
+}
 
 // Registers the control library at `path` as its DllRegisterServer does.
 inline void RegisterLibrary(const char* path) {

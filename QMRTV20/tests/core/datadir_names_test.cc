@@ -53,20 +53,6 @@ std::vector<std::string> Tree(const fs::path& root) {
     return out;
 }
 
-// Writes the registry value of the installed data set (CP932, as the engines read it).
-void Register(const char* name, const std::string& path) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, nullptr, 0, KEY_ALL_ACCESS,
-                             nullptr, &key, nullptr),
-              0);
-    RegDeleteValue(key, "InstallImage");
-    RegDeleteValue(key, "InstallData");
-    ASSERT_EQ(RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                            static_cast<DWORD>(path.size() + 1)),
-              0);
-    RegCloseKey(key);
-}
-
 // How a case gives the data folder: its absolute path, through the drive letter C: (the test
 // folder), or relative to its parent as the current folder; then a separator or none.
 enum class Given { Absolute, Drive, Relative };

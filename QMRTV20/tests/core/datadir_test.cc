@@ -28,20 +28,6 @@ std::string Cp932(const std::string& utf8) { return Utf8ToCp932(utf8).value_or(s
 
 std::string Text(const Variant& v) { return v.bstr().ToCp932().value_or("<bad>"); }
 
-// Writes the registry value of the installed data set (CP932, as the engines read it).
-void Register(const char* name, const std::string& path) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\KTW\\Orvandel\\2.00", 0, nullptr, 0, KEY_ALL_ACCESS,
-                             nullptr, &key, nullptr),
-              0);
-    RegDeleteValue(key, "InstallImage");
-    RegDeleteValue(key, "InstallData");
-    ASSERT_EQ(RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                            static_cast<DWORD>(path.size() + 1)),
-              0);
-    RegCloseKey(key);
-}
-
 class QMRTDataDirTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
