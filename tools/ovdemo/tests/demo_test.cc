@@ -567,30 +567,25 @@ TEST(Demo, RefusesAPinFileInUtf8) {
 
 namespace {
 
-// UTF-8 as CP932 through iconv's CP932 table; empty when it has no CP932 form.
-std::string ToCp932(const std::string& utf8) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    std::string in = utf8, out(utf8.size() * 2 + 8, '\0');
+// Bytes of one encoding in another through glibc iconv; nullopt when they cannot be converted.
+std::optional<std::string> Iconv(const char* to, const char* from, std::string in) {
+    iconv_t cd = iconv_open(to, from);
+    std::string out(in.size() * 4 + 8, '\0');
     char* src = in.data();
     char* dst = out.data();
     std::size_t srcLeft = in.size(), dstLeft = out.size();
     const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1);
     iconv_close(cd);
-    out.resize(ok ? out.size() - dstLeft : 0);
+    if (!ok) return std::nullopt;
+    out.resize(out.size() - dstLeft);
     return out;
 }
 
+// UTF-8 as CP932 through iconv's CP932 table; empty when it has no CP932 form.
+std::string ToCp932(const std::string& utf8) { return Iconv("CP932", "UTF-8", utf8).value_or(""); }
+
 // Whether bytes are well-formed UTF-8, as iconv reads them.
-bool ReadsAsUtf8(const std::string& bytes) {
-    iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
-    std::string in = bytes, out(bytes.size() * 4 + 8, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    std::size_t srcLeft = in.size(), dstLeft = out.size();
-    const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1);
-    iconv_close(cd);
-    return ok;
-}
+bool ReadsAsUtf8(const std::string& bytes) { return Iconv("UTF-32LE", "UTF-8", bytes).has_value(); }
 
 // A pin file (UTF-8 text) with a pin for each name, around Tokyo station; its layer comment is
 // ASCII, so the names are the only text beyond ASCII.
