@@ -15,13 +15,14 @@
 //
 // The data folder is reached as the CD-ROM drive Q: of a drive table and a registry store of the
 // program's own (in a temporary folder removed at exit): the table of ORVANDEL_DRIVES, or the
-// stored table for a folder whose name holds ";" (which is refused when CP932 cannot write it). Numbers outside their ranges are
-// refused with exit status 2; --help explains every option. When nothing of the map could be
-// read (no view was drawn) or data of the view could not be read (its volumes unreadable,
-// damaged blocks), it says so, writes no picture and exits with 1; meshes that the data set does
-// not hold are drawn as missing and noted. The command line is UTF-8: the data folder goes to the
-// drive table as the machine's path, the centre and the picture's path to the kit in CP932 (a
-// text that CP932 cannot write is refused with exit status 1).
+// stored table for a folder whose name holds ";" (refused when CP932 cannot write it as itself).
+// Numbers outside their ranges are refused with exit status 2; --help explains every option.
+// When nothing of the map could be read (no view was drawn) or data of the view could not be
+// read (its volumes unreadable, damaged blocks), it says so, writes no picture and exits with 1;
+// meshes that the data set does not hold are drawn as missing and noted. The command line is
+// UTF-8: the data folder goes to the drive table as the machine's path, the centre and the
+// picture's path to the kit in CP932 (a text that CP932 cannot write is refused with exit
+// status 1).
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
