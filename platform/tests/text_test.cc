@@ -270,7 +270,7 @@ std::optional<std::vector<char32_t>> RoundTrip(char32_t cp) {
     const auto back = fromCp932(*cp932);
     if (!back) return std::nullopt;
     std::vector<char32_t> cps(back->size() / 4);
-    std::memcpy(cps.data(), back->data(), cps.size() * 4);
+    if (!cps.empty()) std::memcpy(cps.data(), back->data(), cps.size() * 4);
     return cps;
 }
 
