@@ -135,18 +135,25 @@ long decodeUtf8At(std::string_view s, std::size_t at, std::size_t& len) {
     return cp;
 }
 
-// "X" (U+XXXX) for a message.
-std::string Quoted(std::string_view utf8, long cp) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04lX", cp);
-    return "\"" + std::string(utf8) + "\" (" + code + ")";
-}
-
-// The code point of a one-character UTF-8 text; -1 when it is not one.
-long SoleCodePoint(std::string_view utf8) {
-    std::size_t len = 0;
-    const long cp = utf8.empty() ? -1 : decodeUtf8At(utf8, 0, len);
-    return len == utf8.size() ? cp : -1;
+// A UTF-8 text for a message: "X" (U+XXXX), each character's code point in turn ("XY" (U+XXXX
+// U+YYYY)), and "nothing" for the empty text (a character that a conversion drops).
+std::string Quoted(std::string_view utf8) {
+    if (utf8.empty()) return "nothing";
+    std::string codes;
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t len = 0;
+        const long cp = decodeUtf8At(utf8, i, len);
+        char code[32];
+        if (cp < 0) {
+            std::snprintf(code, sizeof code, "byte %02X", static_cast<unsigned char>(utf8[i]));
+            len = 1;
+        } else {
+            std::snprintf(code, sizeof code, "U+%04lX", cp);
+        }
+        codes += (codes.empty() ? "" : " ") + std::string(code);
+        i += len;
+    }
+    return "\"" + std::string(utf8) + "\" (" + codes + ")";
 }
 
 // Why the UTF-8 character `ch` (code point cp) cannot be in a path of the kit; empty when it can.
@@ -157,11 +164,11 @@ std::string PathCharacterRefusal(std::string_view ch, long cp, bool systemPath =
     if (cp < 0x80) return {};
     std::string cp932;
     std::size_t bad = 0;
-    if (!utf8ToCp932().run(ch.data(), ch.size(), cp932, bad)) return Quoted(ch, cp) + " has no CP932 form";
+    if (!utf8ToCp932().run(ch.data(), ch.size(), cp932, bad)) return Quoted(ch) + " has no CP932 form";
     std::string back;
-    if (!cp932ToUtf8().run(cp932.data(), cp932.size(), back, bad)) return Quoted(ch, cp) + " has no CP932 form";
+    if (!cp932ToUtf8().run(cp932.data(), cp932.size(), back, bad)) return Quoted(ch) + " has no CP932 form";
     if (back == ch) return {};
-    return Quoted(ch, cp) + " would become " + Quoted(back, SoleCodePoint(back)) +
+    return Quoted(ch) + " would become " + Quoted(back) +
            " in CP932 (the code page of the kit's paths), another name";
 }
 
@@ -236,7 +243,7 @@ std::optional<std::string> Cp932PathToUtf8(std::string_view cp932, std::string* 
             std::snprintf(what, sizeof what, " (CP932 %02X%02X) at byte %zu", static_cast<unsigned char>(ch[0]),
                           static_cast<unsigned char>(ch[len - 1]), i);
             if (why)
-                *why = Quoted(*utf8, SoleCodePoint(*utf8)) + what +
+                *why = Quoted(*utf8) + what +
                        " is one of two CP932 codes of that character, and would come back as the other";
             return std::nullopt;
         }

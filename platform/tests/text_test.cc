@@ -1,10 +1,14 @@
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -208,4 +212,114 @@ TEST(Cp932Path, KitPathsCrossOnlyWhenTheyComeBackAsThemselves) {
 TEST(Cp932Path, OrdinaryTextsTakeTheNeighbour) {
     EXPECT_EQ(plat::Utf8ToCp932("〜−"), plat::Sjis("～－"));
     EXPECT_EQ(plat::Utf8ToCp932("¥"), "\\");
+}
+
+namespace {
+
+// A code point as UTF-8, encoded here rather than by the code under test.
+std::string Utf8Of(char32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | cp >> 6);
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | cp >> 12);
+        s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | cp >> 18);
+        s += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+std::u16string Utf16Of(char32_t cp) {
+    if (cp < 0x10000) return std::u16string(1, static_cast<char16_t>(cp));
+    cp -= 0x10000;
+    return {static_cast<char16_t>(0xD800 | cp >> 10), static_cast<char16_t>(0xDC00 | (cp & 0x3FF))};
+}
+
+// The code points that glibc's CP932 table gives back for one character written to CP932 and read
+// back, straight from iconv; nullopt when it has no CP932 form.
+std::optional<std::vector<char32_t>> RoundTrip(char32_t cp) {
+    struct Iconv {
+        Iconv(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+        ~Iconv() { iconv_close(cd); }
+        std::optional<std::string> operator()(std::string in) const {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            std::string out(in.size() * 4 + 16, '\0');
+            char* src = in.data();
+            char* dst = out.data();
+            std::size_t srcLeft = in.size(), dstLeft = out.size();
+            if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) ||
+                iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1))
+                return std::nullopt;
+            out.resize(out.size() - dstLeft);
+            return out;
+        }
+        iconv_t cd;
+    };
+    static const Iconv toCp932("CP932", "UTF-32LE"), fromCp932("UTF-32LE", "CP932");
+    const char32_t in[1] = {cp};
+    const auto cp932 = toCp932(std::string(reinterpret_cast<const char*>(in), 4));
+    if (!cp932) return std::nullopt;
+    const auto back = fromCp932(*cp932);
+    if (!back) return std::nullopt;
+    std::vector<char32_t> cps(back->size() / 4);
+    if (!cps.empty()) std::memcpy(cps.data(), back->data(), cps.size() * 4);
+    return cps;
+}
+
+// Every "U+XXXX" a message names, in order.
+std::vector<unsigned long> CodesNamed(const std::string& why) {
+    std::vector<unsigned long> codes;
+    for (std::size_t at = why.find("U+"); at != std::string::npos; at = why.find("U+", at + 2)) {
+        codes.push_back(std::strtoul(why.c_str() + at + 2, nullptr, 16));
+    }
+    return codes;
+}
+
+}  // namespace
+
+// A refused character is named by its own code point, written as U+XXXX, whatever the plane, and
+// so is what CP932 would make of it: another character by its code point, or nothing for a
+// character that the conversion drops (the tag characters). Over every code point from U+0080 to
+// U+10FFFF, a path "地図<c>x" is refused exactly when iconv's CP932 round trip does not give the
+// character back, and the message names the code points that iconv reports.
+TEST(Cp932Path, RefusalsNameTheCodePointOfEveryCharacter) {
+    std::size_t refused = 0, dropped = 0;
+    for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        const std::optional<std::vector<char32_t>> back = RoundTrip(cp);
+        const bool crosses = back && back->size() == 1 && (*back)[0] == cp;
+        std::string why8, why16;
+        const std::optional<std::string> from8 = plat::Utf8PathToCp932("地図" + Utf8Of(cp) + "x", &why8);
+        const std::optional<std::string> from16 = plat::Utf16PathToCp932(u"地図" + Utf16Of(cp) + u"x", &why16);
+        if (crosses) {
+            if (!from8 || !from16) ADD_FAILURE() << std::hex << static_cast<unsigned long>(cp) << ": " << why8 << why16;
+            continue;
+        }
+        ++refused;
+        std::vector<unsigned long> expected = {static_cast<unsigned long>(cp)};
+        if (back) expected.insert(expected.end(), back->begin(), back->end());
+        for (const std::string* why : {&why8, &why16}) {
+            if (CodesNamed(*why) != expected || why->find(Utf8Of(cp)) == std::string::npos ||
+                (back && back->empty()) != (why->find("would become nothing") != std::string::npos)) {
+                ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned long>(cp) << ": " << *why;
+            }
+        }
+        if (from8 || from16) ADD_FAILURE() << std::hex << static_cast<unsigned long>(cp) << " crossed";
+        dropped += back && back->empty();
+    }
+    EXPECT_GT(refused, 1000000u);  // most of Unicode has no CP932 form
+    EXPECT_EQ(dropped, 128u);      // the tag characters, U+E0000 to U+E007F
+
+    std::string why;
+    EXPECT_EQ(plat::Utf8PathToCp932("地図\U000E0041", &why), std::nullopt);
+    EXPECT_EQ(why, "\"\U000E0041\" (U+E0041) would become nothing in CP932 (the code page of the kit's paths), "
+                   "another name");
 }

@@ -14,13 +14,15 @@
 //     --widgets           show the direction mark and the scale bar
 //
 // The data folder is reached as the CD-ROM drive Q: of a drive table and a registry store of the
-// program's own (in a temporary folder removed at exit). Numbers outside their ranges are
-// refused with exit status 2; --help explains every option. When nothing of the map could be
-// read (no view was drawn) or data of the view could not be read (its volumes unreadable,
-// damaged blocks), it says so, writes no picture and exits with 1; meshes that the data set does
-// not hold are drawn as missing and noted. The command line is UTF-8: the data folder goes to the
-// drive table as the machine's path, the centre and the picture's path to the kit in CP932 (a
-// text that CP932 cannot write is refused with exit status 1).
+// program's own (in a temporary folder removed at exit): the table of ORVANDEL_DRIVES, or the
+// stored table for a folder whose name holds ";" (refused when CP932 cannot write it as itself).
+// Numbers outside their ranges are refused with exit status 2; --help explains every option.
+// When nothing of the map could be read (no view was drawn) or data of the view could not be
+// read (its volumes unreadable, damaged blocks), it says so, writes no picture and exits with 1;
+// meshes that the data set does not hold are drawn as missing and noted. The command line is
+// UTF-8: the data folder goes to the drive table as the machine's path, the centre and the
+// picture's path to the kit in CP932 (a text that CP932 cannot write is refused with exit
+// status 1).
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +38,8 @@
 #include "ovmapctrl/source.h"
 #include "ovmapctrl/style.h"
 #include "platform/dib.h"
+#include "platform/drives.h"
+#include "platform/error.h"
 #include "platform/picture.h"
 #include "platform/text.h"
 #include "platform/win.h"
@@ -163,11 +167,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string folder = std::filesystem::absolute(rest[0]).string();
+    // The drive table of the environment separates its entries with ";", and the stored one holds
+    // CP932: a folder whose name holds ";" goes to the stored table, if CP932 writes it as itself.
+    std::string whyNotStored;
+    const bool stored = folder.find(';') != std::string::npos;
+    if (stored && !plat::Utf8PathToCp932(folder, &whyNotStored)) {
+        std::fprintf(stderr,
+                     "mapshot: cannot reach the data folder %s: the drive table cannot hold it, as its name holds "
+                     "\";\" (which separates the entries of ORVANDEL_DRIVES) and CP932 cannot write it as itself "
+                     "(the code page of the stored table): %s\n",
+                     folder.c_str(), whyNotStored.c_str());
+        return 1;
+    }
     if (sample) datakit::writeDataSet(datakit::sampleDataSet(), folder);
 
-    // A machine of the program's own: the data folder as a CD-ROM drive, a registry in it.
-    const std::string drives = "Q=" + folder + ":cdrom";
-    setenv("ORVANDEL_DRIVES", drives.c_str(), 1);
+    // A machine of the program's own: a registry store, and the data folder as a CD-ROM drive.
     PrivateStore store;
     if (store.folder.empty()) {
         std::fprintf(stderr, "mapshot: no folder for the program's own settings in %s\n",
@@ -176,6 +190,17 @@ int main(int argc, char** argv) {
     }
     const std::string registry = store.folder + "/registry";
     setenv("ORVANDEL_REGISTRY", registry.c_str(), 1);
+    if (stored) {
+        unsetenv("ORVANDEL_DRIVES");
+        if (const plat::LONG r = plat::SetDriveMapping('Q', folder, plat::DRIVE_CDROM); r != plat::ERROR_SUCCESS) {
+            std::fprintf(stderr, "mapshot: cannot add the data folder %s to the drive table (%ld)\n", folder.c_str(),
+                         static_cast<long>(r));
+            return 1;
+        }
+    } else {
+        const std::string drives = "Q=" + folder + ":cdrom";
+        setenv("ORVANDEL_DRIVES", drives.c_str(), 1);
+    }
 
     plat::WNDCLASS wc;
     wc.lpfnWndProc = HostProc;

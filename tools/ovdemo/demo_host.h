@@ -4,12 +4,14 @@
 // name as a script host does.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "geodata/data_path.h"
 #include "platform/dispatch.h"
@@ -140,9 +142,33 @@ inline bool IsUtf8(const std::string& s) {
     return true;
 }
 
+// The characters of well-formed UTF-8 (IsUtf8): each one's code point and bytes.
+struct Utf8Character {
+    char32_t cp;
+    std::string bytes;
+};
+inline std::vector<Utf8Character> Utf8Characters(const std::string& s) {
+    std::vector<Utf8Character> out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = std::min<std::size_t>(c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4, s.size() - i);
+        char32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+        for (std::size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back({cp, s.substr(i, n)});
+        i += n;
+    }
+    return out;
+}
+
 // Why a pin file cannot be given to the map view, whose pin files are CP932 (Shift-JIS); empty
-// when it can. A file that is valid UTF-8 with bytes beyond ASCII is UTF-8, as a Linux editor
-// saves it: its names would be read as other characters.
+// when it can. Bytes beyond ASCII can spell a text both in CP932 and in UTF-8 (the half-width
+// katakana ﾃｽ are C3 BD, which UTF-8 reads as "ý"), so the file is taken as UTF-8, as a Linux
+// editor saves it, only when it is well-formed UTF-8 and its CP932 reading is not ordinary text
+// (a byte CP932 does not use, a control character, a user-defined character), or its UTF-8
+// reading is Japanese text: every character beyond ASCII is one CP932 has and lies at U+0800 or
+// above (kana, kanji and their signs; not the Latin, Greek or Cyrillic letters and the signs
+// below U+0800 that two half-width katakana or a half-width katakana and a kanji spell in UTF-8).
+// Otherwise it is CP932.
 inline std::string PinFileRefusal(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return "it cannot be read";
@@ -153,9 +179,35 @@ inline std::string PinFileRefusal(const std::string& path) {
     bool ascii = true;
     for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return {};
-    if (IsUtf8(text))
-        return "it is UTF-8, but pin files are CP932 (Shift-JIS); convert it first, e.g. iconv -f UTF-8 -t CP932";
-    if (!plat::Cp932ToUtf8(text)) return "it is not CP932 (Shift-JIS) text";
+    const std::optional<std::string> asCp932 = plat::Cp932ToUtf8(text);
+    bool ordinaryCp932 = asCp932.has_value();
+    if (asCp932) {
+        for (const Utf8Character& c : Utf8Characters(*asCp932)) {
+            const bool control = (c.cp < 0x20 && c.cp != '\t' && c.cp != '\r' && c.cp != '\n') || c.cp == 0x7F;
+            ordinaryCp932 = ordinaryCp932 && !control && !(c.cp >= 0xE000 && c.cp <= 0xF8FF);
+        }
+    }
+    if (IsUtf8(text)) {
+        const Utf8Character* lacking = nullptr;  // the first character that CP932 has no form of
+        bool japanese = true;
+        const std::vector<Utf8Character> chars = Utf8Characters(text);
+        for (const Utf8Character& c : chars) {
+            if (c.cp < 0x80) continue;
+            const std::optional<std::string> cp932 = plat::Utf8ToCp932(c.bytes);
+            const bool inCp932 = cp932 && !cp932->empty();
+            if (!inCp932 && !lacking) lacking = &c;
+            japanese = japanese && inCp932 && c.cp >= 0x800;
+        }
+        if (lacking && !ordinaryCp932) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(lacking->cp));
+            return "it is UTF-8, but pin files are CP932 (Shift-JIS), which has no form of \"" + lacking->bytes +
+                   "\" (" + code + ")";
+        }
+        if (!ordinaryCp932 || japanese)
+            return "it is UTF-8, but pin files are CP932 (Shift-JIS); convert it first, e.g. iconv -f UTF-8 -t CP932";
+    }
+    if (!asCp932) return "it is not CP932 (Shift-JIS) text";
     return {};
 }
 

@@ -31,8 +31,8 @@ std::optional<std::string> Utf16ToCp932(std::u16string_view utf16);
 // A path of the system (UTF-8) as the kit's path (CP932), only when that path names the same
 // file: its CP932 text converts back to exactly the given text, and no name holds "\", which the
 // kit reads as a separator. Otherwise nullopt, and `why` (when given) receives, in UTF-8, the
-// character and the reason: "〜" (U+301C) would become "～" (U+FF5E) in CP932, "𠮷" (U+20BB7)
-// has no CP932 form, and the like. An empty input gives an empty result.
+// character and the reason: "〜" (U+301C) would become "～" (U+FF5E) in CP932, U+E0041 would become
+// nothing, "𠮷" (U+20BB7) has no CP932 form, and the like. An empty input gives an empty result.
 std::optional<std::string> Utf8PathToCp932(std::string_view utf8, std::string* why = nullptr);
 
 // A path that a host gives as an automation string (UTF-16) as the kit's path (CP932), only when

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "datakit/map_data_set.h"
 #include "datakit/mesh_sample.h"
@@ -27,20 +28,26 @@ struct TempFolder {
     fs::path path;
 };
 
-// Sets TMPDIR for the programs a test runs, and puts back what the process had.
-struct TmpdirFor {
-    explicit TmpdirFor(const fs::path& p) {
-        if (const char* v = std::getenv("TMPDIR")) old = v, had = true;
-        ::setenv("TMPDIR", p.c_str(), 1);
+// Sets an environment variable for the programs a test runs, and puts back what the process had.
+struct EnvFor {
+    EnvFor(const char* name, const std::string& value) : name(name) {
+        if (const char* v = std::getenv(name)) old = v, had = true;
+        ::setenv(name, value.c_str(), 1);
     }
-    ~TmpdirFor() {
+    ~EnvFor() {
         if (had)
-            ::setenv("TMPDIR", old.c_str(), 1);
+            ::setenv(name, old.c_str(), 1);
         else
-            ::unsetenv("TMPDIR");
+            ::unsetenv(name);
     }
+    const char* name;
     std::string old;
     bool had = false;
+};
+
+// TMPDIR, where mapshot keeps its own registry store.
+struct TmpdirFor : EnvFor {
+    explicit TmpdirFor(const fs::path& p) : EnvFor("TMPDIR", p.string()) {}
 };
 
 // Runs mapshot on a data folder; its exit code, with its error output in `err`.
@@ -160,6 +167,49 @@ TEST(Mapshot, DrawsInAFolderNamedInJapanese) {
         EXPECT_EQ(Slurp(png), Slurp(dir.path / "ascii.png"));
     }
     EXPECT_TRUE(fs::is_empty(folder / "tmp")) << "left behind in the temporary folder";
+}
+
+// The data folder reaches the engine through a drive table. One whose name holds ";" (which
+// separates the entries of ORVANDEL_DRIVES) draws as the same data set in an ASCII folder does,
+// whatever drive table and registry store the caller's environment names (neither is read or
+// written); one that the drive table can hold in neither form (";" with a character CP932 cannot
+// write as itself) is refused with that reason, and no picture is written.
+TEST(Mapshot, DrawsAFolderWhoseNameHoldsASemicolon) {
+    TempFolder dir;
+    ASSERT_FALSE(dir.path.empty());
+    fs::create_directories(dir.path / "tmp");
+    TmpdirFor tmpdir(dir.path / "tmp");
+    const fs::path callerRegistry = dir.path / "caller" / "registry";
+    EnvFor registry("ORVANDEL_REGISTRY", callerRegistry.string());
+    EnvFor drives("ORVANDEL_DRIVES", "Q=" + (dir.path / "elsewhere").string() + ":cdrom");
+    datakit::writeDataSet(datakit::sampleDataSet(), (dir.path / "ascii").string());
+    ASSERT_EQ(RunMapshot(dir.path / "ascii", dir.path / "ascii.png", dir.path / "err0"), 0) << Slurp(dir.path / "err0");
+
+    for (const char* name : {"a;b", ";", "地図;一覧表", "x;y/sample;", "Q=;z:cdrom"}) {
+        SCOPED_TRACE(name);
+        const fs::path data = dir.path / name;
+        datakit::writeDataSet(datakit::sampleDataSet(), data.string());
+        const fs::path png = dir.path / "out.png";
+        EXPECT_EQ(RunMapshot(data, png, dir.path / "err1"), 0) << Slurp(dir.path / "err1");
+        EXPECT_EQ(Slurp(png), Slurp(dir.path / "ascii.png"));
+        fs::remove(png);
+    }
+    for (const auto& [name, code] : {std::pair{"資料〜2024;x", "U+301C"}, std::pair{"\U00020BB7;x", "U+20BB7"}}) {
+        SCOPED_TRACE(code);
+        const fs::path data = dir.path / name;
+        datakit::writeDataSet(datakit::sampleDataSet(), data.string());
+        const fs::path png = dir.path / "refused.png";
+        EXPECT_EQ(RunMapshot(data, png, dir.path / "err2"), 1);
+        const std::string err = Slurp(dir.path / "err2");
+        EXPECT_NE(err.find("mapshot: cannot reach the data folder " + data.string() + ": the drive table cannot hold "
+                           "it, as its name holds \";\""),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find(code), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(png));
+    }
+    EXPECT_FALSE(fs::exists(callerRegistry));
+    EXPECT_TRUE(fs::is_empty(dir.path / "tmp")) << "left behind in the temporary folder";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // with pins and figures without its figure control library or with a damaged pin file.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -15,10 +16,13 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../demo_views.h"
@@ -559,4 +563,196 @@ TEST(Demo, RefusesAPinFileInUtf8) {
     const std::string help = (m.dir / "help.txt").string();
     ASSERT_EQ(std::system((std::string(OVDEMO_EXE) + " --help > '" + help + "'").c_str()), 0);
     EXPECT_NE(slurp(help).find("CSV file in CP932 (Shift-JIS)"), std::string::npos) << slurp(help);
+}
+
+namespace {
+
+// Bytes of one encoding in another through glibc iconv; nullopt when they cannot be converted.
+std::optional<std::string> Iconv(const char* to, const char* from, std::string in) {
+    iconv_t cd = iconv_open(to, from);
+    std::string out(in.size() * 4 + 8, '\0');
+    char* src = in.data();
+    char* dst = out.data();
+    std::size_t srcLeft = in.size(), dstLeft = out.size();
+    const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    if (!ok) return std::nullopt;
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+// UTF-8 as CP932 through iconv's CP932 table; empty when it has no CP932 form.
+std::string ToCp932(const std::string& utf8) { return Iconv("CP932", "UTF-8", utf8).value_or(""); }
+
+// Whether bytes are well-formed UTF-8, as iconv reads them.
+bool ReadsAsUtf8(const std::string& bytes) { return Iconv("UTF-32LE", "UTF-8", bytes).has_value(); }
+
+// A pin file (UTF-8 text) with a pin for each name, around Tokyo station; its layer comment is
+// ASCII, so the names are the only text beyond ASCII.
+std::string PinFileOf(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += "1,1,pins,2," + std::to_string(i + 1) + ",E139.4550" + std::to_string(i) + "0,N35.40530" +
+                std::to_string(i) + ",-1," + names[i] + ",0,1,-1\r\n";
+    }
+    return text;
+}
+
+// Names of pins from a small grammar: pairs of half-width katakana that UTF-8 reads as one
+// character (the first of ﾂ to ﾟ, CP932 C2 to DF, the second of ｡ to ｿ, A1 to BF), kanji of place
+// names, and half-width katakana, kanji and full-width kana mixed; `kind` 0, 1 or 2.
+std::string PinName(std::mt19937& rng, int kind) {
+    const auto halfWidthFrom = [](char32_t first, char32_t last) {
+        std::vector<std::string> all;
+        for (char32_t cp = first; cp <= last; ++cp) {
+            all.push_back({static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
+                           static_cast<char>(0x80 | (cp & 0x3F))});
+        }
+        return all;
+    };
+    static const std::vector<std::string> halfWidth = halfWidthFrom(0xFF61, 0xFF9F),
+                                          leading = halfWidthFrom(0xFF82, 0xFF9F),
+                                          following = halfWidthFrom(0xFF61, 0xFF7F);
+    static const std::vector<std::string> kanji = {"東", "西", "南", "北", "京", "都", "駅", "前", "橋", "町", "本",
+                                                   "新", "宿", "谷", "川", "山", "田", "島", "銀", "座", "丸", "港",
+                                                   "浜", "神", "社", "寺", "公", "園", "表", "能", "十", "予"};
+    static const std::vector<std::string> kana = {"の", "ビル", "ホテル", "さくら", "ソ", "ー"};
+    const auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+    };
+    const int units = std::uniform_int_distribution<int>(1, 4)(rng);
+    std::string name;
+    for (int u = 0; u < units; ++u) {
+        if (kind == 0) {
+            name += pick(leading) + pick(following);
+        } else if (kind == 1) {
+            name += pick(kanji);
+        } else {
+            const int which = std::uniform_int_distribution<int>(0, 2)(rng);
+            name += which == 0 ? pick(halfWidth) : which == 1 ? pick(kanji) : pick(kana);
+        }
+    }
+    return name;
+}
+
+}  // namespace
+
+// A pin file is CP932 unless it is UTF-8 text: one in CP932 whose bytes happen to be well-formed
+// UTF-8 (ﾃｽ is C3 BD, "ý" in UTF-8; ﾃｽﾄ駅 spells "ýĉw") is taken. Over generated pin files of
+// half-width katakana pairs, kanji and both mixed, each one written in CP932 passes the demo's
+// check of its pin file, and each one written in UTF-8 is refused with the advice to convert it,
+// which iconv then does. A run that passes the check goes on until it finds no control (none is
+// registered), before anything is drawn. Then a CP932 file of such names draws its pins with
+// their names.
+TEST(Demo, TakesACp932PinFileWhoseBytesAreAlsoUtf8) {
+    DemoMachine m;
+    ASSERT_FALSE(m.dir.empty());
+    fs::create_directories(m.dir / "data");
+    const auto check = [&](const fs::path& pins) {
+        const std::string cmd = std::string(OVDEMO_EXE) + " --pins '" + pins.string() + "' --out '" +
+                                (m.dir / "png").string() + "' '" + (m.dir / "data").string() + "' > '" +
+                                (m.dir / "check.txt").string() + "' 2>&1";
+        const int rc = std::system(cmd.c_str());
+        return std::pair{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(m.dir / "check.txt")};
+    };
+    std::mt19937 rng(87);
+    int alsoUtf8 = 0;
+    for (int kind = 0; kind < 3; ++kind) {
+        for (int i = 0; i < 40; ++i) {
+            std::vector<std::string> names;
+            for (int n = std::uniform_int_distribution<int>(1, 3)(rng); n > 0; --n) names.push_back(PinName(rng, kind));
+            const std::string utf8 = PinFileOf(names), cp932 = ToCp932(utf8);
+            SCOPED_TRACE(utf8);
+            ASSERT_FALSE(cp932.empty());
+            alsoUtf8 += ReadsAsUtf8(cp932);
+            const fs::path inCp932 = m.dir / "cp932.csv", inUtf8 = m.dir / "utf8.csv";
+            std::ofstream(inCp932, std::ios::binary) << cp932;
+            std::ofstream(inUtf8, std::ios::binary) << utf8;
+            auto [rc, said] = check(inCp932);
+            EXPECT_EQ(rc, 1);
+            EXPECT_EQ(said.find("cannot be used"), std::string::npos) << said;
+            EXPECT_NE(said.find("ovdemo: cannot create"), std::string::npos) << said;
+            std::tie(rc, said) = check(inUtf8);
+            EXPECT_EQ(rc, 1);
+            EXPECT_NE(said.find("ovdemo: the pin file " + inUtf8.string() + " cannot be used: it is UTF-8, but pin "
+                                "files are CP932 (Shift-JIS); convert it first, e.g. iconv -f UTF-8 -t CP932"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(said.find("cannot create"), std::string::npos) << said;
+            const std::string convert = "iconv -f UTF-8 -t CP932 '" + inUtf8.string() + "' > '" +
+                                        (m.dir / "converted.csv").string() + "'";
+            EXPECT_EQ(std::system(convert.c_str()), 0);
+            EXPECT_EQ(slurp(m.dir / "converted.csv"), cp932);
+        }
+    }
+    EXPECT_GE(alsoUtf8, 40) << "CP932 files whose bytes are also UTF-8";
+    EXPECT_TRUE(!fs::exists(m.dir / "png") || fs::is_empty(m.dir / "png")) << "a picture drawn";
+
+    // A file of the two mixed, which UTF-8 reads as Latin letters, draws its pins with their names.
+    ASSERT_EQ(m.makeSample("image"), 0) << slurp(m.dir / "mksample.txt");
+    const std::vector<std::string> names = {"ﾃｽﾄ駅", "ﾃｽ", "ﾐｱ"};
+    const std::string cp932 = ToCp932(PinFileOf(names));
+    ASSERT_TRUE(ReadsAsUtf8(cp932));
+    const fs::path pins = m.dir / "pins.csv";
+    std::ofstream(pins, std::ios::binary) << cp932;
+    std::string said;
+    EXPECT_EQ(WEXITSTATUS(m.demo(&said, "--pins '" + pins.string() + "'")), 0) << said;
+    EXPECT_NE(said.find("pin layer 1 \"pins\" (pin icon 2): 3 pins"), std::string::npos) << said;
+    for (const std::string& name : names) EXPECT_NE(said.find("\"" + name + "\" at E139.4550"), std::string::npos) << said;
+}
+
+// scripts/demo in a clone whose folder CP932 cannot write as itself stops at once, naming the
+// character, with exit status 1: before it installs or builds anything (its set-up step, here a
+// stand-in that leaves a mark, is not reached, and no build folder is made). A clone in a folder
+// that CP932 writes as itself goes on to the set-up step.
+TEST(DemoScript, RefusesAFolderThatCp932CannotWriteBeforeItBuilds) {
+    DemoMachine m;
+    ASSERT_FALSE(m.dir.empty());
+    // Runs the demo script copied into a clone folder of that name; its exit status and output,
+    // and whether it reached the set-up step.
+    const auto run = [&](const std::string& name) {
+        const fs::path clone = m.dir / name;
+        fs::create_directories(clone / "scripts");
+        fs::copy_file(fs::path(OV_SOURCE_DIR) / "scripts" / "demo", clone / "scripts" / "demo",
+                      fs::copy_options::overwrite_existing);
+        std::ofstream(clone / "scripts" / "setup") << "#!/bin/sh\ntouch \"$(dirname \"$0\")/../setup-ran\"\nexit 3\n";
+        fs::permissions(clone / "scripts" / "setup", fs::perms::owner_all);
+        const std::string cmd = "'" + (clone / "scripts" / "demo").string() + "' > '" + (m.dir / "said.txt").string() +
+                                "' 2>&1";
+        const int rc = std::system(cmd.c_str());
+        const bool setUp = fs::exists(clone / "setup-ran");
+        const bool built = fs::exists(clone / "build");
+        fs::remove_all(clone);
+        return std::tuple{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(m.dir / "said.txt"), setUp || built};
+    };
+    const struct {
+        const char* name;
+        const char* character;
+        const char* code;
+    } refused[] = {
+        {"資料〜2024", "〜", "U+301C"}, {"A−B", "−", "U+2212"},   {"a—b", "—", "U+2014"},       {"a‖b", "‖", "U+2016"},
+        {"¢", "¢", "U+00A2"},           {"£1", "£", "U+00A3"},    {"¬x", "¬", "U+00AC"},        {"円¥", "¥", "U+00A5"},
+        {"a‾b", "‾", "U+203E"},         {"𠮷野家", "𠮷", "U+20BB7"}, {"x\U000E0041", "\U000E0041", "U+E0041"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        const auto [rc, said, reached] = run(std::string(r.name) + "/project");
+        EXPECT_EQ(rc, 1) << said;
+        EXPECT_NE(said.find("demo: the demo's folder " + (m.dir / r.name / "project" / "build" / "demo").string() +
+                            " cannot be written as itself in CP932"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("\"" + std::string(r.character) + "\" (" + r.code + ")"), std::string::npos) << said;
+        EXPECT_FALSE(reached) << said;
+    }
+    const auto [rc, said, reached] = run("a\\b");
+    EXPECT_EQ(rc, 1) << said;
+    EXPECT_NE(said.find("a \"\\\" in a name"), std::string::npos) << said;
+    EXPECT_FALSE(reached) << said;
+    for (const char* name : {"地図", "一覧表", "資料～2024", "ソフト", "ﾃｽﾄ", "a b;c"}) {
+        SCOPED_TRACE(name);
+        const auto [rc, said, reached] = run(name);
+        EXPECT_EQ(rc, 3) << said;
+        EXPECT_TRUE(reached) << said;
+    }
 }
