@@ -165,7 +165,7 @@ protected:
 
 private:
     // The machine's settings that the tests change: they come back as they were.
-    static constexpr const char* kEnvironment[] = {"ORVANDEL_REGISTRY", "ORVANDEL_DRIVES", "XDG_CACHE_HOME"};
+    static constexpr const char* kEnvironment[] = {"ORVANDEL_REGISTRY", "ORVANDEL_DRIVES", "XDG_CACHE_HOME", "HOME"};
     std::vector<std::optional<std::string>> environment_;
     std::string folderPrefix_;
 };
