@@ -3,7 +3,8 @@
 // a twin of the folded name that exists: through the dispatch interface and through the
 // container program, each is refused with error 52 naming the character, and nothing is written,
 // read or changed (the file system watched by inotify, the control's properties compared); names
-// that CP932 writes as themselves (資料～, 一覧表, whose second byte is 0x5C) are taken.
+// that CP932 writes as themselves (資料～, 一覧表, whose second byte is 0x5C) are taken, and an
+// ordinary text takes CP932's neighbours.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -372,6 +373,15 @@ TEST_F(PathMembersTest, EveryFileOrFolderMemberTakesANameOnlyAsItself) {
                 EXPECT_EQ(e.find(fs::path(prefix + r.twin).filename().string()), std::string::npos) << e;
         c.Close();
     }
+
+    // An ordinary text of the container program takes CP932's neighbours as the member converts
+    // it; a character CP932 lacks altogether is named.
+    ProgramRun run = RunContainer({"QMV20.QMV20Ctrl.1", "--set", "FindPrefList=地図〜,A−B", "--get", "FindPrefList"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("FindPrefList = \"地図～,A－B\""), std::string::npos) << run.output;
+    run = RunContainer({"QMV20.QMV20Ctrl.1", "--set", "FindPrefList=𠮷"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("𠮷 has a character that CP932"), std::string::npos) << run.output;
 }
 
 }  // namespace
