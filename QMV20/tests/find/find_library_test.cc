@@ -271,14 +271,6 @@ TEST_F(FindFolderTest, ARelativeFolderKeepsTheFolderItNamed) {
     WriteGenre(first / "find", "公園");
     WriteGenre(second / "find", "別");
     WriteGenre(unnamed / "find", "別");
-    const fs::path before = fs::current_path();
-    struct Back {
-        fs::path to;
-        ~Back() {
-            std::error_code ec;
-            fs::current_path(to, ec);
-        }
-    } back{before};
 
     fs::current_path(first);
     c.Put("FindDataDir", Variant::Text("find"));

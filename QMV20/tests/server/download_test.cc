@@ -177,14 +177,6 @@ TEST_F(QMV20DownloadTest, ARelativeDownloadFolderKeepsTheFolderItNamed) {
     const fs::path first = dir / "一覧表", second = dir / "elsewhere";
     fs::create_directories(first);
     fs::create_directories(second);
-    const fs::path before = fs::current_path();
-    struct Back {
-        fs::path to;
-        ~Back() {
-            std::error_code ec;
-            fs::current_path(to, ec);
-        }
-    } back{before};
     fs::current_path(first);
     c.Put("MapDownloadDir", Variant::Text("cache"));
     c.Put("MapDataCacheUsed", Variant::Bool(true));

@@ -569,11 +569,13 @@ private:
         std::vector<Variant> args{*std::move(v)};
         Variant ignored;
         if (const std::optional<CallFailure> f =
-                InvokeMember(c.Dispatch(), *id, DISPATCH_PROPERTYPUT, args, {value}, &ignored))
+                InvokeMember(c.Dispatch(), *id, DISPATCH_PROPERTYPUT, args, {value}, &ignored)) {
+            PrintEvents();  // what happened before the failure
             return Fail(f->kind == CallFailure::kException ? "--set: " + f->text
                         : f->kind == CallFailure::kText    ? "--set " + name + ": " + f->text
                                                            : "--set: " + DescribeError(static_cast<std::uint32_t>(f->hr),
                                                                                        StandardErrorText(f->hr)));
+        }
         if (const std::string why = DataPathRefused(c, name, value); !why.empty()) return Fail(why);
         return 0;
     }
