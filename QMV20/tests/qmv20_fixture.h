@@ -2,7 +2,8 @@
 // folder of drive C:, a drive table with that one fixed drive (and the sample data set on a
 // CD-ROM drive for the tests that draw), a modal hook that records every
 // message box and dialog instead of showing it, and a test container. The libraries the control
-// loads are met as a host that has just loaded them, and left so.
+// loads are met as a host that has just loaded them, and left so; the environment and the
+// current folder a test changes come back as they were.
 #pragma once
 
 #include <dlfcn.h>
@@ -79,6 +80,7 @@ protected:
             const char* v = std::getenv(name);
             environment_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
         }
+        currentFolder_ = std::filesystem::current_path();
         ReloadLibraries();
         std::string tmpl =
             (std::filesystem::temp_directory_path() / (folderPrefix_ + "-XXXXXX")).string();
@@ -98,6 +100,7 @@ protected:
         plat::SetModalHook({});
         ReloadLibraries();
         std::error_code ec;
+        std::filesystem::current_path(currentFolder_, ec);
         std::filesystem::remove_all(dir, ec);
         for (std::size_t i = 0; i < environment_.size(); ++i) {
             if (environment_[i]) {
@@ -164,9 +167,11 @@ protected:
     std::vector<std::string> titles;  // of each box or dialog in `modal`
 
 private:
-    // The machine's settings that the tests change: they come back as they were.
-    static constexpr const char* kEnvironment[] = {"ORVANDEL_REGISTRY", "ORVANDEL_DRIVES", "XDG_CACHE_HOME"};
+    // The machine's settings that the tests change: they come back as they were, and so does
+    // the current folder.
+    static constexpr const char* kEnvironment[] = {"ORVANDEL_REGISTRY", "ORVANDEL_DRIVES", "XDG_CACHE_HOME", "HOME"};
     std::vector<std::optional<std::string>> environment_;
+    std::filesystem::path currentFolder_;
     std::string folderPrefix_;
 };
 

@@ -226,6 +226,10 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
     return Utf16FromBytes(*bytes);
 }
 
+std::optional<std::string> Utf16ToUtf8(std::u16string_view utf16) {
+    return convert(utf16ToUtf8(), Utf16Bytes(utf16));
+}
+
 std::optional<std::string> Cp932PathToUtf8(std::string_view cp932, std::string* why) {
     for (std::size_t i = 0; i < cp932.size();) {
         const std::size_t len =

@@ -258,6 +258,10 @@ private:
     std::string time_;
     bool avoidRoad_ = false;
     std::string avoidRoadFile_;
+    // The file that AvoidRoadFile named when it was set or loaded (a relative path joined to the
+    // host's current folder of that moment; empty when it could not be joined): what a
+    // calculation reads.
+    std::string avoidRoadPath_;
     std::int32_t useDataKind_ = 0;
     std::int32_t useDataDetail_ = 1;
     std::string routeServerUrl_;

@@ -51,7 +51,9 @@ void CQMRT20Ctrl::BuildCalcRequest(RteCalcRequest& r, std::uint32_t& routeDataNo
     r.timeKind = static_cast<std::uint8_t>(timeKind_);
     Put(r.time, time_);
     r.avoidRoad = avoidRoad_ ? 1 : 0;
-    if (avoidRoad_) Put(r.avoidRoadFile, avoidRoadFile_);
+    // The file named when the property was set; a path the field cannot hold whole is left out
+    // (the calculation then runs without the list), never cut to name another file.
+    if (avoidRoad_ && avoidRoadPath_.size() < sizeof r.avoidRoadFile) Put(r.avoidRoadFile, avoidRoadPath_);
     r.proxyNameUsed = proxyNameUsed_ ? 1 : 0;
     Put(r.proxyName, proxyName_);
     routeDataNo = useDataKind_ != 0 ? static_cast<std::uint32_t>(useDataKind_ * 10 + useDataDetail_) : 0;

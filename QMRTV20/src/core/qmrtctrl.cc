@@ -51,11 +51,11 @@ std::string NowText() {
     return buf;
 }
 
-// The folder a data path names from here, as plat::AnchoredPath joins it; empty when it cannot be
-// joined (the current folder unreadable, or a path the kit cannot write as itself), so that the
-// path is refused as the map view's MapDir is, rather than kept relative and following later
-// changes of the current folder.
-std::string FolderNamedBy(const std::string& path) { return plat::AnchoredPath(path).value_or(std::string()); }
+// The folder or file a path names from here (the data folder, the avoid-road list), as
+// plat::AnchoredPath joins it; empty when it cannot be joined (the current folder unreadable, or
+// a path the kit cannot write as itself), so that the path is refused as the map view's MapDir
+// is, rather than kept relative and following later changes of the current folder.
+std::string PathNamedBy(const std::string& path) { return plat::AnchoredPath(path).value_or(std::string()); }
 
 // The longest data path the calculation request carries.
 constexpr std::size_t kRoutePathMax = 259;
@@ -137,6 +137,7 @@ void CQMRT20Ctrl::DoPropExchange(PropExchange& px) {
     ranged("TimeKind", timeKind_, 0, 0, 1);
     px.Bool("AvoidRoad", avoidRoad_, false);
     px.String("AvoidRoadFile", avoidRoadFile_, "C:\\ORVANDEL\\AvoidRoadFile.csv");
+    if (px.IsLoading()) avoidRoadPath_ = PathNamedBy(avoidRoadFile_);
     ranged("UseDataKind", useDataKind_, 0, 0, 3);
     ranged("UseDataDetail", useDataDetail_, 1, 1, 4);
     ranged("TrfTime", trvTime_, 0, 0, 2);
@@ -148,10 +149,10 @@ void CQMRT20Ctrl::DoPropExchange(PropExchange& px) {
     const std::string found = px.IsLoading() ? FoundDataPath() : std::string();
     px.String("RouteDataDir", routeDataDir_, found);
     if (px.IsLoading()) {
-        routeDataFolder_ = FolderNamedBy(routeDataDir_);
+        routeDataFolder_ = PathNamedBy(routeDataDir_);
         if (!RouteFolderUsable(routeDataFolder_) && !found.empty()) {
             routeDataDir_ = found;
-            routeDataFolder_ = FolderNamedBy(found);
+            routeDataFolder_ = PathNamedBy(found);
         }
     }
     px.String("RteServerUserID", rteServerUserId_, "");
@@ -212,7 +213,7 @@ void CQMRT20Ctrl::SetTallWay(bool v) {
 }
 
 void CQMRT20Ctrl::SetRouteDataDir(const plat::PathText& v) {
-    const std::string folder = FolderNamedBy(v);
+    const std::string folder = PathNamedBy(v);
     const bool taken = RouteFolderUsable(folder);
     routeDataDir_ = taken ? static_cast<const std::string&>(v) : std::string();
     routeDataFolder_ = taken ? folder : std::string();
@@ -263,6 +264,7 @@ void CQMRT20Ctrl::SetAvoidRoad(bool v) {
 
 void CQMRT20Ctrl::SetAvoidRoadFile(const plat::PathText& v) {
     avoidRoadFile_ = v;
+    avoidRoadPath_ = PathNamedBy(v);
     SetModifiedFlag();
 }
 

@@ -73,6 +73,19 @@ TEST(QMRTRequest, EachPropertyWritesItsByte) {
     }
 }
 
+// An avoid-road list whose path the request's field cannot hold whole is left out rather than
+// cut to name another file; one that fits exactly is carried.
+TEST(QMRTRequest, AnAvoidRoadFileLongerThanItsFieldIsLeftOut) {
+    RunningCtrl c;
+    ASSERT_EQ(Put(c.d(), "AvoidRoad", Variant::Bool(true)), "");
+    const std::string fits = "/" + std::string(sizeof(RteCalcRequest::avoidRoadFile) - 2, 'a');
+    ASSERT_EQ(Put(c.d(), "AvoidRoadFile", Text(fits)), "");
+    EXPECT_EQ(std::string(c.Request().avoidRoadFile), fits);
+    ASSERT_EQ(Put(c.d(), "AvoidRoadFile", Text(fits + "b")), "");
+    EXPECT_EQ(Get(c.d(), "AvoidRoadFile"), fits + "b");
+    EXPECT_EQ(c.Request().avoidRoadFile[0], 0);
+}
+
 TEST(QMRTRequest, TextsPathsAndTheRouteDataNumber) {
     RunningCtrl c;
     ASSERT_EQ(Put(c.d(), "Time", Text("202612241830")), "");

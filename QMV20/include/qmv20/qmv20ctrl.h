@@ -78,7 +78,8 @@ std::string MissingPathText();
 std::string MountedDevice(const std::string& folder, const std::string& mountTable);
 
 // The folder of the map data download cache of a new control: "orvandel/download" under the
-// user's cache folder ($XDG_CACHE_HOME, else ~/.cache).
+// user's cache folder ($XDG_CACHE_HOME, else ~/.cache), as the kit writes it (CP932); empty when
+// that folder's name cannot be written as itself (plat::Utf8PathToCp932).
 std::string DefaultDownloadDir();
 
 struct LastError {
@@ -582,6 +583,12 @@ public:
 
 private:
     FindLibrary* findLibrary_ = nullptr;
+    // The folder that FindDataDir named when it was set or loaded (a relative path joined to the
+    // host's current folder of that moment; empty when it could not be joined): what the find
+    // library is given, while the property keeps the host's text.
+    std::string findDataFolder_;
+    // FindDataDir takes the text; the folder it names now is kept beside it.
+    void TakeFindDataDir(const std::string& text);
 
 public:
 

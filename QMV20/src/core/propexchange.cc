@@ -61,12 +61,17 @@ void CQMV20Ctrl::DoPropExchange(PropExchange& px) {
         if (OVMapInitPath(found) != 0) TakeMapDir(Text(found, sizeof found));
     }
     // The find data path: the find library's when it has one (whatever was stored), else the
-    // data path.
+    // data path. While the library keeps the folder that this control's relative text named,
+    // the text stands for it.
     char findPath[kOvFndPathBytes] = {};
     const bool findHasPath = OVFndGetPath(findPath) == 1;
-    const std::string findDefault = findHasPath ? Text(findPath, sizeof findPath) : p.mapDir;
+    const std::string libraryPath = Text(findPath, sizeof findPath);
+    const bool textStands = findHasPath && libraryPath == findDataFolder_ && findDataFolder_ != p.findDataDir;
+    const bool libraryWins = findHasPath && !textStands;
+    const std::string findDefault = libraryWins ? libraryPath : textStands ? p.findDataDir : p.mapDir;
     px.String("FindDataDir", p.findDataDir, findDefault);
-    if (findHasPath) p.findDataDir = findDefault;
+    if (libraryWins) p.findDataDir = libraryPath;
+    if (px.IsLoading() || libraryWins) TakeFindDataDir(p.findDataDir);
 
     px.String("CenterX", p.centerX, d.centerX);
     px.String("CenterY", p.centerY, d.centerY);

@@ -5,6 +5,7 @@
 #include "ovmapctrl/map.h"
 #include "ovmapctrl/pin.h"
 #include "ovmapctrl/style.h"
+#include "platform/path.h"
 #include "qmv20/qmv20ctrl.h"
 
 namespace qmv20 {
@@ -13,9 +14,18 @@ namespace {
 constexpr plat::DISPID kEvOnFindComplete = 6;
 }  // namespace
 
+// A relative folder is joined to the current folder when it is set (or loaded), so that a later
+// change of the current folder does not move it; one that cannot be joined (the current folder
+// has no CP932 name) names no folder, as MapDir's is refused.
+void CQMV20Ctrl::TakeFindDataDir(const std::string& text) {
+    p_.findDataDir = text;
+    findDataFolder_ = plat::AnchoredPath(text).value_or(std::string());
+}
+
 void CQMV20Ctrl::SetFindDataDir(const plat::PathText& v) {
-    (findLibrary_ != nullptr ? *findLibrary_ : DefaultFindLibrary()).SetPath(v);
-    p_.findDataDir = v;
+    const std::string folder = plat::AnchoredPath(v).value_or(std::string());
+    (findLibrary_ != nullptr ? *findLibrary_ : DefaultFindLibrary()).SetPath(folder);
+    TakeFindDataDir(v);
     SetModifiedFlag();
 }
 
@@ -28,7 +38,7 @@ void CQMV20Ctrl::SetFindPrefList(const std::string& v) {
 bool CQMV20Ctrl::ShowFind(const std::string& sGenre) {
     FindParams params;
     params.library = findLibrary_ != nullptr ? findLibrary_ : &DefaultFindLibrary();
-    params.dataDir = p_.findDataDir;
+    params.dataDir = findDataFolder_;
     params.genre = sGenre;
     params.prefList = p_.findPrefList;
     params.scale = p_.mapScale;

@@ -7,6 +7,8 @@
 #include "ovmapctrl/server.h"
 #include "ovmapctrl/source.h"
 #include "ovmapctrl/traffic.h"
+#include "platform/path.h"
+#include "platform/text.h"
 #include "platform/time.h"
 #include "qmv20/qmv20ctrl.h"
 
@@ -48,7 +50,8 @@ std::string DefaultDownloadDir() {
     } else {
         base = "/tmp";
     }
-    return base + "/orvandel/download";
+    // The environment's folders are the system's UTF-8; the control's are CP932.
+    return plat::Utf8PathToCp932(base + "/orvandel/download").value_or(std::string());
 }
 
 // ---- Server settings -------------------------------------------------------------------------
@@ -81,9 +84,12 @@ void CQMV20Ctrl::SetMapServerURL(const std::string& v) {
     SetServerSetting(p_.mapServerURL, v, OVMapSetServerURL(v.c_str()) != 0);
 }
 
+// The cache is written later, from the download's threads: a relative folder is joined to the
+// current folder now, and one that cannot be joined is refused as the engine's refusal is.
 void CQMV20Ctrl::SetMapDownloadDir(const plat::PathText& v) {
     if (!AmbientUserMode()) return;
-    SetServerSetting<std::string>(p_.mapDownloadDir, v, OVMapSetCachePath(v.c_str()) != 0);
+    const std::optional<std::string> folder = plat::AnchoredPath(v);
+    SetServerSetting<std::string>(p_.mapDownloadDir, v, folder && OVMapSetCachePath(folder->c_str()) != 0);
 }
 
 void CQMV20Ctrl::SetMapDataCacheUsed(bool v) {

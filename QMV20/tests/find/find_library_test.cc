@@ -17,9 +17,11 @@
 #include "../../src/find/find_dlg.h"
 #include "../print/dialog_drive.h"
 #include "../qmv20_fixture.h"
+#include "datakit/cp932_names.h"
 #include "datakit/find_places.h"
 #include "platform/dlg.h"
 #include "platform/modal.h"
+#include "platform/propbag.h"
 #include "platform/testcontainer.h"
 #include "platform/text.h"
 #include "platform/win.h"
@@ -217,6 +219,85 @@ TEST_F(FindLibraryDlgTest, TheLastPlaceFileOfTheFolderIsRead) {
     EXPECT_FALSE(CallShowFind(Sjis("駅")));
     EXPECT_EQ(script->unexpected(), 0);
     EXPECT_TRUE(c.EventsNamed("OnFindComplete").empty());
+}
+
+class FindFolderTest : public FindLibraryDlgTest {
+protected:
+    // The genres the dialog lists when it opens; the dialog is then cancelled.
+    std::vector<std::string> ShownGenres() {
+        std::vector<std::string> genres;
+        OnFind([&genres](C_FindDlg& d) {
+            auto* list = d.ItemControl<ComboBox>(kIdFindGenre);
+            for (int i = 0; list != nullptr && i < list->Count(); ++i) genres.push_back(list->Item(i));
+            Click(d.Item(IDCANCEL), 5, 5);
+        });
+        EXPECT_FALSE(CallShowFind(""));
+        return genres;
+    }
+    // A place file of one genre of that name in a folder (a UTF-8 path of this machine).
+    static void WriteGenre(const std::filesystem::path& folder, const char* genre) {
+        std::filesystem::create_directories(folder);
+        datakit::writeFindPlaceFile(folder.string(), {datakit::findLevel(Sjis(genre), Sjis("ｱ"))});
+    }
+};
+
+// A find data folder ending in each of the 50 characters of CP932 whose second byte is 0x5C:
+// the dialog lists the folder's genres, not those of the file beside it whose name is the
+// folder's followed by the place file's.
+TEST_F(FindFolderTest, TheDialogListsAFolderEndingInASecondByte0x5C) {
+    const std::vector<std::string> characters = datakit::cp932SecondByte5CCharacters();
+    ASSERT_EQ(characters.size(), 50u);
+    for (const std::string& ch : characters) {
+        const std::string name = Sjis("一覧") + ch;
+        const std::string native = Cp932ToUtf8(name).value();
+        SCOPED_TRACE(native);
+        datakit::writeFindPlaceFile((dir / native).string(), places);
+        datakit::writeFile((dir / (native + "OVFIND.DAT")).string(),
+                           datakit::findPlaceFile({datakit::findLevel(Sjis("別"), Sjis("ﾍﾞﾂ"))}));
+        c.Put("FindDataDir", Variant::Text(dir.string() + "/" + name));
+        EXPECT_EQ(ShownGenres(), S({"公園", "駅"}));
+    }
+    EXPECT_EQ(script->unexpected(), 0);
+}
+
+// FindDataDir given relative to the current folder, in a folder named in Japanese: after the host
+// changes its current folder the dialog lists the folder it named when it was set, and when it
+// was loaded from the control's saved properties, while the property reads the host's text. A
+// relative folder from a current folder whose name CP932 cannot write as itself names no folder:
+// the dialog lists nothing, not the places of the current folder.
+TEST_F(FindFolderTest, ARelativeFolderKeepsTheFolderItNamed) {
+    namespace fs = std::filesystem;
+    const fs::path first = dir / "資料～" / "一覧表", second = dir / "elsewhere", unnamed = dir / "資料〜";
+    WriteGenre(first / "find", "公園");
+    WriteGenre(second / "find", "別");
+    WriteGenre(unnamed / "find", "別");
+
+    fs::current_path(first);
+    c.Put("FindDataDir", Variant::Text("find"));
+    fs::current_path(second);
+    EXPECT_EQ(c.Get("FindDataDir").ToText().value_or("?"), "find");
+    EXPECT_EQ(ShownGenres(), S({"公園"}));
+    PropertyBag saved;
+    ASSERT_EQ(c.SaveBag(&saved), S_OK);
+    ASSERT_NE(saved.Find("FindDataDir"), nullptr);
+    EXPECT_TRUE(*saved.Find("FindDataDir") == PropValue(std::string("find")));
+
+    // Loaded in the first folder by a host that has just loaded the find library.
+    c.Close();
+    qmv20_test::ReloadLibraries();
+    fs::current_path(first);
+    Place();
+    ASSERT_EQ(c.LoadBag(saved), S_OK);
+    ASSERT_EQ(c.Show(400, 300), S_OK);
+    fs::current_path(second);
+    EXPECT_EQ(c.Get("FindDataDir").ToText().value_or("?"), "find");
+    EXPECT_EQ(ShownGenres(), S({"公園"}));
+
+    fs::current_path(unnamed);
+    c.Put("FindDataDir", Variant::Text("find"));
+    EXPECT_EQ(c.Get("FindDataDir").ToText().value_or("?"), "find");
+    EXPECT_TRUE(ShownGenres().empty());
+    EXPECT_EQ(script->unexpected(), 0);
 }
 
 // A block of the library whose count states more records than it holds is refused as a failed

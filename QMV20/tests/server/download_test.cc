@@ -16,6 +16,7 @@
 #include "ovmapctrl/server.h"
 #include "ovmapctrl/source.h"
 #include "platform/propbag.h"
+#include "platform/text.h"
 #include "platform/time.h"
 #include "platform/win.h"
 #include "qmv20/qmv20ctrl.h"
@@ -132,6 +133,70 @@ protected:
     std::vector<std::string> viewBlocks;
     CQMV20Ctrl* ctrl = nullptr;
 };
+
+// The default download folder of a new control is the user's cache folder named as the kit
+// writes it (CP932): under a home or a cache folder named in Japanese it reads as that folder;
+// a folder that CP932 cannot write as itself leaves the default empty, never another folder.
+TEST_F(QMV20DownloadTest, TheDefaultDownloadFolderIsTheCacheFolderAsItIs) {
+    struct Case {
+        const char* home;   // below the test folder
+        const char* cache;  // XDG_CACHE_HOME below the test folder, or null
+        const char* read;   // below the test folder, or null: empty
+    } cases[] = {
+        {"ユーザー", nullptr, "ユーザー/.cache/orvandel/download"},
+        {"home", "キャッシュ", "キャッシュ/orvandel/download"},
+        {"一覧表", "資料～", "資料～/orvandel/download"},
+        {"資料〜", nullptr, nullptr},
+        {"home", "A−B", nullptr},
+        {"円¥", nullptr, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.home);
+        ::setenv("HOME", (dir.string() + "/" + k.home).c_str(), 1);
+        if (k.cache) {
+            ::setenv("XDG_CACHE_HOME", (dir.string() + "/" + k.cache).c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CACHE_HOME");
+        }
+        Place();
+        ASSERT_EQ(c.InitNew(), S_OK);
+        const Variant v = c.Get("MapDownloadDir");
+        ASSERT_EQ(v.vt(), VT_BSTR);
+        const std::u16string expected = k.read ? Utf8ToUtf16(dir.string() + "/" + k.read).value() : std::u16string();
+        EXPECT_TRUE(v.bstr().str() == expected) << Utf16ToUtf8(v.bstr().str()).value_or("?");
+        c.Close();
+    }
+}
+
+// A relative download folder names the folder of the host's current folder when it is set: the
+// blocks downloaded after the host changed its current folder are kept there.
+TEST_F(QMV20DownloadTest, ARelativeDownloadFolderKeepsTheFolderItNamed) {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(server.Start(BlocksConfig()));
+    ShowFromDataSet();
+    const fs::path first = dir / "一覧表", second = dir / "elsewhere";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    fs::current_path(first);
+    c.Put("MapDownloadDir", Variant::Text("cache"));
+    c.Put("MapDataCacheUsed", Variant::Bool(true));
+    fs::current_path(second);
+    EXPECT_EQ(c.Get("MapDownloadDir").ToText().value_or("?"), "cache");
+    ASSERT_NO_FATAL_FAILURE(UseServer());
+    c.Call("RefreshDraw");
+    ASSERT_TRUE(WaitCompletes(4)) << c.EventsNamed("MapDataDownloadComplete").size();
+    const auto files = [](const fs::path& root) {
+        std::size_t n = 0;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            n += it->is_regular_file();
+        return n;
+    };
+    EXPECT_GE(files(first / "cache"), 4u);
+    EXPECT_FALSE(fs::exists(second / "cache"));
+    c.Put("MapDataCacheUsed", Variant::Bool(false));
+}
 
 // The whole way: the no-data picture, the download of the view's meshes with its events, the
 // redraws as they arrive, and the picture of the data set on the CD-ROM at the end.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace {
@@ -101,9 +102,13 @@ std::optional<std::vector<Node>> ParsePlaceFile(const std::vector<std::uint8_t>&
     return nodes;
 }
 
+// The place file of a data directory. The separator is looked for character by character: the
+// second byte of the folder's last character may be 0x5C ("表", "ソ"). An empty directory names
+// no folder (not the current one), so it holds no place file.
 std::optional<std::vector<Node>> ReadPlaceFile(const std::string& dir) {
+    if (dir.empty()) return std::nullopt;
     std::string path = dir;
-    if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+    if (!plat::EndsWithSeparator(path)) path += '\\';
     path += kOvFndPlaceFileName;
     plat::File file = plat::File::Open(path, plat::FileAccess::Read);
     if (!file) return std::nullopt;

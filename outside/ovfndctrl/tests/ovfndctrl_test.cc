@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "datakit/bytes.h"
+#include "datakit/cp932_names.h"
 #include "datakit/find_places.h"
 #include "platform/text.h"
+
+extern "C" void OVFndTestReset();
 
 namespace {
 
@@ -92,6 +95,7 @@ protected:
         dir = tmpl;
     }
     void TearDown() override {
+        OVFndTestReset();  // the directory a test set is not left to the next
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -369,6 +373,49 @@ TEST_F(FindLibraryTest, DamagedFilesAreRefusedWhole) {
     std::copy(good.begin(), good.begin() + 16, huge.begin());
     datakit::writeFile((dir / "OVFIND.DAT").string(), huge);
     EXPECT_EQ(OVFndSetPath(dir.c_str()), 0);
+}
+
+// A data directory whose name ends in a character with second byte 0x5C, for each of the 50 such
+// characters of the CP932 table: its place file is read, given with or without a trailing
+// separator, and never the file beside the folder whose name is the folder's followed by the
+// place file's ("一覧表OVFIND.DAT"), which a byte-wise test for the separator would read.
+TEST_F(FindLibraryTest, FoldersEndingInASecondByte0x5CHoldTheirPlaceFile) {
+    const std::vector<std::string> characters = datakit::cp932SecondByte5CCharacters();
+    ASSERT_EQ(characters.size(), 50u);
+    const std::vector<FindEntry> decoy = {datakit::findLevel(Sjis("別"), Sjis("ﾍﾞﾂ"))};
+    for (const std::string& ch : characters) {
+        const std::string name = Sjis("一覧") + ch;
+        const std::string native = plat::Cp932ToUtf8(name).value();
+        SCOPED_TRACE(native);
+        const fs::path folder = dir / native;
+        fs::create_directories(folder);
+        datakit::writeFile((dir / (native + "OVFIND.DAT")).string(), datakit::findPlaceFile(decoy));
+        const std::string path = dir.string() + "/" + name;
+        // Without the place file, the one beside the folder is not taken for it.
+        EXPECT_EQ(OVFndSetPath(path.c_str()), 0);
+        Listed none;
+        EXPECT_FALSE(List("\\", &none));
+        datakit::writeFindPlaceFile(folder.string(), Tree());
+        for (const std::string& given : {path, path + "\\", path + "/"}) {
+            ASSERT_EQ(OVFndSetPath(given.c_str()), 1) << given.substr(dir.string().size());
+            Listed genres;
+            ASSERT_TRUE(List("\\", &genres));
+            EXPECT_EQ(genres.names, S({"駅", "公園"}));
+        }
+    }
+}
+
+TEST_F(FindLibraryTest, AnEmptyDataDirectoryNamesNoFolder) {
+    // The current folder holds a place file; an empty directory is not the current folder.
+    WriteTree();
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    const int taken = OVFndSetPath("");
+    Listed l;
+    const bool listed = List("\\", &l);
+    fs::current_path(here);
+    EXPECT_EQ(taken, 0);
+    EXPECT_FALSE(listed);
 }
 
 TEST_F(FindLibraryTest, FoundWithAnyCaseAndEitherSeparator) {

@@ -38,10 +38,14 @@
 // Events are printed as they arrive ("event Name(args)", "event N Name(args)" for a control
 // other than the first), and so are message boxes and dialogs
 // ("modal box "text" -> answer", "modal dialog ID "title" -> answer"). Texts on the command line and in the
-// output are UTF-8; the control sees CP932, and so does the picture writer the file name of --png: a
-// text or file name that CP932 cannot write is refused (exit status 1). A control's error is printed with its code, its own
-// text and the English meaning of that text where one is known. Exit status 0; 1 after the first
-// failure; 2 for a command line it does not understand (checked whole before anything is done).
+// output are UTF-8. A text of --set or --call reaches the control as typed, as the automation string
+// (UTF-16) a host would pass: each member converts it as it takes it, so a member that takes a file
+// or folder refuses a name that CP932 would write as another (error 52), and an ordinary text
+// takes CP932's neighbours. The picture writer takes the file name of --png in CP932: a file name
+// that CP932 cannot write as itself is refused (exit status 1). A control's error is printed with
+// its code, its own text and the English meaning of that text where one is known. Exit status 0;
+// 1 after the first failure; 2 for a command line it does not understand (checked whole before
+// anything is done).
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -85,7 +89,9 @@ bool ParseInt(const std::string& s, long long& v) {
 // The dispatch interfaces of the controls, for values of the form @N.
 std::vector<IDispatch*> g_controls;
 
-// The value of a command line's text; nullopt for a text that CP932 cannot write.
+// The value of a command line's text; a text goes as typed, as the automation string a host
+// would pass, and the member it reaches converts it (a path only when it names the same file in
+// CP932). Nullopt for a text that is not UTF-8.
 std::optional<Variant> ValueOf(const std::string& text) {
     long long n = 0;
     if (text.size() > 1 && text[0] == '@' && ParseInt(text.substr(1), n) && n >= 0 &&
@@ -94,9 +100,9 @@ std::optional<Variant> ValueOf(const std::string& text) {
     if (ParseInt(text, n) && n >= INT32_MIN && n <= INT32_MAX) return Variant::I4(static_cast<std::int32_t>(n));
     if (text == "true") return Variant::Bool(true);
     if (text == "false") return Variant::Bool(false);
-    auto cp = Utf8ToCp932(text);
-    if (!cp) return std::nullopt;
-    return Variant::Text(*cp);
+    std::optional<std::u16string> wide = Utf8ToUtf16(text);
+    if (!wide) return std::nullopt;
+    return Variant::Str(Bstr(std::move(*wide)));
 }
 
 // Why a text of the command line cannot go to the control.
@@ -104,6 +110,7 @@ std::string NoCp932(const std::string& text) {
     return text + " has a character that CP932 (the code page of the controls' texts and paths) does not have, "
                   "so the control cannot be given it";
 }
+std::string NoUtf8(const std::string& text) { return text + " is not UTF-8"; }
 
 // Why a path of the command line cannot go to the kit (`why` from Utf8PathToCp932).
 std::string NoKitPath(const std::string& why) {
@@ -174,6 +181,15 @@ std::string DescribeError(std::uint32_t scode, const std::string& cp932) {
     return out;
 }
 
+// The same of the description a member raised (UTF-16): a text that CP932 would write as another
+// (a bad file name names the character) is printed as the member gave it.
+std::string DescribeError(std::uint32_t scode, const Bstr& description) {
+    const std::optional<std::string> cp932 = description.ToCp932();
+    if (cp932 && Bstr::FromCp932(*cp932) == description) return DescribeError(scode, *cp932);
+    return DescribeError(scode, std::string()) + ": " +
+           Utf16ToUtf8(description.view()).value_or(cp932.value_or(std::string()));
+}
+
 int Fail(const std::string& what) {
     std::fprintf(stderr, "ovcontainer: %s\n", what.c_str());
     return 1;
@@ -219,6 +235,35 @@ std::string DataPathRefused(TestContainer& c, const std::string& name, const std
            " (mksample --register image DIR builds the sample and registers DIR/image; see mksample --help)";
 }
 
+// One late-bound call of a member with its arguments (in DispParams order, the last first),
+// given as the command line's texts; nullopt when it succeeded, else why it failed: the member's
+// exception (its code and description), a text that the member cannot take as a text (CP932
+// lacks one of its characters: named), or the call's failure.
+struct CallFailure {
+    enum Kind { kException, kText, kCall } kind = kCall;
+    std::string text;
+    HRESULT hr = S_OK;  // of kCall
+};
+std::optional<CallFailure> InvokeMember(IDispatch* d, DISPID id, std::uint16_t flags, std::vector<Variant>& reversed,
+                                        const std::vector<std::string>& texts, Variant* result) {
+    DISPID named = DISPID_PROPERTYPUT;
+    const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
+    DispParams p{reversed.empty() ? nullptr : reversed.data(), put ? &named : nullptr,
+                 static_cast<std::uint32_t>(reversed.size()), put ? 1u : 0u};
+    ExcepInfo e;
+    std::uint32_t argErr = UINT32_MAX;
+    const HRESULT r = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &p, result, &e, &argErr);
+    if (r == DISP_E_EXCEPTION)
+        return CallFailure{CallFailure::kException, DescribeError(static_cast<std::uint32_t>(e.scode), e.description)};
+    if (r == DISP_E_TYPEMISMATCH && argErr < reversed.size()) {
+        const std::size_t k = reversed.size() - 1 - argErr;  // in the order given
+        if (k < texts.size() && reversed[argErr].vt() == VT_BSTR && !Utf8ToCp932(texts[k]))
+            return CallFailure{CallFailure::kText, NoCp932(texts[k])};
+    }
+    if (FAILED(r)) return CallFailure{CallFailure::kCall, Hex(r), r};
+    return std::nullopt;
+}
+
 constexpr const char* kHelp =
     "usage: ovcontainer PROGID [option or action]...\n"
     "       ovcontainer --register LIBRARY...\n"
@@ -250,10 +295,13 @@ constexpr const char* kHelp =
     "  --control PROGID      place a further control; what follows addresses it\n"
     "  --use N               what follows addresses control N (counted from 1)\n"
     "A VALUE of the form @N is the dispatch interface of control N; @0 is no object.\n"
-    "Events, message boxes and dialogs are printed as they arrive. Texts are UTF-8 here; the\n"
-    "control sees CP932. A path (--png's FILE, the value of MapDir, RouteDataDir or FindDataDir,\n"
-    "a LIBRARY to register) that CP932 cannot write as itself (〜 would become ～) is refused. A control's error is printed with its code and its own text, followed by\n"
-    "the text's English meaning where one is known.\n"
+    "Events, message boxes and dialogs are printed as they arrive. Texts are UTF-8 here. A text\n"
+    "of --set and --call reaches the control as typed, as a host's automation string: a member\n"
+    "that takes a file or folder refuses a name that CP932 cannot write as itself (〜 would\n"
+    "become ～) with error 52, an ordinary text takes CP932's neighbour. A path that the tool\n"
+    "itself hands on (--png's FILE, the value of MapDir, RouteDataDir or FindDataDir, a LIBRARY\n"
+    "to register) is refused by the same rule. A control's error is printed with its code and\n"
+    "its own text, followed by the text's English meaning where one is known.\n"
     "\n"
     "--register loads each control library (a path to its .so) and calls its DllRegisterServer,\n"
     "which writes its class ids, ProgIDs and path to the registry store (the file named by\n"
@@ -514,8 +562,20 @@ private:
             }
         }
         std::optional<Variant> v = ValueOf(value);
-        if (!v) return Fail("--set " + name + ": " + NoCp932(value));
-        c.Put(name, *std::move(v));
+        if (!v) return Fail("--set " + name + ": " + NoUtf8(value));
+        const std::optional<DISPID> id = c.Driver().IdOfName(name);
+        if (!id) return Fail("--set: " + DescribeError(static_cast<std::uint32_t>(DISP_E_UNKNOWNNAME),
+                                                       StandardErrorText(DISP_E_UNKNOWNNAME) + ": " + name));
+        std::vector<Variant> args{*std::move(v)};
+        Variant ignored;
+        if (const std::optional<CallFailure> f =
+                InvokeMember(c.Dispatch(), *id, DISPATCH_PROPERTYPUT, args, {value}, &ignored)) {
+            PrintEvents();  // what happened before the failure
+            return Fail(f->kind == CallFailure::kException ? "--set: " + f->text
+                        : f->kind == CallFailure::kText    ? "--set " + name + ": " + f->text
+                                                           : "--set: " + DescribeError(static_cast<std::uint32_t>(f->hr),
+                                                                                       StandardErrorText(f->hr)));
+        }
         if (const std::string why = DataPathRefused(c, name, value); !why.empty()) return Fail(why);
         return 0;
     }
@@ -538,6 +598,7 @@ private:
         auto eq = s.find('=');
         std::string name = s.substr(0, eq);
         std::vector<Variant> args;
+        std::vector<std::string> texts;  // as given, for a message
         if (eq != std::string::npos) {
             std::string rest = s.substr(eq + 1);
             std::size_t start = 0;
@@ -545,8 +606,9 @@ private:
                 auto comma = rest.find(',', start);
                 const std::string text = rest.substr(start, comma - start);
                 std::optional<Variant> v = ValueOf(text);
-                if (!v) return Fail("--call " + name + ": " + NoCp932(text));
+                if (!v) return Fail("--call " + name + ": " + NoUtf8(text));
                 args.push_back(*std::move(v));
+                texts.push_back(text);
                 if (comma == std::string::npos) break;
                 start = comma + 1;
             }
@@ -575,15 +637,11 @@ private:
             outputs.emplace_back(member->params[k].name, &outs.back());
         }
         std::vector<Variant> reversed(args.rbegin(), args.rend());
-        DispParams p{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<std::uint32_t>(reversed.size()),
-                     0};
         Variant result;
-        ExcepInfo e;
-        HRESULT r = c.Dispatch()->Invoke(*id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &p, &result, &e, nullptr);
-        if (r == DISP_E_EXCEPTION)
-            return Fail("exception " +
-                        DescribeError(static_cast<std::uint32_t>(e.scode), e.description.ToCp932().value_or("")));
-        if (FAILED(r)) return Fail("call failed: " + Hex(r));
+        if (const std::optional<CallFailure> f = InvokeMember(c.Dispatch(), *id, DISPATCH_METHOD, reversed, texts, &result))
+            return Fail(f->kind == CallFailure::kException ? "exception " + f->text
+                        : f->kind == CallFailure::kText    ? "--call " + name + ": " + f->text
+                                                           : "call failed: " + f->text);
         PrintEvents();  // what happened during the call comes first
         std::printf("%s -> %s\n", name.c_str(), Show(result).c_str());
         for (const auto& [param, value] : outputs) std::printf("  %s = %s\n", param.c_str(), Show(*value).c_str());

@@ -178,11 +178,13 @@ MemberInfo MakeInfo(const Member& m, InvokeKind kind) {
     i.name = m.name;
     i.id = m.id;
     i.kind = kind;
-    const std::vector<VARTYPE>& types = kind == InvokeKind::PropertyPut ? m.putParams : m.params;
-    i.result = kind == InvokeKind::PropertyPut ? VARTYPE{VT_EMPTY} : m.result;
+    const bool put = kind == InvokeKind::PropertyPut;
+    const std::vector<VARTYPE>& types = put ? m.putParams : m.params;
+    const std::vector<bool>& paths = put ? m.putPathParams : m.pathParams;
+    i.result = put ? VARTYPE{VT_EMPTY} : m.result;
     for (std::size_t k = 0; k < types.size(); ++k)
         i.params.push_back(ParamInfo{k < m.paramNames.size() ? m.paramNames[k] : std::string(),
-                                     types[k]});
+                                     types[k], k < paths.size() && paths[k]});
     return i;
 }
 

@@ -43,6 +43,8 @@ std::optional<std::string> Utf16PathToCp932(std::u16string_view utf16, std::stri
 
 // UTF-8 as UTF-16 (for a message to a host); nullopt when the UTF-8 is malformed.
 std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8);
+// UTF-16 as UTF-8 (a host's text for the terminal); nullopt for a lone surrogate.
+std::optional<std::string> Utf16ToUtf8(std::u16string_view utf16);
 
 // A path of the kit (CP932) as the system's path (UTF-8), only when it converts back to exactly
 // itself (a character of the NEC or IBM rows that CP932 holds twice does not); otherwise

@@ -36,7 +36,8 @@
 // as a name or a search word would on Windows. A path must not: it would name another file. A
 // PathText argument arrives only when its CP932 text converts back to exactly the BSTR
 // (Utf16PathToCp932); otherwise the call raises CTL_E_BADFILENAME, its description naming the
-// path and the character, and the member is not called.
+// path and the character, and the member is not called. The type information marks such a
+// parameter (ParamInfo::path), so that a caller can tell every member that takes a file or folder.
 #pragma once
 
 #include <cstdint>
@@ -496,6 +497,8 @@ struct MemFn<R (T::*)(P...)> {
     template <std::size_t I>
     using Param = std::remove_cvref_t<std::tuple_element_t<I, std::tuple<P...>>>;
     static std::vector<VARTYPE> ParamTypes() { return {ArgTraits<std::remove_cvref_t<P>>::kType...}; }
+    // Which parameters name a file or folder.
+    static std::vector<bool> PathParams() { return {std::is_same_v<std::remove_cvref_t<P>, PathText>...}; }
 };
 template <class T, class R, class... P>
 struct MemFn<R (T::*)(P...) const> : MemFn<R (T::*)(P...)> {};
@@ -560,6 +563,9 @@ struct Member {
     std::vector<VARTYPE> params;
     std::vector<VARTYPE> putParams;
     std::vector<std::string> paramNames;
+    // Which of params and putParams are PathText.
+    std::vector<bool> pathParams;
+    std::vector<bool> putPathParams;
 };
 
 template <auto F>
@@ -571,6 +577,7 @@ Member Method(std::string name, DISPID id, std::vector<std::string> paramNames =
     m.method = &detail::CallMember<F>;
     m.result = detail::ResultTraits<typename M::Ret>::kType;
     m.params = M::ParamTypes();
+    m.pathParams = M::PathParams();
     m.paramNames = std::move(paramNames);
     return m;
 }
@@ -585,6 +592,7 @@ Member PropertyGet(std::string name, DISPID id, std::vector<std::string> paramNa
     m.get = &detail::CallMember<G>;
     m.result = detail::ResultTraits<typename M::Ret>::kType;
     m.params = M::ParamTypes();
+    m.pathParams = M::PathParams();
     m.paramNames = std::move(paramNames);
     return m;
 }
@@ -598,6 +606,7 @@ Member PropertyPut(std::string name, DISPID id, std::vector<std::string> paramNa
     m.id = id;
     m.put = &detail::CallMember<S>;
     m.putParams = M::ParamTypes();
+    m.putPathParams = M::PathParams();
     m.paramNames = std::move(paramNames);
     return m;
 }
@@ -607,6 +616,7 @@ Member Property(std::string name, DISPID id, std::vector<std::string> paramNames
     Member m = PropertyGet<G>(std::move(name), id, std::move(paramNames));
     m.put = &detail::CallMember<S>;
     m.putParams = detail::MemFn<decltype(S)>::ParamTypes();
+    m.putPathParams = detail::MemFn<decltype(S)>::PathParams();
     return m;
 }
 

@@ -22,6 +22,7 @@ enum class InvokeKind : std::uint8_t { Func, PropertyGet, PropertyPut };
 struct ParamInfo {
     std::string name;             // empty when the library gave none
     VARTYPE type = VT_EMPTY;      // VT_VARIANT for any value; VT_BYREF|x for out-parameters
+    bool path = false;            // a BSTR that names a file or folder (dispatch.h's PathText)
 };
 
 struct MemberInfo {
