@@ -425,4 +425,217 @@ TEST_F(QMV20MoveTest, EveryCallShowsThePlaceItAskedForOrLeavesTheView) {
     EXPECT_GT(joined, 5);
 }
 
+// ---- The halves of the centre ----------------------------------------------------------------
+
+// A half that the map cannot draw alone waits for its other half only until the next call that
+// is not a read: the rows of a review that drove the control as a host does. Tokyo station at
+// step 11 has no data at E141.0000 or N36.0000.
+TEST_F(QMV20MoveTest, AHalfWaitsOnlyForItsOtherHalf) {
+    const Pair tokyo{"E139.4600", "N35.4052"};
+    struct Row {
+        const char* name;
+        Pair start;
+        std::int32_t step;
+        std::function<void()> calls;
+        const char* x;
+        const char* y;
+    };
+    auto x = [&](const char* v) { Centre("CenterX", v); };
+    auto y = [&](const char* v) { Centre("CenterY", v); };
+    const Row rows[] = {
+        {"a half not drawn, MapScale, the other half", tokyo, 11,
+         [&] {
+             x("E141.0000");
+             c.Put("MapScale", Variant::I4(5));
+             y("N35.4100");
+         },
+         "E139.460000", "N35.410000"},
+        {"a half not drawn, JumpMap to the centre shown, the other half", tokyo, 11,
+         [&] {
+             x("E141.0000");
+             EXPECT_TRUE(Jump("E139.4600", "N35.4052", 11));
+             y("N35.4100");
+         },
+         "E139.460000", "N35.410000"},
+        {"a half not drawn, Dir, the other half", tokyo, 11,
+         [&] {
+             x("E141.0000");
+             c.Put("Dir", Variant::I4(1));
+             y("N35.4100");
+         },
+         "E139.460000", "N35.410000"},
+        {"a half not drawn, SetHomePosition at the centre shown, the other half", tokyo, 11,
+         [&] {
+             x("E141.0000");
+             EXPECT_EQ(c.Call("SetHomePosition", {Variant::Text("E139.4600"), Variant::Text("N35.4052")}).boolVal(), -1);
+             y("N35.4100");
+         },
+         "E139.460000", "N35.410000"},
+        {"a half not drawn, RefreshDraw, the other half", tokyo, 11,
+         [&] {
+             x("E141.0000");
+             c.Call("RefreshDraw");
+             y("N35.4100");
+         },
+         "E139.460000", "N35.410000"},
+        {"a pair not drawn, then a half", tokyo, 11,
+         [&] {
+             x("E141.0000");
+             y("N36.0000");
+             x("E139.4630");
+         },
+         "E139.463000", "N35.405200"},
+        {"a jump and a pair not drawn, MapScale, a half", {"E140.0730", "N35.4052"}, 9,
+         [&] {
+             EXPECT_FALSE(Jump("E141.0000", "N36.0000", 9));
+             x("E135.3000");
+             y("N34.4000");
+             c.Put("MapScale", Variant::I4(7));
+             y("N35.4102");
+         },
+         "E140.073000", "N35.410200"},
+        {"a half not drawn, reads, the other half (the pair not drawn either)", tokyo, 11,
+         [&] {
+             x("E141.0000");
+             c.Repaint();
+             EXPECT_EQ(Str(c.Get("CenterX")), "E139.460000");
+             Bstr bx, by;
+             c.Call("WinToBearing", {Variant::I4(10), Variant::I4(10), Variant::RefStr(&bx), Variant::RefStr(&by)});
+             Bstr text;
+             c.Call("GetLastErr", {Variant::RefStr(&text)});
+             c.Get("MapScaleEx");
+             y("N35.4100");
+         },
+         "E139.460000", "N35.405200"},
+        {"a half not drawn, ScrollMove, the other half", tokyo, 11,
+         [&] {
+             x("E141.0000");
+             c.Call("ScrollMove", {Variant::I4(4)});
+             y("N35.4100");
+         },
+         nullptr, "N35.410000"},  // the scroll moved the centre by a little, which x reads
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(Jump(r.start.x, r.start.y, r.step));
+        c.Repaint();
+        r.calls();
+        c.Repaint();
+        if (r.x != nullptr) {
+            EXPECT_EQ(Str(c.Get("CenterX")), r.x);
+        }
+        EXPECT_EQ(Str(c.Get("CenterY")), r.y);
+    }
+}
+
+// ---- Moves drawn from a coarser row ------------------------------------------------------------
+
+// From Tokyo station at steps 9 and 10, north up and turned, SetHomePosition to the east edge of
+// the detailed data (drawn from a coarser row, with meshes missing), inside it and far from it:
+// each answers TRUE exactly when a fresh control jumped there shows the place, and then the
+// centre, the home and the mark at it are the place's; a FALSE leaves the window, the texts and
+// the home as they were and records the error.
+TEST_F(QMV20MoveTest, SetHomePositionAnswersWhatTheWindowShows) {
+    const Pair places[] = {{"E140.0730", "N35.4052"}, {"E140.0000", "N35.4052"}, {"E139.4630", "N35.4200"},
+                           {"E141.0000", "N36.0000"}, {"E135.3000", "N34.4000"}};
+    int took = 0, refused = 0;
+    for (std::int32_t step : {9, 10}) {
+        for (std::int32_t d : {0, 1}) {
+            for (const Pair& p : places) {
+                SCOPED_TRACE(std::to_string(step) + " " + std::to_string(d) + " " + p.x + " " + p.y);
+                ASSERT_TRUE(Jump("E139.4600", "N35.4052", step, d));
+                ASSERT_EQ(c.Call("SetHomePosition", {Variant::Text("E139.4600"), Variant::Text("N35.4052")}).boolVal(), -1);
+                const Shown before = Read();
+                const std::string home = EngineHome();
+                const Reference& ref = Fresh({p.x, p.y, step, d});
+                const bool answer =
+                    c.Call("SetHomePosition", {Variant::Text(p.x), Variant::Text(p.y)}).boolVal() != 0;
+                EXPECT_EQ(answer, ref.drawn);
+                const Shown now = Read();
+                if (answer) {
+                    ++took;
+                    EXPECT_EQ(now.centerX, ref.shown.centerX);
+                    EXPECT_EQ(now.centerY, ref.shown.centerY);
+                    EXPECT_EQ(Str(c.Get("HomeX")), p.x);
+                    EXPECT_EQ(Str(c.Get("HomeY")), p.y);
+                    EXPECT_EQ(EngineHome(), ref.shown.centerX + " " + ref.shown.centerY);
+                    // The home mark stands at the centre: the window is the fresh one but there.
+                    EXPECT_GT(Differing(now.pixels, ref.shown.pixels), 0);
+                    c.Put("HomeVisible", Variant::Bool(false));
+                    EXPECT_EQ(Difference(Read(), ref.shown), "");
+                    c.Put("HomeVisible", Variant::Bool(true));
+                } else {
+                    ++refused;
+                    EXPECT_EQ(Difference(now, before), "");
+                    EXPECT_EQ(Str(c.Get("HomeX")), "E139.4600");
+                    EXPECT_EQ(EngineHome(), home);
+                    std::string text;
+                    EXPECT_EQ(ctrl->GetLastErr(&text), 2007);
+                }
+            }
+        }
+    }
+    EXPECT_GT(took, 4);
+    EXPECT_GT(refused, 4);
+    // The review's case: from Tokyo at step 9 the east edge is drawn from a coarser row.
+    ASSERT_TRUE(Jump("E139.4600", "N35.4052", 9));
+    EXPECT_EQ(c.Call("SetHomePosition", {Variant::Text("E140.0730"), Variant::Text("N35.4052")}).boolVal(), -1);
+    c.Repaint();
+    EXPECT_EQ(Str(c.Get("CenterX")), "E140.073000");
+}
+
+// The overview picks places across the east edge of the detailed data: its OK answers TRUE and
+// fires OnJumpMapComplete exactly when a fresh control jumped to the pick shows it; otherwise
+// the control keeps its view, texts and find mark. Opened right after a half or a
+// SetHomePosition that could not be drawn, before a paint, it opens on the centre the map shows.
+TEST_F(QMV20MoveTest, TheOverviewAnswersWhatTheWindowShows) {
+    int took = 0, refused = 0;
+    for (std::int32_t step : {7, 8, 9, 10}) {
+        for (int px : {20, 80, 140, 200, 260}) {
+            SCOPED_TRACE(std::to_string(step) + " at " + std::to_string(px));
+            ASSERT_TRUE(Jump("E140.0730", "N35.4052", step));
+            const Shown before = Read();
+            c.ClearEvents();
+            Asked picked{"", "", step, 0};
+            const bool answer = Overview([&](C_MacroMapDlg& d) {
+                EXPECT_EQ(d.SubMap().CenterX() + " " + d.SubMap().CenterY(), before.centerX + " " + before.centerY);
+                qmv20_test::Click(d.Item(qmv20::kIdMacroMapArea), px, 90);
+                picked.x = d.SubMap().CenterX();
+                picked.y = d.SubMap().CenterY();
+            });
+            const Reference& ref = Fresh(picked);
+            EXPECT_EQ(answer, ref.drawn) << picked.Key();
+            EXPECT_EQ(c.EventsNamed("OnJumpMapComplete").size(), ref.drawn ? 1u : 0u);
+            const Shown now = Read();
+            if (ref.drawn) {
+                ++took;
+                EXPECT_EQ(now.centerX, ref.shown.centerX);
+                EXPECT_EQ(now.centerY, ref.shown.centerY);
+            } else {
+                ++refused;
+                EXPECT_EQ(Difference(now, before), "");
+            }
+        }
+    }
+    EXPECT_GE(took, 2);
+    EXPECT_GE(refused, 2);
+
+    // Before a paint, after moves that could not be drawn.
+    const std::function<void()> failing[] = {
+        [&] { Centre("CenterX", "E141.0000"); },
+        [&] { EXPECT_EQ(c.Call("SetHomePosition", {Variant::Text("E141.0000"), Variant::Text("N36.0000")}).boolVal(), 0); },
+    };
+    for (const auto& fail : failing) {
+        ASSERT_TRUE(Jump("E139.4600", "N35.4052", 11));
+        c.Repaint();
+        fail();
+        std::string opened;
+        c.ClearEvents();
+        EXPECT_FALSE(Overview([&](C_MacroMapDlg& d) {
+            opened = d.SubMap().CenterX() + " " + d.SubMap().CenterY();
+        }, [] { return IDCANCEL; }));
+        EXPECT_EQ(opened, "E139.460000 N35.405200");
+    }
+}
+
 }  // namespace
