@@ -219,7 +219,7 @@ struct Model {
 // answers failure. A half of the centre joins the half set alone by the call just before it when
 // that half could not be drawn, else the centre shown.
 TEST_F(QMV20MoveTest, EveryCallShowsThePlaceItAskedForOrLeavesTheView) {
-    constexpr int kSequences = 60;
+    constexpr int kSequences = 120;
     int drawn = 0, kept = 0, joined = 0, sequencesFailed = 0;
     std::vector<int> callsOfKind(kKinds, 0);
     c.Put("HomeVisible", Variant::Bool(false));
@@ -239,21 +239,37 @@ TEST_F(QMV20MoveTest, EveryCallShowsThePlaceItAskedForOrLeavesTheView) {
         m.homeY = Str(c.Get("HomeY"));
         m.engineHome = EngineHome();
 
-        std::vector<int> calls;
-        const int n = 6 + pick(5);
-        for (int i = 0; i < n; ++i) {
-            const int k = pick(kKinds);
-            if (k == kPair) {
-                calls.push_back(-1);  // the pair: CenterX, then CenterY of one place
-                calls.push_back(-2);
-            } else {
-                calls.push_back(k);
-            }
-        }
+        // The calls are drawn one by one, leaning towards what a half left waiting meets: right
+        // after it, its other half or a call that leaves the view as it is (a redraw, the step
+        // or direction shown, a move to the centre shown, or one that cannot be drawn), and
+        // then its other half.
+        int n = 6 + pick(5);
         Pair pair{};
-        bool failed = false;
-        for (std::size_t i = 0; i < calls.size() && !failed; ++i) {
-            int k = calls[i];
+        bool failed = false, pairSecond = false, neutral = false;
+        int sinceWaiting = -1;  // calls since a half was left waiting
+        bool waitedLon = false;
+        for (int i = 0; i < n && !failed; ++i) {
+            neutral = false;
+            int k = pick(kKinds);
+            if (pairSecond) {
+                k = -2;
+            } else if (sinceWaiting == 0 && pick(3) != 2) {
+                if (pick(2) == 0) {
+                    k = waitedLon ? kCenterY : kCenterX;
+                } else {
+                    const int neutrals[] = {kRefresh, kScale, kDir, kJump, kHome};
+                    k = neutrals[pick(5)];
+                    neutral = true;
+                }
+            } else if (sinceWaiting == 1 && pick(2) == 0) {
+                k = waitedLon ? kCenterY : kCenterX;
+            }
+            if (k == kPair) {
+                k = -1;  // the pair: CenterX, then CenterY of one place
+                ++n;
+            }
+            pairSecond = k == -1;
+            sinceWaiting = sinceWaiting >= 0 ? sinceWaiting + 1 : -1;
             Asked asked = m.shown;
             bool joins = false;
             int scroll = -1;
@@ -297,12 +313,14 @@ TEST_F(QMV20MoveTest, EveryCallShowsThePlaceItAskedForOrLeavesTheView) {
                 } else if (k == kJump) {
                     const Pair p = kPlaces[pick(6)];
                     asked = {p.x, p.y, kSteps[pick(kStepCount)], pick(3)};
+                    if (neutral && pick(2) == 0) asked = m.shown;
                     if (small(asked)) asked.scale = asked.scale == 12 ? 11 : asked.scale + 1;
                     what << "JumpMap " << asked.Key();
                     answerKind = kBool;
-                    answer = Jump(p.x, p.y, asked.scale, asked.dir);
+                    answer = Jump(asked.x.c_str(), asked.y.c_str(), asked.scale, asked.dir);
                 } else if (k == kHome) {
                     Pair p = kPlaces[pick(6)];
+                    if (neutral) p = {asked.x.c_str(), asked.y.c_str()};
                     if (small({p.x, p.y, asked.scale, asked.dir})) p = {asked.x.c_str(), asked.y.c_str()};
                     asked.x = p.x;
                     asked.y = p.y;
@@ -310,7 +328,7 @@ TEST_F(QMV20MoveTest, EveryCallShowsThePlaceItAskedForOrLeavesTheView) {
                     answerKind = kBool;
                     answer = c.Call("SetHomePosition", {Variant::Text(p.x), Variant::Text(p.y)}).boolVal() != 0;
                 } else if (k == kScale) {
-                    asked.scale = kSteps[pick(kStepCount)];
+                    if (!neutral) asked.scale = kSteps[pick(kStepCount)];
                     what << "MapScale " << asked.scale;
                     answerKind = kScaleEvent;
                     c.Put("MapScale", Variant::I4(asked.scale));
@@ -322,7 +340,7 @@ TEST_F(QMV20MoveTest, EveryCallShowsThePlaceItAskedForOrLeavesTheView) {
                     noChange = kDenominators[j] == before.scaleEx;
                     c.Put("MapScaleEx", Variant::I4(kDenominators[j]));
                 } else if (k == kDir) {
-                    asked.dir = pick(4);
+                    if (!neutral) asked.dir = pick(4);
                     what << "Dir " << asked.dir;
                     c.Put("Dir", Variant::I4(asked.dir));
                 } else if (k == kScroll) {
@@ -412,6 +430,10 @@ TEST_F(QMV20MoveTest, EveryCallShowsThePlaceItAskedForOrLeavesTheView) {
             }
             if (joins) ++joined;
             m.waiting = half && !shows && !joins;
+            if (m.waiting) {
+                sinceWaiting = 0;
+                waitedLon = lonHalf;
+            }
             m.waitingLon = lonHalf;
             m.waitingText = half ? (lonHalf ? asked.x : asked.y) : std::string();
             before = now;
