@@ -34,15 +34,8 @@ using namespace plat;
 using qmv20::C_MacroMapDlg;
 using qmv20::CQMV20Ctrl;
 
-std::string Str(const Variant& v) { return v.bstr().ToCp932().value_or("<bad>"); }
-
-int Differing(const Dib& a, const Dib& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
-    int n = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) n += (a.Pixel(x, y) & 0xFFFFFF) != (b.Pixel(x, y) & 0xFFFFFF);
-    return n;
-}
+using qmv20_test::DifferingPixels;
+using qmv20_test::Str;
 
 // A view a call asks for: the centre as bearing texts, the scale step and the direction.
 struct Asked {
@@ -51,17 +44,12 @@ struct Asked {
     std::string Key() const { return x + " " + y + " " + std::to_string(scale) + " " + std::to_string(dir); }
 };
 
-// What a host finds after a paint: the window and the view's read-backs.
-struct Shown {
-    Dib pixels;
-    std::string centerX, centerY, rect;
-    std::int32_t scale = 0, scaleEx = 0, dir = 0, dirEx = 0;
-};
+using Shown = qmv20_test::ShownView;
 
 // The first difference between two views, empty when they are the same.
 std::string Difference(const Shown& got, const Shown& want) {
     std::ostringstream o;
-    const int px = Differing(got.pixels, want.pixels);
+    const int px = DifferingPixels(got.pixels, want.pixels);
     if (px != 0) o << px << " pixels differ; ";
     if (got.centerX != want.centerX || got.centerY != want.centerY)
         o << "centre " << got.centerX << " " << got.centerY << " for " << want.centerX << " " << want.centerY << "; ";
@@ -81,9 +69,7 @@ protected:
     void SetUp() override {
         QMV20Fixture::SetUp();
         if (HasFatalFailure()) return;
-        const std::string make = std::string(MKSAMPLE_EXE) + " --register image " + (dir / "sample").string() +
-                                 " > /dev/null 2>&1";
-        ASSERT_EQ(std::system(make.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(UseMksampleData());
         ctrl = Open(c);
         script = std::make_unique<ModalScript>();
     }
@@ -107,21 +93,7 @@ protected:
         t.Put("FindPositionMarkVisible", Variant::Bool(false));
         return made;
     }
-    static Shown Read(TestContainer& t, CQMV20Ctrl* of) {
-        t.Repaint();
-        Shown v;
-        v.pixels = t.Snapshot();
-        v.centerX = Str(t.Get("CenterX"));
-        v.centerY = Str(t.Get("CenterY"));
-        v.scale = t.Get("MapScale").i4();
-        v.scaleEx = t.Get("MapScaleEx").i4();
-        v.dir = t.Get("Dir").i4();
-        v.dirEx = t.Get("DirEx").i4();
-        std::string x1, y1, x2, y2;
-        of->GetViewRect(&x1, &y1, &x2, &y2);
-        v.rect = x1 + " " + y1 + " " + x2 + " " + y2;
-        return v;
-    }
+    static Shown Read(TestContainer& t, CQMV20Ctrl* of) { return qmv20_test::ReadShownView(t, of); }
     Shown Read() { return Read(c, ctrl); }
     // A fresh control jumped to `a` and painted (with the home mark off): whether the jump
     // answered TRUE, and what it shows. A scroll (0 to 7) then scrolls it from there: a place
@@ -582,7 +554,7 @@ TEST_F(QMV20MoveTest, SetHomePositionAnswersWhatTheWindowShows) {
                     EXPECT_EQ(Str(c.Get("HomeY")), p.y);
                     EXPECT_EQ(EngineHome(), ref.shown.centerX + " " + ref.shown.centerY);
                     // The home mark stands at the centre: the window is the fresh one but there.
-                    EXPECT_GT(Differing(now.pixels, ref.shown.pixels), 0);
+                    EXPECT_GT(DifferingPixels(now.pixels, ref.shown.pixels), 0);
                     c.Put("HomeVisible", Variant::Bool(false));
                     EXPECT_EQ(Difference(Read(), ref.shown), "");
                     c.Put("HomeVisible", Variant::Bool(true));
