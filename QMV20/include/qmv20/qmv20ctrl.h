@@ -473,12 +473,12 @@ private:
     void SetCentreHalf(bool lon, const std::string& v);
     // The member with id `id`, called with `flags`, is about to run.
     void MemberEntered(plat::DISPID id, std::uint16_t flags);
+    // The centre and scale step the map shows; the stored ones while it shows no view.
+    void ShownPlace(std::string* x, std::string* y, std::int32_t* scale);
     // A move the engine answered with r: taken when the engine drew it, or drew it with map data
     // missing while the window shows the centre (x, y) at the scale step and direction asked
     // (then the download starts); otherwise the engine's result is recorded as the control's
     // last error and the move is refused.
-    // The centre and scale step the map shows; the stored ones while it shows no view.
-    void ShownPlace(std::string* x, std::string* y, std::int32_t* scale);
     bool TookMove(int r, const std::string& x, const std::string& y, std::int32_t scale,
                   std::int32_t dir);
     void SetFont(plat::FontHolder& holder, plat::IDispatch* font, const plat::FontDesc& fallback,
