@@ -23,6 +23,7 @@
 
 #include "datakit/map_data_set.h"
 #include "datakit/mesh_sample.h"
+#include "platform/dib.h"
 #include "platform/modal.h"
 #include "platform/server.h"
 #include "platform/testcontainer.h"
@@ -53,6 +54,42 @@ inline ProgramRun RunContainerProgram(const std::string& args) {
 // The container program on the map view control's ProgID.
 inline ProgramRun RunContainer(const std::string& args) {
     return RunContainerProgram("QMV20.QMV20Ctrl.1 " + args);
+}
+
+// The text of a string variant (CP932).
+inline std::string Str(const plat::Variant& v) { return v.bstr().ToCp932().value_or("<bad>"); }
+
+// How many pixels of two pictures differ in colour; -1 when their sizes differ.
+inline int DifferingPixels(const plat::Dib& a, const plat::Dib& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) n += (a.Pixel(x, y) & 0xFFFFFF) != (b.Pixel(x, y) & 0xFFFFFF);
+    return n;
+}
+
+// A control's view as a host finds it after a paint: the window, the centre, scale and
+// direction properties, and the corners of the view.
+struct ShownView {
+    plat::Dib pixels;
+    std::string centerX, centerY, rect;
+    std::int32_t scale = 0, scaleEx = 0, dir = 0, dirEx = 0;
+};
+
+inline ShownView ReadShownView(plat::TestContainer& t, qmv20::CQMV20Ctrl* ctrl) {
+    t.Repaint();
+    ShownView v;
+    v.pixels = t.Snapshot();
+    v.centerX = Str(t.Get("CenterX"));
+    v.centerY = Str(t.Get("CenterY"));
+    v.scale = t.Get("MapScale").i4();
+    v.scaleEx = t.Get("MapScaleEx").i4();
+    v.dir = t.Get("Dir").i4();
+    v.dirEx = t.Get("DirEx").i4();
+    std::string x1, y1, x2, y2;
+    ctrl->GetViewRect(&x1, &y1, &x2, &y2);
+    v.rect = x1 + " " + y1 + " " + x2 + " " + y2;
+    return v;
 }
 
 // The libraries under the control keep process-wide state: the engine its data path, data kind
@@ -134,6 +171,16 @@ protected:
         auto unreg = reinterpret_cast<plat::DllSimpleFn>(::dlsym(lib, "DllUnregisterServer"));
         return unreg ? unreg() : plat::E_FAIL;
     }
+
+#ifdef MKSAMPLE_EXE
+    // Builds mksample's sample data set into the folder "sample" and registers its CD image
+    // ("sample/image") as the installed data set.
+    void UseMksampleData() {
+        const std::string make =
+            std::string(MKSAMPLE_EXE) + " --register image " + (dir / "sample").string() + " > /dev/null 2>&1";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+    }
+#endif
 
     // A control object of the core, placed in the container and not yet initialised.
     qmv20::CQMV20Ctrl* Place() {

@@ -124,6 +124,11 @@ public:
 
     plat::HRESULT CreateControlWindow(plat::HWND parent, const plat::Rect& pos,
                                       plat::HWND* window) override;
+    // Every member a host calls enters here: a call that is not a read ends the wait of a
+    // centre half (src/view/).
+    plat::HRESULT Invoke(plat::DISPID id, const plat::IID& iid, plat::LCID lcid, std::uint16_t flags,
+                         plat::DispParams* params, plat::Variant* result, plat::ExcepInfo* excep,
+                         std::uint32_t* argErr) override;
 
     // ---- Used by the members ----
     std::int32_t MapId() const { return mapId_; }
@@ -457,15 +462,26 @@ private:
     void ScaleRefused();
     // The scale step the map shows, or `asked` while it shows no view.
     std::int32_t ShownScale(std::int32_t asked);
-    // One half of the centre, joined to the other half as the host set it: a half that the map
-    // could not draw alone waits here for the other, as long as the map shows the centre it
-    // showed when the half was set (`at`, empty while it shows no view).
-    struct CentreHalves {
-        std::string x, y, at;
-        bool hasX = false, hasY = false;
+    // A half of the centre that the map could not draw alone, set by the last call that was not
+    // a read: the next other half joins it. Any other member that is not a read ends the wait,
+    // and so does a view the user moved to (`at`: the centre, scale and direction shown when
+    // the half was set).
+    struct WaitingHalf {
+        bool set = false, lon = false;
+        std::string text, at;
     };
-    CentreHalves centreHalves_;
+    WaitingHalf waitingHalf_;
     void SetCentreHalf(bool lon, const std::string& v);
+    // The member with id `id`, called with `flags`, is about to run.
+    void MemberEntered(plat::DISPID id, std::uint16_t flags);
+    // The centre and scale step the map shows; the stored ones while it shows no view.
+    void ShownPlace(std::string* x, std::string* y, std::int32_t* scale);
+    // A move the engine answered with r: taken when the engine drew it, or drew it with map data
+    // missing while the window shows the centre (x, y) at the scale step and direction asked
+    // (then the download starts); otherwise the engine's result is recorded as the control's
+    // last error and the move is refused.
+    bool TookMove(int r, const std::string& x, const std::string& y, std::int32_t scale,
+                  std::int32_t dir);
     void SetFont(plat::FontHolder& holder, plat::IDispatch* font, const plat::FontDesc& fallback,
                  int (*engineSet)(int, const plat::LogFont*), bool engineMessage);
     void ReadViewRect(std::string& x1, std::string& y1, std::string& x2, std::string& y2);

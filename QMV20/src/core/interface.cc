@@ -276,6 +276,12 @@ const TypeInfo& CoClass() {
 
 const TypeInfo* CQMV20Ctrl::ClassInfo() const { return &CoClass(); }
 
+HRESULT CQMV20Ctrl::Invoke(DISPID id, const IID& iid, LCID lcid, std::uint16_t flags, DispParams* params,
+                           Variant* result, ExcepInfo* excep, std::uint32_t* argErr) {
+    if (iid == IID_NULL) MemberEntered(id, flags);  // src/view/
+    return Control::Invoke(id, iid, lcid, flags, params, result, excep, argErr);
+}
+
 const TypeLibInfo& TypeLib() {
     static const TypeInfo tbpoint =
         MakeEnum("TBPOINT", {"Center", "TopLeft", "BottomLeft", "TopRight", "BottomRight"});

@@ -41,9 +41,7 @@ bool CQMV20Ctrl::ShowFind(const std::string& sGenre) {
     params.dataDir = findDataFolder_;
     params.genre = sGenre;
     params.prefList = p_.findPrefList;
-    params.scale = p_.mapScale;
-    params.centerX = p_.centerX;
-    params.centerY = p_.centerY;
+    ShownPlace(&params.centerX, &params.centerY, &params.scale);  // the preview opens on it
     params.direction = p_.dir;
     params.shadow = p_.mapShadowVisible;
     params.sourceMap = mapId_;
@@ -58,9 +56,13 @@ bool CQMV20Ctrl::ShowFind(const std::string& sGenre) {
     }
     OVMapSetHomeVisible(mapId_, p_.homeVisible ? 1 : 0);
     if (result != plat::IDOK) return false;
+    // The map moves to the place at its scale and direction; a place it cannot show is
+    // refused, as JumpMap refuses one, and nothing changes.
+    const std::int32_t scale = OVMapGetScale(mapId_), dir = OVMapGetDir(mapId_);
+    if (!TookMove(OVMapSetCenter(mapId_, params.x.c_str(), params.y.c_str()), params.x, params.y, scale, dir))
+        return false;
     p_.centerX = params.x;
     p_.centerY = params.y;
-    OVMapSetCenter(mapId_, params.x.c_str(), params.y.c_str());
     SetFindMark(true, params.x, params.y);
     FireEvent(kEvOnFindComplete, params.firstLevel, params.genreShown, params.placeName, params.x, params.y);
     InvalidateControl();

@@ -166,9 +166,9 @@ bool CQMV20Ctrl::ShowMacroMap() {
     AddMacroMapResources();
     C_MacroMapDlg dlg(*this);
     C_JumpMapWnd& sub = dlg.SubMap();
-    sub.scale_ = std::max(0, p_.mapScale - 2);
-    sub.centerX_ = p_.centerX;
-    sub.centerY_ = p_.centerY;
+    std::int32_t scale = 0;
+    ShownPlace(&sub.centerX_, &sub.centerY_, &scale);  // the overview opens on it
+    sub.scale_ = std::max(0, scale - 2);
     sub.direction_ = std::max(0, OVMapGetDir(mapId_));
     sub.shadow_ = p_.mapShadowVisible;
     sub.sourceMap_ = mapId_;
@@ -195,10 +195,13 @@ bool CQMV20Ctrl::ShowMacroMap() {
     OVMapSetHomeVisible(mapId_, p_.homeVisible ? 1 : 0);
     if (ended != IDOK) return false;
 
+    // The map moves to the picked centre at its scale and direction; a centre it cannot show
+    // is refused, as JumpMap refuses one, and nothing changes.
     const std::string x = sub.CenterX(), y = sub.CenterY();
+    const std::int32_t step = OVMapGetScale(mapId_), dir = OVMapGetDir(mapId_);
+    if (!TookMove(OVMapSetCenter(mapId_, x.c_str(), y.c_str()), x, y, step, dir)) return false;
     p_.centerX = x;
     p_.centerY = y;
-    if (OVMapSetCenter(mapId_, x.c_str(), y.c_str()) == 0) DownloadOnMissingData();
     SetFindMark(true, x, y);
     InvalidateControl();
     FireEvent(kEvOnJumpMapComplete);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "ctrl_util.h"
 #include "ovmapctrl/map.h"
@@ -31,7 +33,7 @@ std::int32_t NumberIn(const Variant* v) {
     return 0;
 }
 
-// The engine shows the view a jump asked for: its scale step and direction, with the asked
+// The engine shows the view a move asked for: its scale step and direction, with the asked
 // position at the centre of the drawn area (to the pixel).
 bool ShowsJump(int id, const std::string& x, const std::string& y, std::int32_t scale, std::int32_t dir) {
     if (OVMapGetScale(id) != scale || OVMapGetDir(id) != dir) return false;
@@ -101,38 +103,76 @@ void SetPairHalf(int id, int (*get)(int, char*, char*), int (*set)(int, const ch
 constexpr std::int32_t kResultDrawFirst = 1003;
 constexpr std::int32_t kResultDrawLast = 1006;
 
-// The centre the map shows as "x y"; empty while it shows no view.
-std::string ShownCentre(int id, char (&x)[256], char (&y)[256]) {
+// The view the map shows: its centre, scale step and direction; empty while it shows no view.
+std::string ShownView(int id, char (&x)[256], char (&y)[256]) {
     if (OVMapGetCenter(id, x, y) == 0) {
         x[0] = y[0] = '\0';
         return {};
     }
-    return std::string(x) + ' ' + y;
+    return std::string(x) + ' ' + y + ' ' + std::to_string(OVMapGetScale(id)) + ' ' +
+           std::to_string(OVMapGetDirEx(id));
+}
+
+// The members that only read (the map, its data, the control's records), by name: they leave a
+// waiting centre half waiting. Every other method moves, zooms, turns, scrolls, redraws or
+// changes what the map holds, or may.
+bool ReadsOnly(const std::string& name) {
+    static const char* const kReads[] = {
+        "GetBitMapHolder", "GetIconCount", "FirstLayer", "GetLayer", "GetLayerCount", "NextLayer",
+        "GetUnit", "FirstUnit", "GetUnitCount", "NextUnit", "IsUnitCommentVisible",
+        "GetCommentPoint", "GetPalColor", "GetViewColor", "GetViewVisible", "GetViewSymbol",
+        "GetViewGaiku", "ColRowCheck", "PalID2ColRow", "GetViewKindListCount", "GetViewKindString",
+        "GetViewIDListCount", "GetViewIDString", "WinToBearing", "BearingToWin", "GetViewRect",
+        "HitCheckUnitByPoint", "HitCheckUnitByCircle", "GetHitUnit", "CopyClip", "SaveBmp",
+        "SaveQMTable", "IsUnitSelect", "GetLastErr", "HitCheckUnitByPolygon", "IsMapDirOK",
+        "GetFigArrowCrd", "GetCommentColor", "BearingToWinVbs", "WinToBearingVbs",
+        "GetViewVisibleVbs", "GetViewSymbolVbs", "GetLayerVbs", "GetUnitVbs", "GetHitUnitVbs",
+        "GetViewColorVbs", "GetViewGaikuVbs", "GetCommentPointVbs", "GetViewRectVbs",
+        "GetCommentColorVbs", "GetLastErrVbs", "GetTrafficJamInfomation", "GetTrafficRegInfomation",
+        "GetTrafficJamColor", "GetTrafficRegColor", "GetTrafficSAPAInfomation",
+        "GetTrafficParkInfomation", "HitCheckTrfByPoint", "GetHitTrfInfomation",
+    };
+    for (const char* r : kReads)
+        if (name == r) return true;
+    return false;
 }
 
 }  // namespace
 
-// The other half comes from the engine's centre, or from a half the host set that the map could
-// not draw alone while the map still shows the centre it showed then. When the pair cannot be
-// drawn either, the half set now waits as well.
+// A half set alone waits for its other half only until the next call that is not a read: a
+// property read or a read-only method leaves it, the other half takes it (SetCentreHalf), any
+// other member drops it before it runs.
+void CQMV20Ctrl::MemberEntered(DISPID id, std::uint16_t flags) {
+    if (!waitingHalf_.set) return;
+    const Member* m = DispTable().Find(id);
+    if (m == nullptr) return;
+    const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+    if (m->method == nullptr) {
+        if (!put) return;
+        if (m->name == "CenterX" || m->name == "CenterY") return;
+    } else if (ReadsOnly(m->name)) {
+        return;
+    }
+    waitingHalf_ = WaitingHalf{};
+}
+
+// The other half comes from the centre the map shows, or from a half of the other axis that the
+// host set alone just before and the map could not draw, which this half completes. A half that
+// cannot be drawn with the centre shown waits for its other half in turn; a half that completed
+// a pair never waits.
 void CQMV20Ctrl::SetCentreHalf(bool lon, const std::string& v) {
-    CentreHalves& h = centreHalves_;
+    const WaitingHalf waiting = std::exchange(waitingHalf_, WaitingHalf{});
     char x[256] = {}, y[256] = {};
-    const std::string at = ShownCentre(mapId_, x, y);
-    if (h.at != at) h = CentreHalves{};
-    const std::string other = lon ? (h.hasY ? h.y : std::string(y)) : (h.hasX ? h.x : std::string(x));
+    const std::string at = ShownView(mapId_, x, y);
+    const bool joins = waiting.set && waiting.lon != lon && waiting.at == at;
+    const std::string other = joins ? waiting.text : std::string(lon ? y : x);
     const int r = lon ? OVMapSetCenter(mapId_, v.c_str(), other.c_str())
                       : OVMapSetCenter(mapId_, other.c_str(), v.c_str());
     const int result = r == 0 ? OVMapGetResult() : 0;
     const bool undrawn = result >= kResultDrawFirst && result <= kResultDrawLast;
     char ax[256] = {}, ay[256] = {};
-    if (!undrawn || ShownCentre(mapId_, ax, ay) != at) {
-        h = CentreHalves{};
-        return;
-    }
-    h.at = at;
-    (lon ? h.x : h.y) = v;
-    (lon ? h.hasX : h.hasY) = true;
+    if (joins || !undrawn || ShownView(mapId_, ax, ay) != at) return;
+    waitingHalf_ = WaitingHalf{true, lon, v, at};
 }
 
 void CQMV20Ctrl::SetCenterX(const std::string& v) {
@@ -281,6 +321,8 @@ void CQMV20Ctrl::SetMapScale(std::int32_t v) {
     p_.mapScale = ShownScale(v);
     TakeScaleFromEngine();
     ScaleChanged();
+    // A step the map could not draw left the view as it was: nothing changed to report.
+    if (p_.mapScale != v) return;
     FireEvent(kEvOnChangeScaleComplete);
     SetModifiedFlag();
 }
@@ -295,6 +337,7 @@ void CQMV20Ctrl::SetMapScaleEx(std::int32_t v) {
     mapScaleEx_ = shown != 0 ? shown : denominator;
     p_.mapScale = OVMapGetScale(mapId_);
     ScaleChanged();
+    if (mapScaleEx_ != denominator) return;
     FireEvent(kEvOnChangeScaleComplete);
     SetModifiedFlag();
 }
@@ -334,15 +377,46 @@ void CQMV20Ctrl::SetAddressFont(IDispatch* font) {
 
 // ---- Navigation -----------------------------------------------------------------------------
 
+bool CQMV20Ctrl::TookMove(int r, const std::string& x, const std::string& y, std::int32_t scale,
+                          std::int32_t dir) {
+    if (r != 0) return true;
+    const std::int32_t result = OVMapGetResult();
+    if (result != kResultMapDataMissing || !ShowsJump(mapId_, x, y, scale, dir)) {
+        ClearLastErr();
+        SetLastErr(kScMapError, ResultToStringID(result), nullptr);
+        return false;
+    }
+    StartMapDownload(result);
+    return true;
+}
+
+void CQMV20Ctrl::ShownPlace(std::string* x, std::string* y, std::int32_t* scale) {
+    char sx[256] = {}, sy[256] = {};
+    const bool shown = OVMapGetCenter(mapId_, sx, sy) != 0;
+    *x = shown ? std::string(sx) : p_.centerX;
+    *y = shown ? std::string(sy) : p_.centerY;
+    *scale = shown ? OVMapGetScale(mapId_) : p_.mapScale;
+}
+
+// The home and the centre move together; a move the map cannot show is refused as JumpMap
+// refuses one, and the engine's home goes back to where it was.
 bool CQMV20Ctrl::SetHomePosition(const std::string& x, const std::string& y) {
+    char hx[256] = {}, hy[256] = {};
+    const bool hadHome = OVMapGetHome(mapId_, hx, hy) != 0;
+    const std::int32_t scale = OVMapGetScale(mapId_), dir = OVMapGetDir(mapId_);
     const int r = OVMapSetHomePosition(mapId_, x.c_str(), y.c_str());
-    if (r == 0) DownloadOnMissingData();
+    if (!TookMove(r, x, y, scale, dir)) {
+        char nx[256] = {}, ny[256] = {};
+        if (hadHome && (OVMapGetHome(mapId_, nx, ny) == 0 || std::string(nx) != hx || std::string(ny) != hy))
+            OVMapSetHome(mapId_, hx, hy);
+        return false;
+    }
     p_.homeX = x;
     p_.centerX = x;
     p_.homeY = y;
     p_.centerY = y;
     OVMapRefresh(mapId_);
-    return r != 0;
+    return true;
 }
 
 // A jump the engine refuses (a centre outside the area, a scale or direction out of range, no
@@ -351,15 +425,7 @@ bool CQMV20Ctrl::SetHomePosition(const std::string& x, const std::string& y) {
 // one of which nothing could be drawn is not: the engine kept the view it showed.
 bool CQMV20Ctrl::JumpMap(const std::string& x, const std::string& y, std::int32_t scale,
                          std::int32_t dir) {
-    if (OVMapJump(mapId_, x.c_str(), y.c_str(), scale, dir) == 0) {
-        const std::int32_t result = OVMapGetResult();
-        if (result != kResultMapDataMissing || !ShowsJump(mapId_, x, y, scale, dir)) {
-            ClearLastErr();
-            SetLastErr(kScMapError, ResultToStringID(result), nullptr);
-            return false;
-        }
-        StartMapDownload(result);
-    }
+    if (!TookMove(OVMapJump(mapId_, x.c_str(), y.c_str(), scale, dir), x, y, scale, dir)) return false;
     p_.centerX = x;
     p_.centerY = y;
     p_.mapScale = scale;

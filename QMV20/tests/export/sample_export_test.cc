@@ -62,9 +62,7 @@ protected:
     void SetUp() override {
         QMV20Fixture::SetUp();
         if (HasFatalFailure()) return;
-        const std::string make = std::string(MKSAMPLE_EXE) + " --register image " + (dir / "sample").string() +
-                                 " > /dev/null 2>&1";
-        ASSERT_EQ(std::system(make.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(UseMksampleData());
         ctrl = Place();
         ASSERT_EQ(c.InitNew(), S_OK);
         ASSERT_EQ(c.Show(400, 300), S_OK);

@@ -13,6 +13,7 @@
 #include "../print/dialog_drive.h"
 #include "../qmv20_fixture.h"
 #include "find_blocks.h"
+#include "platform/dib.h"
 #include "platform/dlg.h"
 #include "platform/modal.h"
 #include "platform/testcontainer.h"
@@ -157,6 +158,40 @@ TEST_F(FindDlgTest, PickingAPlaceMovesTheMapShowsTheMarkAndFiresTheEvent) {
     const Dib shot = c.Snapshot();
     EXPECT_EQ(shot.Row(y - 1)[x - 1 + 9] & 0xFFFFFF, kRed);
     EXPECT_EQ(shot.Row(y - 1 - 9)[x - 1] & 0xFFFFFF, kRed);
+}
+
+// A place the map cannot show (no map data there at the control's step): OK answers FALSE,
+// fires no OnFindComplete and leaves the centre, the window and the find mark as they were.
+// Opened right after a centre half that could not be drawn, before a paint, the preview
+// starts from the centre the map shows.
+TEST_F(FindDlgTest, APlaceTheMapCannotShowIsRefusedAndChangesNothing) {
+    lib.lists[P({"駅", "神奈川県", "横浜市"})] = {
+        3, PlaceBlock({{Sjis("関内駅"), Sjis("ｶﾝﾅｲｴｷ"), {139, 4610, 35, 4040}},
+                       {Sjis("遠野駅"), Sjis("ﾄｵﾉｴｷ"), {141, 1000, 36, 1000}}},
+                      1)};
+    const Dib before = c.Snapshot();
+    const std::string x = c.Get("CenterX").ToText().value_or("?"), y = c.Get("CenterY").ToText().value_or("?");
+    c.Put("CenterX", Variant::Text("E141.1000"));  // not drawn at step 11
+    std::string opened;
+    OnFind([&](C_FindDlg& d) {
+        opened = d.SubMap().CenterX() + " " + d.SubMap().CenterY();
+        WalkToPlaces(d);
+        Click(d.Item(kIdFindList), 10, ListBox::kItemHeight + 8);
+        Click(d.Item(IDOK), 5, 5);
+    });
+    EXPECT_FALSE(CallShowFind(Sjis("駅")));
+    EXPECT_EQ(opened, x + " " + y);
+    EXPECT_TRUE(c.EventsNamed("OnFindComplete").empty());
+    std::string text;
+    EXPECT_EQ(ctrl->GetLastErr(&text), 2007);
+    c.Repaint();
+    EXPECT_EQ(c.Get("CenterX").ToText().value_or("?"), x);
+    EXPECT_EQ(c.Get("CenterY").ToText().value_or("?"), y);
+    const Dib after = c.Snapshot();
+    ASSERT_EQ(after.Width(), before.Width());
+    for (int row = 0; row < after.Height(); ++row)
+        for (int col = 0; col < after.Width(); ++col)
+            ASSERT_EQ(after.Pixel(col, row) & 0xFFFFFF, before.Pixel(col, row) & 0xFFFFFF) << col << "," << row;
 }
 
 TEST_F(FindDlgTest, DetailDialogShowsThePlaceAndItsOkFinds) {

@@ -25,15 +25,8 @@ namespace {
 
 using namespace plat;
 
-std::string Str(const Variant& v) { return v.bstr().ToCp932().value_or("<bad>"); }
-
-int Differing(const Dib& a, const Dib& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
-    int n = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) n += (a.Pixel(x, y) & 0xFFFFFF) != (b.Pixel(x, y) & 0xFFFFFF);
-    return n;
-}
+using qmv20_test::DifferingPixels;
+using qmv20_test::Str;
 
 // Changes the current folder for the life of the object and changes it back, also when the test
 // that made it fails.
@@ -58,9 +51,7 @@ protected:
     void SetUp() override {
         QMV20Fixture::SetUp();
         if (HasFatalFailure()) return;
-        const std::string make = std::string(MKSAMPLE_EXE) + " --register image " + (dir / "sample").string() +
-                                 " > /dev/null 2>&1";
-        ASSERT_EQ(std::system(make.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(UseMksampleData());
         ctrl = Place();
         ASSERT_EQ(c.InitNew(), S_OK);
         ASSERT_EQ(c.Show(400, 300), S_OK);
@@ -93,7 +84,7 @@ TEST_F(QMV20SampleViewTest, AMoveHalfOutOfTheDetailedDataIsDrawnFromCoarserData)
         c.Repaint();
         drawn[detailed] = c.Snapshot();
         EXPECT_EQ(Str(c.Get("CenterX")), "E140.000000");
-        EXPECT_GT(Differing(tokyo, drawn[detailed]), 400 * 300 / 4);
+        EXPECT_GT(DifferingPixels(tokyo, drawn[detailed]), 400 * 300 / 4);
         // The steps that read level-4 data first draw the place as well.
         for (std::int32_t step : {8, 9, 10}) {
             c.Put("MapScale", Variant::I4(step));
@@ -101,7 +92,7 @@ TEST_F(QMV20SampleViewTest, AMoveHalfOutOfTheDetailedDataIsDrawnFromCoarserData)
             EXPECT_EQ(Str(c.Get("CenterX")), "E140.000000") << step;
         }
     }
-    EXPECT_EQ(Differing(drawn[0], drawn[1]), 0);
+    EXPECT_EQ(DifferingPixels(drawn[0], drawn[1]), 0);
 }
 
 // Far from the sample's detailed data (no level 5, 4 or 3 there), step 11 has nothing to draw:
@@ -111,7 +102,7 @@ TEST_F(QMV20SampleViewTest, AMoveThatCannotBeDrawnLeavesTheView) {
     c.Put("CenterX", Variant::Text("E141.0000"));
     c.Put("CenterY", Variant::Text("N36.0000"));
     c.Repaint();
-    EXPECT_EQ(Differing(tokyo, c.Snapshot()), 0);
+    EXPECT_EQ(DifferingPixels(tokyo, c.Snapshot()), 0);
     EXPECT_EQ(Str(c.Get("CenterX")), "E139.460000");
     EXPECT_EQ(Str(c.Get("CenterY")), "N35.405200");
 
@@ -126,7 +117,7 @@ TEST_F(QMV20SampleViewTest, AMoveThatCannotBeDrawnLeavesTheView) {
     EXPECT_EQ(Str(c.Get("CenterX")), "E139.460000");
     EXPECT_EQ(c.Get("MapScale").i4(), 11);
     c.Repaint();
-    EXPECT_EQ(Differing(tokyo, c.Snapshot()), 0);
+    EXPECT_EQ(DifferingPixels(tokyo, c.Snapshot()), 0);
 
     // A jump that can be drawn is taken, also one drawn with some meshes missing.
     EXPECT_EQ(c.Call("JumpMap", {Variant::Text("E140.0000"), Variant::Text("N35.4052"), Variant::I4(7),
@@ -137,15 +128,12 @@ TEST_F(QMV20SampleViewTest, AMoveThatCannotBeDrawnLeavesTheView) {
     EXPECT_EQ(c.Get("MapScale").i4(), 7);
     c.Repaint();
     EXPECT_EQ(Str(c.Get("CenterX")), "E140.000000");
-    EXPECT_GT(Differing(tokyo, c.Snapshot()), 400 * 300 / 4);
+    EXPECT_GT(DifferingPixels(tokyo, c.Snapshot()), 400 * 300 / 4);
 }
 
-// The control's view as a host finds it after a paint: the window, the view's properties, the
-// corners of the view and the saved picture with its credit caption.
-struct ShownView {
-    Dib pixels;
-    std::string centerX, centerY, rect;
-    std::int32_t scale = 0, scaleEx = 0, dir = 0, dirEx = 0;
+// The control's view as a host finds it after a paint, with the saved picture and its credit
+// caption.
+struct ShownView : qmv20_test::ShownView {
     std::vector<char> saved;
 };
 
@@ -168,18 +156,8 @@ protected:
         c.Repaint();
     }
     ShownView Read() {
-        c.Repaint();
         ShownView v;
-        v.pixels = c.Snapshot();
-        v.centerX = Str(c.Get("CenterX"));
-        v.centerY = Str(c.Get("CenterY"));
-        v.scale = c.Get("MapScale").i4();
-        v.scaleEx = c.Get("MapScaleEx").i4();
-        v.dir = c.Get("Dir").i4();
-        v.dirEx = c.Get("DirEx").i4();
-        std::string x1, y1, x2, y2;
-        ctrl->GetViewRect(&x1, &y1, &x2, &y2);
-        v.rect = x1 + " " + y1 + " " + x2 + " " + y2;
+        static_cast<qmv20_test::ShownView&>(v) = qmv20_test::ReadShownView(c, ctrl);
         const std::filesystem::path file = dir / "c" / "shown.bmp";
         EXPECT_EQ(c.Call("SaveBmp", {Variant::Text("C:\\shown.bmp")}).boolVal(), -1);
         std::ifstream in(file, std::ios::binary);
@@ -187,7 +165,7 @@ protected:
         return v;
     }
     static void ExpectSame(const ShownView& got, const ShownView& fresh) {
-        EXPECT_EQ(Differing(got.pixels, fresh.pixels), 0);
+        EXPECT_EQ(DifferingPixels(got.pixels, fresh.pixels), 0);
         EXPECT_EQ(got.centerX, fresh.centerX);
         EXPECT_EQ(got.centerY, fresh.centerY);
         EXPECT_EQ(got.scale, fresh.scale);
@@ -275,7 +253,7 @@ TEST_F(QMV20UndrawnMoveTest, CenterXThenCenterYLeaveAKeptView) {
             c.Put("MapScale", Variant::I4(step));
             EXPECT_EQ(c.Get("MapScale").i4(), 8);
             c.Repaint();
-            EXPECT_EQ(Differing(c.Snapshot(), osaka), 0);
+            EXPECT_EQ(DifferingPixels(c.Snapshot(), osaka), 0);
             c.Put("CenterX", Variant::Text("E139.4600"));
             c.Put("CenterY", Variant::Text("N35.4052"));
             c.Repaint();
@@ -288,8 +266,8 @@ TEST_F(QMV20UndrawnMoveTest, CenterXThenCenterYLeaveAKeptView) {
             c.Put("MapScale", Variant::I4(8));
             c.Call("RefreshDraw");
             c.Repaint();
-            EXPECT_EQ(Differing(moved, c.Snapshot()), 0);
-            EXPECT_GT(Differing(moved, osaka), 400 * 300 / 4);
+            EXPECT_EQ(DifferingPixels(moved, c.Snapshot()), 0);
+            EXPECT_GT(DifferingPixels(moved, osaka), 400 * 300 / 4);
         }
     }
 }
@@ -341,7 +319,7 @@ TEST_F(QMV20RelativeMapDirTest, LoadedBeforeTheWindowKeepsItsFolder) {
     c.Put("MapDir", Variant::Text(image));
     c.Call("RefreshDraw");
     c.Repaint();
-    EXPECT_EQ(Differing(loaded, c.Snapshot()), 0);
+    EXPECT_EQ(DifferingPixels(loaded, c.Snapshot()), 0);
 }
 
 // ovcontainer with paths named with characters that CP932 writes as another (〜 as ～): a MapDir

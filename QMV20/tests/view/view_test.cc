@@ -178,7 +178,9 @@ TEST_F(QMV20ViewTest, ScaleStepsAsTheEngineTakesThem) {
     ShowTokyo();
     struct Case {
         int step;
-        bool accepted;  // step 9 has no data in the sample: no error, and the map keeps step 12
+        // Step 9 has no data in the sample: no error, the map keeps step 12, and no scale change
+        // is reported.
+        bool accepted;
         int shown;
     };
     for (auto k : {Case{12, true, 12}, Case{9, true, 12}, Case{17, false, 0}, Case{-1, false, 0}}) {
@@ -189,7 +191,7 @@ TEST_F(QMV20ViewTest, ScaleStepsAsTheEngineTakesThem) {
             EXPECT_EQ(c.Get("MapScale").i4(), k.shown);
             EXPECT_EQ(OVMapGetScale(id), k.shown);
             EXPECT_EQ(c.Get("MapScaleEx").i4(), OVMapGetScaleEx(id) / 100) << k.step;
-            EXPECT_EQ(Count("OnChangeScaleComplete"), 1u) << k.step;
+            EXPECT_EQ(Count("OnChangeScaleComplete"), k.shown == k.step ? 1u : 0u) << k.step;
             continue;
         }
         try {
@@ -369,12 +371,14 @@ TEST_F(QMV20ViewTest, CentreAndHomeTextsAreKeptAsGiven) {
     EXPECT_EQ(ctrl->props().centerY, "N35.4055");
     ASSERT_TRUE(OVMapGetCenter(id, x, y));
     EXPECT_STREQ(x, "E139.455500");
-    // Outside the area: FALSE, and the texts are kept all the same.
+    // Outside the area: FALSE, and the home and centre stay as they were.
     EXPECT_EQ(c.Call("SetHomePosition", {Variant::Text("E150.0000"), Variant::Text("N50.0000")})
                   .boolVal(),
               0);
-    EXPECT_EQ(ctrl->props().homeX, "E150.0000");
-    EXPECT_EQ(ctrl->props().centerX, "E150.0000");
+    EXPECT_EQ(ctrl->props().homeX, "E139.4555");
+    EXPECT_EQ(ctrl->props().centerX, "E139.4555");
+    ASSERT_TRUE(OVMapGetHome(id, x, y));
+    EXPECT_STREQ(x, "E139.455500");
 }
 
 TEST_F(QMV20ViewTest, DataPathAndItsCheck) {
