@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "dict_cache.h"
+#include "kept_readings.h"
 #include "nlist.h"
 #include "normalise.h"
 #include "place_ids.h"
@@ -501,6 +502,11 @@ int NothingFound(AddrListSlot& slot, int n) {
 // last name words are tried (a building's name after the place's); then the first answer left;
 // then what the name words alone name; else nothing.
 int TypedAddressSearch(AddrListSlot& slot, const std::string& work) {
+    // The readings the check compares are kept between searches while their files stay.
+    struct KeptReadingUse {
+        KeptReadingUse() { BeginKeptReadingUse(); }
+        ~KeptReadingUse() { EndKeptReadingUse(); }
+    } use;
     // Each word is looked up once.
     std::map<std::string, bool, std::less<>> lookedUp;
     const KnownWord known = [&](std::string_view word) {
@@ -557,8 +563,7 @@ int AddressText(AddrListSlot& slot, std::string_view typed) {
     auto blank = [](char c) {
         return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
     };
-    // A full-width blank separates words as a blank does; blanks between numbers, or around the
-    // dash between them, separate them as one dash does.
+    // A full-width blank separates words as a blank does.
     const std::string blanks = WideBlanksAsBlanks(typed);
     std::string_view text = blanks;
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -574,7 +579,8 @@ int AddressText(AddrListSlot& slot, std::string_view typed) {
         while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
         if (!rest.empty()) text = rest;
     }
-    std::string work = BoundedText(NumberBlanksAsDashes(text));
+    // Blanks between numbers are read with the words (ReadTypedAddress).
+    std::string work = BoundedText(text);
     if (work.empty()) return PrefectureStartList(slot);
     return TypedAddressSearch(slot, work);
 }

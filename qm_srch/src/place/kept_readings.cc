@@ -1,0 +1,192 @@
+// Readings of places kept in memory per prefecture, with the identity of the files they came from.
+#include "kept_readings.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "dict_cache.h"
+#include "place_ids.h"
+#include "platform/path.h"
+#include "platform/text.h"
+#include "readings.h"
+#include "search_state.h"
+
+namespace qmsrch {
+namespace {
+
+constexpr std::size_t kIndexRecord = 13;
+// The largest reading file kept in memory; a larger one is read per lookup.
+constexpr std::size_t kKeptFileMax = 64u << 20;
+// A reading line is kept up to this many bytes, as the file lookup keeps it.
+constexpr std::size_t kLineKeep = 4096;
+// A file's times tell a change only when it lies in another tick of its file system's clock
+// (whole seconds, or two on FAT) than the moment it was read: files whose last change lies less
+// than this before that moment are not trusted beyond the call that read them.
+constexpr std::int64_t kSettledNanoseconds = 2'000'000'000 + 100'000'000;
+
+struct Identity {
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified = 0, changed = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const std::string& systemPath) {
+    const auto host = plat::NativePath(systemPath);
+    struct stat st {};
+    if (!host || ::stat(host->c_str(), &st) != 0) return {};
+    Identity id;
+    id.exists = true;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return id;
+}
+
+KeptReadingsClock g_clock = nullptr;
+
+std::int64_t Now() {
+    if (g_clock) return g_clock();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Prefecture {
+    Identity index, data;
+    bool settled = false;   // both files had settled when they were read
+    bool checked = false;   // known to be the files they came from, in the current call
+    std::unordered_map<std::string, std::uint32_t> exact;     // id characters 2..10 -> line
+    std::unordered_map<std::string, std::uint32_t> district;  // characters 2..7 -> first line
+    std::vector<std::string> lines;
+};
+
+// Keyed by the index file's path (the data folder and the prefecture).
+std::map<std::string, Prefecture> g_kept;
+std::uint64_t g_generation = 1;
+
+// Splits a reading data text into its lines (CR, LF or CR LF end a line; a last line without a
+// line end counts when it is not empty).
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool afterCr = false;
+    for (const char c : text) {
+        if (c == '\n' && afterCr) {
+            afterCr = false;
+            continue;
+        }
+        afterCr = c == '\r';
+        if (c == '\r' || c == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+            continue;
+        }
+        if (line.size() < kLineKeep) line.push_back(c);
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+// Reads a prefecture's two files into memory; null when they cannot be kept.
+const Prefecture* Load(const std::string& indexPath, const std::string& dataPath) {
+    Prefecture p;
+    const std::int64_t moment = Now();
+    p.index = IdentityOf(indexPath);
+    p.data = IdentityOf(dataPath);
+    if (!p.index.exists || !p.data.exists) return nullptr;
+    std::string index, data;
+    if (ReadScrambledFile(indexPath, kKeptFileMax, index) != kDictLoaded ||
+        ReadScrambledFile(dataPath, kKeptFileMax, data) != kDictLoaded)
+        return nullptr;
+    // A file replaced while it was read is not kept.
+    if (IdentityOf(indexPath) != p.index || IdentityOf(dataPath) != p.data) return nullptr;
+    p.settled = p.index.modified < moment - kSettledNanoseconds &&
+                p.index.changed < moment - kSettledNanoseconds &&
+                p.data.modified < moment - kSettledNanoseconds &&
+                p.data.changed < moment - kSettledNanoseconds;
+    const std::size_t records = index.size() / kIndexRecord;
+    p.exact.reserve(records);
+    for (std::size_t r = 0; r < records; ++r) {
+        const char* c = index.data() + r * kIndexRecord;
+        const auto line = static_cast<std::uint32_t>(r);
+        p.exact.emplace(std::string(c + 2, 9), line);
+        p.district.emplace(std::string(c + 2, 6), line);
+    }
+    p.lines = LinesOf(data);
+    p.checked = true;  // read in this call
+    ++g_generation;
+    return &(g_kept[indexPath] = std::move(p));
+}
+
+// The kept readings of a prefecture's files, read when needed; null when they cannot be kept.
+const Prefecture* Kept(const std::string& indexPath, const std::string& dataPath) {
+    if (auto it = g_kept.find(indexPath); it != g_kept.end()) {
+        if (it->second.checked) return &it->second;
+        g_kept.erase(it);
+        ++g_generation;
+    }
+    try {
+        return Load(indexPath, dataPath);
+    } catch (const std::bad_alloc&) {
+        g_kept.erase(indexPath);
+        ++g_generation;
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+int KeptPlaceIdToReading(std::string_view id, std::string& out) {
+    out.clear();
+    if (!IsCallerPlaceId(id)) return PlaceIdToReading(id, out);
+    const std::string pp(id.substr(0, 2));
+    const Prefecture* p = Kept(SearchDataFolder() + "kanaIndex" + pp, SearchDataFolder() + "kanaData" + pp);
+    if (!p) return PlaceIdToReading(id, out);
+    const bool district = IsDistrictId(id);
+    const auto& map = district ? p->district : p->exact;
+    const auto it = map.find(std::string(id.substr(2, district ? 6 : 9)));
+    if (it == map.end() || it->second >= p->lines.size()) return 1;
+    out = p->lines[it->second];
+    if (district) DropBlockNumber(out);
+    out.resize(plat::Cp932CutLength(out, kReadingMax));
+    return 0;
+}
+
+void BeginKeptReadingUse() {
+    for (auto it = g_kept.begin(); it != g_kept.end();) {
+        Prefecture& p = it->second;
+        const std::string dataPath = it->first.substr(0, it->first.size() - 11) + "kanaData" +
+                                     it->first.substr(it->first.size() - 2);
+        if (p.settled && IdentityOf(it->first) == p.index && IdentityOf(dataPath) == p.data) {
+            p.checked = true;
+            ++it;
+        } else {
+            it = g_kept.erase(it);
+            ++g_generation;
+        }
+    }
+}
+
+void EndKeptReadingUse() {
+    for (auto& [path, p] : g_kept) p.checked = false;
+}
+
+void ReleaseKeptReadings() {
+    g_kept.clear();
+    ++g_generation;
+}
+
+std::uint64_t KeptReadingsGeneration() { return g_generation; }
+
+void SetKeptReadingsClock(KeptReadingsClock clock) { g_clock = clock; }
+
+}  // namespace qmsrch
