@@ -136,7 +136,6 @@ struct Reader {
                 }
             }
             const std::string_view name = s.substr(0, p);
-            // What follows the numbers: nothing, or a floor, room or building number.
             // What follows the numbers: nothing, a joiner to the numbers of the next word, or a
             // floor, room or building number.
             bool reachesEnd = end == s.size();

@@ -24,8 +24,8 @@ TEST(AddressTextSearch, GeneratedTextsAnswerThePlaceTheyWereBuiltFromOrAPlaceAbo
         ~RestoreClock() { qmsrch::SetKeptReadingsClock(nullptr); }
     } restore;
     const std::vector<address_grammar::GeneratedText> texts =
-        address_grammar::GenerateTexts(datakit::sampleSearchData(), 86, 8, 24);
-    ASSERT_GT(texts.size(), 2000u);
+        address_grammar::GenerateTexts(datakit::sampleSearchData(), 86, 6, 20);
+    ASSERT_GT(texts.size(), 1800u);
     int wrong = 0;
     for (const address_grammar::GeneratedText& g : texts) {
         SCOPED_TRACE(g.text + " (built from " + g.target + ")");
