@@ -1,8 +1,6 @@
 // Readings of places kept in memory per prefecture, with the identity of the files they came from.
 #include "kept_readings.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -12,6 +10,7 @@
 
 #include "dict_cache.h"
 #include "place_ids.h"
+#include "platform/file.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "readings.h"
@@ -30,25 +29,11 @@ constexpr std::size_t kLineKeep = 4096;
 // than this before that moment are not trusted beyond the call that read them.
 constexpr std::int64_t kSettledNanoseconds = 2'000'000'000 + 100'000'000;
 
-struct Identity {
-    bool exists = false;
-    std::uint64_t device = 0, inode = 0, size = 0;
-    std::int64_t modified = 0, changed = 0;
-    bool operator==(const Identity&) const = default;
-};
+using Identity = plat::FileIdentity;
 
 Identity IdentityOf(const std::string& systemPath) {
     const auto host = plat::NativePath(systemPath);
-    struct stat st {};
-    if (!host || ::stat(host->c_str(), &st) != 0) return {};
-    Identity id;
-    id.exists = true;
-    id.device = static_cast<std::uint64_t>(st.st_dev);
-    id.inode = static_cast<std::uint64_t>(st.st_ino);
-    id.size = static_cast<std::uint64_t>(st.st_size);
-    id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    id.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return id;
+    return host ? plat::FileIdentityOfNative(*host) : Identity{};
 }
 
 KeptReadingsClock g_clock = nullptr;
