@@ -112,10 +112,19 @@ const Prefecture* Load(const std::string& indexPath, const std::string& dataPath
     return &(g_kept[indexPath] = std::move(p));
 }
 
+bool g_inUse = false;  // between BeginKeptReadingUse and EndKeptReadingUse
+
 // The kept readings of a prefecture's files, read when needed; null when they cannot be kept.
+// Within a call that uses them, readings kept before it are used once a look at both files
+// (one status call each) finds them settled and unchanged since they were read.
 const Prefecture* Kept(const std::string& indexPath, const std::string& dataPath) {
     if (auto it = g_kept.find(indexPath); it != g_kept.end()) {
-        if (it->second.checked) return &it->second;
+        Prefecture& p = it->second;
+        if (p.checked) return &p;
+        if (g_inUse && p.settled && IdentityOf(indexPath) == p.index && IdentityOf(dataPath) == p.data) {
+            p.checked = true;
+            return &p;
+        }
         g_kept.erase(it);
         ++g_generation;
     }
@@ -128,13 +137,17 @@ const Prefecture* Kept(const std::string& indexPath, const std::string& dataPath
     }
 }
 
+const Prefecture* KeptFor(std::string_view id) {
+    const std::string pp(id.substr(0, 2));
+    return Kept(SearchDataFolder() + "kanaIndex" + pp, SearchDataFolder() + "kanaData" + pp);
+}
+
 }  // namespace
 
 int KeptPlaceIdToReading(std::string_view id, std::string& out) {
     out.clear();
     if (!IsCallerPlaceId(id)) return PlaceIdToReading(id, out);
-    const std::string pp(id.substr(0, 2));
-    const Prefecture* p = Kept(SearchDataFolder() + "kanaIndex" + pp, SearchDataFolder() + "kanaData" + pp);
+    const Prefecture* p = KeptFor(id);
     if (!p) return PlaceIdToReading(id, out);
     const bool district = IsDistrictId(id);
     const auto& map = district ? p->district : p->exact;
@@ -146,22 +159,14 @@ int KeptPlaceIdToReading(std::string_view id, std::string& out) {
     return 0;
 }
 
-void BeginKeptReadingUse() {
-    for (auto it = g_kept.begin(); it != g_kept.end();) {
-        Prefecture& p = it->second;
-        const std::string dataPath = it->first.substr(0, it->first.size() - 11) + "kanaData" +
-                                     it->first.substr(it->first.size() - 2);
-        if (p.settled && IdentityOf(it->first) == p.index && IdentityOf(dataPath) == p.data) {
-            p.checked = true;
-            ++it;
-        } else {
-            it = g_kept.erase(it);
-            ++g_generation;
-        }
-    }
+bool KeptReadingsCurrent(std::string_view id) {
+    return !IsCallerPlaceId(id) || KeptFor(id) != nullptr;
 }
 
+void BeginKeptReadingUse() { g_inUse = true; }
+
 void EndKeptReadingUse() {
+    g_inUse = false;
     for (auto& [path, p] : g_kept) p.checked = false;
 }
 

@@ -16,13 +16,19 @@ namespace qmsrch {
 int KeptPlaceIdToReading(std::string_view id, std::string& out);
 
 // Begins a call that uses the kept readings: each prefecture's files are looked at once more
-// (one status call each) before their readings are used again. Readings kept from files that
-// had not settled when they were read, or that are no longer the files they were read from, are
-// dropped and read again.
+// (one status call each), the first time the call asks for one of its readings, before readings
+// kept before the call are used. Readings kept from files that had not settled when they were
+// read, or that are no longer the files they were read from, are dropped and read again.
 void BeginKeptReadingUse();
 
-// Ends that call: nothing kept is used again before the next BeginKeptReadingUse looks.
+// Ends that call: nothing kept is used again before the next call looks.
 void EndKeptReadingUse();
+
+// Makes the readings of `id` current for the call (its prefecture's files looked at, or read):
+// true when its readings come from what is kept (or from no file at all), so that what a caller
+// derives from them holds as long as KeptReadingsGeneration does not change; false when they are
+// read from the files for each lookup.
+bool KeptReadingsCurrent(std::string_view id);
 
 // Drops every kept reading (the end of the search).
 void ReleaseKeptReadings();

@@ -95,8 +95,9 @@ std::string_view LastWord(std::string_view prefix) {
 // A prefix searched in the search's dictionary: the places that hold it (each of its words).
 // 0 with the nodes (null: none), or an error. A prefix of digits, dashes and blanks alone names
 // no place: the digits are found inside names (the 1 of 大手町１丁目) and would answer every
-// place that holds them.
-int SearchWord(Kind k, const std::string& prefix, NlistNode** out) {
+// place that holds them. At most `limit` places (the list limit when negative).
+int SearchWord(Kind k, const std::string& prefix, NlistNode** out, int limit = -1) {
+    if (limit < 0) limit = ListSearchLimit();
     *out = nullptr;
     if (IsOnlyNumberSigns(prefix)) return 0;
     int error = kNlistOk;
@@ -104,10 +105,10 @@ int SearchWord(Kind k, const std::string& prefix, NlistNode** out) {
     if (k == Kind::Reading) {
         const int mode = SearchMode();
         SetSearchMode(1);
-        *out = SearchReadingList(words, SearchDataFolder() + "kana.txt", error, ListSearchLimit());
+        *out = SearchReadingList(words, SearchDataFolder() + "kana.txt", error, limit);
         SetSearchMode(mode);
     } else {
-        error = WordToNlist(words, out, ListSearchLimit());
+        error = WordToNlist(words, out, limit);
     }
     if (error != kNlistOk) {
         nlist_free(*out);
@@ -472,17 +473,18 @@ int NameAndNumbersSearch(AddrListSlot& slot, const std::string& text) {
     return PrefixAndNumbers(slot, text);
 }
 
-// True when some place holds the word, written or as its reading.
+// True when some place holds the word, written or as its reading: the first such place ends
+// the search.
 bool KnownInDictionary(std::string_view word) {
     if (word.empty()) return false;
     NlistNode* nodes = nullptr;
-    bool known = SearchWord(Kind::Name, BoundedText(NumHanToZen(word)), &nodes) == 0 && nodes;
+    bool known = SearchWord(Kind::Name, BoundedText(NumHanToZen(word)), &nodes, 1) == 0 && nodes;
     nlist_free(nodes);
     if (known) return true;
     std::string kana = ToHalfWidthKana(word);
     if (IsKanaQuery(kana) != 1) return false;
     nodes = nullptr;
-    known = SearchWord(Kind::Reading, BoundedText(kana), &nodes) == 0 && nodes;
+    known = SearchWord(Kind::Reading, BoundedText(kana), &nodes, 1) == 0 && nodes;
     nlist_free(nodes);
     return known;
 }
@@ -502,10 +504,17 @@ int NothingFound(AddrListSlot& slot, int n) {
 // last name words are tried (a building's name after the place's); then the first answer left;
 // then what the name words alone name; else nothing.
 int TypedAddressSearch(AddrListSlot& slot, const std::string& work) {
-    // The readings the check compares are kept between searches while their files stay.
+    // The readings the check compares are kept between searches while their files stay; the
+    // files the search reads again and again are read once.
     struct KeptReadingUse {
-        KeptReadingUse() { BeginKeptReadingUse(); }
-        ~KeptReadingUse() { EndKeptReadingUse(); }
+        KeptReadingUse() {
+            BeginKeptReadingUse();
+            BeginBlockFileUse();
+        }
+        ~KeptReadingUse() {
+            EndBlockFileUse();
+            EndKeptReadingUse();
+        }
     } use;
     // Each word is looked up once.
     std::map<std::string, bool, std::less<>> lookedUp;

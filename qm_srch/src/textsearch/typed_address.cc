@@ -264,10 +264,12 @@ PlaceNames ReadNamesOf(const std::string& id) {
 }
 
 // The names of places as the loaded dictionary and the kept readings give them, kept with them:
-// forgotten whenever either is let go or a reading file changes.
+// forgotten whenever either is let go or a reading file changes. Names whose readings are read
+// from the files for each lookup are not kept.
 struct NamesMemo {
     std::uint64_t generation = 0;
     std::unordered_map<std::string, PlaceNames> names;
+    PlaceNames unkept;
 };
 
 NamesMemo& Memo() {
@@ -277,9 +279,16 @@ NamesMemo& Memo() {
 
 const PlaceNames& NamesOf(const std::string& id) {
     NamesMemo& m = Memo();
+    // Looks at (or reads) the files of the id's prefecture first: what is kept from them before
+    // is forgotten when they changed.
+    const bool kept = KeptReadingsCurrent(id);
     if (m.generation != KeptReadingsGeneration()) {
         m.names.clear();
         m.generation = KeptReadingsGeneration();
+    }
+    if (!kept) {
+        m.unkept = ReadNamesOf(id);
+        return m.unkept;
     }
     if (auto it = m.names.find(id); it != m.names.end()) return it->second;
     PlaceNames n = ReadNamesOf(id);

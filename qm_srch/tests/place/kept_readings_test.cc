@@ -53,4 +53,31 @@ TEST(KeptReadings, ASearchComparesTheReadingsTheFilesHoldWhenItRuns) {
     }
 }
 
+// Each prefecture's files are looked at by the first search that compares one of its readings:
+// searches of another prefecture in between do not hide a change.
+TEST(KeptReadings, AChangeIsSeenAfterSearchesOfAnotherPrefecture) {
+    SampleListFolder folder;
+    qmsrch::SetKeptReadingsClock([] { return std::int64_t{1} << 62; });
+    struct RestoreClock {
+        ~RestoreClock() { qmsrch::SetKeptReadingsClock(nullptr); }
+    } restore;
+    const std::string minato = "神奈川県横浜市西区みなとみらい２丁目２番地１号";
+    const std::string maru = "東京都千代田区丸の内１丁目９番地１号";
+    const std::string minatoText = Sj("ﾐﾅﾄﾐﾗｲ 2-2-1"), maruText = Sj("ﾏﾙﾉｳﾁ 1-9-1");
+    ASSERT_EQ(CreateStrSearchAddrList(minatoText.c_str()), 1);
+    EXPECT_EQ(StrNames(), std::vector<std::string>{minato});
+    ASSERT_EQ(CreateStrSearchAddrList(maruText.c_str()), 1);
+    EXPECT_EQ(StrNames(), std::vector<std::string>{maru});
+    const std::string data = folder.dir() + "kanaData14";
+    ReplaceReading(data, Sj("ﾐﾅﾄﾐﾗｲ"), Sj("ｿﾄﾎﾞﾘｶ"));
+    ASSERT_EQ(CreateStrSearchAddrList(maruText.c_str()), 1);
+    EXPECT_EQ(StrNames(), std::vector<std::string>{maru});
+    CreateStrSearchAddrList(minatoText.c_str());
+    for (const std::string& name : StrNames()) EXPECT_NE(name, minato);
+    ReplaceReading(data, Sj("ｿﾄﾎﾞﾘｶ"), Sj("ﾐﾅﾄﾐﾗｲ"));
+    ASSERT_EQ(CreateStrSearchAddrList(maruText.c_str()), 1);
+    ASSERT_EQ(CreateStrSearchAddrList(minatoText.c_str()), 1);
+    EXPECT_EQ(StrNames(), std::vector<std::string>{minato});
+}
+
 }  // namespace
