@@ -506,12 +506,12 @@ int NothingFound(AddrListSlot& slot, int n) {
 int TypedAddressSearch(AddrListSlot& slot, const std::string& work) {
     // The readings the check compares are kept between searches while their files stay; the
     // files the search reads again and again are read once.
-    struct KeptReadingUse {
-        KeptReadingUse() {
+    struct KeptFileUse {
+        KeptFileUse() {
             BeginKeptReadingUse();
             BeginBlockFileUse();
         }
-        ~KeptReadingUse() {
+        ~KeptFileUse() {
             EndBlockFileUse();
             EndKeptReadingUse();
         }
