@@ -33,10 +33,7 @@ TEST(KeptReadings, ASearchComparesTheReadingsTheFilesHoldWhenItRuns) {
         SampleListFolder folder;
         // Settled: a clock far after the files' times, so their readings are kept between
         // searches. Otherwise the wall clock: the files were written just now.
-        qmsrch::SetKeptReadingsClock(settled ? +[] { return std::int64_t{1} << 62; } : nullptr);
-        struct RestoreClock {
-            ~RestoreClock() { qmsrch::SetKeptReadingsClock(nullptr); }
-        } restore;
+        const KeptReadingsClockScope clock(settled);
         const std::string house = "東京都千代田区丸の内１丁目９番地１号";
         const std::string text = Sj("ﾏﾙﾉｳﾁ 1-9-1");
         ASSERT_EQ(CreateStrSearchAddrList(text.c_str()), 1);
@@ -57,10 +54,7 @@ TEST(KeptReadings, ASearchComparesTheReadingsTheFilesHoldWhenItRuns) {
 // searches of another prefecture in between do not hide a change.
 TEST(KeptReadings, AChangeIsSeenAfterSearchesOfAnotherPrefecture) {
     SampleListFolder folder;
-    qmsrch::SetKeptReadingsClock([] { return std::int64_t{1} << 62; });
-    struct RestoreClock {
-        ~RestoreClock() { qmsrch::SetKeptReadingsClock(nullptr); }
-    } restore;
+    const KeptReadingsClockScope clock;
     const std::string minato = "神奈川県横浜市西区みなとみらい２丁目２番地１号";
     const std::string maru = "東京都千代田区丸の内１丁目９番地１号";
     const std::string minatoText = Sj("ﾐﾅﾄﾐﾗｲ 2-2-1"), maruText = Sj("ﾏﾙﾉｳﾁ 1-9-1");

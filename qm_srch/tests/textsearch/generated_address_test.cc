@@ -19,10 +19,7 @@ TEST(AddressTextSearch, GeneratedTextsAnswerThePlaceTheyWereBuiltFromOrAPlaceAbo
     SampleListFolder folder;
     // The folder was written just now and is not changed again: its readings may be kept
     // between searches as those of a folder written long before.
-    qmsrch::SetKeptReadingsClock([] { return std::int64_t{1} << 62; });
-    struct RestoreClock {
-        ~RestoreClock() { qmsrch::SetKeptReadingsClock(nullptr); }
-    } restore;
+    const KeptReadingsClockScope clock;
     const std::vector<address_grammar::GeneratedText> texts =
         address_grammar::GenerateTexts(datakit::sampleSearchData(), 86, 6, 20);
     ASSERT_GT(texts.size(), 1800u);
