@@ -21,6 +21,31 @@
 
 namespace plat {
 
+namespace {
+FileIdentity IdentityOfStat(const struct stat& st) {
+    FileIdentity id;
+    id.exists = true;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return id;
+}
+}  // namespace
+
+FileIdentity FileIdentityOfNative(const std::string& nativePath) {
+    struct stat st {};
+    if (nativePath.empty() || ::stat(nativePath.c_str(), &st) != 0) return {};
+    return IdentityOfStat(st);
+}
+
+FileIdentity FileIdentityOfDescriptor(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {};
+    return IdentityOfStat(st);
+}
+
 struct FileInternals {
     static File adopt(int fd) { return File(fd); }
     static int release(File& f) {

@@ -25,6 +25,7 @@
 #include "geodata/mesh.h"
 #include "geodata/volume.h"
 #include "platform/bytes.h"
+#include "platform/file.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -50,44 +51,21 @@ constexpr std::uint32_t kGroupTableKey = 1;
 // What tells a file of the data set from the one that was opened: a file replaced (another
 // device or inode), rewritten (its size, modification or change time) or made or removed since
 // is another file.
-struct FileIdentity {
-    bool exists = false;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t modified = 0;  // nanoseconds
-    std::int64_t changed = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
+using plat::FileIdentity;
 
 RteStoreClock g_clock = nullptr;
 RteStoreFileTimes g_fileTimes = nullptr;
 
 // What a status call tells of a file, its times as the store's file-times hook gives them.
-FileIdentity IdentityOfStat(const struct stat& st) {
-    FileIdentity id;
-    id.exists = true;
-    id.device = static_cast<std::uint64_t>(st.st_dev);
-    id.inode = static_cast<std::uint64_t>(st.st_ino);
-    id.size = static_cast<std::uint64_t>(st.st_size);
-    id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    id.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    if (g_fileTimes != nullptr) g_fileTimes(id.device, id.inode, &id.modified, &id.changed);
+FileIdentity WithHookTimes(FileIdentity id) {
+    if (id.exists && g_fileTimes != nullptr) g_fileTimes(id.device, id.inode, &id.modified, &id.changed);
     return id;
 }
 
-FileIdentity IdentityOf(const std::string& host) {
-    struct stat st {};
-    if (host.empty() || ::stat(host.c_str(), &st) != 0) return {};
-    return IdentityOfStat(st);
-}
+FileIdentity IdentityOf(const std::string& host) { return WithHookTimes(plat::FileIdentityOfNative(host)); }
 
 // What an open file is (as IdentityOf tells a named one).
-FileIdentity IdentityOfOpen(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return {};
-    return IdentityOfStat(st);
-}
+FileIdentity IdentityOfOpen(int fd) { return WithHookTimes(plat::FileIdentityOfDescriptor(fd)); }
 
 // A file the open data set was made from (or looked for and did not find), as it was before it
 // was read: its system path, the host path it named then and what the file was.

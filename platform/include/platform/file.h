@@ -113,6 +113,22 @@ private:
 // does), so that a FIFO or a device named like a data file never hangs a reader.
 int OpenRegularFileNative(const char* nativePath, int flags, unsigned mode = 0666);
 
+// What a file of the host is, as a status call tells it: enough to tell that it was replaced or
+// changed since (device, inode, size, and the times of its last modification and status change
+// in nanoseconds since the epoch). `exists` is false when the call failed.
+struct FileIdentity {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// Of a native path (the file it names, following links), and of an open descriptor.
+FileIdentity FileIdentityOfNative(const std::string& nativePath);
+FileIdentity FileIdentityOfDescriptor(int fd);
+
 // Writes a whole file through AtomicFile.
 bool WriteFileAtomic(std::string_view path, std::span<const std::uint8_t> data);
 

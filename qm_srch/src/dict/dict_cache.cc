@@ -5,6 +5,7 @@
 #include <new>
 
 #include "hierarchy.h"
+#include "kept_readings.h"
 #include "platform/file.h"
 #include "scramble.h"
 #include "search_state.h"
@@ -129,6 +130,7 @@ void ReleaseDictCaches() {
     g_windowOffset = g_windowLength = 0;
     g_windowFirstLine = 0;
     g_sections = {};
+    ReleaseKeptReadings();
 }
 
 }  // namespace qmsrch

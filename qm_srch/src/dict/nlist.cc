@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -18,6 +19,8 @@ namespace qmsrch {
 namespace {
 
 constexpr std::size_t kBlockBytes = 102400;
+// The largest file a call keeps whole for its block searches; a larger one is read in blocks.
+constexpr std::size_t kKeptBlockFileMax = 64u << 20;
 constexpr std::size_t kPrefectureFileMax = 10000;
 constexpr std::size_t kPrefectureRecordAt = 15;
 constexpr std::size_t kPrefectureRecordBytes = 63;
@@ -92,31 +95,70 @@ private:
     std::unordered_map<std::string, NlistNode*> index_;
 };
 
+// The backward search of one word: its skip table made once for every text it is looked for in.
+class ReverseWordFinder {
+public:
+    explicit ReverseWordFinder(std::string_view word) : word_(word) {
+        if (word_.size() < 2) return;
+        skip_.fill(word_.size());
+        for (std::size_t i = word_.size() - 1; i >= 1; --i)
+            skip_[static_cast<unsigned char>(word_[i])] = i;
+    }
+    std::string_view word() const { return word_; }
+
+    // ReverseFindWord of the word in `text`.
+    std::size_t Find(std::string_view text, int align) const {
+        if (word_.empty() || text.empty() || word_.size() > text.size()) return std::string_view::npos;
+        if (word_.size() == 1) return LastByte(text, word_[0], align);
+        std::size_t pos = text.size() - word_.size();
+        for (;;) {
+            if (text[pos] == word_[0] && text.compare(pos, word_.size(), word_) == 0 &&
+                (align <= 1 || pos % static_cast<std::size_t>(align) == 0))
+                return pos;
+            const std::size_t s = skip_[static_cast<unsigned char>(text[pos])];
+            if (s > pos) return std::string_view::npos;
+            pos -= s;
+        }
+    }
+
+private:
+    static std::size_t LastByte(std::string_view text, char c, int align) {
+        for (std::size_t i = text.size(); i-- > 0;)
+            if (text[i] == c && (align <= 1 || i % static_cast<std::size_t>(align) == 0)) return i;
+        return std::string_view::npos;
+    }
+
+    std::string_view word_;
+    std::array<std::size_t, 256> skip_{};
+};
+
 // The words of one search with the mode's alignment.
 class WordMatcher {
 public:
-    WordMatcher(const std::vector<std::string>& words, int mode)
-        : words_(words), align_(mode > 1 ? mode : 1) {}
+    WordMatcher(const std::vector<std::string>& words, int mode) : align_(mode > 1 ? mode : 1) {
+        finders_.reserve(words.size());
+        for (auto w = words.rbegin(); w != words.rend(); ++w) finders_.emplace_back(*w);
+    }
 
     // True when the running name contains every word and at least one of them ends in the
     // line's own part.
     bool Matches(const RunningName& rn) const {
-        if (words_.empty()) return false;
+        if (finders_.empty()) return false;
         const std::string_view name = rn.name();
         const int l = rn.level();
         const std::size_t own = rn.textLength() == 0 ? (l > 0 ? rn.start(l - 1) : 0) : rn.start(l);
         bool endsHere = false;
-        for (auto w = words_.rbegin(); w != words_.rend(); ++w) {
-            const std::size_t at = ReverseFindWord(name, *w, align_);
+        for (const ReverseWordFinder& f : finders_) {
+            const std::size_t at = f.Find(name, align_);
             if (at == std::string_view::npos) return false;
-            const std::size_t end = at + w->size();
+            const std::size_t end = at + f.word().size();
             if (end > own && end <= name.size()) endsHere = true;
         }
         return endsHere;
     }
 
 private:
-    const std::vector<std::string>& words_;
+    std::vector<ReverseWordFinder> finders_;  // the words, the last first
     int align_;
 };
 
@@ -140,15 +182,60 @@ struct LineSearch {
     }
 };
 
-std::size_t LastByte(std::string_view text, char c, int align) {
-    for (std::size_t i = text.size(); i-- > 0;)
-        if (text[i] == c && (align <= 1 || i % static_cast<std::size_t>(align) == 0)) return i;
-    return std::string_view::npos;
+// The files of block searches read whole within a call that searches them again and again.
+struct KeptBlockFile {
+    std::string path;
+    bool kept = false;  // false: it could not be kept, and is read in blocks in this call
+    std::string text;   // descrambled
+};
+int g_blockFileUse = 0;
+std::vector<KeptBlockFile> g_blockFiles;
+
+// The file of a block search as the call keeps it: read whole the first time; null when it
+// cannot be kept (no call keeps files, or it is missing, too large or does not fit in memory):
+// it is then read in blocks.
+const std::string* KeptBlockFileText(std::string_view path) {
+    if (g_blockFileUse == 0) return nullptr;
+    for (const KeptBlockFile& f : g_blockFiles)
+        if (f.path == path) return f.kept ? &f.text : nullptr;
+    try {
+        KeptBlockFile f{std::string(path), false, {}};
+        f.kept = ReadScrambledFile(path, kKeptBlockFileMax, f.text) == kDictLoaded;
+        if (!f.kept) f.text = std::string();
+        g_blockFiles.push_back(std::move(f));
+        return g_blockFiles.back().kept ? &g_blockFiles.back().text : nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// The lines of a descrambled file as the block reading gives them: each LF-ended line, a line
+// that runs on past the end of a block after more than a block's bytes as "x", a last line
+// without its LF not at all.
+NlistNode* SearchKeptText(LineSearch& search, std::string_view text, int& error) {
+    std::uint32_t number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t lf = text.find('\n', at);
+        if (lf == std::string_view::npos) break;
+        // The last block that ends before the LF: what it held of the line was over a block.
+        const std::size_t blockEnd = lf / kBlockBytes * kBlockBytes;
+        const bool overlong = blockEnd > at && blockEnd - at > kBlockBytes;
+        if (!search.Feed(overlong ? std::string_view("x") : text.substr(at, lf - at), number++)) {
+            error = search.error;
+            return error == kNlistOk ? search.list.Release() : nullptr;
+        }
+        at = lf + 1;
+    }
+    return search.list.Release();
 }
 
 NlistNode* BlockSearch(const std::vector<std::string>& words, std::string_view path, int& error,
                        int limit, int mode) {
     error = kNlistOk;
+    if (const std::string* kept = KeptBlockFileText(path)) {
+        LineSearch search{WordMatcher(words, mode), {}, {}, limit};
+        return SearchKeptText(search, *kept, error);
+    }
     plat::File file = plat::File::Open(path, plat::FileAccess::Read);
     if (!file) {
         error = kNlistMissing;
@@ -156,9 +243,9 @@ NlistNode* BlockSearch(const std::vector<std::string>& words, std::string_view p
     }
     LineSearch search{WordMatcher(words, mode), {}, {}, limit};
     std::string pending;
-    std::vector<unsigned char> block;
+    std::unique_ptr<unsigned char[]> block;
     try {
-        block.resize(kBlockBytes);
+        block.reset(new unsigned char[kBlockBytes]);
         pending.reserve(2 * kBlockBytes);
     } catch (const std::bad_alloc&) {
         error = kNlistNoMemory;
@@ -169,10 +256,10 @@ NlistNode* BlockSearch(const std::vector<std::string>& words, std::string_view p
     bool first = true;
     for (;;) {
         std::size_t got = 0;
-        if (!file.Read(block.data(), kBlockBytes, got) || got == 0) break;
-        DescrambleData(block.data(), static_cast<int>(got), first ? 0 : 1);
+        if (!file.Read(block.get(), kBlockBytes, got) || got == 0) break;
+        DescrambleData(block.get(), static_cast<int>(got), first ? 0 : 1);
         first = false;
-        pending.append(reinterpret_cast<const char*>(block.data()), got);
+        pending.append(reinterpret_cast<const char*>(block.get()), got);
         std::size_t at = 0;
         for (;;) {
             const std::size_t lf = pending.find('\n', at);
@@ -198,21 +285,7 @@ NlistNode* BlockSearch(const std::vector<std::string>& words, std::string_view p
 }  // namespace
 
 std::size_t ReverseFindWord(std::string_view text, std::string_view word, int align) {
-    if (word.empty() || text.empty() || word.size() > text.size()) return std::string_view::npos;
-    if (word.size() == 1) return LastByte(text, word[0], align);
-    std::array<std::size_t, 256> skip;
-    skip.fill(word.size());
-    for (std::size_t i = word.size() - 1; i >= 1; --i)
-        skip[static_cast<unsigned char>(word[i])] = i;
-    std::size_t pos = text.size() - word.size();
-    for (;;) {
-        if (text[pos] == word[0] && text.compare(pos, word.size(), word) == 0 &&
-            (align <= 1 || pos % static_cast<std::size_t>(align) == 0))
-            return pos;
-        const std::size_t s = skip[static_cast<unsigned char>(text[pos])];
-        if (s > pos) return std::string_view::npos;
-        pos -= s;
-    }
+    return ReverseWordFinder(word).Find(text, align);
 }
 
 NlistNode* NlistAddLine(NlistNode* list, std::string_view name, int line) {
@@ -229,6 +302,12 @@ NlistNode* NlistAddLine(NlistNode* list, std::string_view name, int line) {
     if (!last) return node;
     last->next = node;
     return list;
+}
+
+void BeginBlockFileUse() { ++g_blockFileUse; }
+
+void EndBlockFileUse() {
+    if (g_blockFileUse > 0 && --g_blockFileUse == 0) g_blockFiles.clear();
 }
 
 int SearchMode() { return g_searchMode; }

@@ -39,6 +39,12 @@ NlistNode* SearchNameCache(const std::vector<std::string>& words, int& error, in
 NlistNode* SearchReadingList(const std::vector<std::string>& words, std::string_view path,
                              int& error, int limit);
 
+// A call that searches the same files many times (the address text search) keeps each file its
+// block searches read, read whole the first time, from BeginBlockFileUse to its
+// EndBlockFileUse; nothing is kept past the call. The calls may nest.
+void BeginBlockFileUse();
+void EndBlockFileUse();
+
 // VandelWord2Nlist with owned words.
 int WordToNlist(const std::vector<std::string>& words, NlistNode** out, int limit);
 

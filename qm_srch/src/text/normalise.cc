@@ -47,7 +47,7 @@ struct SjisWords {
                 hiraBa = plat::Sjis("ば"), kataBa = plat::Sjis("バ"), halfHa = plat::Sjis("ﾊ"),
                 banchi = plat::Sjis("番地"), hiraBanchi = plat::Sjis("ばんち"),
                 kataBanchi = plat::Sjis("バンチ"), halfBanchi = plat::Sjis("ﾊﾞﾝﾁ"),
-                go = plat::Sjis("号"), chome = plat::Sjis("丁目"),
+                go = plat::Sjis("号"), chome = plat::Sjis("丁目"), cho = plat::Sjis("丁"),
                 chomeReading = plat::Sjis("ちょうめ"), banchiReading = plat::Sjis("ばんち"),
                 banReading = plat::Sjis("ばん"), goReading = plat::Sjis("ごう"),
                 postalMark = plat::Sjis("〒");
@@ -107,6 +107,7 @@ std::size_t CounterAt(std::string_view s, std::size_t i, const std::string** rea
     const SjisWords& w = Words();
     const std::pair<const std::string*, const std::string*> counters[] = {
         {&w.chome, &w.chomeReading},
+        {&w.cho, &w.chomeReading},
         {&w.banchi, &w.banchiReading},
         {&w.ban, &w.banReading},
         {&w.go, &w.goReading}};
@@ -156,7 +157,7 @@ const std::vector<CounterWord>& AddressCounters() {
     using K = AddressNumber::Kind;
     static const std::vector<CounterWord> counters = [] {
         std::vector<CounterWord> c;
-        for (const char* t : {"丁目", "ちょうめ", "ちようめ", "チョウメ", "チヨウメ", "ﾁｮｳﾒ", "ﾁﾖｳﾒ"})
+        for (const char* t : {"丁目", "丁", "ちょうめ", "ちようめ", "チョウメ", "チヨウメ", "ﾁｮｳﾒ", "ﾁﾖｳﾒ"})
             c.push_back({plat::Sjis(t), K::Chome});
         for (const char* t : {"番地", "ばんち", "バンチ", "ﾊﾞﾝﾁ", "番", "ばん", "バン", "ﾊﾞﾝ"})
             c.push_back({plat::Sjis(t), K::Banchi});
@@ -187,6 +188,21 @@ std::size_t NumberJoinerAt(std::string_view s, std::size_t i) {
     const SjisWords& w = Words();
     for (const std::string* no : {&w.hiraNo, &w.kataNo, &w.halfNo})
         if (const std::size_t n = PrefixLengthOf(s, i, *no)) return n;
+    return 0;
+}
+
+// The length of "の" in any of its forms at `i`, or 0.
+std::size_t NoAt(std::string_view s, std::size_t i) {
+    const SjisWords& w = Words();
+    for (const std::string* no : {&w.hiraNo, &w.kataNo, &w.halfNo})
+        if (const std::size_t n = PrefixLengthOf(s, i, *no)) return n;
+    return 0;
+}
+
+// The length of an address number's counter (丁目, 番地, 番, 号, in kanji or kana) at `i`, or 0.
+std::size_t AddressCounterAt(std::string_view s, std::size_t i) {
+    for (const CounterWord& c : AddressCounters())
+        if (const std::size_t len = PrefixLengthOf(s, i, c.text)) return len;
     return 0;
 }
 
@@ -295,10 +311,11 @@ std::string NumberBlanksAsDashes(std::string_view text) {
     bool numberEnds = false;  // the text so far ends in a digit, or in a counter after one
     bool afterDigit = false;
     for (std::size_t i = 0; i < text.size();) {
-        if (numberEnds && (text[i] == ' ' || DashAt(text, i) > 0)) {
+        if (numberEnds && (text[i] == ' ' || DashAt(text, i) > 0 || NoAt(text, i) > 0)) {
+            // A run of blanks, dashes and one "の" after a number.
             std::size_t j = i;
             bool blank = false;
-            std::string_view dash;
+            std::string_view dash, no;
             for (;;) {
                 if (j < text.size() && text[j] == ' ') {
                     blank = true;
@@ -306,12 +323,20 @@ std::string NumberBlanksAsDashes(std::string_view text) {
                 } else if (const std::size_t d = j < text.size() ? DashAt(text, j) : 0) {
                     if (dash.empty()) dash = text.substr(j, d);
                     j += d;
+                } else if (const std::size_t n = no.empty() && j < text.size() ? NoAt(text, j) : 0) {
+                    no = text.substr(j, n);
+                    j += n;
                 } else {
                     break;
                 }
             }
-            if (blank && DigitAt(text, j))
-                out += dash.empty() ? std::string_view("-") : dash;
+            if (afterDigit && blank && dash.empty() && no.empty() && AddressCounterAt(text, j) > 0) {
+                // 1 丁目: the counter belongs to the number before it.
+                i = j;
+                continue;
+            }
+            if ((blank || !no.empty()) && DigitAt(text, j))
+                out += !no.empty() ? no : dash.empty() ? std::string_view("-") : dash;
             else
                 out.append(text.substr(i, j - i));
             i = j;
@@ -319,7 +344,7 @@ std::string NumberBlanksAsDashes(std::string_view text) {
             continue;
         }
         if (afterDigit) {
-            if (const std::size_t c = CounterAt(text, i)) {
+            if (const std::size_t c = AddressCounterAt(text, i)) {
                 out.append(text.substr(i, c));
                 i += c;
                 afterDigit = false;
@@ -414,6 +439,27 @@ NumberRun ReadNumberRun(std::string_view text, std::size_t i) {
     return run;
 }
 
+std::size_t NumberJoinerLength(std::string_view text, std::size_t i) { return NumberJoinerAt(text, i); }
+
+std::size_t TelephoneLength(std::string_view text, std::size_t i) {
+    if (!(i < text.size() && (text[i] == '0' || FullDigitAt(text, i) == 0))) return 0;
+    if (i > 0 && DigitAt(text, i - 1)) return 0;
+    std::size_t j = i, end = i;
+    int digits = 0;
+    for (;;) {
+        if (DigitAt(text, j)) {
+            ++digits;
+            j += text[j] >= '0' && text[j] <= '9' ? 1 : 2;
+            end = j;
+        } else if (const std::size_t d = DashAt(text, j); d > 0 && DigitAt(text, j + d)) {
+            j += d;
+        } else {
+            break;
+        }
+    }
+    return digits == 10 || digits == 11 ? end - i : 0;
+}
+
 std::size_t KanjiChomeLength(std::string_view text, std::size_t i) {
     std::size_t j = i;
     while (KanjiNumeralAt(text, j)) j += 2;
@@ -451,8 +497,11 @@ std::size_t LeadingPostcodeLength(std::string_view text) {
     std::size_t i = 0;
     if (text.starts_with(Words().postalMark)) i = blanks(Words().postalMark.size());
     if (!digits(i, 3)) return 0;
-    if (const std::size_t dash = DashAt(text, i)) i += dash;
-    if (!digits(i, 4) || DigitAt(text, i) || DashAt(text, i) > 0) return 0;
+    const std::size_t dash = DashAt(text, i);
+    i += dash;
+    // Written with its dash, the code is certain even where a digit follows it (the chome of
+    // the address glued to it); seven digits in a row are a code only where no digit follows.
+    if (!digits(i, 4) || (DigitAt(text, i) && dash == 0) || DashAt(text, i) > 0) return 0;
     return blanks(i);
 }
 

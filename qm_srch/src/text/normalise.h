@@ -31,11 +31,12 @@ std::vector<std::string> SplitWords(std::string_view text);
 // The text with every full-width blank as one ASCII blank.
 std::string WideBlanksAsBlanks(std::string_view text);
 
-// A number typed as words of its own, or with blanks around its dashes, as one number: each run
-// of blanks and dashes ("-", "－", "‐", "―", "ｰ", "ー") that holds a blank, follows a number and
-// comes before a digit becomes its first dash, or "-" when it has none. A number ends in a
-// digit (ASCII or full-width), or in 丁目, 番地, 番 or 号 written after one. Never longer than
-// the text.
+// A number typed as words of its own, or with blanks around its dashes or "の", as one number:
+// each run of blanks, dashes ("-", "－", "‐", "―", "ｰ", "ー") and at most one "の" ("の", "ノ",
+// "ﾉ") that holds a blank or a "の", follows a number and comes before a digit becomes its "の",
+// else its first dash, else "-"; blanks between a digit and the counter after it (丁目, 丁, 番地,
+// 番, 号, in kanji or kana) are dropped. A number ends in a digit (ASCII or full-width), or in a
+// counter written after one. Never longer than the text.
 std::string NumberBlanksAsDashes(std::string_view text);
 
 // The counters 丁目, 番地, 番 and 号 written after a digit as their readings (ちょうめ, ばんち,
@@ -65,6 +66,14 @@ struct NumberRun {
 };
 NumberRun ReadNumberRun(std::string_view text, std::size_t i);
 
+// The length of a joiner between two numbers at `i` (a dash, or "の" in any of its forms), or 0.
+std::size_t NumberJoinerLength(std::string_view text, std::size_t i);
+
+// The length of a telephone number at `i`: a run that begins with the digit 0 (not right after
+// another digit) and holds ten or eleven digits of either width, with or without dashes between
+// them; 0 when there is none.
+std::size_t TelephoneLength(std::string_view text, std::size_t i);
+
 // The length of a chome written in kanji numerals at `i` (三丁目, 十二丁目), or 0.
 std::size_t KanjiChomeLength(std::string_view text, std::size_t i);
 
@@ -73,8 +82,9 @@ std::size_t KanjiChomeLength(std::string_view text, std::size_t i);
 std::string KanaKey(std::string_view text);
 
 // The length of a postal code at the start of a text, with the blanks after it: "〒" and blanks
-// (either width) if any, then seven digits written as three, a dash and four, or as seven in a
-// row (either width, no digit or dash after them). 0 when the text does not begin with one.
+// (either width) if any, then seven digits written as three, a dash and four (no dash after
+// them), or as seven in a row (either width, no digit or dash after them). 0 when the text does
+// not begin with one.
 std::size_t LeadingPostcodeLength(std::string_view text);
 
 // True for a text that holds a digit and nothing but digits, dashes and blanks (either width).

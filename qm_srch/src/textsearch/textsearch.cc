@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "dict_cache.h"
+#include "kept_readings.h"
 #include "nlist.h"
 #include "normalise.h"
 #include "place_ids.h"
@@ -94,8 +95,9 @@ std::string_view LastWord(std::string_view prefix) {
 // A prefix searched in the search's dictionary: the places that hold it (each of its words).
 // 0 with the nodes (null: none), or an error. A prefix of digits, dashes and blanks alone names
 // no place: the digits are found inside names (the 1 of 大手町１丁目) and would answer every
-// place that holds them.
-int SearchWord(Kind k, const std::string& prefix, NlistNode** out) {
+// place that holds them. At most `limit` places (the list limit when negative).
+int SearchWord(Kind k, const std::string& prefix, NlistNode** out, int limit = -1) {
+    if (limit < 0) limit = ListSearchLimit();
     *out = nullptr;
     if (IsOnlyNumberSigns(prefix)) return 0;
     int error = kNlistOk;
@@ -103,10 +105,10 @@ int SearchWord(Kind k, const std::string& prefix, NlistNode** out) {
     if (k == Kind::Reading) {
         const int mode = SearchMode();
         SetSearchMode(1);
-        *out = SearchReadingList(words, SearchDataFolder() + "kana.txt", error, ListSearchLimit());
+        *out = SearchReadingList(words, SearchDataFolder() + "kana.txt", error, limit);
         SetSearchMode(mode);
     } else {
-        error = WordToNlist(words, out, ListSearchLimit());
+        error = WordToNlist(words, out, limit);
     }
     if (error != kNlistOk) {
         nlist_free(*out);
@@ -471,17 +473,18 @@ int NameAndNumbersSearch(AddrListSlot& slot, const std::string& text) {
     return PrefixAndNumbers(slot, text);
 }
 
-// True when some place holds the word, written or as its reading.
+// True when some place holds the word, written or as its reading: the first such place ends
+// the search.
 bool KnownInDictionary(std::string_view word) {
     if (word.empty()) return false;
     NlistNode* nodes = nullptr;
-    bool known = SearchWord(Kind::Name, BoundedText(NumHanToZen(word)), &nodes) == 0 && nodes;
+    bool known = SearchWord(Kind::Name, BoundedText(NumHanToZen(word)), &nodes, 1) == 0 && nodes;
     nlist_free(nodes);
     if (known) return true;
     std::string kana = ToHalfWidthKana(word);
     if (IsKanaQuery(kana) != 1) return false;
     nodes = nullptr;
-    known = SearchWord(Kind::Reading, BoundedText(kana), &nodes) == 0 && nodes;
+    known = SearchWord(Kind::Reading, BoundedText(kana), &nodes, 1) == 0 && nodes;
     nlist_free(nodes);
     return known;
 }
@@ -501,6 +504,18 @@ int NothingFound(AddrListSlot& slot, int n) {
 // last name words are tried (a building's name after the place's); then the first answer left;
 // then what the name words alone name; else nothing.
 int TypedAddressSearch(AddrListSlot& slot, const std::string& work) {
+    // The readings the check compares are kept between searches while their files stay; the
+    // files the search reads again and again are read once.
+    struct KeptFileUse {
+        KeptFileUse() {
+            BeginKeptReadingUse();
+            BeginBlockFileUse();
+        }
+        ~KeptFileUse() {
+            EndBlockFileUse();
+            EndKeptReadingUse();
+        }
+    } use;
     // Each word is looked up once.
     std::map<std::string, bool, std::less<>> lookedUp;
     const KnownWord known = [&](std::string_view word) {
@@ -557,8 +572,7 @@ int AddressText(AddrListSlot& slot, std::string_view typed) {
     auto blank = [](char c) {
         return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
     };
-    // A full-width blank separates words as a blank does; blanks between numbers, or around the
-    // dash between them, separate them as one dash does.
+    // A full-width blank separates words as a blank does.
     const std::string blanks = WideBlanksAsBlanks(typed);
     std::string_view text = blanks;
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -574,7 +588,8 @@ int AddressText(AddrListSlot& slot, std::string_view typed) {
         while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
         if (!rest.empty()) text = rest;
     }
-    std::string work = BoundedText(NumberBlanksAsDashes(text));
+    // Blanks between numbers are read with the words (ReadTypedAddress).
+    std::string work = BoundedText(text);
     if (work.empty()) return PrefectureStartList(slot);
     return TypedAddressSearch(slot, work);
 }

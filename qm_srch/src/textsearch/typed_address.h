@@ -31,13 +31,12 @@ struct TypedAddress {
     std::string NameText() const { return Names(names.size()); }
 };
 
-// Reads a text whose blanks between numbers are already dashes (NumberBlanksAsDashes), in the
-// words SplitWords gives (at most ten). Numbers
-// typed before the name, with or without a blank, are its numbers; after the name the first
-// number (glued to it or a word of its own) is; what follows that, and a number counted as a
-// floor, room or building, is no part of the address. A chome in kanji numerals is no address
-// number and is left out with the numbers glued to it. A digit inside a word is the word's own
-// when the dictionary knows the word with it (a name written with a digit).
+// Reads a text (blanks of either width already single ASCII blanks) into its name words and
+// address numbers by one grammar (see the reader in the source): particles, counters and blanks
+// between numbers belong to the numbers; buildings, floors, rooms and telephone numbers are no
+// part of the address; the numbers right after the last name word are the address numbers, else
+// those between name words, else those typed before the name. A digit inside a word is the
+// word's own when the dictionary knows the word with it (a name written with a digit).
 TypedAddress ReadTypedAddress(std::string_view text, const KnownWord& known);
 
 // Drops from the list every entry that is not a place the text names, with a leading part of
@@ -49,5 +48,9 @@ TypedAddress ReadTypedAddress(std::string_view text, const KnownWord& known);
 // carry a number.
 int KeepNamedEntries(AddrListSlot& slot, const TypedAddress& typed, const KnownWord& known,
                      int* numbered = nullptr);
+
+// Off: KeepNamedEntries keeps every entry (counting those with a number), so that a benchmark
+// can weigh the search with and without the check. On from the start.
+void SetNamedEntriesCheck(bool on);
 
 }  // namespace qmsrch

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +136,50 @@ TEST(WordSearch, BlockModeReadsLinesAcrossBlocks) {
     SearchModeScope scope(1);
     EXPECT_EQ(Search({"BB"}), "AABB:30001");
     EXPECT_EQ(Search({"C29999"}), "AAC29999:30000");
+}
+
+// A call that keeps the file of its block searches (the address text search) lists what the
+// block reading lists, line for line: a line that runs on past the end of a block after more than
+// a block's bytes counts as an unknown line, a shorter long line as a line too long for the
+// running name (the lines below it refused). Long lines start at many offsets of their blocks.
+// The file is read again by the next call.
+TEST(WordSearch, ACallThatKeepsTheFileReadsItAsTheBlocksDo) {
+    constexpr std::size_t kBlock = 102400;
+    std::string names = "0AA\n1BB\n";
+    std::string codes = "013000000000\n1101000000\n";
+    const std::size_t lengths[] = {kBlock - 5, kBlock + 1, kBlock + 40000, 2 * kBlock - 3, 2 * kBlock + 7};
+    int n = 0;
+    for (int shift = 0; shift < 12; ++shift) {
+        for (const std::size_t length : lengths) {
+            // A level-2 line its level-3 line hangs below, then the long line and a level-3 line:
+            // named below the first when the long line is unknown, refused when it is too long.
+            const std::string tag = std::to_string(n++);
+            names += "2CC" + tag + "\n" + "2" + std::string(length + static_cast<std::size_t>(shift) * 9173, 'L') +
+                     "\n3ZZ" + tag + "\n";
+            codes += "2" + std::to_string(100 + n) + "000\n2999000\n3001\n";
+        }
+    }
+    DictFolder dict(names, codes);
+    SearchModeScope scope(1);
+    std::vector<std::string> outside;
+    for (int i = 0; i < n; ++i) outside.push_back(Search({("ZZ" + std::to_string(i)).c_str()}));
+    // Both kinds of long line are there.
+    EXPECT_NE(std::count(outside.begin(), outside.end(), ""), 0);
+    EXPECT_NE(std::count(outside.begin(), outside.end(), ""), n);
+    const std::vector<std::string> expectAll = {Search({"ZZ"}, 1000), Search({"CC"}, 1000), Search({"BB"})};
+    qmsrch::BeginBlockFileUse();
+    for (int i = 0; i < n; ++i) EXPECT_EQ(Search({("ZZ" + std::to_string(i)).c_str()}), outside[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(Search({"ZZ"}, 1000), expectAll[0]);
+    EXPECT_EQ(Search({"CC"}, 1000), expectAll[1]);
+    EXPECT_EQ(Search({"BB"}), expectAll[2]);
+    EXPECT_EQ(Search({"ZZ1"}, 1), outside[1].substr(0, outside[1].find(';')));
+    qmsrch::EndBlockFileUse();
+    // Replaced after the call: the next call reads the new file.
+    dict.WriteDictionary("0AA\n1BB\n2ZZ0\n", "013000000000\n1101000000\n2001000\n");
+    qmsrch::BeginBlockFileUse();
+    EXPECT_EQ(Search({"ZZ0"}), "AABBZZ0:2");
+    qmsrch::EndBlockFileUse();
+    EXPECT_EQ(Search({"ZZ0"}), "AABBZZ0:2");
 }
 
 TEST(LowerLevel, PlacesOneLevelBelow) {

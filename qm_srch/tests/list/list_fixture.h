@@ -9,6 +9,7 @@
 
 #include "../address/ash_fixture.h"
 #include "datakit/search_folder.h"
+#include "kept_readings.h"
 #include "platform/text.h"
 #include "qm_srch/lists.h"
 #include "qm_srch/place.h"
@@ -28,6 +29,19 @@ public:
         FreeItemSearchAddrList();
         QmsrchEnd();
     }
+};
+
+// While it lives, the kept readings take the search data folder's files as written long before
+// (`settled`: their readings are kept between searches, as a host finds a folder it did not just
+// write) or by the wall clock; the wall clock again after it.
+class KeptReadingsClockScope {
+public:
+    explicit KeptReadingsClockScope(bool settled = true) {
+        qmsrch::SetKeptReadingsClock(settled ? +[] { return std::int64_t{1} << 62; } : nullptr);
+    }
+    ~KeptReadingsClockScope() { qmsrch::SetKeptReadingsClock(nullptr); }
+    KeptReadingsClockScope(const KeptReadingsClockScope&) = delete;
+    KeptReadingsClockScope& operator=(const KeptReadingsClockScope&) = delete;
 };
 
 inline std::string Utf8(const char* cp932) { return plat::Cp932ToUtf8(cp932).value_or("?"); }

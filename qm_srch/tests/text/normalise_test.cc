@@ -306,6 +306,21 @@ TEST(NumberBlanksAsDashes, Table) {
         {"大手町 1丁目 1", "大手町 1丁目-1"},
         {"丸の内1丁目 9番地 1号", "丸の内1丁目-9番地-1号"},
         {"丸の内1丁目 9番 1号", "丸の内1丁目-9番-1号"},
+        // "の" with blanks after or around it joins the numbers as it does without them.
+        {"1の 1 銀座", "1の1 銀座"},
+        {"4の 6の 16 銀座", "4の6の16 銀座"},
+        {"1 の 9 の 1 丸の内", "1の9の1 丸の内"},
+        {"1ノ 9ノ 1 丸の内", "1ノ9ノ1 丸の内"},
+        {"1 ﾉ 9 ﾉ 1 ﾏﾙﾉｳﾁ", "1ﾉ9ﾉ1 ﾏﾙﾉｳﾁ"},
+        {"1 の - 9", "1の9"},
+        // Blanks between a number and its counter.
+        {"丸の内 1 丁目 9 番 1 号", "丸の内 1丁目-9番-1号"},
+        {"2 丁目 7 番地 2 号 丸の内", "2丁目-7番地-2号 丸の内"},
+        {"1 ちょうめ 9", "1ちょうめ-9"},
+        // A "の" that joins no numbers, a counter that follows no number.
+        {"1の 丸の内", "1の 丸の内"},
+        {"1 の", "1 の"},
+        {"丸の内 丁目 1", "丸の内 丁目 1"},
         // Not between a number and a digit.
         {"千代田区 丸の内", "千代田区 丸の内"},
         {"丸の内 1", "丸の内 1"},
@@ -329,6 +344,30 @@ TEST(CountersAsReadings, CountersAfterDigits) {
               Sjis("ぎんざ４ちょうめ６ばんち１６ごう"));
     EXPECT_EQ(CountersAsReadings(Sjis("丁目1 番")), Sjis("丁目1 番"));  // not after a digit
     EXPECT_EQ(CountersAsReadings(""), "");
+}
+
+// A run that begins with 0 and holds ten or eleven digits, with or without dashes, is a
+// telephone number; its length, or 0.
+TEST(TelephoneLength, TenOrElevenDigitsFromAZero) {
+    const std::pair<const char*, std::size_t> rows[] = {
+        {"03-1234-5678 千代田1-1", 12},
+        {"0332121111 丸の内", 10},
+        {"090-1234-5678", 13},
+        {"09012345678", 11},
+        {"０３－１２３４－５６７８", 24},
+        {"03-1234-5678-", 12},
+        {"0312345678丸の内", 10},
+        // Too few or too many digits, no leading zero.
+        {"03-1 千代田1-1", 0},
+        {"100-0005", 0},
+        {"031234567", 0},
+        {"031234567890", 0},
+        {"1332121111", 0},
+        {"", 0},
+    };
+    for (const auto& [text, length] : rows) EXPECT_EQ(TelephoneLength(Sjis(text), 0), length) << text;
+    // Not after another digit.
+    EXPECT_EQ(TelephoneLength(Sjis("10332121111"), 1), 0u);
 }
 
 TEST(IsNumberWord, DigitsDashesAndCounters) {
@@ -357,10 +396,13 @@ TEST(LeadingPostcodeLength, SevenDigitsWithOrWithoutTheMark) {
         {"〒160-0023", ""},
         {"123", "123"},
         {"160-", "160-"},
-        // Not seven digits in the two groups, or more digits after them.
+        // Written with its dash the code is certain where a digit follows it: the chome.
+        {"160-00231 西新宿", "1 西新宿"},
+        {"１００ー０００５1　まるのうち", "1　まるのうち"},
+        {"〒100-00051-9-1丸の内", "1-9-1丸の内"},
+        // Not seven digits in the two groups, or more digits after seven in a row, or a dash.
         {"16-00023 西新宿", "16-00023 西新宿"},
         {"1600-023 西新宿", "1600-023 西新宿"},
-        {"160-00231 西新宿", "160-00231 西新宿"},
         {"16000231 西新宿", "16000231 西新宿"},
         {"160-0023-1 西新宿", "160-0023-1 西新宿"},
         {"160 0023 西新宿", "160 0023 西新宿"},

@@ -10,6 +10,7 @@
 #include "../list/list_fixture.h"
 #include "nlist.h"
 #include "normalise.h"
+#include "typed_forms.h"
 
 namespace {
 
@@ -153,188 +154,12 @@ Answers ExpectEverywhere(const std::string& text, const std::string& expect) {
 // house, or the level above it that it names, and nothing outside the place it names.
 TEST(AddressTextSearch, TheWaysPeopleWriteAnAddress) {
     SampleListFolder folder;
-    struct House {
-        const char* ward;
-        const char* name;
-        const char* hiragana;
-        const char* katakana;
-        const char* halfKana;
-        const char* postcode;
-        int chome, banchi, go;
-        const char* expect;
-    };
-    const House houses[] = {
-        {"千代田区", "丸の内", "まるのうち", "マルノウチ", "ﾏﾙﾉｳﾁ", "100-0005", 1, 9, 1,
-         "東京都千代田区丸の内１丁目９番地１号"},
-        {"新宿区", "西新宿", "にししんじゅく", "ニシシンジュク", "ﾆｼｼﾝｼﾞｭｸ", "160-0023", 2, 8, 1,
-         "東京都新宿区西新宿２丁目８番地１号"},
-        {"中央区", "銀座", "ぎんざ", "ギンザ", "ｷﾞﾝｻﾞ", "104-0061", 4, 6, 16,
-         "東京都中央区銀座４丁目６番地１６号"},
-        // The chome's number is a word of its name, as a number typed alone is.
-        {"千代田区", "大手町", "おおてまち", "オオテマチ", "ｵｵﾃﾏﾁ", "100-0004", 1, 1, 2,
-         "東京都千代田区大手町１丁目１番地２号"},
-    };
-    // {W} ward, {N} name, {H} {K} {h} its reading in hiragana, katakana and half-width kana;
-    // {c} {b} {g} chome, banchi and go in ASCII digits, {C} {B} {G} in full-width digits;
-    // {P} the postal code as NNN-NNNN and {p} as NNNNNNN, {Z} and {z} the same in full width.
-    const char* const forms[] = {
-        "{N}{c}-{b}-{g}",
-        "{N}{C}－{B}－{G}",
-        "{N}{c}－{b}－{g}",
-        "{N}{c}ー{b}ー{g}",
-        "{N}{c}の{b}の{g}",
-        "{N}{c}丁目{b}-{g}",
-        "{N}{c}丁目{b}番{g}号",
-        "{N}{c}丁目{b}番地{g}号",
-        "{N}{C}丁目{B}番地{G}号",
-        "{N}{c}丁目{b}番地{g}",
-        "{N} {c}-{b}-{g}",
-        "{N}　{C}－{B}－{G}",
-        "{N} {c}丁目{b}-{g}",
-        "{N}{c}丁目 {b}-{g}",
-        "{N}{c}丁目　{b}番地{g}号",
-        "{N} {c}丁目 {b}番地 {g}号",
-        "{N}　{c}丁目　{b}番　{g}号",
-        "{N} {c} {b} {g}",
-        "{W}{N}{c}-{b}-{g}",
-        "{W} {N}{c}-{b}-{g}",
-        "{W}　{N}　{C}－{B}－{G}",
-        "東京都{W}{N}{c}丁目{b}番地{g}号",
-        "東京都 {W} {N} {c}-{b}-{g}",
-        "東京都　{N}　{c}丁目{b}-{g}",
-        "  {N}　{c}-{b}-{g}　",
-        "{H}{c}-{b}-{g}",
-        "{H}{C}ちょうめ{B}－{G}",
-        "{K}{C}－{B}－{G}",
-        "{K}{c}チョウメ{b}バンチ{g}",
-        "{h}{c}-{b}-{g}",
-        "{h}{c}ﾁｮｳﾒ{b}ﾊﾞﾝﾁ{g}",
-        "{H} {c}-{b}-{g}",
-        "{K}　{C}－{B}－{G}",
-        "{h} {c} {b}-{g}",
-        // Numbers as words of their own, after the name or after a number.
-        "{N}{c} {b} {g}",
-        "{N} {c}丁目 {b} {g}",
-        "{N}　{c}丁目　{b}　{g}",
-        // Blanks around the dashes, and the other dashes.
-        "{N}{c} - {b} - {g}",
-        "{N} {c} - {b} - {g}",
-        "{N}　{C}　－　{B}　－　{G}",
-        "{N}{c} -{b}- {g}",
-        "{H} {c} - {b} - {g}",
-        "{N}{c}‐{b}‐{g}",
-        "{N}{C}―{B}―{G}",
-        "{H}{c}‐{b}‐{g}",
-        "{K}{C}―{B}―{G}",
-        // A reading with 丁目, 番, 番地 and 号 written in kanji.
-        "{H}{c}丁目{b}番{g}号",
-        "{H}{C}丁目{B}番{G}号",
-        "{K}{c}丁目{b}番地{g}号",
-        "{h}{c}丁目{b}-{g}",
-        "{H}{c}丁目 {b}番 {g}号",
-        // A written ward or prefecture before a reading.
-        "{W}{H}{c}-{b}-{g}",
-        "{W}{H}{c}丁目{b}番地{g}号",
-        "{W}　{H}{c}丁目{b}番{g}号",
-        "東京都{W}{H}{c}-{b}-{g}",
-        "東京都{W}{K}{C}－{B}－{G}",
-        // A postal code in front, with or without 〒 and blanks, in either width.
-        "{P} {N}{c}-{b}-{g}",
-        "{P}　{N}{c}-{b}-{g}",
-        "{P}{N}{c}-{b}-{g}",
-        "{p} {N}{c}-{b}-{g}",
-        "{p}{N}{c}丁目{b}番地{g}号",
-        "{Z}{N}{C}－{B}－{G}",
-        "{z}　{N}{C}－{B}－{G}",
-        "〒{P} {N}{c}-{b}-{g}",
-        "〒{P}{N}{c}-{b}-{g}",
-        "〒 {P} {N}{c}-{b}-{g}",
-        "〒　{Z}　{N}{C}－{B}－{G}",
-        "〒{p}{N}{c}丁目{b}番{g}号",
-        "{P} {W}{N}{c}-{b}-{g}",
-        "{P}{W}{N}{c}-{b}-{g}",
-        "〒{Z}{W}{N}{C}－{B}－{G}",
-        "{P} {W} {N} {c}-{b}-{g}",
-        "{P}　東京都{W}{N}{c}-{b}-{g}",
-        "{P}東京都{W}{N}{c}-{b}-{g}",
-        "〒{P} 東京都{W}{N}{c}丁目{b}番地{g}号",
-        "{P} {N} {c} {b} {g}",
-        "{P} {H}{c}-{b}-{g}",
-        "〒{P}　{K}{C}－{B}－{G}",
-        "{P} {W}{H}{c}丁目{b}番地{g}号",
-        // The numbers typed before the name.
-        "{c}-{b}-{g} {N}",
-        "{c}-{b}-{g}　{N}",
-        "{C}－{B}－{G}　{N}",
-        "{c} {b} {g} {N}",
-        "{c}丁目{b}番地{g}号 {N}",
-        "{c}丁目{b}-{g} {N}",
-        "{c}-{b}-{g} {W}{N}",
-        "{c}-{b}-{g} {W} {N}",
-        "{c}-{b}-{g} 東京都{W}{N}",
-        "{c}-{b}-{g} {H}",
-        "{C}－{B}－{G}　{K}",
-        "{P} {c}-{b}-{g} {N}",
-    };
-    // The levels above the house, written in the same ways: each finds what the name with digits
-    // and dashes finds.
-    const char* const districtForms[] = {"{N}",          "{W}{H}",  "{W} {H}",
-                                         "東京都{W}{H}", "{P} {N}", "〒{P}{W}{N}"};
-    const char* const chomeForms[] = {
-        "{N}{c}",     "{N}{c}丁目",      "{N} {c}",       "{N} {c}丁目",
-        "{H}{c}",     "{H}{c}丁目",      "{H}{C}丁目",    "{K}{c}丁目",
-        "{h}{c}丁目", "{W}{H}{c}",       "{W}{H}{c}丁目", "{W} {H}{c}丁目",
-        "{P} {N}{c}", "〒{p}{N}{c}丁目", "{c} {N}",       "{c}丁目 {N}",
-    };
-    const char* const banchiForms[] = {
-        "{N}{c}-{b}",      "{N} {c}-{b}",        "{N} {c} {b}",       "{N}{c} {b}",
-        "{N} {c}丁目 {b}", "{N}{c}丁目 {b}番地", "{N}{c} - {b}",      "{N} {c} － {b}",
-        "{N}{c}‐{b}",      "{N}{c}―{b}",         "{H}{c}丁目{b}番地", "{H}{c}丁目{b}番",
-        "{H} {c} {b}",     "{H}{c}‐{b}",         "{W}{H}{c}-{b}",     "{W}{H}{c}丁目{b}番地",
-        "{P} {N}{c}-{b}",  "〒{Z}{N}{C}－{B}",   "{c}-{b} {N}",       "{c} {b} {N}",
-    };
-    auto zen = [](const std::string& digits) { return Utf8(qmsrch::NumHanToZen(digits).c_str()); };
-    for (const House& h : houses) {
-        const std::string house = h.expect;
-        const std::string chome = house.substr(0, house.find("丁目") + std::string("丁目").size());
-        const std::string banchi = house.substr(0, house.find("番地") + std::string("番地").size());
-        const std::string district =
-            chome.substr(0, chome.size() - (zen(std::to_string(h.chome)) + "丁目").size());
-        const std::string postcode = h.postcode;
-        std::string digits = postcode;
-        digits.erase(digits.find('-'), 1);
-        std::vector<std::pair<const char*, std::string>> rows;
-        for (const char* form : forms) rows.emplace_back(form, house);
-        for (const char* form : districtForms) rows.emplace_back(form, district);
-        for (const char* form : chomeForms) rows.emplace_back(form, chome);
-        for (const char* form : banchiForms) rows.emplace_back(form, banchi);
-        for (const auto& [form, expect] : rows) {
-            std::string text = form;
-            auto put = [&](const std::string& key, const std::string& value) {
-                for (std::size_t at; (at = text.find(key)) != std::string::npos;)
-                    text.replace(at, key.size(), value);
-            };
-            put("{W}", h.ward);
-            put("{N}", h.name);
-            put("{H}", h.hiragana);
-            put("{K}", h.katakana);
-            put("{h}", h.halfKana);
-            put("{c}", std::to_string(h.chome));
-            put("{b}", std::to_string(h.banchi));
-            put("{g}", std::to_string(h.go));
-            put("{C}", zen(std::to_string(h.chome)));
-            put("{B}", zen(std::to_string(h.banchi)));
-            put("{G}", zen(std::to_string(h.go)));
-            put("{P}", postcode);
-            put("{p}", digits);
-            put("{Z}", zen(postcode.substr(0, 3)) + "－" + zen(postcode.substr(4)));
-            put("{z}", zen(digits));
-            const EntryLists lists = ExpectEverywhere(text, expect).lists;
-            // Whatever a form finds lies under the place that its words name.
-            for (const auto* names : {&lists.strNames, &lists.barNames, &lists.plainNames})
-                for (const std::string& name : *names)
-                    EXPECT_TRUE(name.starts_with(district)) << text << ": " << name;
-        }
+    for (const typed_forms::Row& row : typed_forms::Rows()) {
+        const EntryLists lists = ExpectEverywhere(row.text, row.expect).lists;
+        // Whatever a form finds lies under the place that its words name.
+        for (const auto* names : {&lists.strNames, &lists.barNames, &lists.plainNames})
+            for (const std::string& name : *names)
+                EXPECT_TRUE(name.starts_with(row.district)) << row.text << ": " << name;
     }
     // Words that are no place still find nothing, and the list is empty.
     EXPECT_EQ(CreateBarStrSearchAddrList(Sj("xyz　1-2").c_str()), 0);
@@ -476,6 +301,37 @@ TEST(AddressTextSearch, EveryEntryIsAPlaceTheTextNames) {
         {"4丁目6-16 銀座 ビル", "東京都中央区銀座４丁目６番地１６号"},
         // A chome the text does not give is no answer: the place it names.
         {"丸の内19-1", maru},
+        // "の" between numbers typed first, with blanks after or around it, joins them.
+        {"1の 1 銀座", "東京都中央区銀座"},
+        {"4の 6の 16 銀座", "東京都中央区銀座４丁目６番地１６号"},
+        {"1 の 9 の 1 丸の内", maru + "１丁目９番地１号"},
+        {"1ノ 9ノ 1 丸の内", maru + "１丁目９番地１号"},
+        {"1 ﾉ 9 ﾉ 1 ﾏﾙﾉｳﾁ", maru + "１丁目９番地１号"},
+        {"中央区 4の 6の 16 銀座", "東京都中央区銀座４丁目６番地１６号"},
+        // A word with a digit that is no place name (a building, a floor) is no part of the
+        // address, nor are its numbers.
+        {"丸の内 第2ビル 1-9-1", maru + "１丁目９番地１号"},
+        {"丸の内 B1 1-9-1", maru + "１丁目９番地１号"},
+        {"丸の内 ○○ビル2 1-9-1", maru + "１丁目９番地１号"},
+        {"丸の内 B1", maru},
+        {"丸の内ビル2", maru},
+        {"大手町ビル2", "東京都千代田区大手町"},
+        {"霞が関ビル2", kasumi},
+        // Numbers typed before a name that has numbers of its own, and telephone numbers.
+        {"03-1 千代田1-1", "東京都千代田区千代田１番地１号"},
+        {"03-1234-5678 千代田1-1", "東京都千代田区千代田１番地１号"},
+        {"03-1234-5678 大阪城1-1", "大阪府大阪市中央区大阪城１番地１号"},
+        {"1234 丸の内1-9-1", maru + "１丁目９番地１号"},
+        {"0332121111 丸の内1-9-1", maru + "１丁目９番地１号"},
+        // Counters apart from their numbers, numbers between the ward and the district.
+        {"丸の内 1 丁目 9 番 1 号", maru + "１丁目９番地１号"},
+        {"2 丁目 7 番地 2 号 丸の内", maru + "２丁目７番地２号"},
+        {"新宿区 2-8-1 西新宿", "東京都新宿区西新宿２丁目８番地１号"},
+        {"中央区 4-6-16 銀座", "東京都中央区銀座４丁目６番地１６号"},
+        // A postcode with its dash glued to the chome number; 丁 for 丁目.
+        {"１００ー０００５1　まるのうち", maru + "１丁目"},
+        {"100−0004１　千代田区大手町", "東京都千代田区大手町１丁目"},
+        {"丸の内1丁9-1", maru + "１丁目９番地１号"},
     };
     for (const auto& [text, expect] : rows) ExpectEverywhere(text, expect);
     // Several places of one name: every entry point answers each, IsPlaceNameOK none.
