@@ -75,11 +75,12 @@ inline constexpr std::size_t kOvFndBearingBytes = 16;
 
 extern "C" {
 
-// Keeps the data directory (CP932, cut to kOvFndPathBytes - 1 bytes) and reads its place file,
+// Keeps the data directory (CP932, at most kOvFndPathBytes - 1 bytes) and reads its place file,
 // dropping the lists of the directory before. 1 when the place file was read, 0 when it is
 // missing or refused (every query then fails until another directory is set). The directory
 // may end in a separator or in a character whose second byte is 0x5C ("表"); an empty one names
-// no folder and holds no place file. A null text keeps nothing.
+// no folder and holds no place file, and so does a longer one, which no kept text could name
+// (the library then keeps no directory). A null text keeps nothing.
 OVFNDCTRL_API int OVFndSetPath(const char* dataDir);
 
 // Writes the kept data directory into `path` (kOvFndPathBytes bytes): 1 when one was set, else

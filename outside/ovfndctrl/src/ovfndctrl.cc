@@ -210,11 +210,15 @@ OVFNDCTRL_API int OVFndSetPath(const char* dataDir) {
     try {
         State& s = Lib();
         std::lock_guard<std::mutex> lock(s.mutex);
-        char kept[kOvFndPathBytes];
-        plat::Cp932Copy(kept, sizeof kept, dataDir);
-        s.dir = kept;
-        s.hasDir = true;
         s.nodes.reset();
+        // A folder longer than the kept text holds names no folder: cut, it would name another.
+        if (::strnlen(dataDir, kOvFndPathBytes) >= kOvFndPathBytes) {
+            s.dir.clear();
+            s.hasDir = false;
+            return 0;
+        }
+        s.dir = dataDir;
+        s.hasDir = true;
         s.nodes = ReadPlaceFile(s.dir);
         return s.nodes ? 1 : 0;
     } catch (...) {

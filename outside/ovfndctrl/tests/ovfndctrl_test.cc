@@ -305,7 +305,7 @@ TEST_F(FindLibraryTest, PositionTexts) {
     EXPECT_STREQ(y, "N0.000000");
 }
 
-TEST_F(FindLibraryTest, DataPathIsKeptAndCut) {
+TEST_F(FindLibraryTest, DataPathIsKeptWholeOrNotAtAll) {
     OnFreshLoad([] {
         char fresh[kOvFndPathBytes];
         std::memset(fresh, 'x', sizeof fresh);
@@ -316,11 +316,19 @@ TEST_F(FindLibraryTest, DataPathIsKeptAndCut) {
     EXPECT_EQ(OVFndSetPath(dir.c_str()), 0);
     EXPECT_EQ(OVFndGetPath(path), 1);
     EXPECT_EQ(std::string(path), dir.string());
-    std::string longPath = "/";
-    for (int i = 0; i < 200; ++i) longPath += Sjis("長");
-    OVFndSetPath(longPath.c_str());
-    EXPECT_EQ(OVFndGetPath(path), 1);
-    EXPECT_EQ(std::string(path), longPath.substr(0, 259));  // "/" and 129 characters
+    // A folder of exactly the bytes the library keeps is kept as it is; one character more, ASCII
+    // or double-byte, names a folder no kept text could name: the library keeps no directory, and
+    // hands out none that would name another folder.
+    const std::string full = "/" + std::string(kOvFndPathBytes - 2, 'a');
+    for (const std::string& more : {std::string("b"), Sjis("表"), Sjis("長長長")}) {
+        SCOPED_TRACE(more);
+        OVFndSetPath(full.c_str());
+        ASSERT_EQ(OVFndGetPath(path), 1);
+        EXPECT_EQ(std::string(path), full);
+        EXPECT_EQ(OVFndSetPath((full + more).c_str()), 0);
+        EXPECT_EQ(OVFndGetPath(path), 0);
+        EXPECT_STREQ(path, "");
+    }
 }
 
 TEST_F(FindLibraryTest, DamagedFilesAreRefusedWhole) {
